@@ -1,0 +1,24 @@
+// The demo project application: exercises what the core offers so far and
+// prints what happened.
+#include <cstdio>
+
+#include "util/Debug.h"
+#include "util/LibBinding.h"
+#include "util/LibNames.h"
+
+using namespace zel::util;
+
+int main() {
+    DEBUG::set(3, true, false);
+    ZLOG(1, "demo: log line at level %d", 1);
+    ZLOG(2, "demo: warning line at level %d", 2);
+    ZLOG(3, "demo: error line at level %d", 3);
+
+    const char* (*sqliteVersion)() = nullptr;
+    LibBinding sqlite("sqlite", libnames::kSqlite, {LibBinding::sym("sqlite3_libversion", sqliteVersion)});
+    if (sqlite.load())
+        std::printf("demo: SQLite client library %s loaded at run time\n", sqliteVersion());
+    else
+        std::printf("demo: SQLite client library missing\n");
+    return 0;
+}

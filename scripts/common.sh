@@ -1,0 +1,30 @@
+# Shared set-up for the project scripts: Debian packages and the build.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="${JOBS:-$(nproc)}"
+
+ZEL_PACKAGES=(
+  cmake g++ ninja-build pkg-config ccache
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libjson-c-dev libsqlite3-0
+)
+
+ensure_packages() {
+  local missing=()
+  for p in "${ZEL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# configure_build DIR [cmake args...]
+configure_build() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}

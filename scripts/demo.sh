@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the demo project application.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+ensure_packages
+"$ROOT/scripts/services.sh" start
+eval "$("$ROOT/scripts/services.sh" env)"
+BUILD="${BUILD_DIR:-$ROOT/build}"
+configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cd "$BUILD/bin"
+./demo

@@ -1,0 +1,56 @@
+#pragma once
+// Binds an optional client library once per process: loads the first of its
+// candidate files that opens, resolves every required symbol into the caller's
+// function pointer, and reports the library missing (one WARN line, feature
+// off) when the file or any required symbol is absent. The library stays
+// loaded for the life of the process: other threads may hold its entry points.
+#include <atomic>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zel {
+namespace util {
+
+class LibBinding {
+public:
+    struct Symbol {
+        const char* name;
+        void** slot;  // receives the entry point, or null when the library is missing
+    };
+
+    LibBinding(std::string label, std::vector<std::string> files, std::vector<Symbol> symbols);
+
+    template <size_t N>
+    LibBinding(std::string label, const char* const (&files)[N], std::vector<Symbol> symbols)
+        : LibBinding(std::move(label), std::vector<std::string>(files, files + N), std::move(symbols)) {}
+
+    // Loads on the first call (from any thread; concurrent callers wait for
+    // the one that loads). True when every required symbol was found.
+    bool load();
+    bool available() const { return available_.load(std::memory_order_acquire); }
+    void* handle() const { return handle_; }
+    // How many times the load step actually ran (0 or 1).
+    int loadAttempts() const { return attempts_.load(); }
+    const std::string& label() const { return label_; }
+
+    template <typename F>
+    static Symbol sym(const char* name, F*& slot) {
+        return Symbol{name, reinterpret_cast<void**>(&slot)};
+    }
+
+private:
+    void doLoad();
+
+    std::string label_;
+    std::vector<std::string> files_;
+    std::vector<Symbol> symbols_;
+    std::once_flag once_;
+    std::atomic<bool> available_{false};
+    std::atomic<int> attempts_{0};
+    void* handle_ = nullptr;
+};
+
+}  // namespace util
+}  // namespace zel

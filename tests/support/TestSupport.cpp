@@ -1,0 +1,89 @@
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace zel_test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zeltest.XXXXXX").string();
+    if (!mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+TempCwd::TempCwd() {
+    old_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir_.path());
+}
+
+TempCwd::~TempCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+}
+
+StdoutCapture::StdoutCapture() {
+    std::fflush(stdout);
+    char tmpl[] = "/tmp/zelcap.XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    file_ = tmpl;
+    saved_ = dup(1);
+    dup2(fd, 1);
+    close(fd);
+}
+
+std::string StdoutCapture::take() {
+    if (!done_) {
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        done_ = true;
+    }
+    std::string s = readFile(file_);
+    return s;
+}
+
+StdoutCapture::~StdoutCapture() {
+    take();
+    std::remove(file_.c_str());
+}
+
+bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return cond();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string builtLib(const std::string& fileName) {
+    return std::string(ZEL_TEST_BIN_DIR_SUPPORT) + "/lib/" + fileName;
+}
+
+}  // namespace zel_test
