@@ -25,6 +25,17 @@ public:
     // --- clocks (UtilClock.cpp) ---
 
     // --- BCD (UtilBcd.cpp) ---
+    // Sign-magnitude BCD: bit 15 (bit 31) is the sign, the top digit has three
+    // bits, so magnitudes stop at 7999 (79999999); larger ones clamp with a WARN.
+    static short DecimalToBCD16(short value);
+    // -7999 with a WARN when a digit nibble is not decimal.
+    static short BCD16toDecimal(short bcd);
+    static int DecimalToBCD32(int value);
+    static int BCD32toDecimal(int bcd);
+    // Unsigned BCD of 0..99999999; 0 for values of 0 or less.
+    static unsigned DecimalToBCD(int value);
+    // No digit check: a nibble of 10..15 counts with its value.
+    static unsigned BCDtoDecimal(unsigned bcd);
 
     // --- sockets and serial ports (UtilSocket.cpp, UtilSerial.cpp) ---
 
