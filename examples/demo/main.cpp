@@ -5,6 +5,7 @@
 #include "util/Debug.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
+#include "util/TransPY.h"
 
 using namespace zel::util;
 
@@ -20,5 +21,10 @@ int main() {
         std::printf("demo: SQLite client library %s loaded at run time\n", sqliteVersion());
     else
         std::printf("demo: SQLite client library missing\n");
+
+    const char* chinese = "中文名称 Tank1";
+    for (int letterCase = 1; letterCase <= 4; ++letterCase)
+        std::printf("demo: pinyin of \"%s\" in letter case %d: %s\n", chinese, letterCase,
+                    TransPY::getPinyin(chinese, letterCase).c_str());
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/KVUtil.h"  // KV_Str_Str (settings JSON)
+
 namespace zel {
 namespace util {
 
@@ -42,6 +44,24 @@ public:
     // --- shell commands and system information (UtilSys.cpp) ---
 
     // --- settings JSON (UtilJson.cpp) ---
+    // Member texts: strings unescaped, numbers/objects/arrays as json-c
+    // prints them, booleans "true"/"false", null and absent members "".
+    // Parse errors log WARN "json_tokener_parse fail:%d" and give "".
+    static std::string getValFromJsonc(const std::string& json, const std::string& key);
+    // The settings reader. With declared keys, each value becomes its
+    // member's text (absent members empty it). With an empty list, one pair
+    // is appended per member in text order (booleans "1"/"0", null skipped).
+    // False, list untouched, for an empty text or a parse error (WARN line).
+    static bool getValsFromJsonc(const std::string& json, std::vector<KV_Str_Str>& list);
+    // Appends one list per object of a JSON array (other elements skipped).
+    // 0 for an empty text, a parse error or a root that is not an array (JSON
+    // null counts as an empty array); 1 otherwise.
+    static int getArrayFromJsonc(const std::string& json,
+                                 std::vector<std::vector<KV_Str_Str>>& rows);
+    // Appends "[" + the objects' texts joined by "," + "]" to `out`; false
+    // (out untouched) for no rows.
+    static bool convertArrayToJson(const std::vector<std::vector<KV_Str_Str>>& rows,
+                                   std::string& out);
 };
 
 }  // namespace util

@@ -1,0 +1,40 @@
+#pragma once
+// Key/value lists: the form in which settings, records and tool output are
+// passed around. Keys need not be unique; every lookup takes the first pair
+// whose key matches byte for byte.
+#include <string>
+#include <vector>
+
+namespace zel {
+
+struct KV_Str_Str {
+    std::string key;
+    std::string value;
+};
+
+namespace util {
+
+class KVUtil {
+public:
+    static void push_back(std::vector<KV_Str_Str>& list, const std::string& key,
+                          const std::string& value);
+    // Declares keys: blanks are removed from `keyText`, which is split at ","
+    // (empty pieces count); the i-th key gets the i-th piece of `valueText`
+    // (blanks kept) or "" when there are fewer values. Appends; does not clear.
+    static void build(std::vector<KV_Str_Str>& list, const std::string& keyText,
+                      const std::string& valueText);
+    // "" when no pair has the key.
+    static std::string getVal(const std::vector<KV_Str_Str>& list, const std::string& key);
+    // Changes the first matching pair; false (nothing appended) when none matches.
+    static bool setVal(std::vector<KV_Str_Str>& list, const std::string& key,
+                       const std::string& value);
+    // All keys (true) or all values (false), in list order.
+    static std::vector<std::string> getKVector(const std::vector<KV_Str_Str>& list, bool keys);
+    // key + a + b + value + c for each pair (a "=", b = c = "'" gives k='v').
+    static std::vector<std::string> getKVector(const std::vector<KV_Str_Str>& list,
+                                               const std::string& a, const std::string& b,
+                                               const std::string& c);
+};
+
+}  // namespace util
+}  // namespace zel
