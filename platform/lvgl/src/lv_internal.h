@@ -1,0 +1,233 @@
+// Internal structures of the graphics layer, shared by its modules (objects,
+// styles, layout, events, timers, displays) and by later modules that extend
+// them (styles and animations, input devices and groups, widget classes).
+// Not part of the public C API.
+#pragma once
+
+#include "lvgl.h"
+#include "zel_lvgl_ext.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// ------------------------------------------------------------------ classes
+
+// What a class says about itself for focus handling: inherit from the base
+// class, or an explicit yes/no.
+enum ZelLvClassAttr : uint8_t {
+    ZEL_LV_CLASS_ATTR_INHERIT = 0,
+    ZEL_LV_CLASS_ATTR_TRUE = 1,
+    ZEL_LV_CLASS_ATTR_FALSE = 2,
+};
+
+struct _lv_obj_class_t {
+    const lv_obj_class_t* base_class;
+    // Run base class first on creation, most derived first on deletion.
+    void (*constructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj);
+    void (*destructor_cb)(const lv_obj_class_t* class_p, lv_obj_t* obj);
+    // Sees every event sent to an object of this class before the user
+    // callbacks. Call zel::lv::classEventBase to pass it on to the base class.
+    void (*event_cb)(const lv_obj_class_t* class_p, lv_event_t* e);
+    // Default main-part width and height (0 = ask the base class).
+    lv_coord_t width_def;
+    lv_coord_t height_def;
+    uint8_t editable;   // ZelLvClassAttr
+    uint8_t group_def;  // ZelLvClassAttr
+    const char* name;
+};
+
+namespace zel::lv {
+
+// ------------------------------------------------------------------ styles
+
+enum StyleProp : uint16_t {
+    PROP_INV = 0,
+    PROP_WIDTH = 1,
+    PROP_MIN_WIDTH = 2,
+    PROP_MAX_WIDTH = 3,
+    PROP_HEIGHT = 4,
+    PROP_MIN_HEIGHT = 5,
+    PROP_MAX_HEIGHT = 6,
+    PROP_X = 7,
+    PROP_Y = 8,
+    PROP_ALIGN = 9,
+    PROP_TRANSLATE_X = 12,
+    PROP_TRANSLATE_Y = 13,
+    PROP_PAD_TOP = 16,
+    PROP_PAD_BOTTOM = 17,
+    PROP_PAD_LEFT = 18,
+    PROP_PAD_RIGHT = 19,
+    PROP_BORDER_WIDTH = 50,
+};
+
+enum class ValueKind : uint8_t { Coord, Enum, Color, Opa, Pointer };
+
+union StyleValue {
+    int32_t num;
+    const void* ptr;
+    lv_color_t color;
+};
+
+struct StylePropInfo {
+    StyleProp id;
+    const char* name;
+    ValueKind kind;
+    StyleValue def;
+    bool affectsLayout;
+};
+
+// The row of `prop`, or nullptr for an unknown property.
+const StylePropInfo* stylePropInfo(uint16_t prop);
+
+struct LocalStyle {
+    lv_style_selector_t selector;
+    uint16_t prop;
+    StyleValue value;
+};
+
+void setLocalStyle(lv_obj_t* obj, uint16_t prop, StyleValue v, lv_style_selector_t selector);
+// The resolved value of `prop` for `part`: local value, else the default.
+StyleValue getStyle(const lv_obj_t* obj, lv_part_t part, uint16_t prop);
+inline int32_t styleNum(const lv_obj_t* obj, uint16_t prop) { return getStyle(obj, LV_PART_MAIN, prop).num; }
+
+// ------------------------------------------------------------------ objects
+
+// Per-widget data a widget class attaches in its constructor.
+struct ObjExt {
+    virtual ~ObjExt() = default;
+};
+
+struct EventDsc {
+    lv_event_cb_t cb;
+    lv_event_code_t filter;
+    void* user_data;
+    bool removed;  // removed while a dispatch was walking the list
+};
+
+}  // namespace zel::lv
+
+struct _lv_event_dsc_t : zel::lv::EventDsc {};
+
+struct _lv_obj_t {
+    const lv_obj_class_t* class_p = nullptr;
+    lv_obj_t* parent = nullptr;
+    std::vector<lv_obj_t*> children;  // z-order: the last is on top
+    lv_disp_t* disp = nullptr;        // screens and layers only
+    lv_area_t coords{0, 0, -1, -1};   // outer box, absolute
+    lv_point_t scroll{0, 0};
+    uint32_t flags = 0;
+    lv_state_t state = LV_STATE_DEFAULT;
+    void* user_data = nullptr;
+    lv_coord_t ext_click_pad = 0;
+    uint32_t layout = 0;
+    std::vector<zel::lv::LocalStyle> local_styles;
+    std::vector<std::unique_ptr<_lv_event_dsc_t>> events;
+    uint32_t event_depth = 0;      // dispatches currently walking `events`
+    bool events_need_compact = false;
+    uint64_t serial = 0;           // tells a new object at a reused address apart
+    bool layout_inv = false;       // own size/position must be recomputed
+    bool scr_layout_inv = false;   // screens: something below is dirty
+    bool being_deleted = false;
+    bool is_layer = false;         // top or system layer of its display
+    bool laid_out = false;         // has had its size computed once
+    uint32_t size_stamp = 0;       // settle run that recorded size_old
+    lv_area_t size_old{0, 0, -1, -1};
+    std::unique_ptr<zel::lv::ObjExt> ext;
+};
+
+namespace zel::lv {
+
+// ------------------------------------------------------------------ logging
+
+void logf(int level, const char* file, int line, const char* func, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+
+#define ZEL_LV_LOG_TRACE(...) ::zel::lv::logf(LV_LOG_LEVEL_TRACE, __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define ZEL_LV_LOG_INFO(...) ::zel::lv::logf(LV_LOG_LEVEL_INFO, __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define ZEL_LV_LOG_WARN(...) ::zel::lv::logf(LV_LOG_LEVEL_WARN, __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define ZEL_LV_LOG_ERROR(...) ::zel::lv::logf(LV_LOG_LEVEL_ERROR, __FILE__, __LINE__, __func__, __VA_ARGS__)
+
+// A NULL object argument: logged, and the caller returns.
+#define ZEL_LV_CHECK_OBJ(obj, ...)                          \
+    do {                                                    \
+        if ((obj) == nullptr) {                             \
+            ZEL_LV_LOG_WARN("%s", "object is NULL");        \
+            return __VA_ARGS__;                             \
+        }                                                   \
+    } while (0)
+
+// The library has one user-interface thread: the one that called lv_init.
+// Debug builds check it where misuse would corrupt the tree.
+void assertUiThread(const char* func);
+#ifndef NDEBUG
+#define ZEL_LV_ASSERT_UI_THREAD() ::zel::lv::assertUiThread(__func__)
+#else
+#define ZEL_LV_ASSERT_UI_THREAD() ((void)0)
+#endif
+
+// ------------------------------------------------------------------ objects
+
+// parent NULL creates a screen on `disp` (NULL: the default display).
+lv_obj_t* objCreate(const lv_obj_class_t* class_p, lv_obj_t* parent, lv_disp_t* disp = nullptr);
+bool isLive(const lv_obj_t* obj);
+bool isScreen(const lv_obj_t* obj);  // screens and layers: no parent
+lv_obj_t* screenOf(const lv_obj_t* obj);
+// Deletes `obj` and its subtree without the layer protection (lv_deinit).
+void deleteTree(lv_obj_t* obj);
+
+// Called for every deleted object after its DELETE event, while it is still
+// valid. Registering the same hook twice keeps one entry.
+using DeleteHook = void (*)(lv_obj_t* obj);
+void addDeleteHook(DeleteHook hook);
+
+bool classAttr(const lv_obj_class_t* class_p, uint8_t lv_obj_class_t::*attr);
+
+// ------------------------------------------------------------------ events
+
+// Runs the base class's handler of `class_p` for `e` (a class handler passes
+// events on to its base with it).
+void classEventBase(const lv_obj_class_t* class_p, lv_event_t* e);
+// Marks dispatches whose target or current target is `obj` as deleted.
+void markEventsDeleted(const lv_obj_t* obj);
+
+// ------------------------------------------------------------------ layout
+
+using LayoutCb = void (*)(lv_obj_t* obj, void* user_data);
+// Registers a layout algorithm and returns its id for lv_obj_set_layout
+// (ids start at 1).
+uint32_t layoutRegister(LayoutCb cb, void* user_data);
+void layoutRegistryClear();
+
+void markLayoutDirty(lv_obj_t* obj);
+// Settles pending layout of obj's screen unless a layout update is running.
+void settleFor(const lv_obj_t* obj);
+void settleAll();
+bool layoutRunning();
+// Scroll offset of `obj`'s content (children move by -offset).
+void setScrollOffset(lv_obj_t* obj, lv_coord_t x, lv_coord_t y);
+// Shifts `obj` and its subtree by (dx, dy).
+void moveSubtree(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy);
+
+inline lv_coord_t areaWidth(const lv_area_t& a) { return a.x2 - a.x1 + 1; }
+inline lv_coord_t areaHeight(const lv_area_t& a) { return a.y2 - a.y1 + 1; }
+
+// ------------------------------------------------------------------ displays and timers
+
+const std::vector<lv_disp_t*>& displays();
+void displaysDeleteAll();  // deletes every object (DELETE events) and display
+void displayDetachScreen(lv_obj_t* scr);
+void timersDeleteAll();
+bool initialized();
+
+}  // namespace zel::lv
+
+struct _lv_disp_t {
+    lv_disp_drv_t* driver = nullptr;
+    std::unique_ptr<lv_disp_drv_t> own_driver;  // headless displays
+    lv_obj_t* act_scr = nullptr;
+    lv_obj_t* top_layer = nullptr;
+    lv_obj_t* sys_layer = nullptr;
+    std::vector<lv_obj_t*> screens;  // every screen and layer of this display
+};

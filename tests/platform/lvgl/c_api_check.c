@@ -1,0 +1,28 @@
+/* Compiled as C99: the board library includes these headers from plain C. */
+#include "lvgl.h"
+#include "zel_lvgl_ext.h"
+
+static int g_clicks;
+
+static void on_click(lv_event_t * e)
+{
+    if(lv_event_get_code(e) == LV_EVENT_CLICKED) g_clicks++;
+}
+
+static void on_timer(lv_timer_t * t)
+{
+    (void)t;
+}
+
+int zel_lvgl_c_smoke(void)
+{
+    lv_obj_t * o = lv_obj_create(lv_scr_act());
+    lv_timer_t * t = lv_timer_create(on_timer, 50, NULL);
+    lv_color_t c = lv_color_hex(0x123456);
+    lv_obj_set_size(o, LV_PCT(50), 20);
+    lv_obj_add_event_cb(o, on_click, LV_EVENT_ALL, NULL);
+    lv_event_send(o, LV_EVENT_CLICKED, NULL);
+    lv_timer_del(t);
+    if(c.full != 0xFF123456u || c.ch.red != 0x12) return -1;
+    return g_clicks * 10000 + lv_obj_get_width(o);
+}

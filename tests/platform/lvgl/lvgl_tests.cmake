@@ -1,0 +1,17 @@
+# The graphics layer tests reach internal hooks (test classes, the scroll
+# offset) through the library's internal header.
+file(GLOB _zel_lvgl_tests ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(src ${_zel_lvgl_tests})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "_test$" "" stem ${stem})
+  if(TARGET test_platform_lvgl_${stem})
+    target_include_directories(test_platform_lvgl_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/platform/lvgl/src)
+  endif()
+endforeach()
+
+# The headers must stay valid C99 for the board library.
+if(TARGET test_platform_lvgl_init_log)
+  target_sources(test_platform_lvgl_init_log PRIVATE ${CMAKE_CURRENT_LIST_DIR}/c_api_check.c)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/c_api_check.c PROPERTIES
+    COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
+endif()
