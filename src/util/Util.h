@@ -25,6 +25,13 @@ public:
     static const char* dllerror();
 
     // --- clocks (UtilClock.cpp) ---
+    // Local calendar time as milliseconds since 1970: the local date and time
+    // fields taken as standard time (daylight flag cleared), x 1000 plus the
+    // current millisecond. Also written as decimal text when `text` is not
+    // null (room for 21 bytes). The value ticker clients receive.
+    static long long getCurrentTimerMS(char* text);
+    // Sleeps `ms` milliseconds, resuming after signals; nothing for ms <= 0.
+    static void sleepfor(int ms);
 
     // --- BCD (UtilBcd.cpp) ---
     // Sign-magnitude BCD: bit 15 (bit 31) is the sign, the top digit has three
@@ -40,6 +47,27 @@ public:
     static unsigned BCDtoDecimal(unsigned bcd);
 
     // --- sockets and serial ports (UtilSocket.cpp, UtilSerial.cpp) ---
+    // A socket is a file descriptor; 0 or less means none. Reads take a byte
+    // count (0: whatever arrives first) and a time-out in milliseconds, never
+    // write past `count` bytes of the caller's buffer (256 when `count` is 0),
+    // and give -1 on time-out or when the peer is gone. The last bool of the
+    // read calls is accepted for the callers' sake and not used.
+    static int socketConnect(const char* ip, int port);
+    static int socketCreate(int port, bool blocking);
+    static int socketAccept(int server);
+    static int socketReadAll(long long socket, char* buffer, unsigned char count,
+                             unsigned short timeoutMs, bool unused);
+    static int socketWrite(long long socket, const char* data, int length, int flags);
+    static int socketClose(int socket);
+    // A serial port handle is a file descriptor; -1 means none.
+    static long long openComPort(const char* port, int baud, int dataBits, int parity,
+                                 int stopBits);
+    static int uartRead(long long handle, unsigned char* buffer, int unused, int size);
+    static int uartReadAll(long long handle, char* buffer, unsigned char count,
+                           unsigned short timeoutMs, bool unused);
+    static int uartWrite(long long handle, const unsigned char* data, int offset, int count);
+    static int uartAvailable(long long handle);
+    static int uartClose(long long handle);
 
     // --- shell commands and system information (UtilSys.cpp) ---
 

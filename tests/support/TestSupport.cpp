@@ -9,7 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <atomic>
+#include <memory>
 #include <thread>
+
+#include "core/ZelTask.h"
 
 namespace zel_test {
 
@@ -84,6 +88,36 @@ void writeFile(const std::string& path, const std::string& text) {
 
 std::string builtLib(const std::string& fileName) {
     return std::string(ZEL_TEST_BIN_DIR_SUPPORT) + "/lib/" + fileName;
+}
+
+void post(zel::ZelLooper* looper, std::function<void()> fn, void* owner) {
+    looper->enqueue(zel::makeZelTask(owner, [f = std::move(fn)] { f(); }));
+}
+
+bool LooperThread::threadRun() {
+    zel::ZelLooper::currentLooper()->exec(5);
+    return true;
+}
+
+bool LooperThread::call(const std::function<void()>& fn, std::chrono::milliseconds timeout) {
+    zel::ZelLooper* l = looper();
+    if (!l || !isRunning()) return false;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    post(l, [fn, done] {
+        fn();
+        done->store(true);
+    });
+    return waitFor([&] { return done->load(); }, timeout);
+}
+
+bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    zel::ZelLooper* l = zel::ZelLooper::currentLooper();
+    for (;;) {
+        l->exec(5);
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+    }
 }
 
 }  // namespace zel_test

@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "core/ZelLooper.h"
+#include "core/ZelThread.h"
+
 namespace zel_test {
 
 // A fresh temporary folder, removed with everything in it on destruction.
@@ -55,5 +58,26 @@ void writeFile(const std::string& path, const std::string& text);
 
 // Absolute path of a built library or program in the build tree.
 std::string builtLib(const std::string& fileName);
+
+// Posts `fn` as a task owned by `owner` (null: nobody purges it).
+void post(zel::ZelLooper* looper, std::function<void()> fn, void* owner = nullptr);
+
+// A thread that runs its looper with exec(5) until stopped. Move objects to it
+// after start(); call() runs code on it and waits for the result.
+class LooperThread : public zel::ZelThread {
+public:
+    LooperThread() : zel::ZelThread(5) {}
+    ~LooperThread() override { stop(); }
+    bool threadRun() override;
+    // Runs `fn` on the thread and returns once it ran (false: not within
+    // `timeout`, or the thread is not running).
+    bool call(const std::function<void()>& fn,
+              std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+};
+
+// Runs the calling thread's looper until `pred` holds or `timeout` passes;
+// true when it held.
+bool runUntil(const std::function<bool()>& pred,
+              std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 }  // namespace zel_test

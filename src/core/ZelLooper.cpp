@@ -1,0 +1,145 @@
+#include "core/ZelLooper.h"
+
+#include <memory>
+
+#include "util/Debug.h"
+
+namespace zel {
+
+namespace {
+// The calling thread's looper. Loopers are never freed while threads run, so
+// the cached pointer stays valid; retire() clears it for its own thread.
+thread_local ZelLooper* t_current = nullptr;
+
+// Retired loopers stay reachable here: objects may still hold them.
+std::vector<ZelLooper*>& graveyard() {
+    static auto* g = new std::vector<ZelLooper*>();
+    return *g;
+}
+}  // namespace
+
+// Created on first use and never destroyed: ticker threads use the map from
+// library load until the process exits, after static destructors have run.
+std::map<std::thread::id, ZelLooper*>& ZelLooper::m_loopers() {
+    static auto* m = new std::map<std::thread::id, ZelLooper*>();
+    return *m;
+}
+
+std::mutex& ZelLooper::m_mutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+ZelLooper* ZelLooper::getLooper(const std::thread::id& id) {
+    std::lock_guard<std::mutex> lk(m_mutex());
+    auto& map = m_loopers();
+    auto it = map.find(id);
+    if (it != map.end()) return it->second;
+    ZelLooper* l = new ZelLooper();
+    map.emplace(id, l);
+    return l;
+}
+
+ZelLooper* ZelLooper::currentLooper() {
+    if (!t_current) t_current = getLooper(std::this_thread::get_id());
+    return t_current;
+}
+
+void ZelLooper::retire(const std::thread::id& id) {
+    ZelLooper* l = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(m_mutex());
+        auto& map = m_loopers();
+        auto it = map.find(id);
+        if (it != map.end()) {
+            l = it->second;
+            map.erase(it);
+            graveyard().push_back(l);
+        }
+    }
+    if (id == std::this_thread::get_id()) t_current = nullptr;
+    if (l) l->queue_.close();
+}
+
+void ZelLooper::enqueue(ZelTaskBase* task) { queue_.enqueue(task); }
+
+bool ZelLooper::dequeue(ZelTaskBase*& out, int ms) { return queue_.dequeue(out, ms); }
+
+void ZelLooper::remove(void* owner) { queue_.remove(owner); }
+
+void ZelLooper::remove(ZelObject* owner) { queue_.remove(owner); }
+
+void ZelLooper::take(void* owner, std::vector<ZelTaskBase*>& out) { queue_.take(owner, out); }
+
+int ZelLooper::exec(int ms) {
+    for (;;) {
+        if (!running_.load()) return 1;
+        ZelTaskBase* raw = nullptr;
+        if (!queue_.dequeue(raw, ms)) return 1;
+        // Owned from here: deleted after it ran, also when it throws.
+        std::unique_ptr<ZelTaskBase> task(raw);
+        int type = task->type();
+        if (type == 1) {
+            task->run();
+        } else if (type == 2) {
+            if (task->ttl() == 0) {
+                task->run();
+            } else {
+                queue_.enqueue(raw);
+                task.release();
+                queue_.waitdelay();
+            }
+        } else {
+            ZLOG(3, "looper: task of unknown type %d discarded", type);
+            task.reset();
+            queue_.waitdelay();
+        }
+    }
+}
+
+void ZelLooper::exec_once(int ms) {
+    ZelTaskBase* raw = nullptr;
+    if (!queue_.dequeue(raw, ms)) return;
+    std::unique_ptr<ZelTaskBase> task(raw);
+    int type = task->type();
+    if (type == 1) {
+        task->run();
+    } else if (type == 2) {
+        if (task->ttl() == 0) {
+            task->run();
+        } else {
+            queue_.enqueue(raw);
+            task.release();
+        }
+    } else {
+        ZLOG(3, "looper: task of unknown type %d discarded", type);
+    }
+}
+
+void ZelLooper::waitdelay() { queue_.waitdelay(); }
+
+void ZelLooper::exit() { running_.store(false); }
+
+void ZelLooper::wakeup() { queue_.wakeup(); }
+
+bool ZelLooper::dead() const { return queue_.closed(); }
+
+size_t ZelLooper::pending() const { return queue_.size(); }
+
+void ZelLooper::notifyAll() {
+    std::lock_guard<std::mutex> lk(m_mutex());
+    for (auto& kv : m_loopers()) kv.second->queue_.notifyOne();
+}
+
+void ZelLooper::clean() {
+    std::map<std::thread::id, ZelLooper*> all;
+    {
+        std::lock_guard<std::mutex> lk(m_mutex());
+        all.swap(m_loopers());
+    }
+    t_current = nullptr;
+    // Deleting a looper deletes its queue and the tasks still in it.
+    for (auto& kv : all) delete kv.second;
+}
+
+}  // namespace zel

@@ -1,0 +1,71 @@
+#include "core/ZelObject.h"
+
+#include <algorithm>
+
+#include "core/ZelThread.h"
+#include "util/Debug.h"
+
+namespace zel {
+
+ZelObject::ZelObject(ZelObject* parent) : looper_(ZelLooper::currentLooper()), parent_(nullptr) {
+    if (parent) parent->addChild(this);
+}
+
+ZelObject::~ZelObject() {
+    if (parent_) {
+        parent_->removeAchild(this);
+        parent_ = nullptr;
+    }
+    std::vector<ZelObject*> kids;
+    kids.swap(children_);
+    for (ZelObject* c : kids) c->parent_ = nullptr;
+    // Safety net for receivers that did not disconnect: a task left behind
+    // would call into freed memory.
+    looper_->remove(this);
+}
+
+void ZelObject::moveToThread(ZelThread* thread) {
+    if (!thread) {
+        ZLOG(3, "%s", "moveToThread: null thread, object stays on its looper");
+        return;
+    }
+    ZelLooper* l = thread->looper();
+    if (!l) {
+        // Not started: the empty id's looper, which nobody runs.
+        ZLOG(2, "%s", "moveToThread: thread not started, queued calls will not run");
+        l = ZelLooper::getLooper(thread->getId());
+    }
+    looper_ = l;
+}
+
+int ZelObject::exec() { return looper_->exec(-1); }
+
+void ZelObject::addChild(ZelObject* child) {
+    if (!child || child == this) {
+        ZLOG(3, "%s", "addChild: null or self refused");
+        return;
+    }
+    if (std::find(children_.begin(), children_.end(), child) != children_.end()) return;
+    // A child in two lists would be deleted twice or leave a dangling entry.
+    if (child->parent_ && child->parent_ != this) child->parent_->removeAchild(child);
+    children_.push_back(child);
+    child->parent_ = this;
+}
+
+void ZelObject::removeAchild(ZelObject* child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    child->parent_ = nullptr;
+}
+
+void ZelObject::clearChildren() {
+    while (!children_.empty()) {
+        ZelObject* c = children_.front();
+        children_.erase(children_.begin());
+        c->parent_ = nullptr;
+        delete c;
+    }
+}
+
+}  // namespace zel

@@ -1,0 +1,70 @@
+#pragma once
+// First-in first-out list of tasks with one mutex and one condition variable.
+// The queue owns the tasks in it. Its mutex is held only for list operations
+// and waits, never while a task runs or is destroyed, and never while another
+// lock is taken.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "core/ZelTask.h"
+
+namespace zel {
+
+class ZelObject;
+
+class ZelQueue {
+public:
+    ZelQueue() = default;
+    ~ZelQueue();
+    ZelQueue(const ZelQueue&) = delete;
+    ZelQueue& operator=(const ZelQueue&) = delete;
+
+    // Appends at the tail and wakes every waiter. A closed queue deletes the
+    // task instead. A null task is refused with an error line.
+    void enqueue(ZelTaskBase*& task);
+
+    // Takes the head into `out` and returns true. On an empty queue waits once
+    // (ms < 0: without deadline, else at most ms on the steady clock) and
+    // returns false without looking again; `out` is left untouched.
+    bool dequeue(ZelTaskBase*& out, int ms);
+
+    // Deletes every queued task owned by `owner`, keeping the others' order,
+    // and wakes every waiter even when nothing matched.
+    void remove(void* owner);
+    void remove(ZelObject* owner);
+
+    // Unlinks the tasks of `owner` into `out` for the caller to delete once it
+    // holds no lock. Wakes every waiter.
+    void take(void* owner, std::vector<ZelTaskBase*>& out);
+
+    // Sleeps until the soonest queued task is due, or until anything is
+    // posted. Returns at once when the queue is empty or a task is due.
+    void waitdelay();
+
+    // Wakes one waiter.
+    void notifyOne();
+    // Wakes every waiter and makes the next wait on an empty queue return at
+    // once, so a wake-up sent just before the wait begins is not lost.
+    void wakeup();
+
+    // Deletes every queued task without running it; from then on posts are
+    // deleted and dequeue never waits.
+    void close();
+    bool closed() const;
+
+    size_t size() const;
+
+private:
+    mutable std::mutex mtx_;
+    std::condition_variable cv_;
+    std::deque<ZelTaskBase*> tasks_;
+    bool wakePending_ = false;
+    bool closed_ = false;
+};
+
+// Deletes tasks taken out of a queue.
+void deleteTasks(std::vector<ZelTaskBase*>& tasks);
+
+}  // namespace zel

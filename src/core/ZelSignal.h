@@ -1,0 +1,200 @@
+#pragma once
+// Typed signals: a list of connections, each binding the signal to one member
+// function of one receiver with a delivery kind. Queued deliveries become
+// tasks on the looper the receiver had when the connection was made.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "core/ZelLooper.h"
+#include "core/ZelObject.h"
+#include "core/ZelTask.h"
+#include "util/Debug.h"
+
+namespace zel {
+
+enum CONNECT_TYPE : int {
+    CONNECT_DIRECT = 0,  // runs on the emitting thread, under the signal mutex
+    CONNECT_QUEUED = 1,  // always posted to the captured looper
+    CONNECT_AUTO = 2,    // direct when the emitter runs the captured looper
+};
+
+template <class... Args>
+class __Impl_Slot_base {
+public:
+    virtual ~__Impl_Slot_base() = default;
+    virtual void run(Args&&... args) = 0;
+    virtual ZelTaskBase* convertTask(Args&&... args) = 0;
+    // Identity of the connection: same receiver and same member function.
+    virtual bool sameAs(const void* receiver, const std::type_info& fnType, const void* fn) const = 0;
+    virtual void* owner() const = 0;
+};
+
+template <class Receiver, class MemberFn, class... Args>
+class __Impl_Slot : public __Impl_Slot_base<Args...> {
+public:
+    __Impl_Slot(Receiver* r, const MemberFn& fn) : receiver_(r), fn_(fn) {}
+
+    void run(Args&&... args) override { (receiver_->*fn_)(std::forward<Args>(args)...); }
+
+    ZelTaskBase* convertTask(Args&&... args) override {
+        // The task holds copies of the arguments, never references into the
+        // emitter's frame.
+        auto bound = [r = receiver_, fn = fn_,
+                      copies = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
+            std::apply([&](auto&... a) { (r->*fn)(a...); }, copies);
+        };
+        return makeZelTask<ZelCommonTaskPolicy>(zelOwnerOf(receiver_), std::move(bound));
+    }
+
+    bool sameAs(const void* receiver, const std::type_info& fnType, const void* fn) const override {
+        // Equal member-function pointers: same target and same this-adjustment.
+        return receiver == static_cast<const void*>(receiver_) && fnType == typeid(MemberFn) &&
+               *static_cast<const MemberFn*>(fn) == fn_;
+    }
+
+    void* owner() const override { return zelOwnerOf(receiver_); }
+
+private:
+    Receiver* receiver_;
+    MemberFn fn_;
+};
+
+template <class... Args>
+class ZelSignal {
+public:
+    ZelSignal() : mtx_(std::make_shared<SignalMutex>()) {}
+    // Tasks already queued by the signal stay queued.
+    ~ZelSignal() = default;
+    ZelSignal(const ZelSignal&) = delete;
+    ZelSignal& operator=(const ZelSignal&) = delete;
+
+    // False, changing nothing, when this receiver and member function are
+    // already connected (or the receiver is null).
+    template <class Receiver, class MemberFn>
+    bool connect(Receiver* r, const MemberFn& fn, CONNECT_TYPE type = CONNECT_QUEUED) {
+        static_assert(std::is_member_function_pointer_v<MemberFn>, "connect needs a member function");
+        if (!r || fn == nullptr) {
+            ZLOG(3, "%s", "connect: null receiver or member function refused");
+            return false;
+        }
+        Guard g(*mtx_, "connect");
+        if (!g) return false;
+        if (find(r, fn) != conns_.end()) return false;
+        conns_.push_back(Connection{std::make_shared<__Impl_Slot<Receiver, MemberFn, Args...>>(r, fn), type,
+                                    r->eventLooper()});
+        return true;
+    }
+
+    // Removes the connection and deletes every task of the receiver queued on
+    // the loopers of all this signal's connections, whichever signal posted
+    // it. False, purging nothing, when the pair is not connected.
+    template <class Receiver, class MemberFn>
+    bool disconnect(Receiver* r, const MemberFn& fn) {
+        std::vector<ZelTaskBase*> purged;
+        {
+            Guard g(*mtx_, "disconnect");
+            if (!g) return false;
+            auto it = find(r, fn);
+            if (it == conns_.end()) return false;
+            void* owner = it->slot->owner();
+            std::vector<ZelLooper*> seen;
+            for (const Connection& c : conns_) {
+                if (std::find(seen.begin(), seen.end(), c.looper) != seen.end()) continue;
+                seen.push_back(c.looper);
+                c.looper->take(owner, purged);
+            }
+            conns_.erase(it);
+        }
+        // Argument copies are released with no lock held.
+        deleteTasks(purged);
+        return true;
+    }
+
+    void emit(Args... args) {
+        ZelLooper* here = ZelLooper::currentLooper();
+        Guard g(*mtx_, "emit");
+        if (!g) return;
+        for (const Connection& c : conns_) {
+            switch (c.type) {
+            case CONNECT_DIRECT:
+                c.slot->run(Args(args)...);
+                break;
+            case CONNECT_AUTO:
+                if (c.looper == here) {
+                    c.slot->run(Args(args)...);
+                    break;
+                }
+                c.looper->enqueue(c.slot->convertTask(Args(args)...));
+                break;
+            case CONNECT_QUEUED:
+                c.looper->enqueue(c.slot->convertTask(Args(args)...));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    size_t connectionCount() const {
+        std::lock_guard<std::mutex> lk(mtx_->m);
+        return conns_.size();
+    }
+
+private:
+    struct Connection {
+        std::shared_ptr<__Impl_Slot_base<Args...>> slot;
+        CONNECT_TYPE type;
+        ZelLooper* looper;
+    };
+
+    struct SignalMutex {
+        std::mutex m;
+        // The thread inside emit/connect/disconnect, so that a slot run
+        // directly that calls back into the same signal gets an error line
+        // instead of a deadlock.
+        std::atomic<std::thread::id> holder{};
+    };
+
+    class Guard {
+    public:
+        Guard(SignalMutex& sm, const char* what) : sm_(sm) {
+            if (sm_.holder.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+                ZLOG(3, "signal %s from a slot of the same signal refused", what);
+                return;
+            }
+            sm_.m.lock();
+            sm_.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+            locked_ = true;
+        }
+        ~Guard() {
+            if (!locked_) return;
+            sm_.holder.store(std::thread::id(), std::memory_order_relaxed);
+            sm_.m.unlock();
+        }
+        explicit operator bool() const { return locked_; }
+
+    private:
+        SignalMutex& sm_;
+        bool locked_ = false;
+    };
+
+    template <class Receiver, class MemberFn>
+    typename std::vector<Connection>::iterator find(Receiver* r, const MemberFn& fn) {
+        return std::find_if(conns_.begin(), conns_.end(), [&](const Connection& c) {
+            return c.slot->sameAs(static_cast<const void*>(r), typeid(MemberFn), &fn);
+        });
+    }
+
+    std::vector<Connection> conns_;
+    std::shared_ptr<SignalMutex> mtx_;
+};
+
+}  // namespace zel

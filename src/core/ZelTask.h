@@ -1,0 +1,99 @@
+#pragma once
+// Queued units of work. A task is created by whoever posts it, owned by the
+// queue from enqueue on, and deleted by the looper after it ran or when it is
+// purged.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace zel {
+
+class ZelTaskBase {
+public:
+    virtual ~ZelTaskBase() = default;
+    virtual void run() = 0;
+    // Milliseconds until the task is due; 0 means due now.
+    virtual int64_t ttl() = 0;
+    // 1 common, 2 delayed.
+    virtual int type() = 0;
+    virtual void setTtl(int ms) = 0;
+    // The object whose slot the task calls; compared by address only.
+    virtual void* getObj() = 0;
+};
+
+class ZelTaskPolicy {
+public:
+    virtual ~ZelTaskPolicy() = default;
+    virtual int64_t ttl() { return 0; }
+    virtual int type() = 0;
+    virtual void setTtl(std::chrono::milliseconds) {}
+};
+
+// Runs the moment the looper takes it out of the queue.
+class ZelCommonTaskPolicy : public ZelTaskPolicy {
+public:
+    int64_t ttl() override { return 0; }
+    int type() override { return 1; }
+    void setTtl(std::chrono::milliseconds) override {}
+};
+
+// Due at a point of the steady clock, so setting the wall clock neither
+// delays nor hastens it.
+class ZelDelayTaskPolicy : public ZelTaskPolicy {
+public:
+    ZelDelayTaskPolicy();
+    // Whole milliseconds left, truncated; 0 once less than 1 ms is left.
+    int64_t ttl() override;
+    int type() override { return 2; }
+    void setTtl(std::chrono::milliseconds ms) override;
+
+private:
+    std::chrono::steady_clock::time_point due_;
+};
+
+template <class Policy>
+class ZelTask : public ZelTaskBase {
+public:
+    // The bound call: receiver, member function and argument copies.
+    class __Impl_base {
+    public:
+        virtual ~__Impl_base() = default;
+        virtual void _run() = 0;
+    };
+
+    template <class Bound>
+    class __Impl : public __Impl_base {
+    public:
+        explicit __Impl(Bound b) : bound_(std::move(b)) {}
+        void _run() override { bound_(); }
+
+    private:
+        Bound bound_;
+    };
+
+    ZelTask(void* owner, std::shared_ptr<__Impl_base> call) : owner_(owner), call_(std::move(call)) {}
+
+    void run() override {
+        if (call_) call_->_run();
+    }
+    int64_t ttl() override { return policy_.ttl(); }
+    int type() override { return policy_.type(); }
+    void setTtl(int ms) override { policy_.setTtl(std::chrono::milliseconds(ms)); }
+    void* getObj() override { return owner_; }
+
+private:
+    void* owner_;
+    std::shared_ptr<__Impl_base> call_;
+    Policy policy_;
+};
+
+// A task that calls `fn` on behalf of `owner` (null: nobody purges it).
+template <class Policy = ZelCommonTaskPolicy, class Fn>
+ZelTask<Policy>* makeZelTask(void* owner, Fn fn) {
+    using Task = ZelTask<Policy>;
+    using Impl = typename Task::template __Impl<Fn>;
+    return new Task(owner, std::make_shared<Impl>(std::move(fn)));
+}
+
+}  // namespace zel

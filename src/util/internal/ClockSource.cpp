@@ -1,0 +1,59 @@
+#include "util/internal/ClockSource.h"
+
+#include <time.h>
+
+#include <atomic>
+
+namespace zel {
+namespace util {
+namespace internal {
+
+namespace {
+std::atomic<bool> g_pinned{false};
+std::atomic<int64_t> g_wall{0};
+std::atomic<int64_t> g_mono{0};
+
+int64_t readClock(clockid_t id) {
+    struct timespec ts;
+    clock_gettime(id, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+}  // namespace
+
+int64_t ClockSource::wallNowNs() {
+    if (g_pinned.load(std::memory_order_acquire)) return g_wall.load(std::memory_order_relaxed);
+    return readClock(CLOCK_REALTIME);
+}
+
+int64_t ClockSource::monoNowNs() {
+    if (g_pinned.load(std::memory_order_acquire)) return g_mono.load(std::memory_order_relaxed);
+    return readClock(CLOCK_MONOTONIC);
+}
+
+void ClockSource::pin(int64_t wallNs, int64_t monoNs) {
+    g_wall.store(wallNs, std::memory_order_relaxed);
+    g_mono.store(monoNs, std::memory_order_relaxed);
+    g_pinned.store(true, std::memory_order_release);
+}
+
+void ClockSource::unpin() { g_pinned.store(false, std::memory_order_release); }
+
+std::mutex& ClockSource::tzMutex() {
+    // Never destroyed: ticker threads convert times until the process exits.
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+bool ClockSource::localTime(time_t secs, struct tm* out) {
+    std::lock_guard<std::mutex> lk(tzMutex());
+    return localtime_r(&secs, out) != nullptr;
+}
+
+time_t ClockSource::makeTime(struct tm* fields) {
+    std::lock_guard<std::mutex> lk(tzMutex());
+    return mktime(fields);
+}
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel

@@ -1,0 +1,33 @@
+#pragma once
+// The one place the clock helpers read the system clocks. Tests pin it to a
+// fixed instant; production never does.
+#include <time.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace zel {
+namespace util {
+namespace internal {
+
+struct ClockSource {
+    // Nanoseconds since 1970 (real-time clock) and of the monotonic clock.
+    static int64_t wallNowNs();
+    static int64_t monoNowNs();
+
+    // Both clocks read the given values until unpin().
+    static void pin(int64_t wallNs, int64_t monoNs);
+    static void unpin();
+
+    // Local-time conversions. The C library serialises them with a lock of
+    // its own that ThreadSanitizer cannot see, so every conversion in the
+    // library goes through this mutex; code that changes TZ and calls tzset()
+    // takes it too.
+    static std::mutex& tzMutex();
+    static bool localTime(time_t secs, struct tm* out);  // localtime_r
+    static time_t makeTime(struct tm* fields);           // mktime
+};
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel

@@ -1,0 +1,311 @@
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/ZelLooper.h"
+#include "core/ZelQueue.h"
+#include "core/ZelTask.h"
+#include "support/TestSupport.h"
+
+using namespace zel;
+using zel_test::post;
+
+namespace {
+
+// Runs `fn` on a new thread with a looper of its own, retired afterwards so
+// that a later thread handed the same id starts clean.
+void onFreshThread(const std::function<void()>& fn) {
+    std::thread t([&] {
+        fn();
+        ZelLooper::retire(std::this_thread::get_id());
+    });
+    t.join();
+}
+
+// A task of a type no looper knows; records its destruction.
+class OddTask : public ZelTaskBase {
+public:
+    OddTask(bool* ran, bool* deleted) : ran_(ran), deleted_(deleted) {}
+    ~OddTask() override { *deleted_ = true; }
+    void run() override { *ran_ = true; }
+    int64_t ttl() override { return 0; }
+    int type() override { return 7; }
+    void setTtl(int) override {}
+    void* getObj() override { return nullptr; }
+
+private:
+    bool* ran_;
+    bool* deleted_;
+};
+
+}  // namespace
+
+TEST(QueueTest, DequeueTakesTheHeadOrWaitsOnceAndReportsEmpty) {
+    ZelQueue q;
+    ZelTaskBase* out = reinterpret_cast<ZelTaskBase*>(0x1);
+    EXPECT_FALSE(q.dequeue(out, 0));
+    EXPECT_EQ(out, reinterpret_cast<ZelTaskBase*>(0x1)) << "out must be left as the caller set it";
+
+    ZelTaskBase* a = makeZelTask(nullptr, [] {});
+    ZelTaskBase* b = makeZelTask(nullptr, [] {});
+    q.enqueue(a);
+    q.enqueue(b);
+    ASSERT_TRUE(q.dequeue(out, 0));
+    EXPECT_EQ(out, a);
+    delete out;
+    ASSERT_TRUE(q.dequeue(out, -1));
+    EXPECT_EQ(out, b);
+    delete out;
+
+    ZelTaskBase* none = nullptr;
+    q.enqueue(none);  // refused with an error line
+    EXPECT_EQ(q.size(), 0u);
+}
+
+TEST(QueueTest, ATaskArrivingDuringTheWaitStaysForTheNextCall) {
+    ZelQueue q;
+    // The post may land before the wait begins; then the head is simply taken
+    // and the attempt is repeated until a post ended a wait.
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+        std::atomic<bool> waiting{false};
+        std::thread poster([&] {
+            zel_test::waitFor([&] { return waiting.load(); });
+            std::this_thread::yield();
+            ZelTaskBase* t = makeZelTask(nullptr, [] {});
+            q.enqueue(t);
+        });
+        ZelTaskBase* out = nullptr;
+        waiting = true;
+        bool got = q.dequeue(out, -1);
+        poster.join();
+        if (got) {
+            delete out;
+            continue;
+        }
+        seen = true;
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(q.size(), 1u);
+        ASSERT_TRUE(q.dequeue(out, 0));
+        delete out;
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST(QueueTest, RemoveDeletesExactlyThatOwnersTasksAndKeepsTheOthersOrder) {
+    ZelQueue q;
+    int ownerA = 0, ownerB = 0, ownerC = 0;
+    auto payload = std::make_shared<int>(7);
+    std::vector<std::string> ran;
+    struct Entry {
+        void* owner;
+        const char* name;
+    } entries[] = {{&ownerA, "a1"}, {&ownerB, "b1"}, {&ownerA, "a2"}, {&ownerC, "c1"}, {&ownerB, "b2"}};
+    for (auto& e : entries) {
+        ZelTaskBase* t = makeZelTask(e.owner, [payload, &ran, name = std::string(e.name)] { ran.push_back(name); });
+        q.enqueue(t);
+    }
+    EXPECT_EQ(payload.use_count(), 6);
+    q.remove(&ownerA);
+    EXPECT_EQ(payload.use_count(), 4) << "the removed tasks' argument copies are released";
+
+    int nobody = 0;
+    q.remove(&nobody);
+    ZelTaskBase* t = nullptr;
+    while (q.dequeue(t, 0)) {
+        t->run();
+        delete t;
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"b1", "c1", "b2"}));
+    EXPECT_EQ(payload.use_count(), 1);
+}
+
+TEST(QueueTest, RemoveWakesWaitersEvenWhenNothingMatched) {
+    ZelQueue q;
+    std::atomic<bool> started{false}, returned{false};
+    std::thread waiter([&] {
+        ZelTaskBase* out = nullptr;
+        started = true;
+        q.dequeue(out, -1);
+        returned = true;
+    });
+    ASSERT_TRUE(zel_test::waitFor([&] { return started.load(); }));
+    int nobody = 0;
+    // A remove sent before the waiter is inside its wait is lost; keep sending.
+    bool woke = zel_test::waitFor([&] {
+        q.remove(&nobody);
+        return returned.load();
+    });
+    EXPECT_TRUE(woke);
+    if (!woke) q.wakeup();
+    waiter.join();
+}
+
+TEST(LooperTest, GetLooperIsStablePerIdAndTheEmptyIdsLooperIsNeverRun) {
+    std::thread::id none;
+    ZelLooper* l1 = ZelLooper::getLooper(none);
+    EXPECT_EQ(l1, ZelLooper::getLooper(none));
+    EXPECT_EQ(ZelLooper::currentLooper(), ZelLooper::getLooper(std::this_thread::get_id()));
+    EXPECT_NE(ZelLooper::currentLooper(), l1);
+
+    int owner = 0;
+    std::atomic<bool> ran{false};
+    post(l1, [&] { ran = true; }, &owner);
+    // Busy loopers elsewhere do not touch it.
+    zel_test::LooperThread lt;
+    ASSERT_TRUE(lt.start());
+    ASSERT_TRUE(lt.call([] {}));
+    zel_test::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_FALSE(ran.load());
+    EXPECT_GE(l1->pending(), 1u);
+    l1->remove(&owner);
+}
+
+TEST(LooperTest, ExecRunsEverythingQueuedAndPostedMeanwhileThenWaitsOnce) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        std::vector<int> order;
+        post(l, [&] {
+            order.push_back(1);
+            post(l, [&] {
+                order.push_back(3);
+                post(l, [&] { order.push_back(4); });
+            });
+        });
+        post(l, [&] { order.push_back(2); });
+        EXPECT_EQ(l->exec(0), 1);
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(l->pending(), 0u);
+
+        // exec_once: one task per call, and nothing more.
+        order.clear();
+        post(l, [&] { order.push_back(5); });
+        post(l, [&] { order.push_back(6); });
+        l->exec_once(0);
+        EXPECT_EQ(order, (std::vector<int>{5}));
+        l->exec_once(0);
+        l->exec_once(0);
+        EXPECT_EQ(order, (std::vector<int>{5, 6}));
+
+        // After exit() exec returns without touching the queue; exec_once
+        // does not look at the flag.
+        l->exit();
+        post(l, [&] { order.push_back(7); });
+        EXPECT_EQ(l->exec(0), 1);
+        EXPECT_EQ(l->pending(), 1u);
+        l->exec_once(0);
+        EXPECT_EQ(order, (std::vector<int>{5, 6, 7}));
+    });
+}
+
+TEST(LooperTest, ExecMinusOneReturnsAtTheFirstWakeUpAndLeavesThatTaskForTheNextCall) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        std::atomic<int> runs{0};
+        bool seen = false;
+        for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+            std::atomic<bool> waiting{false};
+            std::thread poster([&] {
+                zel_test::waitFor([&] { return waiting.load(); });
+                post(l, [&] { ++runs; });
+                // Posted before the wait began: the task ran in this call, which
+                // is now waiting again; release it.
+                if (zel_test::waitFor([&] { return runs.load() > 0; }, std::chrono::milliseconds(200))) l->wakeup();
+            });
+            waiting = true;
+            l->exec(-1);
+            poster.join();
+            if (runs.load() == 0) {
+                seen = true;
+                EXPECT_EQ(l->pending(), 1u);
+            }
+            l->exec(0);
+            runs = 0;
+        }
+        EXPECT_TRUE(seen);
+    });
+}
+
+TEST(LooperTest, DelayedTaskRunsAfterTheCommonOneAndNotBeforeItsDueTime) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        using Clock = std::chrono::steady_clock;
+        std::vector<std::string> order;
+        Clock::time_point delayedRanAt{};
+        auto* delayed = makeZelTask<ZelDelayTaskPolicy>(nullptr, [&] {
+            delayedRanAt = Clock::now();
+            order.push_back("delayed");
+        });
+        EXPECT_EQ(delayed->type(), 2);
+        // Less than 1 ms left counts as due.
+        Clock::time_point due = Clock::now() + std::chrono::milliseconds(59);
+        delayed->setTtl(60);
+        l->enqueue(delayed);
+        post(l, [&] { order.push_back("common"); });
+        l->exec(0);
+        EXPECT_EQ(order, (std::vector<std::string>{"common", "delayed"}));
+        EXPECT_GE(delayedRanAt, due);
+    });
+}
+
+TEST(LooperTest, DelayPolicyTtlTruncatesToWholeMillisecondsAndIsZeroOncePastDue) {
+    struct Case {
+        int setMs;
+        int64_t lo, hi;
+    } cases[] = {{0, 0, 0}, {-50, 0, 0}, {10000, 9000, 9999}};
+    for (const auto& c : cases) {
+        ZelDelayTaskPolicy p;
+        p.setTtl(std::chrono::milliseconds(c.setMs));
+        int64_t t = p.ttl();
+        EXPECT_GE(t, c.lo) << c.setMs;
+        EXPECT_LE(t, c.hi) << c.setMs;
+    }
+    ZelCommonTaskPolicy common;
+    common.setTtl(std::chrono::milliseconds(5000));
+    EXPECT_EQ(common.ttl(), 0);
+    EXPECT_EQ(common.type(), 1);
+}
+
+TEST(LooperTest, TaskOfUnknownTypeIsDiscardedAndDeleted) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        bool ran = false, deleted = false;
+        bool ran2 = false, deleted2 = false;
+        l->enqueue(new OddTask(&ran, &deleted));
+        l->exec(0);
+        l->enqueue(new OddTask(&ran2, &deleted2));
+        l->exec_once(0);
+        EXPECT_FALSE(ran || ran2);
+        EXPECT_TRUE(deleted && deleted2);
+    });
+}
+
+TEST(LooperTest, FourProducersTenThousandTasksEachRunOnceInProducerOrder) {
+    constexpr int kProducers = 4, kTasks = 10000;
+    ZelLooper* l = ZelLooper::currentLooper();
+    std::vector<std::vector<int>> seen(kProducers);  // touched by this thread only
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kTasks; ++i) post(l, [&seen, p, i] { seen[p].push_back(i); });
+        });
+    }
+    bool done = zel_test::runUntil([&] {
+        size_t n = 0;
+        for (auto& s : seen) n += s.size();
+        return n == size_t(kProducers) * kTasks;
+    }, std::chrono::seconds(30));
+    for (auto& t : producers) t.join();
+    l->exec(0);
+    ASSERT_TRUE(done);
+    for (int p = 0; p < kProducers; ++p) {
+        ASSERT_EQ(seen[p].size(), size_t(kTasks));
+        for (int i = 0; i < kTasks; ++i) ASSERT_EQ(seen[p][i], i) << "producer " << p;
+    }
+}

@@ -1,0 +1,128 @@
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "support/TestSupport.h"
+#include "util/DateUtil.h"
+#include "util/Util.h"
+#include "util/internal/ClockSource.h"
+
+using namespace zel::util;
+using zel::util::internal::ClockSource;
+
+namespace {
+
+// Sets TZ for the test's duration and restores it.
+class ScopedTz {
+public:
+    explicit ScopedTz(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz() {
+        std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
+        if (had_) {
+            setenv("TZ", old_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+class PinnedClock : public ::testing::Test {
+protected:
+    void TearDown() override { ClockSource::unpin(); }
+};
+
+constexpr int64_t kMs = 1000000;
+// 2024-07-15 12:00:00.123 UTC and 2024-01-15 12:00:00.456 UTC.
+constexpr int64_t kJulyMs = 1721044800000LL + 123;
+constexpr int64_t kJanuaryMs = 1705320000000LL + 456;
+
+}  // namespace
+
+TEST_F(PinnedClock, TimestampsReadThePinnedClocks) {
+    ClockSource::pin(kJulyMs * kMs + 999999, 42 * 1000 * kMs + 7 * kMs);
+    EXPECT_EQ(DateUtil::getMsTimeStamp2(), uint64_t(kJulyMs));
+    EXPECT_EQ(DateUtil::getMsTimeStamp(), uint64_t(42007));
+    ClockSource::unpin();
+    EXPECT_GT(DateUtil::getMsTimeStamp2(), uint64_t(kJulyMs)) << "the real clock again";
+    uint64_t a = DateUtil::getMsTimeStamp();
+    EXPECT_GE(DateUtil::getMsTimeStamp(), a);
+}
+
+TEST_F(PinnedClock, CurrentTimerIsLocalTimeTakenAsStandardTime) {
+    struct Case {
+        const char* tz;
+        int64_t wallMs;
+        int64_t ahead;
+    } cases[] = {
+        {"UTC", kJulyMs, 0},
+        {"Asia/Shanghai", kJulyMs, 0},
+        {"Europe/Berlin", kJulyMs, 3600000},  // summer time: the daylight flag is cleared
+        {"Europe/Berlin", kJanuaryMs, 0},
+    };
+    for (const auto& c : cases) {
+        ScopedTz tz(c.tz);
+        ClockSource::pin(c.wallMs * kMs, 0);
+        EXPECT_EQ(Util::getCurrentTimerMS(nullptr), c.wallMs + c.ahead) << c.tz << " " << c.wallMs;
+    }
+}
+
+TEST_F(PinnedClock, CurrentTimerWritesItsTextOnlyIntoAGivenBuffer) {
+    ScopedTz tz("UTC");
+    ClockSource::pin(kJulyMs * kMs, 0);
+    char text[32];
+    std::memset(text, 'x', sizeof text);
+    long long v = Util::getCurrentTimerMS(text);
+    EXPECT_EQ(v, kJulyMs);
+    EXPECT_STREQ(text, std::to_string(kJulyMs).c_str());
+    EXPECT_EQ(Util::getCurrentTimerMS(nullptr), v);
+}
+
+TEST(SleepTest, NothingForZeroOrLessAndTheFullTimeDespiteSignals) {
+    Util::sleepfor(0);
+    Util::sleepfor(-5);
+
+    // A handler without SA_RESTART interrupts the sleep; sleepfor goes on
+    // with the remaining time.
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    std::atomic<bool> done{false};
+    pthread_t sleeper = pthread_self();
+    std::thread kicker([&] {
+        while (!done.load()) {
+            pthread_kill(sleeper, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    Util::sleepfor(80);
+    auto slept = std::chrono::steady_clock::now() - start;
+    done = true;
+    kicker.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_GE(slept, std::chrono::milliseconds(80));
+}
