@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "type/TTable.h"
 #include "util/StringUtil.h"
 
 namespace zel {
@@ -53,6 +54,17 @@ std::vector<std::string> KVUtil::getKVector(const std::vector<KV_Str_Str>& list,
     std::vector<std::string> out;
     out.reserve(list.size());
     for (const auto& kv : list) out.push_back(kv.key + a + b + kv.value + c);
+    return out;
+}
+
+std::vector<KV_Str_Str> KVUtil::buildFromRow(data::TTable& table, int row) {
+    std::vector<KV_Str_Str> out;
+    if (row < 0 || row >= table.size()) return out;
+    const std::vector<std::string> names = table.getColumnNames();
+    const std::vector<std::string> cells = table.getRow(row);
+    out.reserve(names.size());
+    for (std::size_t c = 0; c < names.size(); ++c)
+        out.push_back(KV_Str_Str{names[c], c < cells.size() ? cells[c] : std::string()});
     return out;
 }
 

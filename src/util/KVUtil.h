@@ -7,6 +7,10 @@
 
 namespace zel {
 
+namespace data {
+class TTable;
+}
+
 struct KV_Str_Str {
     std::string key;
     std::string value;
@@ -34,6 +38,10 @@ public:
     static std::vector<std::string> getKVector(const std::vector<KV_Str_Str>& list,
                                                const std::string& a, const std::string& b,
                                                const std::string& c);
+    // One pair per column of `row`: the column name with the row's cell
+    // text ("" for a column beyond the row's cells). Empty for an index
+    // that does not name a row.
+    static std::vector<KV_Str_Str> buildFromRow(data::TTable& table, int row);
 };
 
 }  // namespace util

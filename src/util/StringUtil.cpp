@@ -18,6 +18,7 @@
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/internal/CLocale.h"
+#include "util/internal/ClockSource.h"
 #include "util/internal/DateLanguage.h"
 
 namespace zel {
@@ -361,7 +362,8 @@ std::string StringUtil::formatDate(unsigned long long seconds, const std::string
         return std::string();
     const time_t t = static_cast<time_t>(seconds);
     struct tm tmv;
-    if (!(local ? localtime_r(&t, &tmv) : gmtime_r(&t, &tmv))) return std::string();
+    if (!(local ? internal::ClockSource::localTime(t, &tmv) : gmtime_r(&t, &tmv) != nullptr))
+        return std::string();
 
     const bool units = language == "中文" && internal::DateLanguage::language() == "zh_CN";
     std::string out;

@@ -1,9 +1,13 @@
 #include "support/TestSupport.h"
 
+#include "util/internal/ClockSource.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +88,24 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+ScopedTz::ScopedTz(const char* tz) {
+    std::lock_guard<std::mutex> lk(zel::util::internal::ClockSource::tzMutex());
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+}
+
+ScopedTz::~ScopedTz() {
+    std::lock_guard<std::mutex> lk(zel::util::internal::ClockSource::tzMutex());
+    if (had_)
+        setenv("TZ", old_.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 std::string builtLib(const std::string& fileName) {

@@ -56,6 +56,20 @@ bool waitFor(const std::function<bool()>& cond,
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 
+// Sets TZ for its lifetime and restores it afterwards, under the library's
+// time-zone mutex so ticker threads converting local time never race it.
+class ScopedTz {
+public:
+    explicit ScopedTz(const char* tz);
+    ~ScopedTz();
+    ScopedTz(const ScopedTz&) = delete;
+    ScopedTz& operator=(const ScopedTz&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
 // Absolute path of a built library or program in the build tree.
 std::string builtLib(const std::string& fileName);
 

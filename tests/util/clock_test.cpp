@@ -22,31 +22,7 @@ using zel::util::internal::ClockSource;
 
 namespace {
 
-// Sets TZ for the test's duration and restores it.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
-        if (had_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using zel_test::ScopedTz;
 
 class PinnedClock : public ::testing::Test {
 protected:

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ILanguageManager.h"
+#include "support/TestSupport.h"
 #include "util/StringUtil.h"
 #include "util/internal/DateLanguage.h"
 
@@ -248,20 +250,12 @@ protected:
         g_language = "zh_CN";
         zel::util::internal::DateLanguage::install(
             {[] { return g_language; }, []() -> zel::ILanguageManager* { return g_fake; }});
-        const char* tz = std::getenv("TZ");
-        hadTz = tz != nullptr;
-        if (tz) oldTz = tz;
-        setenv("TZ", "CST-8", 1);  // UTC+8, no daylight saving
-        tzset();
+        tz = std::make_unique<zel_test::ScopedTz>("CST-8");  // UTC+8, no daylight saving
     }
     void TearDown() override {
         zel::util::internal::DateLanguage::install({});
         g_fake = nullptr;
-        if (hadTz)
-            setenv("TZ", oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
+        tz.reset();
     }
     static std::string fmt(const std::string& lang, const std::string& flags, bool local) {
         auto f = [&](char c) { return flags.find(c) != std::string::npos; };
@@ -271,8 +265,7 @@ protected:
     // 2023-11-14 22:13:20 UTC, a Tuesday; 2023-11-15 06:13:20 Wednesday at UTC+8.
     static constexpr unsigned long long kTime = 1700000000ULL;
     FakeLanguage fake;
-    bool hadTz = false;
-    std::string oldTz;
+    std::unique_ptr<zel_test::ScopedTz> tz;
 };
 
 }  // namespace

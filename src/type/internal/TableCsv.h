@@ -1,0 +1,38 @@
+#pragma once
+// The CSV text form of tables: one RFC 4180 reader for the whole text and the
+// writer's quoting rule. Shared by the table variable and the file import and
+// export helpers, so that what one writes the other reads back cell for cell.
+#include <string>
+#include <vector>
+
+namespace zel {
+namespace data {
+namespace internal {
+
+// Splits `text` into records of fields. Quoted fields may hold commas,
+// doubled quotes, CR and LF. Lenient where the RFC is strict, because files
+// come from spreadsheets and hand editing:
+// - empty lines (also a lone CR) produce no record;
+// - a CR right before a line end or the end of the text, outside quotes, is
+//   dropped; any other CR is data;
+// - a quote inside an unquoted field is a literal character;
+// - text between a closing quote and the next separator is appended;
+// - an unterminated quoted field runs to the end of the text.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text);
+
+// True when `field` has to be quoted: it holds a comma, a quote, CR or LF.
+bool csvNeedsQuotes(const std::string& field);
+
+// Appends `field`, wrapped in quotes with inner quotes doubled when it needs
+// quoting, unchanged otherwise (so tables without such cells give the plain
+// comma-joined form).
+void appendCsvField(std::string& out, const std::string& field);
+
+// Appends the fields joined with ",". A line that would be empty (one empty
+// field) is written as "" because the reader skips empty lines and the record
+// would otherwise vanish.
+void appendCsvLine(std::string& out, const std::vector<std::string>& fields);
+
+}  // namespace internal
+}  // namespace data
+}  // namespace zel
