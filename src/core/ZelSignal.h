@@ -90,6 +90,7 @@ public:
         if (find(r, fn) != conns_.end()) return false;
         conns_.push_back(Connection{std::make_shared<__Impl_Slot<Receiver, MemberFn, Args...>>(r, fn), type,
                                     r->eventLooper()});
+        count_.v.store(conns_.size(), std::memory_order_release);
         return true;
     }
 
@@ -112,6 +113,7 @@ public:
                 c.looper->take(owner, purged);
             }
             conns_.erase(it);
+            count_.v.store(conns_.size(), std::memory_order_release);
         }
         // Argument copies are released with no lock held.
         deleteTasks(purged);
@@ -143,10 +145,8 @@ public:
         }
     }
 
-    size_t connectionCount() const {
-        std::lock_guard<std::mutex> lk(mtx_->m);
-        return conns_.size();
-    }
+    // Lock-free, so it may be asked from inside a slot of this very signal.
+    size_t connectionCount() const { return count_.v.load(std::memory_order_acquire); }
 
 private:
     struct Connection {
@@ -193,7 +193,18 @@ private:
         });
     }
 
+    struct Count {
+        std::atomic<size_t> v{0};
+        Count() = default;
+        Count(const Count& o) : v(o.v.load()) {}
+        Count& operator=(const Count& o) {
+            v.store(o.v.load());
+            return *this;
+        }
+    };
+
     std::vector<Connection> conns_;
+    Count count_;
     std::shared_ptr<SignalMutex> mtx_;
 };
 

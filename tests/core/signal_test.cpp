@@ -29,6 +29,7 @@ public:
     void onA(int v) { record("a", v); }
     void onB(int v) { record("b", v); }
     void onAgain(int v) { sig->emit(v + 1); }
+    void onCount(int) { seenCount = sig->connectionCount(); }
 
     std::vector<Call> calls() {
         std::lock_guard<std::mutex> lk(mtx);
@@ -39,6 +40,7 @@ public:
         return calls_.size();
     }
     ZelSignal<int>* sig = nullptr;
+    size_t seenCount = 0;
 
 private:
     void record(const char* m, int v) {
@@ -203,6 +205,19 @@ TEST_F(SignalTest, DirectSlotReenteringItsSignalIsRefusedInsteadOfDeadlocking) {
     ASSERT_TRUE(sig.connect(&r, &Recv::onAgain, CONNECT_DIRECT));
     sig.emit(1);  // onAgain emits again from inside: an error line, no deadlock
     EXPECT_TRUE(sig.disconnect(&r, &Recv::onAgain));
+}
+
+TEST_F(SignalTest, ConnectionCountFollowsConnectsAndIsReadableFromADirectSlot) {
+    Recv r, other;
+    ZelSignal<int> sig;
+    r.sig = &sig;
+    EXPECT_EQ(sig.connectionCount(), 0u);
+    ASSERT_TRUE(sig.connect(&r, &Recv::onCount, CONNECT_DIRECT));
+    ASSERT_TRUE(sig.connect(&other, &Recv::onA));
+    sig.emit(1);  // reads the count under the emission: must not wait for the signal's lock
+    EXPECT_EQ(r.seenCount, 2u);
+    EXPECT_TRUE(sig.disconnect(&other, &Recv::onA));
+    EXPECT_EQ(sig.connectionCount(), 1u);
 }
 
 TEST_F(SignalTest, AnyMessageCarriesAPayloadAndRefusesTheWrongType) {

@@ -1,0 +1,49 @@
+#pragma once
+// Device float variable (type code 12): a 32-bit IEEE register. Setting it
+// sends a write copy to the device; the value changes when the driver
+// delivers the register.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/IDvcVariable.h"
+
+namespace zel {
+namespace data {
+
+class DFloat : public IDvcVariable {
+public:
+    DFloat(std::string const& name, std::string const& settings);
+    ~DFloat() override;
+    using IVariable::operator=;
+
+    // fmt 0: six significant digits, shortest form; fmt > 0: fixed with that
+    // many decimals. "." always.
+    std::string toStr(uint8_t fmt) const override;
+    // The leading number of the text (no digits: 0.0), then set(float).
+    void set(const std::string& text) override;
+    void setWith(ZelObject* sender, const std::string& text) override;
+    uint8_t type() const override { return 12; }
+    int size() const override { return 4; }
+    // A host-order float in the first four bytes (missing bytes count as 0);
+    // a NaN never equals the stored value, so it is always signalled.
+    void write(std::vector<uint8_t>& bytes) override;
+    void write(void* data, bool fixedLength) override;
+    void* getPointerW() override;
+
+    // Write request while the device's state is 1.
+    void set(float value);
+    float get(uint8_t fmt = 0) const;
+
+protected:
+    int copyValue(uint8_t* out, int capacity) const override;
+
+private:
+    void deliver(float value);
+
+    std::atomic<float> value_{0.0f};
+};
+
+}  // namespace data
+}  // namespace zel

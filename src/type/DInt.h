@@ -1,0 +1,60 @@
+#pragma once
+// Device integer variable: one register of 32 or 16 bits, one bit of a
+// 16-bit word, or a BCD register. The sub-type (type code) lives in the
+// attribute byte:
+//   10 signed 32-bit, 11 unsigned 32-bit, 14 bit of a 16-bit word,
+//   16 signed 16-bit, 17 unsigned 16-bit, 18 16-bit BCD, 19 32-bit BCD.
+// Setting it sends a write copy to the device and leaves the value as it is;
+// the value changes (and signals) when the driver delivers the register.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/IDvcVariable.h"
+
+namespace zel {
+namespace data {
+
+class DInt : public IDvcVariable {
+public:
+    // A code that is not one of the sub-types above is logged and taken as 10.
+    DInt(uint8_t code, std::string const& name, std::string const& settings);
+    ~DInt() override;
+    using IVariable::operator=;
+
+    // 11 unsigned, 16 and 17 as 16-bit numbers, 14 the variable's bit (0 or
+    // 1), the others signed.
+    std::string toStr(uint8_t fmt) const override;
+    // A decimal integer (no digits: 0), saturated to the register's range
+    // (up to 4294967295 for 11, 2147483647 for the others, down to
+    // -2147483648), then set(int) with its low 32 bits.
+    void set(const std::string& text) override;
+    // As set(text); the sender plays no part in a write request.
+    void setWith(ZelObject* sender, const std::string& text) override;
+    uint8_t type() const override;
+    // 1 for a bit, 2 for 16-bit registers, 4 otherwise.
+    int size() const override;
+    // A host-order 32-bit word (missing bytes count as 0), decoded by the
+    // sub-type: 14, 16 and 17 keep the low 16 bits, 18 and 19 decode BCD.
+    void write(std::vector<uint8_t>& bytes) override;
+    void write(void* data, bool fixedLength) override;
+    void* getPointerW() override;
+
+    // Write request: a copy carrying `value` (BCD-encoded for 18 and 19) goes
+    // to the device while its state is 1; otherwise it is dropped.
+    void set(int value);
+    // For a bit variable the whole word.
+    int get(uint8_t fmt = 0) const;
+
+protected:
+    int copyValue(uint8_t* out, int capacity) const override;
+
+private:
+    void deliver(uint32_t word);
+
+    std::atomic<int32_t> value_{0};
+};
+
+}  // namespace data
+}  // namespace zel

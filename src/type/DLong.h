@@ -1,0 +1,49 @@
+#pragma once
+// Device 64-bit integer variable (type code 15, kept in the attribute byte).
+// Setting it sends a write copy to the device; the value changes when the
+// driver delivers the register.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/IDvcVariable.h"
+
+namespace zel {
+namespace data {
+
+class DLong : public IDvcVariable {
+public:
+    // `code` is 15; another code is logged and taken as 15.
+    DLong(uint8_t code, std::string const& name, std::string const& settings);
+    ~DLong() override;
+    using IVariable::operator=;
+
+    std::string toStr(uint8_t fmt) const override;
+    // A decimal integer (no digits: 0, beyond 64 bits saturated), then
+    // set(long long).
+    void set(const std::string& text) override;
+    void setWith(ZelObject* sender, const std::string& text) override;
+    uint8_t type() const override;
+    int size() const override { return 8; }
+    // A host-order 64-bit integer in the first eight bytes (missing bytes
+    // count as 0).
+    void write(std::vector<uint8_t>& bytes) override;
+    void write(void* data, bool fixedLength) override;
+    void* getPointerW() override;
+
+    // Write request while the device's state is 1.
+    void set(long long value);
+    long long get(uint8_t fmt = 0) const;
+
+protected:
+    int copyValue(uint8_t* out, int capacity) const override;
+
+private:
+    void deliver(int64_t value);
+
+    std::atomic<int64_t> value_{0};
+};
+
+}  // namespace data
+}  // namespace zel

@@ -1,0 +1,418 @@
+// test-labels: threads
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/IDvcVariable.h"
+#include "core/ZelLooper.h"
+#include "core/ZelObject.h"
+#include "support/FakeDevice.h"
+#include "support/TestSupport.h"
+#include "type/DFloat.h"
+#include "type/DInt.h"
+#include "type/DLong.h"
+#include "type/DVchar.h"
+#include "util/Debug.h"
+
+using namespace zel;
+using namespace zel::data;
+using zel_test::FakeDevice;
+using zel_test::LooperThread;
+using zel_test::WriteSink;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// Counts change signals, connected directly: deliveries in these tests run
+// on the test thread.
+class ChangeCounter : public ZelObject {
+public:
+    void onChange(ZelObject* sender, IVariable*) {
+        ++count;
+        if (sender) ++withSender;
+    }
+    std::atomic<int> count{0};
+    std::atomic<int> withSender{0};
+};
+
+// A device whose write signal reaches a receiver living on its own thread,
+// as the device's handler does on the user-interface thread.
+class DvcValueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(devThread.start());
+        sink.moveToThread(&devThread);
+        ASSERT_TRUE(dev.writeSignal.connect(&sink, &WriteSink::onWrite, CONNECT_QUEUED));
+    }
+    void TearDown() override {
+        dev.writeSignal.disconnect(&sink, &WriteSink::onWrite);
+        devThread.stop();
+    }
+
+    // Waits until `n` copies arrived, then returns them.
+    std::vector<WriteSink::Arrival> copies(size_t n) {
+        EXPECT_TRUE(zel_test::waitFor([&] { return sink.count() >= n; }));
+        auto a = sink.arrivals();
+        EXPECT_EQ(a.size(), n);
+        return a;
+    }
+
+    template <class V>
+    V& reg(V& v) {
+        dev.regVar(&v);
+        return v;
+    }
+
+    LooperThread devThread;
+    WriteSink sink;
+    FakeDevice dev{1};
+};
+
+Bytes word32(uint32_t w) {
+    Bytes b(4);
+    std::memcpy(b.data(), &w, 4);
+    return b;
+}
+
+Bytes registerBytes(IDvcVariable& v) {
+    Bytes out(8, 0xEE);
+    v.toByteArray2(out.data());
+    out.resize(v.size() < 2 ? 2 : static_cast<size_t>(v.size() + (v.size() & 1)));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- write requests
+
+TEST_F(DvcValueTest, WriteRequestSendsOneCopyOnTheDevicesThreadAndKeepsTheValue) {
+    DInt v(10, "speed", R"({"c":"D","a":"100","f":"%d","t":"2","r":"1"})");
+    reg(v);
+    v.setOnline(true);
+    v.setHaveRead(true);
+
+    dev.state = 0;
+    v.set(5);  // dropped
+    dev.state = 1;
+    v.set(7);
+
+    auto a = copies(1);
+    const auto& c = a[0].copy;
+    EXPECT_EQ(a[0].thread, devThread.getId());
+    EXPECT_EQ(c->getName(), "speed");
+    EXPECT_EQ(c->getComponent(), "D");
+    EXPECT_EQ(c->getAddress(), "100");
+    EXPECT_EQ(c->getFrmt(), "%d");
+    EXPECT_EQ(c->getAtti(), 2);
+    EXPECT_EQ(c->type(), 10);
+    EXPECT_EQ(c->getDevice(), &dev);
+    EXPECT_FALSE(c->isReside());
+    EXPECT_FALSE(c->getOnline());
+    EXPECT_FALSE(c->getHaveRead());
+    EXPECT_EQ(c->toStr(0), "7");
+    EXPECT_EQ(v.get(), 0);
+    EXPECT_TRUE(v.getHaveRead());
+}
+
+// Which requests reach the device: integers and floats need state 1, text
+// goes out whatever the state; nothing goes out with notification off or
+// without a device.
+TEST_F(DvcValueTest, RequestsAreDroppedByStateNotifyAndMissingDevice) {
+    struct Row {
+        const char* what;
+        std::function<std::unique_ptr<IDvcVariable>()> make;
+        std::function<void(IDvcVariable&)> request;
+        std::string sent;
+        bool sentInState0;
+    };
+    const Row rows[] = {
+        {"DInt", [] { return std::make_unique<DInt>(10, "i", ""); },
+         [](IDvcVariable& v) { static_cast<DInt&>(v).set(-3); }, "-3", false},
+        {"DFloat", [] { return std::make_unique<DFloat>("f", ""); },
+         [](IDvcVariable& v) { static_cast<DFloat&>(v).set(2.5f); }, "2.5", false},
+        {"DLong", [] { return std::make_unique<DLong>(15, "l", ""); },
+         [](IDvcVariable& v) { static_cast<DLong&>(v).set(1LL << 40); }, "1099511627776", false},
+        {"DVchar", [] { return std::make_unique<DVchar>("t", ""); },
+         [](IDvcVariable& v) { v.set(std::string("hi")); }, std::string("hi\0", 3), true},
+    };
+    size_t expected = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto loose = r.make();  // no device
+        r.request(*loose);
+        auto quiet = r.make();
+        dev.regVar(quiet.get());
+        quiet->setNotifier(false);
+        r.request(*quiet);
+        auto v = r.make();
+        dev.regVar(v.get());
+        dev.state = 0;
+        r.request(*v);
+        if (r.sentInState0) ++expected;
+        dev.state = 1;
+        r.request(*v);
+        ++expected;
+        auto a = copies(expected);
+        EXPECT_EQ(a.back().copy->toStr(0), r.sent);
+        EXPECT_EQ(a.back().copy->type(), v->type());
+        EXPECT_FALSE(v->getHaveRead());
+        EXPECT_EQ(v->toStr(0), r.make()->toStr(0));  // unchanged
+    }
+}
+
+TEST_F(DvcValueTest, TextsAreParsedAndClampedToTheRegister) {
+    struct Row {
+        uint8_t code;
+        const char* text;
+        const char* sent;  // the copy's text
+    };
+    const Row rows[] = {
+        {11, "4294967295", "4294967295"}, {10, "4294967295", "2147483647"},
+        {11, "99999999999", "4294967295"}, {10, "-99999999999", "-2147483648"},
+        {10, "12abc", "12"},              {10, "abc", "0"},
+        {16, "-2", "-2"},                 {17, "65534", "65534"},
+    };
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.text);
+        DInt v(r.code, "v", "");
+        reg(v);
+        v.setWith(&sink, r.text);
+        EXPECT_EQ(copies(i + 1).back().copy->toStr(0), r.sent);
+    }
+    // Sub-type 11 requests all 32 bits, which render unsigned once delivered back.
+    DInt u(11, "u", "");
+    reg(u);
+    Bytes all = word32(0xFFFFFFFFu);
+    u.write(all);
+    EXPECT_EQ(u.toStr(0), "4294967295");
+
+    DFloat f("f", "");
+    DLong l(15, "l", "");
+    reg(f);
+    reg(l);
+    f.set(std::string("3.25xyz"));
+    f.set(std::string("x"));
+    l.set(std::string("99999999999999999999"));
+    auto a = copies(sizeof(rows) / sizeof(rows[0]) + 3);
+    EXPECT_EQ(a[a.size() - 3].copy->toStr(0), "3.25");
+    EXPECT_EQ(a[a.size() - 2].copy->toStr(0), "0");
+    EXPECT_EQ(a.back().copy->toStr(0), "9223372036854775807");
+}
+
+TEST_F(DvcValueTest, BcdWritesReadBackAsWritten) {
+    struct Row {
+        uint8_t code;
+        int value;
+        Bytes reg;
+        bool warns;
+    };
+    const Row rows[] = {
+        {18, 1234, {0x12, 0x34}, false},
+        {18, -1234, {0x92, 0x34}, false},
+        {18, 9000, {0x79, 0x99}, true},
+        {18, 100000, {0x79, 0x99}, true},
+        {19, 12345678, {0x12, 0x34, 0x56, 0x78}, false},
+        {19, -1, {0x80, 0x00, 0x00, 0x01}, false},
+        {19, 90000000, {0x79, 0x99, 0x99, 0x99}, true},
+    };
+    const int level = util::DEBUG::level();
+    const bool where = util::DEBUG::showFileLine();
+    util::DEBUG::set(2, false);
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.value);
+        DInt v(r.code, "bcd", "");
+        reg(v);
+        zel_test::StdoutCapture out;
+        v.set(r.value);
+        const std::string log = out.take();
+        EXPECT_EQ(log.find("number larger than") != std::string::npos, r.warns) << log;
+        auto copy = copies(i + 1).back().copy;
+        EXPECT_EQ(registerBytes(*copy), r.reg);
+        // The register read back gives the value written (clamped ones clamp).
+        DInt back(r.code, "back", "");
+        dev.regVar(&back);
+        Bytes regBytes = r.reg;
+        back.writeFromByteArray2(regBytes.data(), static_cast<int>(regBytes.size()));
+        if (!r.warns) {
+            EXPECT_EQ(back.get(), r.value);
+        }
+    }
+    util::DEBUG::set(level, where);
+}
+
+TEST_F(DvcValueTest, TextRequestCarriesTheZeroByteAndTheDeclaredLength) {
+    DVchar v("t", R"({"c":"D","a":"10","l":4})");
+    reg(v);
+    EXPECT_EQ(v.size(), 4);
+    EXPECT_EQ(v.get(), Bytes(4, 0));
+    dev.state = 3;
+    v.set(std::string("abc"));
+    auto c = copies(1)[0].copy;
+    EXPECT_EQ(static_cast<DVchar&>(*c).get(), (Bytes{'a', 'b', 'c', 0}));
+    EXPECT_EQ(c->size(), 4);
+    dev.seqAsc = 1;
+    EXPECT_EQ(registerBytes(*c), (Bytes{'a', 'b', 'c', 0}));
+    dev.seqAsc = 0;
+    EXPECT_EQ(registerBytes(*c), (Bytes{'b', 'a', 0, 'c'}));
+    EXPECT_EQ(v.get(), Bytes(4, 0));
+}
+
+// ---------------------------------------------------------------- deliveries
+
+// For every class: a first delivery of the initial value is silent and sets
+// no have-read; a changed one signals once (null sender) and sets it; the
+// same again is silent; with notification off it stores silently.
+TEST_F(DvcValueTest, DeliveriesSignalOnceOnChange) {
+    struct Row {
+        const char* what;
+        std::function<std::unique_ptr<IDvcVariable>()> make;
+        Bytes initial;
+        Bytes changed;
+        const char* text;
+    };
+    float f = 1.5f;
+    Bytes fb(4);
+    std::memcpy(fb.data(), &f, 4);
+    Bytes lb(8, 0);
+    lb[5] = 1;  // 2^40
+    const Row rows[] = {
+        {"DInt", [] { return std::make_unique<DInt>(10, "i", ""); }, word32(0), word32(1), "1"},
+        {"DInt16", [] { return std::make_unique<DInt>(16, "s", ""); }, {0, 0}, {0xFE, 0xFF}, "-2"},
+        {"DFloat", [] { return std::make_unique<DFloat>("f", ""); }, word32(0), fb, "1.5"},
+        {"DLong", [] { return std::make_unique<DLong>(15, "l", ""); }, Bytes(8, 0), lb, "1099511627776"},
+        {"DVchar", [] { return std::make_unique<DVchar>("t", R"({"l":2})"); }, {0, 0}, {'o', 'k'}, "ok"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ChangeCounter counter;
+        auto v = r.make();
+        ASSERT_TRUE(v->changed.connect(&counter, &ChangeCounter::onChange, CONNECT_DIRECT));
+        Bytes b = r.initial;
+        v->write(b);
+        EXPECT_EQ(counter.count, 0);
+        EXPECT_FALSE(v->getHaveRead());
+        b = r.changed;
+        v->write(b);
+        EXPECT_EQ(counter.count, 1);
+        EXPECT_EQ(counter.withSender, 0);
+        EXPECT_TRUE(v->getHaveRead());
+        EXPECT_EQ(v->toStr(0), r.text);
+        v->write(b);
+        EXPECT_EQ(counter.count, 1);
+        // Pointer delivery of the initial value, notification off: stored silently.
+        v->setNotifier(false);
+        Bytes init = r.initial;
+        if (v->type() == 13) {
+            v->write(init);
+        } else {
+            init.resize(8, 0);
+            v->write(init.data(), true);
+        }
+        EXPECT_EQ(counter.count, 1);
+        EXPECT_NE(v->toStr(0), r.text);
+    }
+}
+
+TEST_F(DvcValueTest, SubTypeDecodings) {
+    DInt bit(14, "b", R"({"c":"M","a":"100.3"})");
+    Bytes w = word32(0x0008);
+    bit.write(w);
+    EXPECT_EQ(bit.toStr(0), "1");
+    EXPECT_EQ(bit.get(), 8);
+    w = word32(0xFFFF0007);  // a bit variable keeps only its 16-bit word
+    bit.write(w);
+    EXPECT_EQ(bit.get(), 7);
+    EXPECT_EQ(bit.toStr(0), "0");
+
+    DInt s16(16, "s", "");
+    DInt u16(17, "u", "");
+    Bytes fffe = word32(0xFFFE);
+    s16.write(fffe);
+    u16.write(fffe);
+    EXPECT_EQ(s16.toStr(0), "-2");
+    EXPECT_EQ(u16.toStr(0), "65534");
+    EXPECT_EQ(s16.get(), 0xFFFE);
+}
+
+TEST_F(DvcValueTest, TextPointerDeliveriesAlwaysSignal) {
+    ChangeCounter counter;
+    DVchar v("t", R"({"l":4})");
+    ASSERT_TRUE(v.changed.connect(&counter, &ChangeCounter::onChange, CONNECT_DIRECT));
+    char text[] = "hello";
+    v.write(text, false);
+    v.write(text, false);
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(v.toStr(0), "hello");
+    EXPECT_EQ(v.size(), 4);  // the declared length stays
+    EXPECT_TRUE(v.getHaveRead());
+    // Fixed length copies as many bytes as the text holds now.
+    char other[] = "HELLOWORLD";
+    v.write(other, true);
+    EXPECT_EQ(v.toStr(0), "HELLO");
+    v.write(nullptr, false);
+    EXPECT_EQ(counter.count, 4);
+    EXPECT_EQ(v.toStr(0), "HELLO");
+}
+
+TEST_F(DvcValueTest, SetWithEmitsNothingAtOnce) {
+    ChangeCounter counter;
+    DInt v(10, "v", "");
+    reg(v);
+    ASSERT_TRUE(v.changed.connect(&counter, &ChangeCounter::onChange, CONNECT_QUEUED));
+    v.setWith(&sink, "42");
+    EXPECT_EQ(copies(1).back().copy->toStr(0), "42");
+    ZelLooper::currentLooper()->exec(0);
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(v.get(), 0);
+    // The driver's read-back signals, with a null sender.
+    Bytes w = word32(42);
+    v.write(w);
+    EXPECT_TRUE(zel_test::runUntil([&] { return counter.count == 1; }));
+    EXPECT_EQ(counter.withSender, 0);
+    v.changed.disconnect(&counter, &ChangeCounter::onChange);
+}
+
+// ---------------------------------------------------------------- threads
+
+TEST_F(DvcValueTest, TextDeliveriesOnAPortThreadWhileAnotherThreadReads) {
+    DVchar v("t", R"({"l":8})");
+    reg(v);
+    dev.seqAsc = 1;
+    std::atomic<bool> stop{false};
+    std::thread port([&] {
+        uint8_t a[8] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
+        uint8_t b[6] = {'b', 'b', 'b', 'b', 'b', 'b'};
+        for (int i = 0; !stop.load(); ++i) {
+            if (i & 1) {
+                v.writeFromByteArray2(a, 8);
+            } else {
+                v.writeFromByteArray2(b, 6);
+            }
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int reads = 0;
+    bool consistent = true;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string s = v.toStr(0);
+        consistent = consistent && (s == std::string(8, '\0') || s == "aaaaaaaa" || s == "bbbbbb");
+        Bytes out(8);
+        v.toByteArray2(out.data());
+        ++reads;
+    }
+    stop = true;
+    port.join();
+    EXPECT_TRUE(consistent);
+    EXPECT_GT(reads, 0);
+}
