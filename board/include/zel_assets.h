@@ -8,6 +8,8 @@
 #define ZEL_ASSETS_API
 #endif
 
+#include "zel_board_input.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -278,18 +278,6 @@ void lv_obj_get_coords(const lv_obj_t * obj, lv_area_t * coords);
 lv_coord_t lv_obj_get_scroll_x(const lv_obj_t * obj);
 lv_coord_t lv_obj_get_scroll_y(const lv_obj_t * obj);
 
-/* Geometry style properties: local values per selector (part | state). */
-#define ZEL_LV_STYLE_COORD_PROPS(X) \
-    X(x) X(y) X(width) X(height) X(min_width) X(max_width) X(min_height) X(max_height) \
-    X(translate_x) X(translate_y) X(pad_top) X(pad_bottom) X(pad_left) X(pad_right) X(border_width)
-#define ZEL_LV_DECLARE_COORD_PROP(name) \
-    void lv_obj_set_style_##name(lv_obj_t * obj, lv_coord_t value, lv_style_selector_t selector); \
-    lv_coord_t lv_obj_get_style_##name(const lv_obj_t * obj, uint32_t part);
-ZEL_LV_STYLE_COORD_PROPS(ZEL_LV_DECLARE_COORD_PROP)
-#undef ZEL_LV_DECLARE_COORD_PROP
-void lv_obj_set_style_align(lv_obj_t * obj, lv_align_t value, lv_style_selector_t selector);
-lv_align_t lv_obj_get_style_align(const lv_obj_t * obj, uint32_t part);
-
 /* ---------------------------------------------------------------- events */
 
 typedef enum {
@@ -398,6 +386,8 @@ void lv_timer_set_repeat_count(lv_timer_t * timer, int32_t repeat_count);
  * next timer is due (0xFFFFFFFF when none is). */
 uint32_t lv_timer_handler(void);
 
+#include "lv_style_anim.h"
+
 /* ---------------------------------------------------------------- display */
 
 typedef struct _lv_disp_draw_buf_t {
@@ -439,5 +429,7 @@ static inline lv_obj_t * lv_layer_sys(void) { return lv_disp_get_layer_sys(lv_di
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+#include "lv_indev_group.h"
 
 #endif /* ZEL_LVGL_H */

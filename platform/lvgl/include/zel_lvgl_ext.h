@@ -20,6 +20,12 @@ void zel_lv_tick_set_source(uint32_t (*source)(void));
  * the first display registered becomes the default. NULL on bad sizes. */
 lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
 
+/* A pointer's previous raw point: while it stays pressed, the point its
+ * reader reported (unrotated, unclamped) at the reading before the current
+ * one; at the first pressed reading, that reading's own point. (0, 0) for
+ * NULL and other device types. */
+void lv_indev_get_last_raw_point(const lv_indev_t * indev, lv_point_t * point);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

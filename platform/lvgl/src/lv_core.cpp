@@ -1,5 +1,6 @@
 // Library start and stop, the log hook, the tick and the memory functions.
 #include "lv_internal.h"
+#include "indev/lv_indev_internal.h"
 
 #include <cassert>
 #include <chrono>
@@ -55,8 +56,14 @@ void lv_init(void) {
 void lv_deinit(void) {
     if (!g_initialized) return;
     ZEL_LV_ASSERT_UI_THREAD();
+    // Input devices and groups go first and quietly: nothing is processed
+    // or focused while the objects are deleted.
+    zel::lv::indevDeleteAll();
+    zel::lv::groupsDeleteAll();
     // Objects first: their DELETE handlers may still use timers.
     zel::lv::displaysDeleteAll();
+    zel::lv::animDeinit();
+    zel::lv::themeDeinit();
     zel::lv::timersDeleteAll();
     zel::lv::layoutRegistryClear();
     g_initialized = false;

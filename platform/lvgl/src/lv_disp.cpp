@@ -15,6 +15,7 @@ lv_disp_t* orDefault(lv_disp_t* d) { return d ? d : g_default; }
 lv_obj_t* makeLayer(lv_disp_t* d) {
     lv_obj_t* layer = zel::lv::objCreate(&lv_obj_class, nullptr, d);
     layer->is_layer = true;
+    layer->styles.clear();  // transparent: no theme look
     // Layers are transparent overlays: presses pass through to what is below.
     layer->flags &= ~static_cast<uint32_t>(LV_OBJ_FLAG_CLICKABLE);
     return layer;

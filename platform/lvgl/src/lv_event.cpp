@@ -23,8 +23,11 @@ void compactEvents(lv_obj_t* obj) {
 
 lv_res_t sendCore(lv_event_t* e) {
     lv_obj_t* obj = e->current_target;
-    if (obj->class_p != nullptr && obj->class_p->event_cb != nullptr) {
-        obj->class_p->event_cb(obj->class_p, e);
+    // A class without a handler of its own uses its nearest base's.
+    const lv_obj_class_t* cls = obj->class_p;
+    while (cls != nullptr && cls->event_cb == nullptr) cls = cls->base_class;
+    if (cls != nullptr) {
+        cls->event_cb(cls, e);
         if (e->deleted) return LV_RES_INV;
     }
     if (!e->stop_processing) {

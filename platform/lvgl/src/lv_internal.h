@@ -42,39 +42,24 @@ namespace zel::lv {
 
 // ------------------------------------------------------------------ styles
 
+// Property ids under the names the geometry code uses.
+#define ZEL_LV_PROP_ENUM(name, ID, num, kind, ctype, def, inh, lay) PROP_##ID = num,
 enum StyleProp : uint16_t {
     PROP_INV = 0,
-    PROP_WIDTH = 1,
-    PROP_MIN_WIDTH = 2,
-    PROP_MAX_WIDTH = 3,
-    PROP_HEIGHT = 4,
-    PROP_MIN_HEIGHT = 5,
-    PROP_MAX_HEIGHT = 6,
-    PROP_X = 7,
-    PROP_Y = 8,
-    PROP_ALIGN = 9,
-    PROP_TRANSLATE_X = 12,
-    PROP_TRANSLATE_Y = 13,
-    PROP_PAD_TOP = 16,
-    PROP_PAD_BOTTOM = 17,
-    PROP_PAD_LEFT = 18,
-    PROP_PAD_RIGHT = 19,
-    PROP_BORDER_WIDTH = 50,
+    ZEL_LV_STYLE_PROPS(ZEL_LV_PROP_ENUM)
 };
+#undef ZEL_LV_PROP_ENUM
 
-enum class ValueKind : uint8_t { Coord, Enum, Color, Opa, Pointer };
+enum class ValueKind : uint8_t { Coord, Int, Opa, Color, Pointer, Bool };
 
-union StyleValue {
-    int32_t num;
-    const void* ptr;
-    lv_color_t color;
-};
+using StyleValue = lv_style_value_t;
 
 struct StylePropInfo {
-    StyleProp id;
+    uint16_t id;
     const char* name;
     ValueKind kind;
     StyleValue def;
+    bool inherited;
     bool affectsLayout;
 };
 
@@ -87,10 +72,33 @@ struct LocalStyle {
     StyleValue value;
 };
 
+// A shared style added to an object (the theme's included).
+struct ObjStyle {
+    lv_style_t* style;
+    lv_style_selector_t selector;
+};
+
+inline lv_part_t selectorPart(lv_style_selector_t s) { return s & 0xFF0000u; }
+inline lv_state_t selectorState(lv_style_selector_t s) { return static_cast<lv_state_t>(s & 0xFFFFu); }
+
 void setLocalStyle(lv_obj_t* obj, uint16_t prop, StyleValue v, lv_style_selector_t selector);
-// The resolved value of `prop` for `part`: local value, else the default.
+// The resolved value of `prop` for `part` in the object's current state:
+// local values and added styles, then (inherited properties) the own main
+// part and the ancestors, then the default.
 StyleValue getStyle(const lv_obj_t* obj, lv_part_t part, uint16_t prop);
 inline int32_t styleNum(const lv_obj_t* obj, uint16_t prop) { return getStyle(obj, LV_PART_MAIN, prop).num; }
+// Stores `prop` in a shared style (replacing its value).
+void styleSetProp(lv_style_t* style, uint16_t prop, StyleValue v);
+// A shared style's value of `prop`; false when it has none.
+bool styleFind(const lv_style_t* style, uint16_t prop, StyleValue* out);
+// Reacts to a state change: layout and STYLE_CHANGED where a value applies
+// or stops applying.
+void styleStateChanged(lv_obj_t* obj, lv_state_t prev);
+// Adds the default theme's styles to a new object, before any other style.
+void themeApply(lv_obj_t* obj);
+void themeDeinit();
+// Ends every animation (lv_deinit).
+void animDeinit();
 
 // ------------------------------------------------------------------ objects
 
@@ -121,8 +129,8 @@ struct _lv_obj_t {
     lv_state_t state = LV_STATE_DEFAULT;
     void* user_data = nullptr;
     lv_coord_t ext_click_pad = 0;
-    uint32_t layout = 0;
     std::vector<zel::lv::LocalStyle> local_styles;
+    std::vector<zel::lv::ObjStyle> styles;  // added shared styles, in order of adding
     std::vector<std::unique_ptr<_lv_event_dsc_t>> events;
     uint32_t event_depth = 0;      // dispatches currently walking `events`
     bool events_need_compact = false;

@@ -50,8 +50,9 @@ lv_coord_t pctOf(lv_coord_t v, lv_coord_t base) {
 }
 
 const LayoutDsc* layoutOf(const lv_obj_t* o) {
-    if (o->layout == 0 || o->layout > g_layouts.size()) return nullptr;
-    return &g_layouts[o->layout - 1];
+    uint32_t id = static_cast<uint32_t>(styleNum(o, PROP_LAYOUT));
+    if (id == 0 || id > g_layouts.size()) return nullptr;
+    return &g_layouts[id - 1];
 }
 
 bool layoutPositioned(const lv_obj_t* o) {
@@ -320,9 +321,7 @@ void lv_obj_set_layout(lv_obj_t* obj, uint32_t layout) {
         ZEL_LV_LOG_WARN("unknown layout %u", static_cast<unsigned>(layout));
         return;
     }
-    obj->layout = layout;
-    markLayoutDirty(obj);
-    for (lv_obj_t* c : obj->children) markLayoutDirty(c);
+    setCoordStyle(obj, PROP_LAYOUT, static_cast<lv_coord_t>(layout));
 }
 
 void lv_obj_mark_layout_as_dirty(lv_obj_t* obj) {

@@ -1,5 +1,6 @@
 // The object tree: creation, deletion, children, flags, states and classes.
 #include "lv_internal.h"
+#include "indev/lv_indev_internal.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -7,7 +8,7 @@
 // Plain objects are 100 x 100 until something sizes them; screens and layers
 // always take their display's size.
 extern "C" const lv_obj_class_t lv_obj_class = {
-    nullptr, nullptr, nullptr, nullptr, 100, 100, ZEL_LV_CLASS_ATTR_FALSE, ZEL_LV_CLASS_ATTR_FALSE, "lv_obj",
+    nullptr, nullptr, nullptr, zel::lv::objEventBase, 100, 100, ZEL_LV_CLASS_ATTR_FALSE, ZEL_LV_CLASS_ATTR_FALSE, "lv_obj",
 };
 
 namespace {
@@ -134,7 +135,9 @@ lv_obj_t* objCreate(const lv_obj_class_t* class_p, lv_obj_t* parent, lv_disp_t* 
         obj->coords = {0, 0, lv_disp_get_hor_res(disp) - 1, lv_disp_get_ver_res(disp) - 1};
     }
     g_live.insert(obj);
+    themeApply(obj);
     construct(class_p, obj);
+    groupJoinDefault(obj);
     if (parent != nullptr) {
         markLayoutDirty(obj);
         markLayoutDirty(parent);
@@ -368,12 +371,16 @@ bool lv_obj_has_flag(const lv_obj_t* obj, lv_obj_flag_t f) {
 // State changes from code are silent: no VALUE_CHANGED or other event.
 void lv_obj_add_state(lv_obj_t* obj, lv_state_t state) {
     ZEL_LV_CHECK_OBJ(obj);
+    lv_state_t prev = obj->state;
     obj->state = static_cast<lv_state_t>(obj->state | state);
+    if (obj->state != prev) styleStateChanged(obj, prev);
 }
 
 void lv_obj_clear_state(lv_obj_t* obj, lv_state_t state) {
     ZEL_LV_CHECK_OBJ(obj);
+    lv_state_t prev = obj->state;
     obj->state = static_cast<lv_state_t>(obj->state & ~state);
+    if (obj->state != prev) styleStateChanged(obj, prev);
 }
 
 bool lv_obj_has_state(const lv_obj_t* obj, lv_state_t state) {

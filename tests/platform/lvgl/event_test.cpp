@@ -31,7 +31,8 @@ TEST_F(Events, CallbacksRunInRegistrationOrderFilteredByCode) {
     EXPECT_EQ(lv_event_send(obj, LV_EVENT_CLICKED, nullptr), LV_RES_OK);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"all", "clicked"}));
     g_calls.clear();
-    lv_event_send(obj, LV_EVENT_PRESSED, nullptr);
+    // REFRESH: a code no class reacts to (a press would also restyle the object).
+    lv_event_send(obj, LV_EVENT_REFRESH, nullptr);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"all"}));
 }
 
@@ -99,9 +100,9 @@ TEST_F(Events, ChangesToTheListDuringADispatch) {
     lv_obj_add_event_cb(other, cbAddRecord, LV_EVENT_CLICKED, nullptr);
     lv_event_send(other, LV_EVENT_CLICKED, nullptr);
     EXPECT_TRUE(g_seen.empty());
-    lv_event_send(other, LV_EVENT_PRESSED, nullptr);
+    lv_event_send(other, LV_EVENT_REFRESH, nullptr);
     ASSERT_EQ(g_seen.size(), 1u);
-    EXPECT_EQ(g_seen[0].code, LV_EVENT_PRESSED);
+    EXPECT_EQ(g_seen[0].code, LV_EVENT_REFRESH);
 }
 
 void cbBumpParam(lv_event_t* e) { ++*static_cast<int*>(lv_event_get_param(e)); }

@@ -192,7 +192,9 @@ TEST_F(Geometry, SizeToContentFromChildren) {
 
     EXPECT_EQ(lv_obj_get_width(p), 130 + 5 + 15 + 4);
     EXPECT_EQ(lv_obj_get_height(p), 60 + 10 + 20 + 4);
-    EXPECT_EQ(lv_obj_get_width(pct), 0);
+    // Empty: only its own border and padding (the theme's) remain.
+    EXPECT_EQ(lv_obj_get_width(pct), 2 * lv_obj_get_style_border_width(pct, 0) + lv_obj_get_style_pad_left(pct, 0) +
+                                         lv_obj_get_style_pad_right(pct, 0));
 
     lv_obj_clear_flag(hidden, LV_OBJ_FLAG_HIDDEN);  // now it counts: 500 + 100
     EXPECT_EQ(lv_obj_get_width(p), 600 + 5 + 15 + 4);

@@ -6,6 +6,7 @@ foreach(src ${_zel_lvgl_tests})
   string(REGEX REPLACE "_test$" "" stem ${stem})
   if(TARGET test_platform_lvgl_${stem})
     target_include_directories(test_platform_lvgl_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/platform/lvgl/src)
+    target_link_libraries(test_platform_lvgl_${stem} PRIVATE zel_lvgl_testkit)
   endif()
 endforeach()
 

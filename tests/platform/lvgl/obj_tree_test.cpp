@@ -110,7 +110,7 @@ TEST_F(ObjTree, SetParentKeepsPositionAndAppends) {
     lv_area_t pb, oa;
     lv_obj_get_coords(pageB, &pb);
     lv_obj_get_coords(o, &oa);
-    EXPECT_EQ(oa.x1, pb.x1 + 30);
+    EXPECT_EQ(oa.x1, pb.x1 + lv_obj_get_style_border_width(pageB, 0) + lv_obj_get_style_pad_left(pageB, 0) + 30);
 }
 
 TEST_F(ObjTree, CleanDeletesChildrenAndKeepsTheObject) {

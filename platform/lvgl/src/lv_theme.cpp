@@ -1,0 +1,100 @@
+// The layer's default theme: the look of screens and plain objects that
+// nobody styled, and the gaps flex layouts use. Its styles are added to each
+// new object before any other, so every other style or local value of the
+// same state overrides them. Widget classes add their own entries here.
+#include "lv_internal.h"
+
+namespace zel::lv {
+namespace {
+
+constexpr uint32_t kTextColor = 0xFF212121u;
+constexpr uint32_t kScreenColor = 0xFFF4F4F4u;
+constexpr uint32_t kSurfaceColor = 0xFFFFFFFFu;
+constexpr uint32_t kBorderColor = 0xFFD0D4D9u;
+constexpr uint32_t kPressedColor = 0xFFE3E6EAu;
+constexpr uint32_t kFocusColor = 0xFF1E88E5u;
+constexpr uint32_t kScrollbarColor = 0xFF9AA0A6u;
+
+struct Theme {
+    bool ready = false;
+    lv_style_t screen{};
+    lv_style_t obj{};
+    lv_style_t pressed{};
+    lv_style_t focusKey{};
+    lv_style_t scrollbar{};
+};
+Theme g_theme;
+
+lv_color_t color(uint32_t word) {
+    lv_color_t c;
+    c.full = word;
+    return c;
+}
+
+void build(Theme& t) {
+    lv_style_init(&t.screen);
+    lv_style_set_bg_color(&t.screen, color(kScreenColor));
+    lv_style_set_bg_opa(&t.screen, LV_OPA_COVER);
+    lv_style_set_text_color(&t.screen, color(kTextColor));
+    lv_style_set_text_font(&t.screen, LV_FONT_DEFAULT);
+
+    lv_style_init(&t.obj);
+    lv_style_set_bg_color(&t.obj, color(kSurfaceColor));
+    lv_style_set_bg_opa(&t.obj, LV_OPA_COVER);
+    lv_style_set_border_color(&t.obj, color(kBorderColor));
+    lv_style_set_border_width(&t.obj, 2);
+    lv_style_set_radius(&t.obj, 6);
+    lv_style_set_pad_top(&t.obj, 12);
+    lv_style_set_pad_bottom(&t.obj, 12);
+    lv_style_set_pad_left(&t.obj, 12);
+    lv_style_set_pad_right(&t.obj, 12);
+    lv_style_set_pad_row(&t.obj, 8);
+    lv_style_set_pad_column(&t.obj, 8);
+
+    lv_style_init(&t.pressed);
+    lv_style_set_bg_color(&t.pressed, color(kPressedColor));
+
+    lv_style_init(&t.focusKey);
+    lv_style_set_outline_color(&t.focusKey, color(kFocusColor));
+    lv_style_set_outline_width(&t.focusKey, 2);
+    lv_style_set_outline_pad(&t.focusKey, 2);
+
+    lv_style_init(&t.scrollbar);
+    lv_style_set_bg_color(&t.scrollbar, color(kScrollbarColor));
+    lv_style_set_bg_opa(&t.scrollbar, 160);
+    lv_style_set_radius(&t.scrollbar, 3);
+    lv_style_set_width(&t.scrollbar, 5);
+    lv_style_set_height(&t.scrollbar, 5);
+    lv_style_set_pad_right(&t.scrollbar, 3);
+    lv_style_set_pad_bottom(&t.scrollbar, 3);
+    t.ready = true;
+}
+
+void add(lv_obj_t* obj, lv_style_t* s, lv_style_selector_t sel) { obj->styles.push_back({s, sel}); }
+
+}  // namespace
+
+void themeApply(lv_obj_t* obj) {
+    if (!g_theme.ready) build(g_theme);
+    // Silent: the object is being created, nothing has seen it yet.
+    if (obj->parent == nullptr) {
+        add(obj, &g_theme.screen, LV_PART_MAIN);
+    } else if (obj->class_p == &lv_obj_class) {
+        add(obj, &g_theme.obj, LV_PART_MAIN);
+        add(obj, &g_theme.pressed, LV_PART_MAIN | LV_STATE_PRESSED);
+        add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+        add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
+    }
+}
+
+void themeDeinit() {
+    if (!g_theme.ready) return;
+    lv_style_reset(&g_theme.screen);
+    lv_style_reset(&g_theme.obj);
+    lv_style_reset(&g_theme.pressed);
+    lv_style_reset(&g_theme.focusKey);
+    lv_style_reset(&g_theme.scrollbar);
+    g_theme.ready = false;
+}
+
+}  // namespace zel::lv

@@ -1,0 +1,238 @@
+#include "LvTestKit.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+
+namespace zel::lvkit {
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t fakeTick() { return g_tick; }
+
+std::vector<LogLine> g_log;
+void captureLog(int8_t level, const char*, uint32_t, const char* func, const char* text) {
+    g_log.push_back({level, func ? func : "", text ? text : ""});
+}
+
+// Recorders by id: a callback left on an object after its recorder is gone
+// finds no entry instead of a dangling pointer.
+std::map<uintptr_t, Recorder*> g_recorders;
+uintptr_t g_nextRecorderId = 1;
+
+// Still registered? (A device deleted by lv_deinit elsewhere is not.)
+bool registered(const lv_indev_t* i) {
+    if (!lv_is_initialized()) return false;
+    for (lv_indev_t* d = lv_indev_get_next(nullptr); d != nullptr; d = lv_indev_get_next(d))
+        if (d == i) return true;
+    return false;
+}
+
+}  // namespace
+
+uint32_t now() { return g_tick; }
+
+// ------------------------------------------------------------------ pointer
+
+FakePointer::FakePointer(Harness& h) : h_(h) {
+    lv_indev_drv_init(&drv_);
+    drv_.type = LV_INDEV_TYPE_POINTER;
+    drv_.read_cb = read;
+    drv_.user_data = this;
+    indev_ = lv_indev_drv_register(&drv_);
+}
+
+FakePointer::~FakePointer() {
+    if (registered(indev_)) lv_indev_delete(indev_);
+}
+
+void FakePointer::read(lv_indev_drv_t* drv, lv_indev_data_t* data) {
+    auto* self = static_cast<FakePointer*>(drv->user_data);
+    data->point = self->point_;
+    data->state = self->pressed_ ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+}
+
+void FakePointer::press(lv_coord_t x, lv_coord_t y) {
+    point_ = {x, y};
+    pressed_ = true;
+    h_.advance(kReadPeriod);
+}
+
+void FakePointer::move(lv_coord_t x, lv_coord_t y) {
+    point_ = {x, y};
+    h_.advance(kReadPeriod);
+}
+
+void FakePointer::release() {
+    pressed_ = false;
+    h_.advance(kReadPeriod);
+}
+
+void FakePointer::click(lv_coord_t x, lv_coord_t y) {
+    press(x, y);
+    release();
+}
+
+void FakePointer::long_press(lv_coord_t x, lv_coord_t y, uint32_t hold_ms) {
+    press(x, y);
+    h_.advance(hold_ms);
+    release();
+}
+
+void FakePointer::drag(lv_point_t from, lv_point_t to, int steps) {
+    press(from.x, from.y);
+    steps = std::max(steps, 1);
+    for (int s = 1; s <= steps; ++s)
+        move(from.x + (to.x - from.x) * s / steps, from.y + (to.y - from.y) * s / steps);
+    release();
+}
+
+// ------------------------------------------------------------------ keypad
+
+FakeKeypad::FakeKeypad(Harness& h, lv_group_t* group) : h_(h) {
+    lv_indev_drv_init(&drv_);
+    drv_.type = LV_INDEV_TYPE_KEYPAD;
+    drv_.read_cb = read;
+    drv_.user_data = this;
+    indev_ = lv_indev_drv_register(&drv_);
+    if (indev_ != nullptr) lv_indev_set_group(indev_, group ? group : lv_group_get_default());
+}
+
+FakeKeypad::~FakeKeypad() {
+    if (registered(indev_)) lv_indev_delete(indev_);
+}
+
+void FakeKeypad::read(lv_indev_drv_t* drv, lv_indev_data_t* data) {
+    auto* self = static_cast<FakeKeypad*>(drv->user_data);
+    data->key = self->key_;
+    data->state = self->pressed_ ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+}
+
+void FakeKeypad::key(uint32_t k) {
+    press(k);
+    release();
+}
+
+void FakeKeypad::press(uint32_t k) {
+    key_ = k;
+    pressed_ = true;
+    h_.advance(kReadPeriod);
+}
+
+void FakeKeypad::release() {
+    pressed_ = false;
+    h_.advance(kReadPeriod);
+}
+
+// ------------------------------------------------------------------ harness
+
+Harness::Harness(lv_coord_t w, lv_coord_t h) {
+    g_tick = 1000;
+    g_log.clear();
+    zel_lv_tick_set_source(fakeTick);
+    lv_log_register_print_cb(captureLog);
+    lv_init();
+    if (w > 0 && h > 0) disp_ = zel_lv_headless_display_create(w, h);
+}
+
+Harness::~Harness() {
+    dropDevices();
+    lv_deinit();
+    lv_log_register_print_cb(nullptr);
+    zel_lv_tick_set_source(nullptr);
+}
+
+void Harness::advance(uint32_t ms) {
+    for (uint32_t done = 0; done < ms;) {
+        uint32_t d = std::min(kReadPeriod, ms - done);
+        g_tick += d;
+        done += d;
+        lv_timer_handler();
+    }
+}
+
+FakePointer& Harness::pointer() {
+    if (!pointer_) pointer_ = std::make_unique<FakePointer>(*this);
+    return *pointer_;
+}
+
+FakeKeypad& Harness::keypad(lv_group_t* group) {
+    if (!keypad_) keypad_ = std::make_unique<FakeKeypad>(*this, group);
+    return *keypad_;
+}
+
+void Harness::dropDevices() {
+    pointer_.reset();
+    keypad_.reset();
+}
+
+const std::vector<LogLine>& Harness::log() const { return g_log; }
+
+size_t Harness::warnings() const {
+    return static_cast<size_t>(
+        std::count_if(g_log.begin(), g_log.end(), [](const LogLine& l) { return l.level == LV_LOG_LEVEL_WARN; }));
+}
+
+void Harness::clearLog() { g_log.clear(); }
+
+// ------------------------------------------------------------------ recorder
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "{obj " << static_cast<const void*>(e.obj) << ", code " << static_cast<int>(e.code) << ", param "
+              << e.param << "}";
+}
+
+Recorder::Recorder()
+    : id_(g_nextRecorderId++),
+      codes_{LV_EVENT_PRESSED,   LV_EVENT_PRESSING, LV_EVENT_PRESS_LOST, LV_EVENT_SHORT_CLICKED,
+             LV_EVENT_LONG_PRESSED, LV_EVENT_LONG_PRESSED_REPEAT, LV_EVENT_CLICKED, LV_EVENT_RELEASED,
+             LV_EVENT_KEY,       LV_EVENT_FOCUSED,  LV_EVENT_DEFOCUSED,  LV_EVENT_VALUE_CHANGED,
+             LV_EVENT_CANCEL} {
+    g_recorders[id_] = this;
+}
+
+Recorder::~Recorder() { g_recorders.erase(id_); }
+
+void Recorder::attach(lv_obj_t* obj) {
+    lv_obj_add_event_cb(obj, onEvent, LV_EVENT_ALL, reinterpret_cast<void*>(id_));
+}
+
+void Recorder::onEvent(lv_event_t* e) {
+    auto it = g_recorders.find(reinterpret_cast<uintptr_t>(lv_event_get_user_data(e)));
+    if (it == g_recorders.end()) return;
+    Recorder* r = it->second;
+    // Each attached object records the events aimed at it, not bubbled ones.
+    if (lv_event_get_current_target(e) != lv_event_get_target(e)) return;
+    if (r->codes_.count(lv_event_get_code(e)) == 0) return;
+    r->events_.push_back({lv_event_get_target(e), lv_event_get_code(e), lv_event_get_param(e), g_tick});
+}
+
+std::vector<lv_event_code_t> Recorder::codes() const {
+    std::vector<lv_event_code_t> out;
+    for (const auto& e : events_) out.push_back(e.code);
+    return out;
+}
+
+std::vector<lv_event_code_t> Recorder::codesOf(const lv_obj_t* obj) const {
+    std::vector<lv_event_code_t> out;
+    for (const auto& e : events_)
+        if (e.obj == obj) out.push_back(e.code);
+    return out;
+}
+
+size_t Recorder::count(lv_event_code_t code) const {
+    return static_cast<size_t>(
+        std::count_if(events_.begin(), events_.end(), [code](const Event& e) { return e.code == code; }));
+}
+
+// ------------------------------------------------------------------ fixture
+
+lv_obj_t* LvKitTest::box(lv_obj_t* parent, lv_coord_t x, lv_coord_t y, lv_coord_t w, lv_coord_t h) {
+    lv_obj_t* o = lv_obj_create(parent ? parent : lv_scr_act());
+    lv_obj_set_pos(o, x, y);
+    lv_obj_set_size(o, w, h);
+    return o;
+}
+
+}  // namespace zel::lvkit

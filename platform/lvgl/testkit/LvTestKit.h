@@ -1,0 +1,185 @@
+// Test kit of the graphics layer: a started library with a headless display
+// and a fake tick, a fake pointer and keypad, and an event recorder. Time
+// moves only through advance(); nothing sleeps.
+//
+// A click test:
+//
+//   class ButtonClick : public zel::lvkit::LvKitTest {};
+//
+//   TEST_F(ButtonClick, ClickSequence) {
+//       lv_obj_t* b = lv_obj_create(lv_scr_act());
+//       lv_obj_set_pos(b, 10, 10);
+//       lv_obj_set_size(b, 100, 40);
+//       zel::lvkit::Recorder rec;
+//       rec.attach(b);
+//       pointer().click(50, 30);
+//       EXPECT_EQ(rec.codes(), (std::vector<lv_event_code_t>{LV_EVENT_PRESSED, LV_EVENT_PRESSING,
+//                                LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lvgl.h"
+#include "zel_lvgl_ext.h"
+
+namespace zel::lvkit {
+
+// How often the layer reads each input device (ms).
+constexpr uint32_t kReadPeriod = LV_INDEV_DEF_READ_PERIOD;
+
+// The fake tick every harness installs.
+uint32_t now();
+
+struct LogLine {
+    int level;
+    std::string func;
+    std::string text;
+};
+
+class Harness;
+
+// A pointer device fed by the test. Each call runs one reading (it moves the
+// tick by one read period).
+class FakePointer {
+public:
+    explicit FakePointer(Harness& h);
+    ~FakePointer();
+    FakePointer(const FakePointer&) = delete;
+    FakePointer& operator=(const FakePointer&) = delete;
+
+    void press(lv_coord_t x, lv_coord_t y);
+    void move(lv_coord_t x, lv_coord_t y);
+    void release();
+    void click(lv_coord_t x, lv_coord_t y);
+    // Holds for `hold_ms` (default: past the long-press time), then releases.
+    void long_press(lv_coord_t x, lv_coord_t y, uint32_t hold_ms = 450);
+    // Presses at `from`, moves in `steps` equal steps to `to`, releases.
+    void drag(lv_point_t from, lv_point_t to, int steps);
+    lv_indev_t* indev() const { return indev_; }
+    lv_indev_drv_t& driver() { return drv_; }
+
+private:
+    static void read(lv_indev_drv_t* drv, lv_indev_data_t* data);
+    Harness& h_;
+    lv_indev_drv_t drv_{};
+    lv_indev_t* indev_ = nullptr;
+    lv_point_t point_{0, 0};
+    bool pressed_ = false;
+};
+
+// A keypad device fed by the test, bound to a group.
+class FakeKeypad {
+public:
+    FakeKeypad(Harness& h, lv_group_t* group);
+    ~FakeKeypad();
+    FakeKeypad(const FakeKeypad&) = delete;
+    FakeKeypad& operator=(const FakeKeypad&) = delete;
+
+    // Press and release of `k`, one reading each.
+    void key(uint32_t k);
+    void press(uint32_t k);
+    void release();
+    lv_indev_t* indev() const { return indev_; }
+
+private:
+    static void read(lv_indev_drv_t* drv, lv_indev_data_t* data);
+    Harness& h_;
+    lv_indev_drv_t drv_{};
+    lv_indev_t* indev_ = nullptr;
+    uint32_t key_ = 0;
+    bool pressed_ = false;
+};
+
+// lv_init, an optional headless display, the fake tick and log capture;
+// lv_deinit when destroyed. One harness at a time.
+class Harness {
+public:
+    // w or h 0: no display (a simulated board makes its own).
+    Harness(lv_coord_t w, lv_coord_t h);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Moves the tick in steps of at most one read period, running
+    // lv_timer_handler after each step.
+    void advance(uint32_t ms);
+    // The fake pointer and keypad, made on first use (keypad: bound to
+    // `group`, NULL = the default group).
+    FakePointer& pointer();
+    FakeKeypad& keypad(lv_group_t* group = nullptr);
+    // Deletes the fake devices now (before an lv_deinit made elsewhere).
+    void dropDevices();
+
+    lv_disp_t* disp() const { return disp_; }
+    const std::vector<LogLine>& log() const;
+    size_t warnings() const;
+    void clearLog();
+
+private:
+    lv_disp_t* disp_ = nullptr;
+    std::unique_ptr<FakePointer> pointer_;
+    std::unique_ptr<FakeKeypad> keypad_;
+};
+
+// One recorded event.
+struct Event {
+    lv_obj_t* obj;  // the target
+    lv_event_code_t code;
+    void* param;
+    uint32_t tick;
+    bool operator==(const Event& o) const { return obj == o.obj && code == o.code && param == o.param; }
+};
+std::ostream& operator<<(std::ostream& os, const Event& e);
+
+// Records the events of the objects it is attached to. By default only the
+// input codes (pressed .. released, key, focused, defocused, value changed,
+// cancel); pass codes to record others.
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void attach(lv_obj_t* obj);
+    void setCodes(std::set<lv_event_code_t> codes) { codes_ = std::move(codes); }
+    const std::vector<Event>& events() const { return events_; }
+    std::vector<lv_event_code_t> codes() const;
+    std::vector<lv_event_code_t> codesOf(const lv_obj_t* obj) const;
+    size_t count(lv_event_code_t code) const;
+    void clear() { events_.clear(); }
+
+private:
+    static void onEvent(lv_event_t* e);
+    uintptr_t id_;
+    std::set<lv_event_code_t> codes_;
+    std::vector<Event> events_;
+};
+
+// gtest fixture: a harness with a display of the given size per test.
+class LvKitTest : public ::testing::Test {
+protected:
+    explicit LvKitTest(lv_coord_t w = 800, lv_coord_t h = 480) : w_(w), h_(h) {}
+    void SetUp() override { kit_ = std::make_unique<Harness>(w_, h_); }
+    void TearDown() override { kit_.reset(); }
+
+    Harness& kit() { return *kit_; }
+    void advance(uint32_t ms) { kit_->advance(ms); }
+    FakePointer& pointer() { return kit_->pointer(); }
+    FakeKeypad& keypad(lv_group_t* group = nullptr) { return kit_->keypad(group); }
+    // A w x h object at (x, y) on `parent` (NULL: the active screen).
+    static lv_obj_t* box(lv_obj_t* parent, lv_coord_t x, lv_coord_t y, lv_coord_t w, lv_coord_t h);
+
+private:
+    lv_coord_t w_;
+    lv_coord_t h_;
+    std::unique_ptr<Harness> kit_;
+};
+
+}  // namespace zel::lvkit
