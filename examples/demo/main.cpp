@@ -4,8 +4,11 @@
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/DBMgr.h"
+#include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
@@ -61,6 +64,21 @@ int main() {
         if (port >= 0) Util::uartClose(port);
         if (slave >= 0) close(slave);
         if (master >= 0) close(master);
+    }
+    {  // databases: the default database, its system tables and one counter
+        ::mkdir("data", 0755);  // the application base creates it in a real project
+        zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+        if (!db) {
+            std::printf("demo: no default database\n");
+        } else {
+            zel::db::DBMgr::restore(false);
+            zel::data::TTable tables("", "", "");
+            db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'S\\_%' ESCAPE '\\' ORDER BY rowid",
+                      &tables);
+            std::printf("demo: system tables of %s:", db->host.c_str());
+            for (int r = 0; r < tables.size(); ++r) std::printf(" %s", tables.getValue(r, 0).c_str());
+            std::printf("\ndemo: counter DEMO_RUNS is now %s\n", zel::db::DBMgr::getSeed("DEMO_RUNS").c_str());
+        }
     }
     return 0;
 }

@@ -37,10 +37,14 @@ void DFloat::setWith(ZelObject*, const std::string& text) { set(text); }
 void DFloat::set(float value) {
     IDevice* device = writeTarget(true);
     if (!device) return;
+    emitWrite(device, makeWriteCopy(value));
+}
+
+std::shared_ptr<DFloat> DFloat::makeWriteCopy(float value) const {
     auto copy = std::make_shared<DFloat>(getName(), std::string());
     copyCoordinatesTo(*copy);
     copy->value_.store(value);
-    emitWrite(device, std::move(copy));
+    return copy;
 }
 
 float DFloat::get(uint8_t) const { return value_.load(); }

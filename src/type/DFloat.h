@@ -4,6 +4,7 @@
 // delivers the register.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
 
     // Write request while the device's state is 1.
     void set(float value);
+    // The copy a write request of `value` sends, made whatever the device
+    // state; for drivers that write one variable at once.
+    std::shared_ptr<DFloat> makeWriteCopy(float value) const;
     float get(uint8_t fmt = 0) const;
 
 protected:

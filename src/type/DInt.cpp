@@ -95,6 +95,10 @@ void DInt::setWith(ZelObject*, const std::string& text) { set(text); }
 void DInt::set(int value) {
     IDevice* device = writeTarget(true);
     if (!device) return;
+    emitWrite(device, makeWriteCopy(value));
+}
+
+std::shared_ptr<DInt> DInt::makeWriteCopy(int value) const {
     const uint8_t code = type();
     auto copy = std::make_shared<DInt>(code, getName(), std::string());
     copyCoordinatesTo(*copy);
@@ -108,7 +112,7 @@ void DInt::set(int value) {
         raw = Util::DecimalToBCD32(value);
     }
     copy->value_.store(raw);
-    emitWrite(device, std::move(copy));
+    return copy;
 }
 
 int DInt::get(uint8_t) const { return value_.load(); }

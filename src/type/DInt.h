@@ -8,6 +8,7 @@
 // the value changes (and signals) when the driver delivers the register.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     // Write request: a copy carrying `value` (BCD-encoded for 18 and 19) goes
     // to the device while its state is 1; otherwise it is dropped.
     void set(int value);
+    // The copy a write request of `value` sends (coordinates, device and the
+    // register value, BCD-encoded for 18 and 19), made whatever the device
+    // state; for drivers that write one variable at once.
+    std::shared_ptr<DInt> makeWriteCopy(int value) const;
     // For a bit variable the whole word.
     int get(uint8_t fmt = 0) const;
 

@@ -38,10 +38,14 @@ void DLong::setWith(ZelObject*, const std::string& text) { set(text); }
 void DLong::set(long long value) {
     IDevice* device = writeTarget(true);
     if (!device) return;
+    emitWrite(device, makeWriteCopy(value));
+}
+
+std::shared_ptr<DLong> DLong::makeWriteCopy(long long value) const {
     auto copy = std::make_shared<DLong>(type(), getName(), std::string());
     copyCoordinatesTo(*copy);
     copy->value_.store(value);
-    emitWrite(device, std::move(copy));
+    return copy;
 }
 
 long long DLong::get(uint8_t) const { return value_.load(); }

@@ -43,11 +43,15 @@ int DVchar::size() const { return length_; }
 void DVchar::set(const std::vector<uint8_t>& bytes) {
     IDevice* device = writeTarget(false);
     if (!device) return;
+    emitWrite(device, makeWriteCopy(bytes));
+}
+
+std::shared_ptr<DVchar> DVchar::makeWriteCopy(const std::vector<uint8_t>& bytes) const {
     auto copy = std::make_shared<DVchar>(getName(), std::string());
     copyCoordinatesTo(*copy);
     copy->bytes_ = bytes;
     copy->length_ = length_;
-    emitWrite(device, std::move(copy));
+    return copy;
 }
 
 std::vector<uint8_t> DVchar::get(uint8_t) const {

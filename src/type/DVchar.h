@@ -5,6 +5,7 @@
 // The port thread delivers while the user interface reads, so the bytes sit
 // behind the variable's own mutex and readers get copies.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     // Write request: sent whenever the variable has a device and notifies,
     // whatever the device's state.
     void set(const std::vector<uint8_t>& bytes);
+    // The copy a write request of `bytes` sends, made whatever the device
+    // state; for drivers that write one variable at once.
+    std::shared_ptr<DVchar> makeWriteCopy(const std::vector<uint8_t>& bytes) const;
     std::vector<uint8_t> get(uint8_t fmt = 0) const;
 
 protected:

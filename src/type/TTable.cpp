@@ -26,6 +26,8 @@ Variant typedCell(uint8_t type, const std::string& text) {
 TTable::TTable(std::string const& name, std::string const& key, std::string const& label)
     : IVariable(name), key_(key), label_(label) {}
 
+TTable::TTable(const TTable& other) : IVariable(other.getName()) { *this = other; }
+
 TTable::~TTable() = default;
 
 // ---------------------------------------------------------------- text form

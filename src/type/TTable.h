@@ -43,6 +43,9 @@ public:
 
     // Notify on, no columns, no rows, selected index -1, nothing bound.
     TTable(std::string const& name, std::string const& key, std::string const& label);
+    // A new table with the other's name and everything copy assignment copies;
+    // connections are not copied. Lets query results be returned by value.
+    TTable(const TTable& other);
     ~TTable() override;
 
     // ---- IVariable slots ----

@@ -12,8 +12,23 @@ LibBinding::LibBinding(std::string label, std::vector<std::string> files, std::v
     : label_(std::move(label)), files_(std::move(files)), symbols_(std::move(symbols)) {}
 
 bool LibBinding::load() {
-    std::call_once(once_, [this] { doLoad(); });
+    if (available()) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!tried_) {
+        tried_ = true;
+        doLoad();
+    }
     return available();
+}
+
+void LibBinding::release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tried_ = false;
+    available_.store(false, std::memory_order_release);
+    void* h = handle_.exchange(nullptr, std::memory_order_acq_rel);
+    if (!h) return;
+    for (const Symbol& s : symbols_) *s.slot = nullptr;
+    Util::dllclose(h);
 }
 
 void LibBinding::doLoad() {
@@ -45,7 +60,7 @@ void LibBinding::doLoad() {
         return;
     }
     for (size_t i = 0; i < symbols_.size(); ++i) *symbols_[i].slot = found[i];
-    handle_ = h;
+    handle_.store(h, std::memory_order_release);
     available_.store(true, std::memory_order_release);
 }
 

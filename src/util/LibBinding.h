@@ -2,8 +2,10 @@
 // Binds an optional client library once per process: loads the first of its
 // candidate files that opens, resolves every required symbol into the caller's
 // function pointer, and reports the library missing (one WARN line, feature
-// off) when the file or any required symbol is absent. The library stays
-// loaded for the life of the process: other threads may hold its entry points.
+// off) when the file or any required symbol is absent. A missing library is
+// not looked for again until release(). The library stays loaded until
+// release(), which only an owner that knows no thread is inside one of its
+// entry points may call.
 #include <atomic>
 #include <initializer_list>
 #include <mutex>
@@ -29,9 +31,13 @@ public:
     // Loads on the first call (from any thread; concurrent callers wait for
     // the one that loads). True when every required symbol was found.
     bool load();
+    // Unloads the library, clears every bound pointer and forgets an earlier
+    // failure, so that the next load() looks for the library again.
+    void release();
     bool available() const { return available_.load(std::memory_order_acquire); }
-    void* handle() const { return handle_; }
-    // How many times the load step actually ran (0 or 1).
+    void* handle() const { return handle_.load(std::memory_order_acquire); }
+    // How many times the load step actually ran (at most once, and once more
+    // after each release()).
     int loadAttempts() const { return attempts_.load(); }
     const std::string& label() const { return label_; }
 
@@ -46,10 +52,11 @@ private:
     std::string label_;
     std::vector<std::string> files_;
     std::vector<Symbol> symbols_;
-    std::once_flag once_;
+    std::mutex mutex_;
+    bool tried_ = false;  // under mutex_
     std::atomic<bool> available_{false};
     std::atomic<int> attempts_{0};
-    void* handle_ = nullptr;
+    std::atomic<void*> handle_{nullptr};
 };
 
 }  // namespace util

@@ -70,6 +70,32 @@ public:
     static int uartClose(long long handle);
 
     // --- shell commands and system information (UtilSys.cpp) ---
+    // `n` when negative; otherwise a pseudo-random value modulo `n` (n > 0)
+    // or the raw value (n == 0). The generator is seeded with the current
+    // second at every call, so calls within one second agree.
+    static int randnum(int n);
+    // The active screen: width in the low 32 bits, height in the high 32.
+    static uint64_t getScrSize();
+    // Runs a fixed shell command text on a detached thread through a pipe
+    // opened with `mode` ("r" or "w") and returns 0 at once; 1, starting
+    // nothing, when either text is empty. Nothing reports the command's
+    // outcome. Never pass outside text here: use run().
+    static int exe(const std::string& command, const std::string& mode);
+    // Runs a fixed shell command text and appends its output to `out` in
+    // pieces of at most 4095 bytes (a line with its line end, or part of a
+    // longer line), each followed by one more "\n". False when either text is
+    // empty or the pipe cannot be opened. Never pass outside text here.
+    static bool exeSync(const std::string& command, const std::string& mode, std::string& out);
+    // Starts the program argv[0] (searched in PATH when it has no "/") with
+    // exactly these arguments, no shell in between, standard input from
+    // /dev/null, and replaces `output` with what it writes to standard
+    // output. Returns its exit status, 128 + the signal number when a signal
+    // ended it, -1 (WARN line) when it could not be started.
+    static int run(const std::vector<std::string>& argv, std::string& output);
+    // Stand-ins of the desktop build: 1, -1 and 0.
+    static int enableWatchdog(int seconds);
+    static int setMmaSize(int size);
+    static int rgb(int r, int g, int b);
 
     // --- settings JSON (UtilJson.cpp) ---
     // Member texts: strings unescaped, numbers/objects/arrays as json-c

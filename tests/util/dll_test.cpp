@@ -83,6 +83,31 @@ TEST_F(DllTest, BindingLackingASymbolIsMissingWithOneWarn) {
     EXPECT_EQ(b.loadAttempts(), 1);
 }
 
+TEST_F(DllTest, ReleaseUnloadsAndTheNextLoadBindsAgain) {
+    const std::string full = zel_test::builtLib("libzt_full.so");
+    VersionFn ver = nullptr;
+    LibBinding b("zt", {full}, {LibBinding::sym("zt_version", ver)});
+    ASSERT_TRUE(b.load());
+    b.release();
+    EXPECT_FALSE(b.available());
+    EXPECT_EQ(b.handle(), nullptr);
+    EXPECT_EQ(ver, nullptr);
+    ASSERT_TRUE(b.load());
+    EXPECT_STREQ(ver(), "full-1");
+    EXPECT_EQ(b.loadAttempts(), 2);
+
+    // A library found missing is looked for again only after a release.
+    AddFn add = nullptr;
+    LibBinding partial("zt", {zel_test::builtLib("libzt_partial.so")}, {LibBinding::sym("zt_add", add)});
+    zel_test::StdoutCapture cap;
+    EXPECT_FALSE(partial.load());
+    EXPECT_FALSE(partial.load());
+    partial.release();
+    EXPECT_FALSE(partial.load());
+    cap.take();
+    EXPECT_EQ(partial.loadAttempts(), 2);
+}
+
 TEST_F(DllTest, ConcurrentBindersLoadOnce) {
     VersionFn ver = nullptr;
     LibBinding b("zt", {zel_test::builtLib("libzt_full.so")}, {LibBinding::sym("zt_version", ver)});

@@ -1,5 +1,7 @@
 #include "base/internal/Wiring.h"
 
+#include <cstdint>
+
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "util/Debug.h"
@@ -40,8 +42,10 @@ public:
     }
 };
 
-// Constant-initialised, so it is usable before any dynamic initialiser runs.
+// Constant-initialised, so they are usable before any dynamic initialiser runs.
 WiringSlot<IVarManager> g_varManager;
+WiringSlot<IRecipeFactory> g_recipeFactory;
+WiringSlot<IPagedViewFactory> g_pagedViewFactory;
 
 IVarManager* nullVarManager() {
     // Never freed: threads may still look the manager up while the process exits.
@@ -51,9 +55,51 @@ IVarManager* nullVarManager() {
 
 }  // namespace
 
+namespace {
+// Width in the low 32 bits, height in the high 32: one atomic word, so a
+// reader never sees the width of one size with the height of another.
+std::atomic<uint64_t> g_screenSize{(uint64_t(480) << 32) | 800u};
+}  // namespace
+
+void Wiring::screenSize(int& width, int& height) {
+    uint64_t v = g_screenSize.load(std::memory_order_acquire);
+    width = static_cast<int>(static_cast<uint32_t>(v));
+    height = static_cast<int>(static_cast<uint32_t>(v >> 32));
+}
+
+void Wiring::setScreenSize(int width, int height) {
+    g_screenSize.store((uint64_t(static_cast<uint32_t>(height)) << 32) | static_cast<uint32_t>(width),
+                       std::memory_order_release);
+}
+
 IVarManager* Wiring::varManager() { return g_varManager.get(nullVarManager()); }
 
 IVarManager* Wiring::installVarManager(IVarManager* manager) { return g_varManager.install(manager); }
+
+bool Wiring::uninstallVarManager(IVarManager* manager) { return g_varManager.uninstall(manager); }
+
+IRecipeFactory* Wiring::recipeFactory() { return g_recipeFactory.get(nullptr); }
+
+IRecipeFactory* Wiring::installRecipeFactory(IRecipeFactory* factory) { return g_recipeFactory.install(factory); }
+
+IPagedViewFactory* Wiring::pagedViewFactory() { return g_pagedViewFactory.get(nullptr); }
+
+IPagedViewFactory* Wiring::installPagedViewFactory(IPagedViewFactory* factory) {
+    return g_pagedViewFactory.install(factory);
+}
+
+namespace {
+std::atomic<Wiring::EvdevInputHandler> g_evdevInput{nullptr};
+}  // namespace
+
+void Wiring::notifyEvdevInput(bool flag) {
+    EvdevInputHandler h = g_evdevInput.load(std::memory_order_acquire);
+    if (h) h(flag);
+}
+
+Wiring::EvdevInputHandler Wiring::installEvdevInputHandler(EvdevInputHandler handler) {
+    return g_evdevInput.exchange(handler, std::memory_order_acq_rel);
+}
 
 }  // namespace internal
 }  // namespace base

@@ -8,10 +8,12 @@
 // Adding a manager: declare a WiringSlot<IThatManager> in Wiring.cpp with a
 // stand-in, and a getter/installer pair here.
 #include <atomic>
+#include <string>
 
 namespace zel {
 
 class IVarManager;
+class IVariable;
 
 namespace base {
 namespace internal {
@@ -31,9 +33,33 @@ public:
     }
     // Returns the object installed before (null when there was none).
     I* install(I* object) { return installed_.exchange(object, std::memory_order_acq_rel); }
+    // Empties the slot only while `object` is the one installed, so an owner
+    // going away never removes a successor; true when it did.
+    bool uninstall(I* object) { return installed_.compare_exchange_strong(object, nullptr); }
 
 private:
     std::atomic<I*> installed_{nullptr};
+};
+
+// Makes the recipe table variable of a name (null when there is no such
+// recipe). Installed by the recipe manager; it may look variables up through
+// the variable manager, so the manager calls it without holding its registry.
+class IRecipeFactory {
+public:
+    virtual ~IRecipeFactory() = default;
+    // A new variable the caller then owns, or the variable already registered
+    // under that name, or null.
+    virtual IVariable* get(const std::string& name) = 0;
+};
+
+// Makes a paged view over a database table or view, without a database yet.
+// Installed by the paged-view component.
+class IPagedViewFactory {
+public:
+    virtual ~IPagedViewFactory() = default;
+    // A new variable the caller then owns, or null.
+    virtual IVariable* make(const std::string& name, const std::string& tblName, const std::string& key,
+                            const std::string& label, const std::string& fields) = 0;
 };
 
 class Wiring {
@@ -44,6 +70,30 @@ public:
     // installed before, null when none was. The caller keeps ownership and
     // uninstalls before deleting it.
     static IVarManager* installVarManager(IVarManager* manager);
+    // Uninstalls `manager` only if it is the one installed; true when it was.
+    static bool uninstallVarManager(IVarManager* manager);
+
+    // Null until the component that makes these variables installs itself;
+    // until then variables of those kinds cannot be created. Installing
+    // returns the factory installed before; the caller keeps ownership.
+    static IRecipeFactory* recipeFactory();
+    static IRecipeFactory* installRecipeFactory(IRecipeFactory* factory);
+    static IPagedViewFactory* pagedViewFactory();
+    static IPagedViewFactory* installPagedViewFactory(IPagedViewFactory* factory);
+
+    // The active screen's size in pixels, 800 x 480 until the display is set
+    // up. Readable from any thread.
+    static void screenSize(int& width, int& height);
+    static void setScreenSize(int width, int height);
+
+    // Input activity from a hardware keyboard or scanner, reported to the
+    // page manager (which restarts its screen-saver count). Does nothing
+    // until the runtime installs the handler that forwards to its page
+    // manager; tests install a counter. Installing returns the handler
+    // installed before (null restores the do-nothing default).
+    using EvdevInputHandler = void (*)(bool);
+    static void notifyEvdevInput(bool flag);
+    static EvdevInputHandler installEvdevInputHandler(EvdevInputHandler handler);
 };
 
 }  // namespace internal

@@ -1,0 +1,249 @@
+#include "db/DBMgr.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "db/internal/DBSqlite.h"
+#include "util/Debug.h"
+#include "util/LibNames.h"
+#include "util/StringUtil.h"
+
+namespace zel {
+namespace db {
+
+namespace {
+
+// The registry. Never destroyed: threads still running at process exit may
+// look connections up, and the connections are deliberately not closed then.
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, IDatabase*> v_dbs_list;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+// Gives a registered connection the parameters of this request; its host
+// stays. The fields are written under the connection's lock, because a
+// reconnect on another thread reads them; the common call with unchanged
+// values takes no lock at all (only the registry's holder writes them).
+void adopt(IDatabase* db, const std::string& name, uint8_t kind, int port, const std::string& user,
+           const std::string& password, const std::string& database) {
+    if (db->name == name && db->kind == kind && db->port == port && db->user == user &&
+        db->password == password && db->database == database)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(db->connectionLock());
+    db->name = name;
+    db->kind = kind;
+    db->port = port;
+    db->user = user;
+    db->password = password;
+    db->database = database;
+}
+
+IDatabase* openSqlite(const std::string& path) {
+    if (!DBSqlite::initLIB(util::libnames::kSqlite[0])) return nullptr;
+    std::unique_ptr<DBSqlite> db(new DBSqlite);
+    if (!db->connect(path, "", "", "", 0)) return nullptr;
+    return db.release();
+}
+
+// The eight system tables, in creation order. The column spelled LANGAUGE
+// and the two statements without a semicolon are stored schema that the
+// language manager and existing files depend on: do not "fix" them.
+const char* const kSystemTables[][2] = {
+    {"S_CFG", "CREATE TABLE IF NOT EXISTS S_CFG(K TEXT(32) PRIMARY KEY,V TEXT(64));"},
+    {"S_USER",
+     "CREATE TABLE IF NOT EXISTS S_USER(UID TEXT(16) NOT NULL UNIQUE, UNAME TEXT(16) NOT NULL, PWD "
+     "TEXT(32), EXT1 TEXT(64), EXT2 TEXT(64), ID INTEGER, PRIMARY KEY(ID AUTOINCREMENT) );"},
+    {"S_GRP",
+     "CREATE TABLE IF NOT EXISTS S_GRP (GID TEXT(16) NOT NULL UNIQUE, GNAME TEXT(16) NOT NULL, EXT1 "
+     "TEXT(64), EXT2 TEXT(64), ID INTEGER, PRIMARY KEY(ID AUTOINCREMENT) );"},
+    {"S_GRP_USERS", "CREATE TABLE IF NOT EXISTS S_GRP_USERS (GID TEXT(16) NOT NULL,UID TEXT(16) NOT NULL)"},
+    {"S_OPLOG",
+     "CREATE TABLE IF NOT EXISTS S_OPLOG(LID INTEGER PRIMARY KEY AUTOINCREMENT,TDATE INTEGER,UID "
+     "TEXT(16),WIN TEXT(32),CNAME TEXT(32),COMMENT TEXT(32),ACTION TEXT(32),TAG_NAME "
+     "TEXT(32),INFORMATION TEXT(32))"},
+    {"S_TAGS", "CREATE TABLE IF NOT EXISTS S_TAGS(TAG TEXT);"},
+    {"S_LANGUAGES", "CREATE TABLE IF NOT EXISTS S_LANGUAGES(LANGAUGE TEXT, FONT TEXT default '');"},
+    {"S_I18N", "CREATE TABLE IF NOT EXISTS S_I18N(LANGAUGE TEXT, TAG TEXT, TRANS TEXT, FONT TEXT default '');"},
+};
+
+IDatabase* defaultDb() { return DBMgr::getdb("", 0, "", 3306, "", "", ""); }
+
+}  // namespace
+
+std::string DBMgr::registryKey(const std::string& name, uint8_t kind, const std::string& host, int port,
+                               const std::string& user, const std::string& database) {
+    if (name.empty()) return kDefaultDb;
+    if (kind == 0) return host;  // "" when there is no path: nothing to open
+    if (kind > 4) return "";
+    return std::to_string(kind) + "|" + host + "|" + std::to_string(port) + "|" + user + "|" + database;
+}
+
+IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int port, std::string user,
+                        std::string password, std::string database) {
+    const std::string key = registryKey(name, kind, host, port, user, database);
+    if (key.empty()) {
+        ZLOG(2, "db: no database for \"%s\" of kind %d", name.c_str(), kind);
+        return nullptr;
+    }
+    Registry& r = registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.v_dbs_list.find(key);
+        if (it != r.v_dbs_list.end()) {
+            adopt(it->second, name, kind, port, user, password, database);
+            return it->second;
+        }
+    }
+
+    // Opened without the registry lock: a slow open must not stall every
+    // other thread's getdb.
+    IDatabase* fresh = nullptr;
+    if (name.empty() || kind == 0) {
+        fresh = openSqlite(key);
+    } else {
+        // The server back ends (kinds 1-4) are not part of this build.
+        ZLOG(2, "db: no back end for kind %d", kind);
+        return nullptr;
+    }
+    if (!fresh) return nullptr;
+    fresh->kind = kind;
+    fresh->host = name.empty() ? std::string(kDefaultDb) : host;
+    fresh->name = name.empty() ? std::string() : (kind == 0 ? host : name);
+    fresh->port = port;
+    fresh->user = user;
+    fresh->password = password;
+    fresh->database = database;
+
+    IDatabase* winner = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.v_dbs_list.find(key);
+        if (it == r.v_dbs_list.end()) {
+            r.v_dbs_list.emplace(key, fresh);
+            return fresh;
+        }
+        // Another thread registered the same database meanwhile: use its
+        // connection and drop ours, so that no unregistered copy lingers.
+        winner = it->second;
+        adopt(winner, name, kind, port, user, password, database);
+    }
+    delete fresh;
+    return winner;
+}
+
+IDatabase* DBMgr::isDbConnected(std::string const& key) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.v_dbs_list.find(key);
+    return it == r.v_dbs_list.end() ? nullptr : it->second;
+}
+
+void DBMgr::commitAll() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& entry : r.v_dbs_list) entry.second->commit_transaction();
+}
+
+void DBMgr::closeAll() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& entry : r.v_dbs_list) entry.second->close();
+}
+
+void DBMgr::rollbackAll() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& entry : r.v_dbs_list) entry.second->rollback_transaction();
+}
+
+void DBMgr::remove(IDatabase* db) {
+    if (!db) return;
+    Registry& r = registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.v_dbs_list.begin();
+        while (it != r.v_dbs_list.end() && it->second != db) ++it;
+        if (it == r.v_dbs_list.end()) return;
+        r.v_dbs_list.erase(it);
+    }
+    delete db;
+}
+
+void DBMgr::release(std::string) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // Hold every SQLite connection's lock until the library is gone, so that
+    // no statement is inside the library while it is unloaded; each closed
+    // connection loads it again at its next statement.
+    std::vector<std::unique_lock<std::recursive_mutex>> held;
+    for (auto& entry : r.v_dbs_list) {
+        if (entry.second->getDBType() != 0) continue;
+        held.emplace_back(entry.second->connectionLock());
+        entry.second->close();
+    }
+    DBSqlite::deinitLIB();
+}
+
+void DBMgr::restore(bool drop) {
+    IDatabase* db = defaultDb();
+    if (!db) return;
+    std::list<std::string> sqls;
+    if (drop)
+        for (const auto& table : kSystemTables) sqls.push_back(std::string("drop table if exists ") + table[0] + ";");
+    for (const auto& table : kSystemTables) sqls.push_back(table[1]);
+    if (!db->execute(sqls)) ZLOG(3, "db: system tables not created: %s", db->errMsg.c_str());
+}
+
+std::string DBMgr::getSeed(std::string key) {
+    if (key.empty()) return "";
+    IDatabase* db = defaultDb();
+    if (!db) return "";
+    const std::string k = util::StringUtil::sqlEsc(key);
+    std::lock_guard<std::recursive_mutex> lock(db->connectionLock());
+    db->execute("CREATE TABLE IF NOT EXISTS S_CFG (K TEXT PRIMARY KEY, V TEXT);");
+    // Read, increment and write as one unit: the lock keeps this process's
+    // other threads out, the immediate transaction other processes. Inside a
+    // transaction someone else opened, the counter joins it.
+    const bool ownTransaction = !db->inTransaction;
+    if (ownTransaction && !db->execute("BEGIN IMMEDIATE")) {
+        ZLOG(3, "db: counter %s not taken: %s", key.c_str(), db->errMsg.c_str());
+        return "";
+    }
+    std::string result;
+    bool ok = false;
+    zel::data::TTable rows("", "", "");
+    db->query("SELECT K, V FROM S_CFG WHERE K='" + k + "'", &rows);
+    if (db->errCode == 0 && rows.size() == 1) {
+        long long next = static_cast<long long>(util::StringUtil::safeStoi(rows.getValue(0, 1))) + 1;
+        result = std::to_string(next);
+        ok = db->execute("UPDATE S_CFG SET V = '" + result + "' WHERE K = '" + k + "';");
+    } else if (db->errCode == 0 && rows.size() == 0) {
+        result = "1";
+        ok = db->execute("INSERT INTO S_CFG(K,V) VALUES('" + k + "','" + result + "');");
+    } else if (db->errCode == 0) {
+        ZLOG(3, "db: counter %s is stored %d times", key.c_str(), rows.size());
+    }
+    if (ownTransaction) {
+        if (ok) ok = db->execute("COMMIT");
+        if (!ok) db->execute("ROLLBACK");
+    }
+    if (!ok) {
+        ZLOG(3, "db: counter %s not written: %s", key.c_str(), db->errMsg.c_str());
+        result.clear();
+    }
+    // The shared default connection is released after every counter; its
+    // next statement, from any caller, reopens it. A transaction someone
+    // else opened keeps it open.
+    if (!db->inTransaction) db->close();
+    return result;
+}
+
+}  // namespace db
+}  // namespace zel

@@ -1,0 +1,95 @@
+#pragma once
+// One connection to a database, whatever its kind. Every database access of
+// the core goes through this class; DBMgr creates, caches and owns the
+// connections. The data members are public because other subsystems read
+// `inTransaction`, `errCode` and `errMsg` directly; their order and the order
+// of the virtual operations below are part of the exported interface.
+//
+// Results: a statement reports by its bool result and by `errCode`/`errMsg`,
+// which each back end fills with its own codes and texts (-1: no connection,
+// -2: an empty statement list).
+//
+// Locking: every connection has one recursive lock. Each statement holds it
+// from start to end, reconnection included, so a connection can be shared by
+// several threads. Lock order: DBMgr's registry lock before a connection's
+// lock; code holding a connection's lock never calls DBMgr.
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+
+#include "type/TTable.h"
+
+namespace zel {
+namespace db {
+
+class IDatabase {
+public:
+    // Outcome of the last operation (written under the connection's lock).
+    int32_t errCode = 0;
+    std::string errMsg;
+    // Milliseconds; set through setTimeout().
+    int32_t connectTimeout = 0;
+    int32_t rwTimeout = 0;
+    // Set by begin_transaction, cleared by commit/rollback and by close().
+    bool inTransaction = false;
+    // Name and kind of the latest DBMgr::getdb that returned this connection.
+    std::string name;
+    uint8_t kind = 0;
+    // Connection parameters, used again when the connection reopens.
+    std::string host;  // the file path for SQLite
+    int32_t port = 0;
+    std::string user;
+    std::string password;
+    std::string database;
+
+    IDatabase() = default;
+    IDatabase(const IDatabase&) = delete;
+    IDatabase& operator=(const IDatabase&) = delete;
+    virtual ~IDatabase() = default;
+
+    virtual bool connect(std::string host, std::string user, std::string password,
+                         std::string database, int port) = 0;
+    virtual bool insert(std::string sql) = 0;
+    // One statement.
+    virtual bool execute(std::string sql) = 0;
+    // The statements in order inside one transaction.
+    virtual bool execute(std::list<std::string>& sqls) = 0;
+    // The result rows in a table without name, key or label column.
+    virtual zel::data::TTable query(std::string sql) = 0;
+    // Fills `out` with the result rows, all columns text.
+    virtual void query(std::string sql, zel::data::TTable* out) = 0;
+    // Releases the client handle; the object and its parameters stay and the
+    // next statement reconnects. Always true.
+    virtual bool close() = 0;
+    // The raw client handle, null when not connected.
+    virtual void* getDb() = 0;
+    virtual void* getStatement(std::string sql) = 0;
+    virtual void closeStatment() = 0;
+    virtual void begin_transaction() = 0;
+    virtual void commit_transaction() = 0;
+    virtual void rollback_transaction() = 0;
+    // 0 SQLite, 1 MySQL, 2 PostgreSQL, 3 ODBC, 4 Redis.
+    virtual uint8_t getDBType() = 0;
+    virtual void setTimeout(int connectMs, int readWriteMs) {
+        connectTimeout = connectMs;
+        rwTimeout = readWriteMs;
+    }
+    virtual bool isConnectionAlive() { return true; }
+    // Reconnects with the stored parameters when the connection is not
+    // alive; the outcome is left in errCode/errMsg.
+    virtual void checkConnection() {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!isConnectionAlive()) connect(host, user, password, database, port);
+    }
+
+    // The connection's lock. A caller may hold it to make several statements
+    // one unit that no other thread's statement interleaves with.
+    std::recursive_mutex& connectionLock() { return mutex_; }
+
+protected:
+    std::recursive_mutex mutex_;
+};
+
+}  // namespace db
+}  // namespace zel

@@ -1,0 +1,465 @@
+#include "db/internal/DBSqlite.h"
+
+#include <strings.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+#include "type/internal/TableFill.h"
+#include "util/Debug.h"
+#include "util/LibBinding.h"
+#include "util/LibNames.h"
+
+namespace zel {
+namespace db {
+
+void* dl_sqlite3_plib = nullptr;
+#define ZEL_SQLITE_DEFINE(name) decltype(&::name) dl_##name = nullptr;
+ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_DEFINE)
+#undef ZEL_SQLITE_DEFINE
+
+namespace {
+
+const char* const kNotConnected = "database do not connect.";
+const char* const kInvalidSql = "Invalid SQL";
+const char* const kListSavepoint = "zel_list";
+
+// Library state. Never destroyed: connections still open at process exit may
+// reach it from their destructors.
+struct LibState {
+    std::mutex mutex;
+    // One binding per file asked for, so that a file that failed is not
+    // looked for again (and warned about again) at every connection attempt.
+    std::map<std::string, std::unique_ptr<util::LibBinding>> bindings;
+    // The file connections load the library from when they (re)open.
+    std::string file = util::libnames::kSqlite[0];
+};
+
+LibState& libState() {
+    static LibState* state = new LibState;
+    return *state;
+}
+
+std::vector<util::LibBinding::Symbol> boundSymbols() {
+    std::vector<util::LibBinding::Symbol> list;
+#define ZEL_SQLITE_BIND(name) list.push_back(util::LibBinding::sym(#name, dl_##name));
+    ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_BIND)
+#undef ZEL_SQLITE_BIND
+    return list;
+}
+
+std::string libFile() {
+    LibState& st = libState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    return st.file;
+}
+
+// Authorizer of the restricted calc: a SELECT and the listed functions only.
+struct CalcPolicy {
+    const std::vector<std::string>* allowed;
+};
+
+int authorizeCalc(void* data, int action, const char*, const char* arg2, const char*, const char*) {
+    if (action == SQLITE_SELECT) return SQLITE_OK;
+    if (action == SQLITE_FUNCTION && arg2) {
+        for (const std::string& f : *static_cast<CalcPolicy*>(data)->allowed)
+            if (strcasecmp(f.c_str(), arg2) == 0) return SQLITE_OK;
+    }
+    return SQLITE_DENY;
+}
+
+bool onlySeparatorsLeft(const char* tail) {
+    for (; tail && *tail; ++tail)
+        if (*tail != ';' && *tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n') return false;
+    return true;
+}
+
+}  // namespace
+
+void* DBSqlite::initLIB(std::string file) {
+    LibState& st = libState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    if (dl_sqlite3_plib) return dl_sqlite3_plib;
+    std::unique_ptr<util::LibBinding>& binding = st.bindings[file];
+    if (!binding) binding.reset(new util::LibBinding("sqlite " + file, {file}, boundSymbols()));
+    if (!binding->load()) return nullptr;
+    dl_sqlite3_plib = binding->handle();
+    st.file = file;
+    // Connections are shared between threads: the library must serialise
+    // them itself. The mode can only be chosen before the first connection.
+    if (dl_sqlite3_threadsafe() != 1) {
+        int rc = dl_sqlite3_config(SQLITE_CONFIG_SERIALIZED);
+        if (rc != SQLITE_OK) ZLOG(2, "sqlite: serialized threading mode refused (%d)", rc);
+    }
+    return dl_sqlite3_plib;
+}
+
+void DBSqlite::deinitLIB() {
+    LibState& st = libState();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    for (auto& entry : st.bindings) entry.second->release();
+    dl_sqlite3_plib = nullptr;
+}
+
+DBSqlite::DBSqlite() { setTimeout(0, 5000); }
+
+DBSqlite::~DBSqlite() { close(); }
+
+void DBSqlite::fail(int code, const std::string& text) {
+    errCode = code;
+    errMsg = text;
+}
+
+bool DBSqlite::connect(std::string host, std::string, std::string, std::string, int) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (db) closeLocked();
+    // Reopening goes through here too: keep the path for it.
+    this->host = host;
+    if (!initLIB(libFile())) {
+        fail(-1, "connect fail");
+        return false;
+    }
+    sqlite3* handle = nullptr;
+    int rc = dl_sqlite3_open_v2(host.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    errCode = rc;
+    if (!handle) {
+        fail(-1, "connect fail");
+        ZLOG(2, "sqlite: cannot open %s: no handle (%d)", host.c_str(), rc);
+        return false;
+    }
+    if (rc != SQLITE_OK) {
+        // A handle that failed to open is useless: every statement on it
+        // would fail. Close it so the next statement tries to open again.
+        errMsg = dl_sqlite3_errmsg(handle);
+        dl_sqlite3_close_v2(handle);
+        ZLOG(2, "sqlite: cannot open %s: %s", host.c_str(), errMsg.c_str());
+        return false;
+    }
+    db = handle;
+    rc = dl_sqlite3_busy_timeout(db, rwTimeout);
+    errCode = rc;
+    if (rc != SQLITE_OK) errMsg = dl_sqlite3_errmsg(db);
+    int keepCode = errCode;
+    std::string keepMsg = errMsg;
+    runPragma("PRAGMA synchronous=FULL;");
+    runPragma("PRAGMA journal_mode=WAL;");
+    errCode = keepCode;
+    errMsg = keepMsg;
+    return true;
+}
+
+void DBSqlite::runPragma(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK && s) rc = dl_sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        ZLOG(2, "sqlite: %s failed on %s: %s", sql, host.c_str(), dl_sqlite3_errmsg(db));
+    if (s) dl_sqlite3_finalize(s);
+}
+
+bool DBSqlite::stepOne(const std::string& sql, bool reportRowId) {
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
+    if (rc != SQLITE_OK) {
+        fail(rc, dl_sqlite3_errmsg(db));
+        return false;
+    }
+    if (!s) {  // nothing but white space or a comment
+        fail(SQLITE_MISUSE, kInvalidSql);
+        return false;
+    }
+    rc = dl_sqlite3_step(s);
+    errCode = rc;
+    bool ok = rc == SQLITE_DONE || rc == SQLITE_OK;
+    if (!ok)
+        errMsg = dl_sqlite3_errmsg(db);
+    else if (reportRowId)
+        errMsg = std::to_string(static_cast<long long>(dl_sqlite3_last_insert_rowid(dl_sqlite3_db_handle(s))));
+    else
+        errMsg = "OK";
+    dl_sqlite3_finalize(s);
+    return ok;
+}
+
+bool DBSqlite::runOne(const std::string& sql, bool reportRowId) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return false;
+    }
+    return stepOne(sql, reportRowId);
+}
+
+bool DBSqlite::execute(std::string sql) { return runOne(sql, false); }
+
+bool DBSqlite::insert(std::string sql) { return runOne(sql, true); }
+
+bool DBSqlite::execute(std::list<std::string>& sqls) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (sqls.empty()) {
+        fail(-2, "");
+        return false;
+    }
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return false;
+    }
+    if (inTransaction) return executeInSavepoint(sqls);
+
+    if (!stepOne("BEGIN TRANSACTION")) return false;
+    inTransaction = true;
+    bool ok = true;
+    for (const std::string& sql : sqls)
+        if (!stepOne(sql)) {
+            ok = false;
+            break;
+        }
+    if (ok) ok = stepOne("COMMIT TRANSACTION");
+    if (!ok) {
+        // Report the failing statement, not the rollback.
+        int code = errCode;
+        std::string msg = errMsg;
+        stepOne("ROLLBACK TRANSACTION");
+        fail(code, msg);
+        ZLOG(2, "sqlite: statement list rolled back on %s: %s", host.c_str(), msg.c_str());
+    }
+    inTransaction = false;
+    return ok;
+}
+
+bool DBSqlite::executeInSavepoint(std::list<std::string>& sqls) {
+    const std::string sp = kListSavepoint;
+    bool ok = stepOne("SAVEPOINT " + sp);
+    if (ok)
+        for (const std::string& sql : sqls)
+            if (!stepOne(sql)) {
+                ok = false;
+                break;
+            }
+    if (ok) ok = stepOne("RELEASE " + sp);
+    int code = errCode;
+    std::string msg = errMsg;
+    if (!ok) {
+        // Undo the list's own statements only; the statements the open
+        // transaction already holds (other callers' work) stay.
+        stepOne("ROLLBACK TO " + sp);
+        stepOne("RELEASE " + sp);
+        ZLOG(2, "sqlite: statement list undone on %s: %s", host.c_str(), msg.c_str());
+    }
+    // The list ends the transaction it joined.
+    if (!stepOne("COMMIT TRANSACTION") && ok) {
+        ok = false;
+        code = errCode;
+        msg = errMsg;
+        stepOne("ROLLBACK TRANSACTION");
+        ZLOG(3, "sqlite: commit failed on %s: %s", host.c_str(), msg.c_str());
+    }
+    inTransaction = false;
+    fail(code, msg);
+    return ok;
+}
+
+void DBSqlite::begin_transaction() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (inTransaction) return;
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return;
+    }
+    if (stepOne("BEGIN TRANSACTION")) inTransaction = true;
+}
+
+void DBSqlite::commitLocked() {
+    if (!inTransaction) return;
+    inTransaction = false;
+    if (!db) return;
+    if (!stepOne("COMMIT TRANSACTION")) {
+        // Do not leave a transaction open that nobody will end: later
+        // statements would join it and be lost with it.
+        int code = errCode;
+        std::string msg = errMsg;
+        stepOne("ROLLBACK TRANSACTION");
+        fail(code, msg);
+        ZLOG(3, "sqlite: commit failed on %s: %s", host.c_str(), msg.c_str());
+    }
+}
+
+void DBSqlite::commit_transaction() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    commitLocked();
+}
+
+void DBSqlite::rollback_transaction() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!inTransaction) return;
+    inTransaction = false;
+    if (db) stepOne("ROLLBACK TRANSACTION");
+}
+
+void DBSqlite::query(std::string sql, zel::data::TTable* out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return;
+    }
+    if (!out) {
+        fail(SQLITE_MISUSE, "no result table");
+        ZLOG(2, "sqlite: query without a result table");
+        return;
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    errCode = rc;
+    if (rc != SQLITE_OK || !s) {
+        if (rc == SQLITE_OK) errCode = SQLITE_MISUSE;  // nothing but white space or a comment
+        errMsg = kInvalidSql;
+        return;
+    }
+    errMsg = "OK";
+    int columns = dl_sqlite3_column_count(s);
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i) {
+        const char* n = dl_sqlite3_column_name(s, i);
+        names.push_back(n ? n : "");
+    }
+    {
+        zel::data::internal::TableFill fill(*out, names);
+        std::vector<std::string> row(columns);
+        while ((rc = dl_sqlite3_step(s)) == SQLITE_ROW) {
+            for (int k = 0; k < columns; ++k) {
+                const unsigned char* text = dl_sqlite3_column_text(s, k);
+                row[k] = text ? reinterpret_cast<const char*>(text) : "";
+            }
+            fill.addRow(row);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        // The rows read so far stay in the table, but the caller must learn
+        // that the result is incomplete.
+        fail(rc, dl_sqlite3_errmsg(db));
+        ZLOG(2, "sqlite: query stopped on %s: %s", host.c_str(), errMsg.c_str());
+    }
+    dl_sqlite3_finalize(s);
+}
+
+zel::data::TTable DBSqlite::query(std::string sql) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    zel::data::TTable local("", "", "");
+    query(sql, &local);
+    return local;
+}
+
+bool DBSqlite::close() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    closeLocked();
+    return true;
+}
+
+void DBSqlite::closeLocked() {
+    // An open transaction would be rolled back by closing: keep its work.
+    commitLocked();
+    if (stmt) {
+        dl_sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    if (db) {
+        errCode = dl_sqlite3_close_v2(db);
+        db = nullptr;
+    }
+}
+
+void* DBSqlite::getDb() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db;
+}
+
+bool DBSqlite::isConnectionAlive() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db != nullptr;
+}
+
+void* DBSqlite::getStatement(std::string sql) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (stmt || !db) return nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK)
+        return nullptr;
+    stmt = s;
+    return stmt;
+}
+
+void DBSqlite::closeStatment() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!stmt) return;
+    dl_sqlite3_finalize(stmt);
+    stmt = nullptr;
+}
+
+std::string DBSqlite::calc(std::string const& sql) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return "";
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    errCode = rc;
+    if (rc != SQLITE_OK) {
+        errMsg = dl_sqlite3_errmsg(db);
+        return "";
+    }
+    std::string result;
+    if (s && dl_sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* text = dl_sqlite3_column_text(s, 0);
+        if (text) result = reinterpret_cast<const char*>(text);
+    }
+    if (s) dl_sqlite3_finalize(s);
+    return result;
+}
+
+std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string>& allowedFunctions) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return "";
+    }
+    // The authorizer is the connection's: it is installed only while this
+    // thread holds the lock, so no other statement is judged by it.
+    CalcPolicy policy{&allowedFunctions};
+    dl_sqlite3_set_authorizer(db, authorizeCalc, &policy);
+    sqlite3_stmt* s = nullptr;
+    const char* tail = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, &tail);
+    std::string result;
+    if (rc != SQLITE_OK) {
+        fail(rc, dl_sqlite3_errmsg(db));
+    } else if (!s || !onlySeparatorsLeft(tail)) {
+        fail(SQLITE_MISUSE, kInvalidSql);
+    } else {
+        rc = dl_sqlite3_step(s);
+        errCode = rc;
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = dl_sqlite3_column_text(s, 0);
+            if (text) result = reinterpret_cast<const char*>(text);
+            errMsg = "OK";
+        } else if (rc != SQLITE_DONE) {
+            errMsg = dl_sqlite3_errmsg(db);
+        }
+    }
+    if (s) dl_sqlite3_finalize(s);
+    dl_sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (errCode != SQLITE_OK && errCode != SQLITE_ROW && errCode != SQLITE_DONE)
+        ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
+    return result;
+}
+
+}  // namespace db
+}  // namespace zel

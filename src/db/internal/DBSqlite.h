@@ -1,0 +1,122 @@
+#pragma once
+// The SQLite connection (kind 0): the default database and every other
+// database file of the system. The SQLite library is loaded at run time and
+// reached only through the dl_ pointers below; nothing links against it.
+//
+// Every file is opened read-write-create in write-ahead-log mode with full
+// synchronisation (one fsync per commit), on every (re)open. A statement that
+// finds the connection closed reopens it under its own hold of the lock.
+//
+// Transactions: begin/commit/rollback_transaction do not hold the lock
+// between calls, so statements of other threads made while a transaction is
+// open join it (the event log keeps one open for a minute while several
+// threads write into it). A statement list holds the lock from its BEGIN to
+// its COMMIT; inside an already open transaction it runs in a savepoint, so a
+// failing list undoes only its own statements, and then ends the open
+// transaction with a commit.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "db/IDatabase.h"
+
+// Every entry point of the library that the back end binds, in binding order.
+#define ZEL_SQLITE_SYMBOLS(X)     \
+    X(sqlite3_libversion)         \
+    X(sqlite3_open_v2)            \
+    X(sqlite3_db_handle)          \
+    X(sqlite3_last_insert_rowid)  \
+    X(sqlite3_step)               \
+    X(sqlite3_close)              \
+    X(sqlite3_close_v2)           \
+    X(sqlite3_finalize)           \
+    X(sqlite3_prepare_v2)         \
+    X(sqlite3_get_table)          \
+    X(sqlite3_free_table)         \
+    X(sqlite3_errmsg)             \
+    X(sqlite3_busy_timeout)       \
+    X(sqlite3_threadsafe)         \
+    X(sqlite3_config)             \
+    X(sqlite3_column_count)       \
+    X(sqlite3_column_name)        \
+    X(sqlite3_column_text)        \
+    X(sqlite3_set_authorizer)
+
+namespace zel {
+namespace db {
+
+// The loaded library, null while not loaded.
+extern void* dl_sqlite3_plib;
+// One pointer per bound symbol, all null while the library is not loaded
+// (taking the declared type of the library's own function links nothing).
+#define ZEL_SQLITE_DECLARE(sym) extern decltype(&::sym) dl_##sym;
+ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_DECLARE)
+#undef ZEL_SQLITE_DECLARE
+
+class DBSqlite : public IDatabase {
+public:
+    // Not connected; connectTimeout 0 ms, rwTimeout (the busy time-out) 5000 ms.
+    DBSqlite();
+    // Commits an open transaction and closes.
+    ~DBSqlite() override;
+
+    // Opens the file `host`; the other arguments are not used.
+    bool connect(std::string host, std::string user, std::string password, std::string database,
+                 int port) override;
+    // As execute; on success errMsg holds the new row id.
+    bool insert(std::string sql) override;
+    // Only the first statement of the text runs. A statement that returns
+    // rows counts as failed (use query).
+    bool execute(std::string sql) override;
+    bool execute(std::list<std::string>& sqls) override;
+    zel::data::TTable query(std::string sql) override;
+    // SQL NULL arrives as an empty text. A text that does not compile leaves
+    // the table as it was (errMsg "Invalid SQL").
+    void query(std::string sql, zel::data::TTable* out) override;
+    bool close() override;
+    void* getDb() override;
+    // The one pending statement; null while another is pending or on failure.
+    void* getStatement(std::string sql) override;
+    void closeStatment() override;
+    void begin_transaction() override;
+    void commit_transaction() override;
+    void rollback_transaction() override;
+    uint8_t getDBType() override { return 0; }
+    bool isConnectionAlive() override;
+
+    // Text of the first column of the first row ("" for none or SQL NULL).
+    virtual std::string calc(std::string const& sql);
+    // The same for a single SELECT of expressions that may call only the
+    // functions named in `allowedFunctions` (case-insensitive) and reads no
+    // table. Anything else is refused before it runs: "" with errCode
+    // SQLITE_AUTH (SQLITE_ERROR for a function not allowed), or SQLITE_MISUSE
+    // when the text holds more than one statement.
+    std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions);
+
+    // Loads the library from `file` and binds every symbol; null when the
+    // file or one of the symbols is missing (one WARN line naming it, library
+    // unloaded). Once loaded, further calls return the handle at once; a file
+    // that failed is not tried again until deinitLIB.
+    static void* initLIB(std::string file);
+    // Unloads the library and clears every dl_ pointer. Connections must be
+    // closed first; their next statement loads the library again.
+    static void deinitLIB();
+
+protected:
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+
+private:
+    // All of these expect the lock held and (except closeLocked) an open handle.
+    bool stepOne(const std::string& sql, bool reportRowId = false);
+    bool runOne(const std::string& sql, bool reportRowId);
+    void runPragma(const char* sql);
+    void commitLocked();
+    void closeLocked();
+    void fail(int code, const std::string& text);
+    bool executeInSavepoint(std::list<std::string>& sqls);
+};
+
+}  // namespace db
+}  // namespace zel

@@ -1,0 +1,144 @@
+// CSV export and import of table variables and SQLite database files.
+#include <cstdio>
+#include <fstream>
+
+#include "db/internal/DBSqlite.h"
+#include "type/TTable.h"
+#include "type/internal/TableCsv.h"
+#include "util/Debug.h"
+#include "util/FileUtil.h"
+#include "util/StringUtil.h"
+
+namespace zel {
+namespace util {
+
+namespace {
+
+constexpr int kPageRows = 500;
+// How often, in rows of a page, the export looks at the stream's state.
+constexpr int kCheckEvery = 100;
+constexpr const char* kWriteFailed = "Failed to write to CSV file";
+
+bool fail(std::string& error, const std::string& text) {
+    error = text;
+    DEBUG::setLastErrorString(text);
+    return false;
+}
+
+// A name the existence check has confirmed, as a quoted SQL identifier.
+std::string quotedName(const std::string& name) {
+    return "\"" + StringUtil::replace(name, "\"", "\"\"") + "\"";
+}
+
+void writeLine(std::ostream& out, const std::vector<std::string>& fields, std::string& buf) {
+    buf.clear();
+    data::internal::appendCsvLine(buf, fields);
+    buf += '\n';
+    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+}
+
+}  // namespace
+
+int FileUtil::exportTableToFile(data::TTable& table, std::string const& path, bool overwrite) {
+    if (!overwrite && fileExists(path)) {
+        ZLOG(1, "export file exist, skipped. %s", path.c_str());
+        return 0;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return 1;
+    std::string buf;
+    writeLine(out, table.getColumnNames(), buf);
+    for (int i = 0; i < table.size(); ++i) {
+        std::vector<std::string> row = table.getRow(i);
+        if (row.empty()) break;  // rows removed by another thread meanwhile
+        writeLine(out, row, buf);
+    }
+    out.close();
+    // A full disk or a pulled USB stick must not pass for a written file.
+    if (out.fail()) {
+        ZLOG(2, "export to %s failed while writing", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int FileUtil::importTableFromFile(data::TTable& table, std::string const& path) {
+    if (isPathOrFile(path) != 0) return 1;
+    std::string text;
+    if (!readTxtFile(path, text)) return 2;
+    if (text.empty()) return 3;
+    table.set(text);
+    return 0;
+}
+
+bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
+                            std::string const& csvFile, std::string& error) {
+    return exportDB2CSV(dbFile, table, "", csvFile, error);
+}
+
+bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
+                            std::string const& query, std::string const& csvFile,
+                            std::string& error) {
+    if (!fileExists(dbFile)) {
+        const std::string text = "db file is not exist. " + dbFile;
+        std::fputs(("[zel export]" + text + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        return fail(error, text);
+    }
+    std::ofstream out(csvFile, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        ZLOG(2, "csv file open failed.");
+        return fail(error, "csv file open failed.");
+    }
+    // A connection of the export's own: the cached connection of this file
+    // may be in use by other threads (event refresher, sampling, the user
+    // interface), so the export neither shares nor closes it.
+    db::DBSqlite db;
+    if (!db.connect(dbFile, "", "", "", 3306)) {
+        ZLOG(2, "DB open failed.");
+        return fail(error, "DB open failed.");
+    }
+    data::TTable page("", "", "");
+    db.query("SELECT name FROM sqlite_master WHERE (type='table' OR type='view') AND name='" +
+                 StringUtil::sqlEsc(table) + "'",
+             &page);
+    if (page.size() == 0) {
+        ZLOG(2, "table is not exist. %s\n", table.c_str());
+        return fail(error, table + " is not exist.");
+    }
+    const std::string source = query.empty() ? quotedName(table) : "(" + query + ") tmptable";
+    db.query("SELECT COUNT(*) AS C1 FROM " + source, &page);
+    const int count = page.size() > 0 ? StringUtil::safeStoi(page.getValue(0, 0)) : 0;
+    if (count <= 0) {
+        ZLOG(2, "no data in table %s.\n", table.c_str());
+        return fail(error, table + " has no data.");
+    }
+    const int pages = (count + kPageRows - 1) / kPageRows;
+    std::string buf;
+    for (int p = 0; p < pages; ++p) {
+        db.query("SELECT * FROM " + source + " LIMIT " + std::to_string(kPageRows) + " OFFSET " +
+                     std::to_string(p * kPageRows),
+                 &page);
+        if (db.errCode != 0) {
+            // Rows missing from the middle of the file must not pass for a
+            // complete export.
+            ZLOG(2, "export of %s stopped: %s", table.c_str(), db.errMsg.c_str());
+            return fail(error, "DB read failed.");
+        }
+        if (p == 0) {
+            writeLine(out, page.getColumnNames(), buf);
+            if (!out) return fail(error, kWriteFailed);
+        }
+        const int rows = page.size();
+        for (int i = 0; i < rows; ++i) {
+            writeLine(out, page.getRow(i), buf);
+            if (i % kCheckEvery == 0 && !out) return fail(error, kWriteFailed);
+        }
+    }
+    out.close();
+    if (out.fail()) return fail(error, kWriteFailed);
+    return true;
+}
+
+}  // namespace util
+}  // namespace zel

@@ -1,0 +1,84 @@
+#include "util/SysInfo.h"
+
+#include <dirent.h>
+
+#include <atomic>
+
+#include "util/DateUtil.h"
+#include "util/FileUtil.h"
+#include "util/StringUtil.h"
+#include "util/internal/DevicePath.h"
+
+namespace zel {
+namespace util {
+
+namespace {
+
+std::atomic<bool> g_isHotPlugin{false};
+
+constexpr const char* kUdiskPattern = "^udisk_[A-Za-z0-9]+$";
+constexpr const char* kSdPattern = "^sd[a-z]?[0-9]?$";
+
+std::vector<std::string> disksMatching(const char* pattern) {
+    std::vector<std::string> found;
+    const std::string dir = internal::devicePath("/vendor/");
+    DIR* d = opendir(dir.c_str());
+    if (!d) return found;
+    while (struct dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (StringUtil::match(pattern, name)) found.push_back(dir + name);
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+void SysInfo::setHotPlugin(bool on) { g_isHotPlugin.store(on); }
+bool SysInfo::getHotPlugin() { return g_isHotPlugin.load(); }
+
+std::string SysInfo::getOS() { return "Linux"; }
+std::string SysInfo::getHMIModel() { return ""; }
+std::string SysInfo::getSysVersion() { return ""; }
+std::string SysInfo::getFwDay() { return ""; }
+std::string SysInfo::getSerialNumber() { return ""; }
+std::string SysInfo::getFwVersion() { return ""; }
+std::string SysInfo::getSysDay() { return ""; }
+std::vector<std::string> SysInfo::getPrinters() { return {}; }
+std::vector<std::string> SysInfo::getInputDevs() { return {}; }
+std::vector<std::string> SysInfo::getSerialComs() { return {}; }
+std::vector<std::string> SysInfo::getEths() { return {}; }
+std::vector<std::string> SysInfo::getWLan() { return {}; }
+std::vector<std::string> SysInfo::getFGs() { return {}; }
+int SysInfo::getProcessByName(const std::string&) { return 0; }
+void SysInfo::killProcessByName(const std::string&) {}
+
+std::vector<std::string> SysInfo::getUdisks() { return disksMatching(kUdiskPattern); }
+
+std::vector<std::string> SysInfo::getSDCards() { return disksMatching(kSdPattern); }
+
+std::vector<std::string> SysInfo::getUdisksHot() {
+    std::vector<std::string> writable;
+    for (const std::string& disk : getUdisks()) {
+        const std::string probe = disk + "/" + std::to_string(DateUtil::getMsTimeStamp2());
+        if (FileUtil::createPath(probe) && FileUtil::removePath(probe)) writable.push_back(disk);
+    }
+    return writable;
+}
+
+IniFile::IniFile(const std::string&) {}
+
+int IniFile::readString(const std::string&, std::string& value, const std::string& defaultValue) {
+    value = defaultValue;
+    return 0;
+}
+
+int IniFile::writeString(const std::string&, const std::string&) { return 0; }
+
+int iniFileUtil::readIniValue(const std::string&, std::string&, const std::string&) { return 0; }
+int iniFileUtil::writeIniValue(const std::string&, const std::string&, const std::string&) { return 0; }
+IniFile* iniFileUtil::load(const std::string&) { return nullptr; }
+void iniFileUtil::free(IniFile* ini) { delete ini; }
+
+}  // namespace util
+}  // namespace zel

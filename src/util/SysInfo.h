@@ -1,0 +1,69 @@
+#pragma once
+// System information, removable disks and ini files. The panel's build fills
+// the getters from its system service; this build answers empty values.
+// Removable disks are the folders under "/vendor/": USB disks named
+// "udisk_" + letters/digits, SD cards "sd" + an optional letter + an
+// optional digit.
+#include <string>
+#include <vector>
+
+namespace zel {
+namespace util {
+
+class SysInfo {
+public:
+    // The USB disk hot-plug flag, false at start.
+    static void setHotPlugin(bool on);
+    static bool getHotPlugin();
+
+    static std::string getOS();  // "Linux"
+    static std::string getHMIModel();
+    static std::string getSysVersion();
+    static std::string getFwDay();
+    static std::string getSerialNumber();
+    static std::string getFwVersion();
+    static std::string getSysDay();
+    static std::vector<std::string> getPrinters();
+    static std::vector<std::string> getInputDevs();
+    static std::vector<std::string> getSerialComs();
+    static std::vector<std::string> getEths();
+    static std::vector<std::string> getWLan();
+    static std::vector<std::string> getFGs();
+    static int getProcessByName(const std::string& name);
+    static void killProcessByName(const std::string& name);
+
+    // The disks' folder paths in directory order; empty when "/vendor/"
+    // cannot be read.
+    static std::vector<std::string> getUdisks();
+    static std::vector<std::string> getSDCards();
+    // The USB disks on which a probe folder can be created and removed again.
+    static std::vector<std::string> getUdisksHot();
+};
+
+class IniFile {
+public:
+    explicit IniFile(const std::string& file);
+    // Copies `defaultValue` into `value`; 0.
+    int readString(const std::string& key, std::string& value, const std::string& defaultValue);
+    // 0, nothing written.
+    int writeString(const std::string& key, const std::string& value);
+
+private:
+    void* handle_ = nullptr;
+    std::string text_;
+};
+
+class iniFileUtil {
+public:
+    // Keys are "section:key". 0, `value` unchanged / nothing written.
+    static int readIniValue(const std::string& sectionKey, std::string& value, const std::string& file);
+    static int writeIniValue(const std::string& sectionKey, const std::string& value,
+                             const std::string& file);
+    // Null in this build.
+    static IniFile* load(const std::string& file);
+    // Deletes the object; null is ignored.
+    static void free(IniFile* ini);
+};
+
+}  // namespace util
+}  // namespace zel

@@ -1,0 +1,37 @@
+#pragma once
+// Side effects that only make sense on the panel itself: rebooting, setting
+// the system clock or time zone, driving the backlight or the beeper. The
+// core asks this hook instead of acting, so the desktop and test builds only
+// log the request and a device build installs a hook that carries it out.
+#include <string>
+
+namespace zel {
+namespace util {
+namespace internal {
+
+class PlatformHook {
+public:
+    // Request names.
+    static constexpr const char* kReboot = "reboot";
+    static constexpr const char* kSetDateTime = "datetime";  // "YYYY-MM-DD hh:mm:ss"
+    static constexpr const char* kSetTimezone = "timezone";  // hours east of UTC
+    static constexpr const char* kBacklight = "backlight";
+    static constexpr const char* kBeep = "beep";
+
+    virtual ~PlatformHook() = default;
+    // Carries out `request` with its argument text; 0 when done or
+    // deliberately skipped, -1 when it failed. The default logs the request
+    // (level 1) and does nothing else.
+    virtual int perform(const std::string& request, const std::string& argument);
+};
+
+// The installed hook, or the logging default; never null.
+PlatformHook& platformHook();
+// Installs `hook` (null restores the default) and returns the one installed
+// before (null for the default). The caller keeps ownership and uninstalls
+// before deleting it.
+PlatformHook* installPlatformHook(PlatformHook* hook);
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel

@@ -1,0 +1,259 @@
+// test-labels: threads
+// The registry across threads: mirrored variables on two looper threads,
+// triggers delivered on the registering thread, the worker id counter, and
+// lookups made from inside a recipe factory or under a database lock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "VarMgrTestSupport.h"
+#include "base/GlobalStatic.h"
+#include "base/IVariable.h"
+#include "base/VarTriHelper.h"
+#include "base/internal/VarMgrBase.h"
+#include "base/internal/Wiring.h"
+#include "db/DBMgr.h"
+#include "support/TestSupport.h"
+#include "type/TInt.h"
+#include "util/Debug.h"
+
+using namespace zel;
+using base::internal::Wiring;
+using zel_test::LooperThread;
+using zel_test::TestRuntime;
+using zel_test::waitFor;
+
+namespace {
+
+struct Counter : ZelObject {
+    std::atomic<int> n{0};
+    void hit(ZelObject*, IVariable*) { n.fetch_add(1); }
+};
+
+struct Recorder : ZelObject {
+    struct Call {
+        uint16_t code;
+        LvEvent event;
+        std::thread::id thread;
+    };
+    std::vector<Call> calls;
+    void onEvent(uint16_t code, LvEvent e) { calls.push_back({code, e, std::this_thread::get_id()}); }
+};
+
+const LvEventHandler kRecord = static_cast<LvEventHandler>(&Recorder::onEvent);
+
+class Threads : public ::testing::Test {
+protected:
+    void SetUp() override { vm_ = new VarMgrBase(&rt_); }
+    void TearDown() override {
+        delete vm_;
+        Wiring::installRecipeFactory(nullptr);
+    }
+    // Runs the calling thread's looper until every task posted so far ran.
+    static void drain() {
+        bool marker = false;
+        zel_test::post(ZelLooper::currentLooper(), [&] { marker = true; });
+        ASSERT_TRUE(zel_test::runUntil([&] { return marker; }));
+    }
+
+    TestRuntime rt_;
+    VarMgrBase* vm_ = nullptr;
+};
+
+TEST_F(Threads, ConnectVarMirrorsOnceWithoutEcho) {
+    LooperThread ta, tb;
+    ASSERT_TRUE(ta.start());
+    ASSERT_TRUE(tb.start());
+    IVariable* a = nullptr;
+    IVariable* b = nullptr;
+    ASSERT_TRUE(ta.call([&] { a = vm_->add("a", 0, "{}"); }));
+    ASSERT_TRUE(tb.call([&] { b = vm_->add("b", 0, "{}"); }));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(vm_->connectVar("a", "b", true), 0);
+    Counter ca, cb;
+    a->changed.connect(&ca, &Counter::hit, CONNECT_DIRECT);
+    b->changed.connect(&cb, &Counter::hit, CONNECT_DIRECT);
+
+    ASSERT_TRUE(ta.call([&] { a->set("5"); }));
+    ASSERT_TRUE(waitFor([&] { return b->toStr(0) == "5"; }));
+    // Let any echo that might come back run on both threads.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tb.call([] {}));
+        ASSERT_TRUE(ta.call([] {}));
+    }
+    EXPECT_EQ(ca.n.load(), 1);
+    EXPECT_EQ(cb.n.load(), 1);
+
+    // Unknown names connect nothing.
+    EXPECT_EQ(vm_->connectVar("a", "nope", true), 0);
+    EXPECT_EQ(vm_->get("nope")->changed.connectionCount(), 0u);
+
+    // Each variable dies on its own thread.
+    ASSERT_TRUE(ta.call([&] { vm_->remove("a"); }));
+    ASSERT_TRUE(tb.call([&] { vm_->remove("b"); }));
+}
+
+TEST_F(Threads, TriggerCallsTheHandlerOnTheRegisteringThreadWithCode31) {
+    IVariable* v = vm_->add("v", 0, "{}");
+    Recorder r;
+    v->onTriHandler(7, &r, kRecord);  // any code registers as 31
+
+    LooperThread other;
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(other.call([&] {
+        v->set("1");
+        v->set("2");
+        v->set("3");
+    }));
+    EXPECT_TRUE(r.calls.empty());  // nothing runs before this thread's looper does
+    drain();
+    ASSERT_EQ(r.calls.size(), 3u);
+    for (const Recorder::Call& c : r.calls) {
+        EXPECT_EQ(c.code, 31);
+        EXPECT_EQ(c.event.code, 31);
+        EXPECT_EQ(c.event.param, v);
+        EXPECT_EQ(c.event.target, nullptr);
+        EXPECT_EQ(c.thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(Threads, TriggerEdges) {
+    data::TInt v("v");
+    Recorder r;
+
+    // Deleted with calls queued: none of them runs.
+    auto* t = new VarTriHelper(1, &v);
+    t->onTriHandler(31, &r, kRecord);
+    v.set(1);
+    v.set(2);
+    delete t;
+    drain();
+    EXPECT_TRUE(r.calls.empty());
+    EXPECT_EQ(v.changed.connectionCount(), 0u);
+
+    // Another stored code: changes arrive and are ignored.
+    {
+        VarTriHelper other(1, &v);
+        other.onTriHandler(5, &r, kRecord);
+        v.set(3);
+        drain();
+        EXPECT_TRUE(r.calls.empty());
+    }
+
+    // A null variable connects nothing and disconnects nothing.
+    { VarTriHelper none(1, nullptr); }
+
+    // The registry keeps triggers of its own variables only.
+    util::DEBUG::set(2, false);
+    zel_test::StdoutCapture cap;
+    v.onTriHandler(31, &r, kRecord);
+    vm_->onTriHandler(vm_->get("$time"), 31, nullptr, kRecord);
+    const std::string out = cap.take();
+    util::DEBUG::set(0, false);
+    EXPECT_NE(out.find("trigger on [v] ignored"), std::string::npos) << out;
+    EXPECT_EQ(v.changed.connectionCount(), 0u);
+    EXPECT_EQ(vm_->get("$time")->changed.connectionCount(), 0u);
+}
+
+TEST_F(Threads, SameNameAddedConcurrentlyRegistersOnce) {
+    std::vector<std::thread> threads;
+    std::vector<IVariable*> got(8, nullptr);
+    util::DEBUG::set(0, false);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] { got[i] = vm_->add("same", 0, R"({"i":"4"})"); });
+    }
+    for (auto& t : threads) t.join();
+    for (IVariable* v : got) EXPECT_EQ(v, got[0]);
+    EXPECT_EQ(vm_->get("same"), got[0]);
+    EXPECT_EQ(got[0]->toStr(0), "4");
+    EXPECT_EQ(vm_->count(), 41u);
+}
+
+TEST(GlobalStaticIds, DistinctFromEightThreads) {
+    constexpr int kPerThread = 2000;
+    std::vector<std::vector<uint32_t>> ids(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < kPerThread; ++k) ids[i].push_back(GlobalStatic::mRnd());
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<uint32_t> all;
+    for (const auto& v : ids) all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), 8u * kPerThread);
+    EXPECT_EQ(all.count(0u), 0u);
+}
+
+// ---------------------------------------------------------------- deadlock guards
+
+// Reads variables through the registry while it is being asked to add.
+struct LookingRecipes : base::internal::IRecipeFactory {
+    IVariable* get(const std::string& name) override {
+        VarMgrBase* vm = VarMgrBase::getInstance();
+        if (vm->get("$time")->type() != 3 || vm->get("r_col")->type() != 0) return nullptr;
+        return new data::TInt(name);
+    }
+};
+
+TEST_F(Threads, RecipeFactoryMayLookVariablesUp) {
+    LookingRecipes recipes;
+    Wiring::installRecipeFactory(&recipes);
+    vm_->add("r_col", 0, "{}");
+    LooperThread worker;
+    ASSERT_TRUE(worker.start());
+    IVariable* r = nullptr;
+    // Fails after 5 s when the registry is still locked around the factory.
+    ASSERT_TRUE(worker.call([&] { r = vm_->add("recipe", 4, "{}"); }, std::chrono::seconds(5)));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(vm_->get("recipe"), r);
+    ASSERT_TRUE(worker.call([&] { vm_->remove("recipe"); }));
+}
+
+TEST_F(Threads, SaveAllWhileAnotherThreadHoldsTheConnection) {
+    zel_test::TempCwd cwd;
+    ASSERT_EQ(::mkdir("data", 0755), 0);
+    db::DBMgr::restore(false);
+    db::IDatabase* db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    ASSERT_NE(db, nullptr);
+    vm_->get("$language")->set("fr_FR");
+
+    std::atomic<bool> locked{false}, saverStarted{false}, looked{false}, saved{false};
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(db->connectionLock());
+        locked = true;
+        waitFor([&] { return saverStarted.load(); });
+        // Gives the saver time to reach the connection's lock; the test
+        // passes without it, it only makes a regression show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        vm_->get("$language");
+        looked = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return locked.load(); }));
+    std::thread saver([&] {
+        saverStarted = true;
+        EXPECT_EQ(vm_->saveAll(), 1);
+        saved = true;
+    });
+    const bool ok = waitFor([&] { return looked.load() && saved.load(); }, std::chrono::seconds(5));
+    if (!ok) {
+        holder.detach();
+        saver.detach();
+        FAIL() << "saveAll and a lookup under the connection's lock deadlocked";
+    }
+    holder.join();
+    saver.join();
+    data::TTable t("", "", "");
+    db->query("SELECT V FROM S_CFG WHERE K='$language'", &t);
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t.getValue(0, 0), "fr_FR");
+    db::DBMgr::remove(db);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <list>
+#include <string>
+
+#include "db/DBMgr.h"
+#include "db/internal/DBSqlite.h"
+#include "support/TestSupport.h"
+#include "type/TTable.h"
+#include "util/Debug.h"
+#include "util/FileUtil.h"
+
+using namespace zel::util;
+using zel::data::TTable;
+using zel_test::readFile;
+using zel_test::writeFile;
+
+namespace {
+
+class CsvTest : public ::testing::Test {
+protected:
+    void SetUp() override { DEBUG::setLastErrorString(""); }
+    std::string at(const std::string& name) const { return dir_.file(name); }
+    // Runs the statements on a database file of its own connection.
+    void sql(const std::string& file, std::list<std::string> statements) {
+        zel::db::DBSqlite db;
+        ASSERT_TRUE(db.connect(file, "", "", "", 0));
+        ASSERT_TRUE(db.execute(statements)) << db.errMsg;
+    }
+    // Table t(id, name) holding `rows` rows "i,name_i".
+    std::string dbWithRows(int rows) {
+        const std::string file = at("rows" + std::to_string(rows) + "_" + std::to_string(++made_) + ".db");
+        sql(file, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                       std::to_string(rows) + ") INSERT INTO t SELECT x, 'name_' || x FROM c WHERE " +
+                       std::to_string(rows) + " > 0"});
+        return file;
+    }
+    static std::string expectedRows(int rows) {
+        std::string text = "id,name\n";
+        for (int i = 1; i <= rows; ++i) text += std::to_string(i) + ",name_" + std::to_string(i) + "\n";
+        return text;
+    }
+    zel_test::TempDir dir_;
+    int made_ = 0;
+};
+
+TEST_F(CsvTest, ExportsWholeTablesAndViewsAcrossPages) {
+    for (int rows : {1, 499, 500, 1000, 1001}) {
+        const std::string db = dbWithRows(rows);
+        std::string error = "untouched";
+        EXPECT_TRUE(FileUtil::exportDB2CSV(db, "t", at("out.csv"), error)) << rows << ": " << error;
+        EXPECT_EQ(error, "untouched");
+        EXPECT_EQ(readFile(at("out.csv")), expectedRows(rows)) << rows;
+    }
+    const std::string db = dbWithRows(1001);
+    sql(db, {"CREATE VIEW v AS SELECT id, name FROM t"});
+    std::string error;
+    EXPECT_TRUE(FileUtil::exportDB2CSV(db, "v", at("view.csv"), error)) << error;
+    EXPECT_EQ(readFile(at("view.csv")), expectedRows(1001));
+    EXPECT_TRUE(FileUtil::exportDB2CSV(db, "t", "SELECT id, name FROM t WHERE id <= 3", at("q.csv"), error));
+    EXPECT_EQ(readFile(at("q.csv")), expectedRows(3));
+}
+
+TEST_F(CsvTest, FailuresGiveTheirTexts) {
+    const std::string db = dbWithRows(0);
+    sql(db, {"INSERT INTO t VALUES (1, 'one')", "CREATE TABLE \"we\"\"ird name\"(a)",
+             "INSERT INTO \"we\"\"ird name\" VALUES ('w')"});
+    const std::string db0 = dbWithRows(0);
+    // A file longer than the database engine accepts as a path still exists.
+    std::string deep = dir_.path();
+    while (deep.size() < 600) {
+        deep += "/" + std::string(100, 'd');
+        mkdir(deep.c_str(), 0755);
+    }
+    writeFile(deep + "/x.db", "");
+    struct Case {
+        std::string dbFile, table, query, csvFile, error;
+    } cases[] = {
+        {at("missing.db"), "t", "", at("a.csv"), "db file is not exist. " + at("missing.db")},
+        {db, "t", "", at("missing/a.csv"), "csv file open failed."},
+        {deep + "/x.db", "t", "", at("b.csv"), "DB open failed."},
+        {db, "nosuch", "", at("c.csv"), "nosuch is not exist."},
+        {db, "t' OR '1'='1", "", at("d.csv"), "t' OR '1'='1 is not exist."},
+        {db, "nosuch", "SELECT * FROM t", at("e.csv"), "nosuch is not exist."},
+        {db, "t", "SELECT * FROM t WHERE id < 0", at("f.csv"), "t has no data."},
+        {db0, "t", "", at("g.csv"), "t has no data."},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        zel_test::StdoutCapture out;
+        EXPECT_FALSE(FileUtil::exportDB2CSV(c.dbFile, c.table, c.query, c.csvFile, error)) << c.error;
+        const std::string printed = out.take();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(DEBUG::getLastErrorString(), c.error);
+        if (c.dbFile == at("missing.db")) {
+            EXPECT_EQ(printed, "[zel export]" + c.error + "\n");
+        }
+        if (c.csvFile != at("missing/a.csv")) {
+            EXPECT_EQ(readFile(c.csvFile), "") << "exists and is empty: " << c.error;
+        }
+    }
+    std::string error;
+    EXPECT_TRUE(FileUtil::exportDB2CSV(db, "we\"ird name", at("w.csv"), error)) << error;
+    EXPECT_EQ(readFile(at("w.csv")), "a\nw\n");
+
+    const std::string big = dbWithRows(1001);
+    EXPECT_FALSE(FileUtil::exportDB2CSV(big, "t", "/dev/full", error));
+    EXPECT_EQ(error, "Failed to write to CSV file");
+    EXPECT_EQ(DEBUG::getLastErrorString(), "Failed to write to CSV file");
+    EXPECT_FALSE(FileUtil::exportDB2CSV(dbWithRows(1), "t", "/dev/full", error)) << "noticed at close";
+}
+
+TEST_F(CsvTest, SpecialCellsAreQuotedAndReadBack) {
+    const std::string db = at("special.db");
+    sql(db, {"CREATE TABLE s(k, v)", "INSERT INTO s VALUES ('comma', 'a,b')",
+             "INSERT INTO s VALUES ('quote', 'say \"hi\"')", "INSERT INTO s VALUES ('lf', 'l1\nl2')",
+             "INSERT INTO s VALUES ('crlf', 'r1\r\nr2')", "INSERT INTO s VALUES ('null', NULL)",
+             "INSERT INTO s VALUES ('', '')"});
+    std::string error;
+    ASSERT_TRUE(FileUtil::exportDB2CSV(db, "s", at("s.csv"), error)) << error;
+    EXPECT_EQ(readFile(at("s.csv")),
+              "k,v\ncomma,\"a,b\"\nquote,\"say \"\"hi\"\"\"\nlf,\"l1\nl2\"\ncrlf,\"r1\r\nr2\"\nnull,\n,\n");
+
+    TTable table("tbl", "", "");
+    ASSERT_EQ(FileUtil::importTableFromFile(table, at("s.csv")), 0);
+    ASSERT_EQ(table.size(), 6);
+    EXPECT_EQ(table.getColumnNames(), (std::vector<std::string>{"k", "v"}));
+    const char* values[] = {"a,b", "say \"hi\"", "l1\nl2", "r1\r\nr2", "", ""};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(table.getValue(i, 1), values[i]) << i;
+
+    // And back out of the table: the same bytes.
+    ASSERT_EQ(FileUtil::exportTableToFile(table, at("again.csv"), true), 0);
+    EXPECT_EQ(readFile(at("again.csv")), readFile(at("s.csv")));
+}
+
+TEST_F(CsvTest, TableExportOverwriteAndFailures) {
+    TTable table("tbl", "", "");
+    table.set("id,name\n1,one\n2,two");
+    const std::string f = at("t.csv");
+    writeFile(f, "previous");
+    EXPECT_EQ(FileUtil::exportTableToFile(table, f, false), 0);
+    EXPECT_EQ(readFile(f), "previous") << "skipped";
+    EXPECT_EQ(FileUtil::exportTableToFile(table, f, true), 0);
+    EXPECT_EQ(readFile(f), "id,name\n1,one\n2,two\n") << "plain cells: plain bytes";
+    EXPECT_EQ(FileUtil::exportTableToFile(table, at("new.csv"), false), 0);
+    EXPECT_EQ(readFile(at("new.csv")), readFile(f));
+
+    TTable empty("e", "", "");
+    empty.set("a,b");
+    EXPECT_EQ(FileUtil::exportTableToFile(empty, at("header.csv"), true), 0);
+    EXPECT_EQ(readFile(at("header.csv")), "a,b\n");
+
+    EXPECT_EQ(FileUtil::exportTableToFile(table, at("missing/x.csv"), true), 1);
+    EXPECT_EQ(FileUtil::exportTableToFile(table, "/dev/full", true), 1) << "a failed write is not success";
+}
+
+TEST_F(CsvTest, ImportResults) {
+    mkdir(at("dir").c_str(), 0755);
+    writeFile(at("empty.csv"), "");
+    writeFile(at("blank.csv"), "\n");
+    writeFile(at("ok.csv"), "a,b\r\n1,2\r\n\r\n3,4\r\n");
+    TTable table("tbl", "", "");
+    table.set("keep\nme");
+    struct Case {
+        std::string path;
+        int result;
+    } cases[] = {{at("dir"), 1}, {at("missing.csv"), 1}, {"/dev/null", 1}, {at("empty.csv"), 3},
+                 {at("blank.csv"), 3}};
+    for (const auto& c : cases) EXPECT_EQ(FileUtil::importTableFromFile(table, c.path), c.result) << c.path;
+    EXPECT_EQ(table.getValue(0, 0), "me") << "failed imports leave the table alone";
+
+    EXPECT_EQ(FileUtil::importTableFromFile(table, at("ok.csv")), 0);
+    EXPECT_EQ(table.getColumnNames(), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(table.size(), 2) << "empty line skipped";
+    EXPECT_EQ(table.getRow(1), (std::vector<std::string>{"3", "4"})) << "trailing CR stripped";
+}
+
+TEST_F(CsvTest, CachedConnectionSurvivesTheExport) {
+    const std::string file = dbWithRows(3);
+    zel::db::IDatabase* cached = zel::db::DBMgr::getdb(file, 0, file, 3306, "", "", "");
+    ASSERT_NE(cached, nullptr);
+    std::string error;
+    ASSERT_TRUE(FileUtil::exportDB2CSV(file, "t", at("c.csv"), error)) << error;
+    EXPECT_EQ(zel::db::DBMgr::getdb(file, 0, file, 3306, "", "", ""), cached);
+    EXPECT_EQ(zel::db::DBMgr::isDbConnected(zel::db::DBMgr::registryKey(file, 0, file, 3306, "", "")), cached);
+    TTable result("", "", "");
+    cached->query("SELECT COUNT(*) FROM t", &result);
+    EXPECT_EQ(result.getValue(0, 0), "3");
+    EXPECT_TRUE(cached->execute("INSERT INTO t VALUES (4, 'name_4')")) << cached->errMsg;
+    zel::db::DBMgr::remove(cached);
+}
+
+}  // namespace
