@@ -1,0 +1,485 @@
+#include "base/UARTBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/RTThreadVarOpHelper.h"
+#include "util/DateUtil.h"
+#include "util/Debug.h"
+#include "util/KVUtil.h"
+#include "util/StringUtil.h"
+#include "util/Util.h"
+#include "util/internal/SerialPortName.h"
+#include "base/internal/PortSettings.h"
+
+namespace zel {
+
+using util::KVUtil;
+using util::StringUtil;
+using util::Util;
+
+namespace {
+
+const char* const kNumber = "^(0|[1-9][0-9]*)$";
+
+bool isNumber(const std::string& text) { return StringUtil::match(kNumber, text); }
+
+int gapForBaud(int baud) {
+    if (baud > 115200) return 50;
+    switch (baud) {
+        case 115200: return 100;
+        case 57600: return 200;
+        case 38400: return 400;
+        case 19200: return 800;
+        default: return 1000;
+    }
+}
+
+// The bytes of a hexadecimal text when it converts completely.
+bool hexBytes(const std::string& text, std::vector<uint8_t>& out) {
+    out.clear();
+    if (text.empty() || text.size() % 2 != 0) return false;
+    std::vector<uint8_t> bytes(text.size() / 2);
+    if (StringUtil::StringToChars(text, bytes.data()) != static_cast<int>(bytes.size())) return false;
+    out = std::move(bytes);
+    return true;
+}
+
+bool isRunningStatus(int s) { return s == 1 || s == 10 || s == 11; }
+
+}  // namespace
+
+// ---- settings ----
+
+namespace base {
+namespace internal {
+
+bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Settings& c) {
+    const std::string m = KVUtil::getVal(kv, "m");
+    if (isNumber(m)) {
+        const int mode = StringUtil::safeStoi(m);
+        if (mode > 3) {
+            ZLOG(1, "port settings: frame mode %s is not 0 to 3", m.c_str());
+            return false;
+        }
+        c.format.mode = static_cast<uint8_t>(mode);
+    }
+    const uint8_t mode = c.format.mode;
+    if (mode == 0) {
+        const std::string d = KVUtil::getVal(kv, "d");
+        if (d.empty()) {
+            ZLOG(1, "port settings: frame mode 0 needs the read window \"d\"");
+            return false;
+        }
+        c.readWindowMs = StringUtil::safeStoi(d);
+    }
+    if (serial) {
+        const std::string g = KVUtil::getVal(kv, "g");
+        c.gapMs = isNumber(g) ? StringUtil::safeStoi(g) : gapForBaud(c.baud);
+    }
+
+    std::string h = KVUtil::getVal(kv, "h");
+    c.format.lengthByte = false;
+    if (serial) {
+        h = StringUtil::toUpperCase(h);
+        const std::size_t at = h.find("{LEN}");
+        if (at != std::string::npos) {
+            c.format.lengthByte = true;
+            h = h.substr(0, at);
+        }
+    }
+    const bool headOk = hexBytes(h, c.format.head);
+    if (mode == 1 || mode == 2) {
+        if (!headOk) {
+            ZLOG(1, "port settings: head \"%s\" is not hexadecimal bytes", h.c_str());
+            return false;
+        }
+    }
+    if (c.format.head.size() > 255) {
+        ZLOG(1, "port settings: head longer than 255 bytes");
+        return false;
+    }
+    const std::string t = KVUtil::getVal(kv, "t");
+    const bool tailOk = hexBytes(t, c.format.tail);
+    if (mode == 2 && !tailOk) {
+        ZLOG(1, "port settings: tail \"%s\" is not hexadecimal bytes", t.c_str());
+        return false;
+    }
+    if (c.format.tail.size() > 255) {
+        ZLOG(1, "port settings: tail longer than 255 bytes");
+        return false;
+    }
+    if (mode == 3) {
+        const std::string l = KVUtil::getVal(kv, "l");
+        if (l.empty()) {
+            ZLOG(1, "port settings: frame mode 3 needs the frame length \"l\"");
+            return false;
+        }
+        c.format.fixedLength = StringUtil::safeStoi(l);
+        if (c.format.fixedLength <= 0) {
+            ZLOG(1, "port settings: frame length %s must be above 0", l.c_str());
+            return false;
+        }
+    }
+    const std::string f = KVUtil::getVal(kv, "f");
+    if (!f.empty()) {
+        int size = 0;
+        if (StringUtil::safeStoi(f, size)) {
+            // A 256-byte read must fit after three quarters of the buffer,
+            // and the size is kept in 16 bits.
+            if (size < 1024 || size > 65535) {
+                ZLOG(1, "port settings: receive buffer size %s is not 1024 to 65535", f.c_str());
+                return false;
+            }
+            c.bufferSize = size;
+        } else {
+            c.bufferSize = 0;
+        }
+    }
+    if (mode == 3) {
+        const int size = c.bufferSize > 0 ? c.bufferSize : UARTBase::kDefaultBufferSize;
+        // Longer frames could never be cut: the buffer is discarded first.
+        if (c.format.fixedLength > size / 4 * 3) {
+            ZLOG(1, "port settings: frame length %d does not fit the receive buffer of %d",
+                 c.format.fixedLength, size);
+            return false;
+        }
+    }
+    const std::string cf = KVUtil::getVal(kv, "c");
+    if (isNumber(cf)) c.flagC = StringUtil::safeStoi(cf) != 0;
+    return true;
+}
+
+}  // namespace internal
+}  // namespace base
+
+UARTBase::UARTBase() {
+    // -1 is stored without anyone hearing of it.
+    statusVar.setNotifier(false);
+    statusVar.set(-1);
+    statusVar.setNotifier(true);
+}
+
+UARTBase::~UARTBase() { shutDown(); }
+
+void UARTBase::shutDown() {
+    // Also when someone stored a status of 0 or less into statusVar while
+    // the port was open: it must leave its ticker before it is freed.
+    if (status() > 0 || registered_) close();
+}
+
+int UARTBase::set(const std::string& json) {
+    if (json.empty()) return 0;
+    if (status() > 0) {
+        // The ticker reads the settings while the port is open.
+        ZLOG(1, "serial port settings refused: the port is open, close it first");
+        return 0;
+    }
+    std::vector<KV_Str_Str> kv;
+    KVUtil::build(kv, "p,b,s,r,o,m,h,t,d,l,f,c,e,g", "");
+    if (!Util::getValsFromJsonc(json, kv)) return 0;
+
+    Settings c = cfg_;
+    const std::string p = KVUtil::getVal(kv, "p");
+    if (p.empty()) {
+        ZLOG(1, "serial port settings: no port name \"p\"");
+        return 0;
+    }
+    c.path = util::internal::serialDevicePath(p);
+    if (c.path.empty()) {
+        ZLOG(1, "serial port settings: port name \"%s\" is neither COMn nor an absolute path", p.c_str());
+        return 0;
+    }
+    int* const fields[] = {&c.baud, &c.dataBits, &c.parity, &c.stopBits};
+    const char* const keys[] = {"b", "s", "r", "o"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string v = KVUtil::getVal(kv, keys[i]);
+        if (!isNumber(v)) {
+            ZLOG(1, "serial port settings: \"%s\" is \"%s\", not a number", keys[i], v.c_str());
+            return 0;
+        }
+        *fields[i] = StringUtil::safeStoi(v);
+    }
+    if (!base::internal::readFraming(kv, true, c)) return 0;
+    cfg_ = c;
+    statusChange(0);
+    return 1;
+}
+
+// ---- lifecycle ----
+
+void UARTBase::setTicker(op::_RTThread_VarOpHelper* ticker) {
+    if (registered_) {
+        ZLOG(2, "setTicker refused: the port is open");
+        return;
+    }
+    ticker_ = ticker;
+}
+
+int UARTBase::open() {
+    if (status() != 0) return 0;
+    const int64_t h = openPort();
+    if (h <= 0) return 0;
+    handle_.store(h);
+    bufSize_ = cfg_.bufferSize > 0 ? cfg_.bufferSize : kDefaultBufferSize;
+    {
+        std::lock_guard<std::mutex> lk(rxMtx_);
+        buf_.assign(static_cast<std::size_t>(bufSize_), 0);
+        count_ = 0;
+    }
+    chunk_.assign(kChunkSize, 0);
+    op::_RTThread_VarOpHelper& t = ticker_ ? *ticker_ : op::_RTThread_VarOpHelper::VarOpHelperThreadInstance();
+    moveToThread(&t);
+    // Running before the first tick, so the tick finds the port as open().
+    statusChange(1);
+    t.put(this);
+    registered_ = true;
+    return 1;
+}
+
+int UARTBase::close() {
+    if (status() <= 0 && !registered_) return 0;
+    if (registered_) {
+        // Once remove() returns no tick of this port runs.
+        (ticker_ ? *ticker_ : op::_RTThread_VarOpHelper::VarOpHelperThreadInstance()).remove(this);
+        registered_ = false;
+    }
+    closePort();
+    handle_.store(0);
+    {
+        std::lock_guard<std::mutex> lk(rxMtx_);
+        frames_.clear();
+        count_ = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lk(writeMtx_);
+        writeQueue_.clear();
+    }
+    statusChange(0);
+    return 1;
+}
+
+int UARTBase::pause() {
+    std::lock_guard<std::recursive_mutex> lk(statusMtx_);
+    // 10 and 11 are the running port right after a transfer.
+    if (!isRunningStatus(status())) return 0;
+    statusChange(2);
+    return 1;
+}
+
+int UARTBase::resume() {
+    std::lock_guard<std::recursive_mutex> lk(statusMtx_);
+    if (status() != 2) return 0;
+    statusChange(1);
+    return 1;
+}
+
+int UARTBase::clean(int which) {
+    if (status() == -1) return 0;
+    if (which == 0) {
+        std::lock_guard<std::mutex> lk(rxMtx_);
+        frames_.clear();
+        count_ = 0;
+    } else {
+        std::lock_guard<std::mutex> lk(writeMtx_);
+        writeQueue_.clear();
+    }
+    return 1;
+}
+
+int UARTBase::status() { return statusVar.get(); }
+
+bool UARTBase::running() const { return isRunningStatus(statusVar.get()); }
+
+void UARTBase::statusChange(int s) {
+    std::lock_guard<std::recursive_mutex> lk(statusMtx_);
+    statusVar.set(s);
+}
+
+void UARTBase::rearmQuietly() {
+    std::lock_guard<std::recursive_mutex> lk(statusMtx_);
+    const int s = statusVar.get();
+    if (s != 10 && s != 11) return;
+    const bool notify = statusVar.getNotifier();
+    statusVar.setNotifier(false);
+    statusVar.set(1);
+    statusVar.setNotifier(notify);
+}
+
+void UARTBase::statusAfterSuccess(int s) {
+    std::lock_guard<std::recursive_mutex> lk(statusMtx_);
+    if (running()) statusChange(s);
+}
+
+// ---- queues ----
+
+int UARTBase::wr(const std::vector<uint8_t>& block) {
+    if (block.empty()) return 0;
+    if (!running()) return -10;
+    std::lock_guard<std::mutex> lk(writeMtx_);
+    if (static_cast<int>(writeQueue_.size()) >= kQueueLimit) return -1;
+    writeQueue_.push_back(block);
+    return static_cast<int>(writeQueue_.size());
+}
+
+int UARTBase::rd(std::vector<uint8_t>& frame) {
+    if (!running()) return -10;
+    std::lock_guard<std::mutex> lk(rxMtx_);
+    if (frames_.empty()) return 0;
+    frame = std::move(frames_.front());
+    frames_.pop_front();
+    return static_cast<int>(frame.size());
+}
+
+bool UARTBase::takeBlock(std::vector<uint8_t>& block) {
+    std::lock_guard<std::mutex> lk(writeMtx_);
+    if (writeQueue_.empty()) return false;
+    block = std::move(writeQueue_.front());
+    writeQueue_.pop_front();
+    return true;
+}
+
+int UARTBase::blocksWaiting() {
+    std::lock_guard<std::mutex> lk(writeMtx_);
+    return static_cast<int>(writeQueue_.size());
+}
+
+int UARTBase::framesWaiting() {
+    std::lock_guard<std::mutex> lk(rxMtx_);
+    return static_cast<int>(frames_.size());
+}
+
+UARTBase::Settings UARTBase::settings() const { return cfg_; }
+
+// ---- ticks ----
+
+void UARTBase::sendEvent(uint8_t, void*) {}
+
+void UARTBase::sendTick(uint64_t) {
+    if (status() != 3) reconnect();
+    writeToDevice();
+    readFromDevice();
+}
+
+int UARTBase::reconnect() {
+    rearmQuietly();
+    return 1;
+}
+
+int64_t UARTBase::openPort() {
+    if (cfg_.path.empty() || cfg_.baud <= 0 || cfg_.dataBits <= 0) return -1;
+    return Util::openComPort(cfg_.path.c_str(), cfg_.baud, cfg_.dataBits, cfg_.parity, cfg_.stopBits);
+}
+
+void UARTBase::closePort() {
+    const int64_t h = handle_.load();
+    if (h > 0) Util::uartClose(h);
+}
+
+void UARTBase::writeToDevice() {
+    const int64_t h = handle_.load();
+    if (h <= 0) return;
+    std::vector<uint8_t> block;
+    if (!takeBlock(block)) return;
+    if (Util::uartWrite(h, block.data(), 0, static_cast<int>(block.size())) < 0) {
+        statusChange(3);
+        return;
+    }
+    Util::sleepfor(2);
+}
+
+int UARTBase::readRoom() {
+    std::lock_guard<std::mutex> lk(rxMtx_);
+    return std::min(kChunkSize, bufSize_ - count_);
+}
+
+int UARTBase::receiveCount() {
+    std::lock_guard<std::mutex> lk(rxMtx_);
+    return count_;
+}
+
+int UARTBase::appendReceived(const uint8_t* bytes, int n) {
+    std::lock_guard<std::mutex> lk(rxMtx_);
+    // clean(0) only ever lowers the count, so the room asked for before the
+    // read is still there.
+    const int room = bufSize_ - count_;
+    if (n > room) n = room;
+    std::memcpy(buf_.data() + count_, bytes, static_cast<std::size_t>(n));
+    count_ += n;
+    return count_;
+}
+
+void UARTBase::readFromDevice() {
+    const int64_t h = handle_.load();
+    if (h <= 0) return;
+    const uint64_t t0 = util::DateUtil::getMsTimeStamp();
+    const int threshold = bufSize_ / 4 * 3;
+    const bool mode0 = cfg_.format.mode == 0;
+    bool got = false;
+    for (;;) {
+        const int room = readRoom();
+        if (room <= 0) break;  // full: parse, or discard what cannot be parsed
+        const int n = Util::uartRead(h, chunk_.data(), 0, room);
+        if (n < 0) return;  // the bytes already buffered wait for the next tick
+        const int64_t elapsed = static_cast<int64_t>(util::DateUtil::getMsTimeStamp() - t0);
+        if (n > 0) {
+            got = true;
+            if (appendReceived(chunk_.data(), n) > threshold) break;
+            if (mode0 || (elapsed >= 1 && elapsed <= 49)) {
+                Util::sleepfor(2);
+                continue;
+            }
+            break;
+        }
+        if (mode0) {
+            if (elapsed >= 0 && elapsed < cfg_.readWindowMs) {
+                Util::sleepfor(2);
+                continue;
+            }
+            if (!got) return;
+            break;
+        }
+        if (!got) return;
+        if (elapsed <= 50) {
+            Util::sleepfor(2);
+            continue;
+        }
+        break;
+    }
+    parseData();
+}
+
+int UARTBase::parseData() {
+    base::internal::ParseResult r;
+    {
+        std::lock_guard<std::mutex> lk(rxMtx_);
+        if (count_ <= 0) return 0;
+        r = base::internal::parseFrames(
+            cfg_.format, buf_.data(), static_cast<std::size_t>(count_),
+            [this](const uint8_t* frame, std::size_t length) {
+                procData(frame, static_cast<uint16_t>(length));
+            });
+        if (r.consumed > 0) {
+            const std::size_t rest = static_cast<std::size_t>(count_) - r.consumed;
+            std::memmove(buf_.data(), buf_.data() + r.consumed, rest);
+            count_ = static_cast<int>(rest);
+        } else if (count_ > bufSize_ / 4 * 3) {
+            count_ = 0;  // nothing can be cut from it
+        }
+    }
+    // Announced after the frames are queued and outside the receive lock, so
+    // a subscriber may call rd() at once.
+    if (r.frames > 0) {
+        std::lock_guard<std::recursive_mutex> lk(statusMtx_);
+        if (running()) statusChange(11);
+    }
+    return static_cast<int>(r.consumed);
+}
+
+void UARTBase::procData(const uint8_t* data, uint16_t length) {
+    if (!running() || length == 0) return;
+    if (static_cast<int>(frames_.size()) >= kQueueLimit) frames_.pop_front();
+    frames_.emplace_back(data, data + length);
+}
+
+}  // namespace zel
