@@ -19,6 +19,18 @@ extern "C" {
  * the code has none. Never null; keeps no state; safe from any thread. */
 ZEL_ASSETS_API const char* ZelPinyinByCode(unsigned code);
 
+/* Desktop build only: text typed on the host keyboard since the previous
+ * call, written zero-terminated into `buf` (256 bytes, all zero on entry,
+ * at most 255 text bytes). Leaves `buf` empty when nothing arrived; never
+ * blocks. The return value carries no meaning. This build reads nothing. */
+ZEL_ASSETS_API int sdl_keyboard_read_driver(char* buf);
+
+/* Desktop build only: sound-file playback. `volume` is 0..128, `mode` is
+ * the player's. This build plays nothing and returns 0. */
+ZEL_ASSETS_API int playWaveSDL(const char* path, int mode, int volume);
+ZEL_ASSETS_API int pauseWaveSDL(void);
+ZEL_ASSETS_API int resumeWaveSDL(void);
+
 #ifdef __cplusplus
 }
 #endif

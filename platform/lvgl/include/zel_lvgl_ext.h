@@ -26,6 +26,15 @@ lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
  * NULL and other device types. */
 void lv_indev_get_last_raw_point(const lv_indev_t * indev, lv_point_t * point);
 
+/* Key beep of the on-screen keyboard: the input method calls the stored
+ * callback (with no arguments) on each key press. NULL removes it. Returns
+ * 0. Safe from any thread. */
+typedef void (*zel_lv_beep_cb_t)(void);
+int init_beep_handler(zel_lv_beep_cb_t handler);
+/* Called by the input method on a key press: runs the stored callback, if
+ * any. */
+void zel_lv_key_beep(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
