@@ -53,11 +53,17 @@ protected:
     void SetUp() override {
         util::DEBUG::set(2, false);
         rt_.dvc.devices["d1"] = &device_;
+        // The recipe and paged-view components install their factories when
+        // the library loads; these tests see the registry without them and
+        // install fakes where they need one.
+        recipes_ = Wiring::installRecipeFactory(nullptr);
+        views_ = Wiring::installPagedViewFactory(nullptr);
         vm_ = new VarMgrBase(&rt_);
     }
     void TearDown() override {
         delete vm_;
-        Wiring::installRecipeFactory(nullptr);
+        Wiring::installRecipeFactory(recipes_);
+        Wiring::installPagedViewFactory(views_);
         util::DEBUG::set(0, false);
     }
     static int count(const std::string& text, const std::string& what) {
@@ -69,6 +75,8 @@ protected:
     FakeDevice device_{1};
     TestRuntime rt_;
     VarMgrBase* vm_ = nullptr;
+    base::internal::IRecipeFactory* recipes_ = nullptr;
+    base::internal::IPagedViewFactory* views_ = nullptr;
 };
 
 TEST_F(VarMgr, AddMakesTheClassOfEachTypeCode) {

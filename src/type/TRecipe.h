@@ -1,0 +1,78 @@
+#pragma once
+// The recipe table (type code 4): the whole of one recipe's database table,
+// one row per recipe entry, ordered by its key column, and the list of which
+// column feeds which variable. confirm() writes the selected row into those
+// variables; save() rewrites the database table from the rows in memory.
+// Edits made through the table operations stay in memory until save().
+//
+// Used on the user-interface thread by the table widget and the recipe
+// manager; the bindings share the table's lock all the same.
+#include <string>
+#include <vector>
+
+#include "type/TTable.h"
+#include "util/KVUtil.h"
+
+namespace zel {
+
+class IVarManager;
+
+namespace db {
+class IDatabase;
+}
+
+namespace data {
+
+class TRecipe : public TTable {
+public:
+    // Key and label columns "LID" and "LNAME" when empty; `db` null: the
+    // default database. Loads the table at once. Variables are looked up
+    // through the installed variable manager when needed; `manager` is not
+    // used.
+    TRecipe(IVarManager* manager, std::string const& name, std::string const& table, std::string const& key,
+            std::string const& label, db::IDatabase* db);
+    // The database is borrowed and stays open.
+    ~TRecipe() override;
+
+    uint8_t type() const override { return 4; }
+
+    // Reloads every row in key order; nothing without a database, table name
+    // or key column. `notifyAfter`: notify() at the end.
+    void drawData(bool notifyAfter);
+
+    // Binds `column` (a column of the table) to the variable `variable`.
+    // False (WARN) for an empty name, a column or variable bound already, or
+    // a column the table lacks.
+    bool setColumnVariant(std::string const& column, std::string const& variable);
+    // Binds every pair, or none: false for an empty list or when a pair's
+    // column or variable is bound already. The table's columns are not
+    // consulted (the table may be empty until the recipe gets its first row).
+    bool setColumnVariants(std::vector<KV_Str_Str>& bindings);
+    // Type code of the variable bound to `column` (60 when no variable bears
+    // the name); -1 for an empty or unbound column.
+    int getColumnVariantType(std::string const& column);
+
+    // Writes the selected row's cells into the bound variables (set(text),
+    // so each converts to its own type; a cell the table lacks gives "").
+    // False, writing nothing, without a valid selection.
+    bool confirm();
+    // Replaces the database table's rows with the rows held, in one
+    // transaction: the result of that transaction, false without columns,
+    // database or table name. Every value is written as a text literal.
+    bool save();
+    // Exchanges two rows and emits; false, changing nothing, when either
+    // index names no row.
+    bool swapRow(int a, int b);
+    // Appends a copy of row `index` (negative: the selected row), its cells
+    // typed by their columns. False for no such row or no columns.
+    bool copyRow(int index);
+
+private:
+    std::string table_;
+    db::IDatabase* db_ = nullptr;
+    // key: column name, value: variable name. Guarded by the table's lock.
+    std::vector<KV_Str_Str> bindings_;
+};
+
+}  // namespace data
+}  // namespace zel
