@@ -6,5 +6,8 @@ ensure_packages
 eval "$("$ROOT/scripts/services.sh" env)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cd "$BUILD/bin"
-./demo
+# A fresh working directory: the application creates ./data/default.db there.
+RUN_DIR="$(mktemp -d)"
+trap 'rm -rf "$RUN_DIR"' EXIT
+cd "$RUN_DIR"
+"$BUILD/bin/demo"

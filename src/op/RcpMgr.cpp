@@ -29,9 +29,11 @@ public:
 };
 
 // Installed while the library loads; never freed, since a lookup may come
-// while the process exits.
+// while the process exits. The pointer stays reachable from here even while a
+// test has swapped another factory in.
+RecipeFactory* const g_factory = new RecipeFactory();
 const bool g_installed = [] {
-    Wiring::installRecipeFactory(new RecipeFactory());
+    Wiring::installRecipeFactory(g_factory);
     return true;
 }();
 

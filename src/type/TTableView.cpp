@@ -40,9 +40,11 @@ public:
 
 // Installed while the library loads, so the variable manager can make views
 // from the first variable on. Never freed: a lookup may come while the
-// process exits.
+// process exits. The pointer stays reachable from here even while a test has
+// swapped another factory in.
+PagedViewFactory* const g_factory = new PagedViewFactory();
 const bool g_installed = [] {
-    base::internal::Wiring::installPagedViewFactory(new PagedViewFactory());
+    base::internal::Wiring::installPagedViewFactory(g_factory);
     return true;
 }();
 

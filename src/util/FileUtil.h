@@ -112,6 +112,16 @@ public:
                              std::string& error);
     static bool exportDB2CSV(std::string const& dbFile, std::string const& table,
                              std::string const& csvFile, std::string& error);
+    // With `async` false, the export above. With `async` true, the export
+    // runs on an asynchronous worker of the calling thread's application and
+    // the call returns true at once; when it ends, the user-interface thread
+    // shows `okText` or `failText` in a message box. The background form
+    // never writes `error`: the outcome lives with the job. Without an
+    // application nothing starts: false, with the reason in `error`.
+    static bool exportDB2CSV(std::string const& dbFile, std::string const& table,
+                             std::string const& query, std::string const& csvFile,
+                             std::string& error, bool async, std::string const& okText,
+                             std::string const& failText);
 };
 
 }  // namespace util

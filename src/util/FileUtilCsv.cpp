@@ -1,6 +1,13 @@
 // CSV export and import of table variables and SQLite database files.
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <thread>
+
+#include "base/AppRuntime.h"
+#include "base/AsynWorker.h"
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
 
 #include "db/internal/DBSqlite.h"
 #include "type/TTable.h"
@@ -137,6 +144,43 @@ bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
     }
     out.close();
     if (out.fail()) return fail(error, kWriteFailed);
+    return true;
+}
+
+bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
+                            std::string const& query, std::string const& csvFile,
+                            std::string& error, bool async, std::string const& okText,
+                            std::string const& failText) {
+    if (!async) return exportDB2CSV(dbFile, table, query, csvFile, error);
+    IRuntime* runtime = getRuntime();
+    HmiAppBase* app = runtime ? runtime->getAppInstance(std::this_thread::get_id()) : nullptr;
+    if (!app) {
+        ZLOG(2, "background export of %s: no application to report to, not started", table.c_str());
+        return fail(error, "no application for the background export.");
+    }
+    // Shared by the job (worker thread) and its completion (user-interface
+    // thread); the caller's string may be gone by the time either runs.
+    struct Outcome {
+        bool ok = false;
+        std::string error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    (new AsynWorker(app))
+        ->invoke([outcome, dbFile, table, query, csvFile] {
+            outcome->ok = exportDB2CSV(dbFile, table, query, csvFile, outcome->error);
+        })
+        ->onFinished([outcome, okText, failText] {
+            IRuntime* rt = getRuntime();
+            IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
+            const std::string& text = outcome->ok ? okText : failText;
+            IDialog* box = pages ? pages->getMessageBox(text, 0) : nullptr;
+            if (!box) {
+                ZLOG(2, "background export finished (%s); no message box to show it", text.c_str());
+                return;
+            }
+            box->show();
+        })
+        ->start();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/NullObjects.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -99,6 +100,103 @@ void Wiring::notifyEvdevInput(bool flag) {
 
 Wiring::EvdevInputHandler Wiring::installEvdevInputHandler(EvdevInputHandler handler) {
     return g_evdevInput.exchange(handler, std::memory_order_acq_rel);
+}
+
+// ---------------------------------------------------------------- factories
+
+namespace {
+std::atomic<Wiring::FontManagerFactory> g_fontFactory{nullptr};
+std::atomic<Wiring::DeviceManagerFactory> g_deviceFactory{nullptr};
+std::atomic<Wiring::LanguageManagerFactory> g_languageFactory{nullptr};
+std::atomic<Wiring::PageManagerFactory> g_pageFactory{nullptr};
+std::atomic<Wiring::OverlayFactory> g_overlayFactory{nullptr};
+
+std::atomic<void (*)(IRuntime*)> g_removeTimers{nullptr};
+std::atomic<void (*)(IRuntime*)> g_destroySampling{nullptr};
+std::atomic<void (*)(IRuntime*)> g_destroyEvents{nullptr};
+std::atomic<void (*)(IRuntime*)> g_flushOperationLog{nullptr};
+
+std::atomic<Wiring::GraphicsPump> g_pump{nullptr};
+std::atomic<Wiring::SndMsgConsumer> g_sndMsgConsumer{nullptr};
+}  // namespace
+
+IFontManager* Wiring::makeFontManager() {
+    FontManagerFactory f = g_fontFactory.load(std::memory_order_acquire);
+    return f ? f() : new NullFontManager();
+}
+
+IDeviceManager* Wiring::makeDeviceManager(IRuntime* runtime) {
+    DeviceManagerFactory f = g_deviceFactory.load(std::memory_order_acquire);
+    return f ? f(runtime) : new NullDeviceManager();
+}
+
+ILanguageManager* Wiring::makeLanguageManager(IRuntime* runtime) {
+    LanguageManagerFactory f = g_languageFactory.load(std::memory_order_acquire);
+    return f ? f(runtime) : new NullLanguageManager();
+}
+
+IPageManager* Wiring::makePageManager(IApplication* app) {
+    PageManagerFactory f = g_pageFactory.load(std::memory_order_acquire);
+    return f ? f(app) : new NullPageManager();
+}
+
+IOverlay* Wiring::makeOverlay(IRuntime* runtime) {
+    OverlayFactory f = g_overlayFactory.load(std::memory_order_acquire);
+    return f ? f(runtime) : new NullOverlay();
+}
+
+Wiring::FontManagerFactory Wiring::installFontManagerFactory(FontManagerFactory factory) {
+    return g_fontFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+Wiring::DeviceManagerFactory Wiring::installDeviceManagerFactory(DeviceManagerFactory factory) {
+    return g_deviceFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+Wiring::LanguageManagerFactory Wiring::installLanguageManagerFactory(LanguageManagerFactory factory) {
+    return g_languageFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+Wiring::PageManagerFactory Wiring::installPageManagerFactory(PageManagerFactory factory) {
+    return g_pageFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+Wiring::OverlayFactory Wiring::installOverlayFactory(OverlayFactory factory) {
+    return g_overlayFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+ShutdownHooks Wiring::shutdownHooks() {
+    ShutdownHooks h;
+    h.removeTimers = g_removeTimers.load(std::memory_order_acquire);
+    h.destroySampling = g_destroySampling.load(std::memory_order_acquire);
+    h.destroyEvents = g_destroyEvents.load(std::memory_order_acquire);
+    h.flushOperationLog = g_flushOperationLog.load(std::memory_order_acquire);
+    return h;
+}
+
+void Wiring::installShutdownHooks(const ShutdownHooks& hooks) {
+    g_removeTimers.store(hooks.removeTimers, std::memory_order_release);
+    g_destroySampling.store(hooks.destroySampling, std::memory_order_release);
+    g_destroyEvents.store(hooks.destroyEvents, std::memory_order_release);
+    g_flushOperationLog.store(hooks.flushOperationLog, std::memory_order_release);
+}
+
+void Wiring::pump() {
+    GraphicsPump p = g_pump.load(std::memory_order_acquire);
+    if (p) p();
+}
+
+Wiring::GraphicsPump Wiring::installGraphicsPump(GraphicsPump pump) {
+    return g_pump.exchange(pump, std::memory_order_acq_rel);
+}
+
+void Wiring::notifySndMsg() {
+    SndMsgConsumer c = g_sndMsgConsumer.load(std::memory_order_acquire);
+    if (c) c();
+}
+
+Wiring::SndMsgConsumer Wiring::installSndMsgConsumer(SndMsgConsumer consumer) {
+    return g_sndMsgConsumer.exchange(consumer, std::memory_order_acq_rel);
 }
 
 }  // namespace internal

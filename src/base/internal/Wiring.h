@@ -12,6 +12,12 @@
 
 namespace zel {
 
+class IApplication;
+class IDeviceManager;
+class IFontManager;
+class ILanguageManager;
+class IPageManager;
+class IRuntime;
 class IVarManager;
 class IVariable;
 
@@ -62,8 +68,69 @@ public:
                             const std::string& label, const std::string& fields) = 0;
 };
 
+// The full-screen text overlay of network and update messages. Made on
+// the user-interface thread by the first message that needs it and deleted
+// with the runtime; the real one is a page with one label.
+class IOverlay {
+public:
+    virtual ~IOverlay() = default;
+    virtual void setText(const std::string& text) = 0;
+};
+
+// The managers the runtime stops before the databases are committed and
+// closed, called in this order with the runtime being destroyed. A null
+// member is skipped. Installed by the operations subsystem.
+struct ShutdownHooks {
+    void (*removeTimers)(IRuntime*) = nullptr;       // every project timer
+    void (*destroySampling)(IRuntime*) = nullptr;    // saves and joins its threads
+    void (*destroyEvents)(IRuntime*) = nullptr;      // saves and joins its threads
+    void (*flushOperationLog)(IRuntime*) = nullptr;  // writes what it still holds
+};
+
 class Wiring {
 public:
+    // ---- manager factories -------------------------------------------
+    // Each make* call builds a new manager through the installed factory,
+    // or the do-nothing stand-in while none is installed; the caller owns
+    // the result. Installing returns the factory installed before (null
+    // restores the stand-in). Install before the first getRuntime().
+    using FontManagerFactory = IFontManager* (*)();
+    using DeviceManagerFactory = IDeviceManager* (*)(IRuntime*);
+    using LanguageManagerFactory = ILanguageManager* (*)(IRuntime*);
+    using PageManagerFactory = IPageManager* (*)(IApplication*);
+    using OverlayFactory = IOverlay* (*)(IRuntime*);
+    static IFontManager* makeFontManager();
+    static IDeviceManager* makeDeviceManager(IRuntime* runtime);
+    static ILanguageManager* makeLanguageManager(IRuntime* runtime);
+    static IPageManager* makePageManager(IApplication* app);
+    static IOverlay* makeOverlay(IRuntime* runtime);
+    static FontManagerFactory installFontManagerFactory(FontManagerFactory factory);
+    static DeviceManagerFactory installDeviceManagerFactory(DeviceManagerFactory factory);
+    static LanguageManagerFactory installLanguageManagerFactory(LanguageManagerFactory factory);
+    static PageManagerFactory installPageManagerFactory(PageManagerFactory factory);
+    static OverlayFactory installOverlayFactory(OverlayFactory factory);
+
+    // ---- shutdown ------------------------------------------------------
+    static ShutdownHooks shutdownHooks();
+    static void installShutdownHooks(const ShutdownHooks& hooks);
+
+    // ---- graphics pump -------------------------------------------------
+    // One pass of the graphics library's timers, run by the user-interface
+    // loop after each round of queued tasks. Does nothing until the graphics
+    // layer installs its handler. Installing returns the previous one.
+    using GraphicsPump = void (*)();
+    static void pump();
+    static GraphicsPump installGraphicsPump(GraphicsPump pump);
+
+    // ---- outgoing messages ---------------------------------------------
+    // Called on the user-interface thread after each text appended to the
+    // outgoing message queue (SndMsgQueue::global()); the consumer takes
+    // the texts from there, on any thread. None until the system-service
+    // client installs itself. Installing returns the previous one.
+    using SndMsgConsumer = void (*)();
+    static void notifySndMsg();
+    static SndMsgConsumer installSndMsgConsumer(SndMsgConsumer consumer);
+
     // Never null: the installed variable manager or the stand-in.
     static IVarManager* varManager();
     // Installs `manager` (null restores the stand-in) and returns the one

@@ -2,14 +2,12 @@
 // The two runtime reads of StringUtil::formatDate, behind one hook so the
 // string helpers do not depend on the runtime.
 //
-// Until the runtime installs its own hooks, the current language is "zh_CN"
-// and weekday keys come back unchanged. The runtime wiring is expected to do:
-//     DateLanguage::install({
-//         [] { return getRuntime()->getLanguage(); },
-//         [] { return getRuntime()->getILanguageMgr(); }});
-// Tests install a fake the same way and call install({}) to restore the
-// defaults. Hooks are plain function pointers read atomically, so installing
-// while another thread formats a date is safe.
+// Until the runtime exists, the current language is "zh_CN" and weekday
+// keys come back unchanged. The runtime installs hooks reading its
+// "$language" and its language manager while it lives, and restores the
+// defaults when it is destroyed. Tests install a fake the same way and call
+// install({}) to restore the defaults. Hooks are plain function pointers
+// read atomically, so installing while another thread formats a date is safe.
 #include <string>
 
 namespace zel {

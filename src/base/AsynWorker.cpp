@@ -1,0 +1,94 @@
+#include "base/AsynWorker.h"
+
+#include <atomic>
+
+#include "base/Constants.h"
+#include "base/GlobalStatic.h"
+#include "base/HmiAppBase.h"
+#include "base/IVarManager.h"
+#include "base/internal/WorkerCompletions.h"
+#include "base/internal/Wiring.h"
+#include "util/Debug.h"
+
+namespace zel {
+
+struct AsynWorker::Record {
+    std::function<void()> job;
+    HmiAppBase* app = nullptr;
+    // Taken at construction and never deleted, so the job can report even
+    // when the application has gone meanwhile.
+    IVarManager* vars = nullptr;
+    int id = 0;
+    std::atomic<bool> started{false};
+    std::unique_ptr<AsynWorkerThread> thread;
+};
+
+AsynWorkerThread::AsynWorkerThread(AsynWorker* worker) : ZelThread(30), worker_(worker) {}
+
+AsynWorkerThread::~AsynWorkerThread() { stop(); }
+
+bool AsynWorkerThread::threadRun() {
+    worker_->runJob();
+    return false;
+}
+
+AsynWorker::AsynWorker(HmiAppBase* app) : ZelObject(nullptr), d_(std::make_unique<Record>()) {
+    d_->app = app;
+    d_->vars = base::internal::Wiring::varManager();
+    d_->id = static_cast<int>(GlobalStatic::mRnd());
+    d_->thread = std::make_unique<AsynWorkerThread>(this);
+}
+
+AsynWorker::~AsynWorker() {
+    // The thread object waits for the loop to end: the job may still be
+    // returning when its creator deletes the worker.
+    d_->thread.reset();
+    d_->job = nullptr;
+}
+
+IAsynWorker* AsynWorker::invoke(std::function<void()> job) {
+    if (d_->started.load()) {
+        ZLOG(2, "worker %d: invoke after start refused", d_->id);
+        return this;
+    }
+    if (job) d_->job = std::move(job);
+    return this;
+}
+
+IAsynWorker* AsynWorker::onFinished(std::function<void()> hook) {
+    if (!hook) return this;
+    if (!d_->app) {
+        ZLOG(2, "worker %d: no application, completion hook not registered", d_->id);
+        return this;
+    }
+    if (d_->started.load()) {
+        ZLOG(2, "worker %d: onFinished after start refused", d_->id);
+        return this;
+    }
+    d_->app->fucHook(this, std::move(hook));
+    return this;
+}
+
+int AsynWorker::start() {
+    if (d_->started.exchange(true)) {
+        ZLOG(2, "worker %d: already started", d_->id);
+        return 0;
+    }
+    d_->thread->start();
+    return 1;
+}
+
+int AsynWorker::flag() { return d_->id; }
+
+void AsynWorker::runJob() {
+    if (d_->job) d_->job();
+    const int id = d_->id;
+    IVarManager* vars = d_->vars;
+    // Listed before the announcement, so the application finds the id when
+    // the change notification runs. After setInt the worker may be deleted
+    // at any moment: only locals are used from here.
+    base::internal::WorkerCompletions::push(id);
+    vars->setInt(constant::SysVar::ResvInt0, id, false);
+}
+
+}  // namespace zel

@@ -1,0 +1,182 @@
+#include "base/HmiAppBase.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/Constants.h"
+#include "base/IAsynWorker.h"
+#include "base/IDeviceManager.h"
+#include "base/IPageManager.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/AppRuntime.h"
+#include "base/internal/WorkerCompletions.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelLooper.h"
+#include "db/DBMgr.h"
+#include "type/TTable.h"
+#include "util/Debug.h"
+#include "widgets/ZELPage.h"
+#include "widgets/ZELTextAreaInfo.h"
+
+namespace zel {
+
+std::vector<ZELPage*> HmiAppBaseHelper::mCmdWins;
+
+namespace {
+IVariable* completionVar(IVarManager* vars) {
+    IVariable* v = vars ? vars->get(constant::SysVar::ResvInt0) : nullptr;
+    return v && v->type() != IVariable::kUntyped ? v : nullptr;
+}
+}  // namespace
+
+HmiAppBase::HmiAppBase(IRuntime* runtime) : ZelObject(nullptr), uiThread_(std::this_thread::get_id()) {
+    // The default database lives in ./data; on a first start the folder
+    // does not exist yet and nothing could be opened or saved.
+    if (::mkdir("data", 0755) != 0 && errno != EEXIST)
+        ZLOG(2, "application: cannot create ./data: %s", std::strerror(errno));
+    db::DBMgr::restore(false);
+    running_.store(true);
+    runtime_ = runtime ? runtime : zel::getRuntime();
+    if (!runtime_) {
+        ZLOG(3, "%s", "application: no runtime; the application cannot run");
+        return;
+    }
+    mPageMgr = base::internal::Wiring::makePageManager(this);
+    runtime_->setIPageMgr(mPageMgr);
+    mVarMgr = runtime_->getIVarMgr();
+    mDvcMgr = runtime_->getIDvcMgr();
+    mFntMgr = runtime_->getIFntMgr();
+    runtime_->setAppInstance(uiThread_, this);
+    if (IVariable* done = completionVar(mVarMgr)) done->changed.connect(this, &HmiAppBase::onDataChanged, CONNECT_QUEUED);
+}
+
+HmiAppBase::~HmiAppBase() {
+    running_.store(false);
+    // Also deletes the completion tasks still queued for this application.
+    if (IVariable* done = completionVar(mVarMgr)) done->changed.disconnect(this, &HmiAppBase::onDataChanged);
+    if (runtime_) {
+        runtime_->setAppInstance(uiThread_, nullptr);
+        delete runtime_;
+        runtime_ = nullptr;
+    }
+    // Workers still waiting for their hooks are not deleted: their threads
+    // may not have finished yet.
+    std::lock_guard<std::mutex> lk(hooksMtx_);
+    hooks_.clear();
+}
+
+void HmiAppBase::init() {
+    if (std::this_thread::get_id() != uiThread_) {
+        ZLOG(3, "%s", "init: must run on the thread that constructed the application; refused");
+        return;
+    }
+    if (inInit_) {
+        ZLOG(3, "%s", "init: already running; refused");
+        return;
+    }
+    inInit_ = true;
+    construct();
+    onInit();
+    loadValue();
+    onReady();
+    for (ZELPage* page : HmiAppBaseHelper::mCmdWins) {
+        IPage* p = page;
+        p->onInit();
+        p->createParts();
+        p->onLoad();
+        p->display();
+    }
+    if (mPageMgr) mPageMgr->open("", 0, nullptr);
+    if (mDvcMgr) mDvcMgr->run();
+    ZelLooper* looper = ZelLooper::currentLooper();
+    while (running_.load()) {
+        looper->exec(20);
+        base::internal::Wiring::pump();
+    }
+    inInit_ = false;
+    delete this;
+}
+
+void HmiAppBase::suspend() { onSuspend(); }
+
+void HmiAppBase::resume() { onResume(); }
+
+void HmiAppBase::quit() {
+    if (!running_.load()) return;
+    onQuit();
+    running_.store(false);
+    if (inInit_) return;  // init() deletes the application after its loop
+    if (dispatching_) {
+        deletePending_ = true;  // onDataChanged deletes it once its hook returned
+        return;
+    }
+    delete this;
+}
+
+void HmiAppBase::fucHook(IAsynWorker* worker, std::function<void()> hook) {
+    if (!worker || !hook) return;
+    std::lock_guard<std::mutex> lk(hooksMtx_);
+    hooks_.emplace(worker, std::move(hook));  // keeps the first hook
+}
+
+void HmiAppBase::onDataChanged(ZelObject*, IVariable*) {
+    dispatching_ = true;
+    for (int id : base::internal::WorkerCompletions::takeAll()) {
+        // After quit() the remaining hooks no longer run: the user interface
+        // they would touch is going away.
+        if (!running_.load()) break;
+        IAsynWorker* worker = nullptr;
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lk(hooksMtx_);
+            for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+                if (it->first->flag() == id) {
+                    worker = it->first;
+                    hook = std::move(it->second);
+                    hooks_.erase(it);
+                    break;
+                }
+            }
+        }
+        if (!worker) continue;  // no hook: its creator owns the worker
+        hook();
+        delete worker;
+    }
+    dispatching_ = false;
+    if (deletePending_) delete this;
+}
+
+void HmiAppBase::loadValue() {
+    db::IDatabase* db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    if (!db) {
+        ZLOG(2, "%s", "loadValue: no default database; variables keep their initial values");
+        return;
+    }
+    if (!mVarMgr) return;
+    data::TTable rows("", "", "");
+    db->query("SELECT K, V FROM S_CFG;", &rows);
+    for (int r = 0; r < rows.size(); ++r) {
+        IVariable* v = mVarMgr->get(rows.getValue(r, 0));
+        if (!v || v->type() == IVariable::kUntyped || !v->isSavable()) continue;
+        v->set(rows.getValue(r, 1));
+    }
+}
+
+void HmiAppBase::regCmdWindow(ZELPage*& slot, ZELPage* page) {
+    if (!page) return;
+    slot = page;
+    HmiAppBaseHelper::mCmdWins.push_back(page);
+}
+
+void HmiAppBase::regNumPadPage(const std::string& id) { ZELTextAreaInfo::currentInputPageId = id; }
+
+int HmiAppBase::onThreadRun() {
+    ZelLooper::currentLooper()->exec(20);
+    return 1;
+}
+
+}  // namespace zel

@@ -1,0 +1,113 @@
+#pragma once
+// Base of the project application. The project derives from it, overrides
+// the start-up hooks and buildPage, registers its command windows, creates
+// the object with `new` on the thread that is to run the user interface and
+// calls init() there:
+//
+//     int main() {
+//         auto* app = new MyApp();   // registers command windows in its constructor
+//         app->init();               // returns after quit(); app is deleted by then
+//         return 0;
+//     }
+//
+// init() brings the system up and runs the user-interface loop: every queued
+// task of the thread's looper, then one pass of the graphics pump, until
+// quit(). The application deletes itself when the loop ends (or at once
+// when quit() is called while init() is not running); the caller must not
+// use it after quit().
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/IApplication.h"
+#include "core/ZelObject.h"
+
+namespace zel {
+
+class IAsynWorker;
+class IDeviceManager;
+class IFontManager;
+class IPageManager;
+class IVarManager;
+class IVariable;
+class ZELPage;
+
+class HmiAppBase : public ZelObject, public IApplication {
+public:
+    // Opens the default database and creates the missing system tables,
+    // takes `runtime` (null: getRuntime()), makes the page manager and hands
+    // it to the runtime, registers itself as the calling thread's
+    // application and subscribes to worker completions ("$resvint0").
+    explicit HmiAppBase(IRuntime* runtime = nullptr);
+
+    void init() override;
+    // Calls onSuspend() / onResume(); nothing else.
+    void suspend() override;
+    void resume() override;
+    // Calls onQuit() and clears the run flag; the loop ends after its
+    // current pass. A second call does nothing.
+    void quit() override;
+    IRuntime* getRuntime() override { return runtime_; }
+
+    // Start-up and state hooks; the bodies do nothing.
+    virtual void construct() {}
+    virtual void onInit() {}
+    virtual void onReady() {}
+    virtual void onSuspend() {}
+    virtual void onResume() {}
+    virtual void onQuit() {}
+
+    // Registers the completion hook of `worker`; the first one registered
+    // stays. Any thread.
+    virtual void fucHook(IAsynWorker* worker, std::function<void()> hook);
+    // Completion slot of "$resvint0": runs the hook of every finished worker
+    // in the order they finished and deletes those workers; finished workers
+    // without a hook are left to their creators.
+    virtual void onDataChanged(ZelObject* sender, IVariable* var);
+
+    // Gives every registered, typed, savable variable named in S_CFG the
+    // value stored there. Without a default database nothing changes.
+    void loadValue();
+    // Stores `page` into `slot` and appends it to the command windows, which
+    // init() builds in registration order. A null page changes nothing.
+    void regCmdWindow(ZELPage*& slot, ZELPage* page);
+    // The page that text areas open as their number pad.
+    void regNumPadPage(const std::string& id);
+    // One round of the calling thread's looper (at most 20 ms of waiting),
+    // for a host that drives the loop itself; 1.
+    int onThreadRun();
+
+protected:
+    // Delete through quit() or by the end of init(), never directly.
+    ~HmiAppBase() override;
+
+    IPageManager* mPageMgr = nullptr;
+    IDeviceManager* mDvcMgr = nullptr;
+    IVarManager* mVarMgr = nullptr;
+    IFontManager* mFntMgr = nullptr;
+
+private:
+    IRuntime* runtime_ = nullptr;
+    std::atomic<bool> running_{true};
+    bool inInit_ = false;
+    // Set while onDataChanged runs hooks: a quit() from a hook outside
+    // init() leaves the deletion to onDataChanged.
+    bool dispatching_ = false;
+    bool deletePending_ = false;
+    const std::thread::id uiThread_;
+    std::mutex hooksMtx_;
+    std::map<IAsynWorker*, std::function<void()>> hooks_;
+};
+
+class HmiAppBaseHelper {
+public:
+    // The registered command windows in registration order. User-interface
+    // thread only.
+    static std::vector<ZELPage*> mCmdWins;
+};
+
+}  // namespace zel

@@ -1,0 +1,7 @@
+#include "widgets/ZELTextAreaInfo.h"
+
+namespace zel {
+
+std::string ZELTextAreaInfo::currentInputPageId;
+
+}  // namespace zel

@@ -1,0 +1,255 @@
+// test-labels: threads
+// The runtime: construction and destruction order, parameters, the
+// application of each thread, "$sndmsg", the overlay and the seams it
+// routes. Each lifecycle runs in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "base/AppRuntime.h"
+#include "base/Constants.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/NullObjects.h"
+#include "base/internal/SndMsgQueue.h"
+#include "base/internal/Wiring.h"
+#include "base/RecordingFakes.h"
+#include "db/DBMgr.h"
+#include "support/TestSupport.h"
+#include "type/TTable.h"
+#include "util/internal/DateLanguage.h"
+#include "widgets/ZELPage.h"
+
+using namespace zel_test;
+using zel::base::internal::SndMsgQueue;
+using zel::base::internal::Wiring;
+
+namespace {
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& all, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : all)
+        if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
+    return out;
+}
+
+class RecWin : public zel::ZELPage {
+public:
+    explicit RecWin(const std::string& n) : zel::ZELPage(zel::getRuntime(), 0, n, "") {}
+    void onInit() override { Recorder::rec(name() + ":onInit"); }
+    void createParts() override { Recorder::rec(name() + ":createParts"); }
+    void onLoad() override { Recorder::rec(name() + ":onLoad"); }
+    void display() override { Recorder::rec(name() + ":display"); }
+};
+
+class OrderApp : public TestApp {
+public:
+    OrderApp() {
+        Recorder::rec("app:ctor");
+        regCmdWindow(winA, new RecWin("A"));
+        regCmdWindow(winB, new RecWin("B"));
+        zel::ZELPage* untouched = winA;
+        regCmdWindow(untouched, nullptr);
+        nullKeptSlot = untouched == winA;
+    }
+    zel::ZELPage* winA = nullptr;
+    zel::ZELPage* winB = nullptr;
+    bool nullKeptSlot = false;
+};
+
+int g_sndNotified = 0;
+
+}  // namespace
+
+// The whole life of an application: runtime construction, application
+// construction, init(), one loop pass, quit, application and runtime
+// destruction, in the order the managers see it.
+TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
+    runInChild([] {
+        TempCwd cwd;
+        installRecordingFakes([](zel::IRuntime*) {
+            // Written by a shutdown hook inside a transaction: the runtime
+            // must commit it after the hooks, not close the database before.
+            zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+            CHILD_CHECK(db != nullptr);
+            if (!db) return;
+            db->begin_transaction();
+            CHILD_CHECK(db->execute("INSERT INTO S_CFG(K,V) VALUES('late_row','kept')"));
+            Recorder::rec("shutdown:wrote");
+        });
+        // A savable value stored before start-up, applied between onInit and onReady.
+        ::mkdir("data", 0755);
+        zel::db::DBMgr::restore(false);
+        zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "")
+            ->execute("INSERT INTO S_CFG(K,V) VALUES('$language','en_US')");
+        // Restored by the application's constructor before anything else.
+        zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "")->execute("DROP TABLE S_USER");
+        zel::db::DBMgr::closeAll();
+
+        size_t winsBefore = zel::HmiAppBaseHelper::mCmdWins.size();
+        auto* app = new OrderApp();
+        CHILD_CHECK(app->nullKeptSlot);
+        CHILD_CHECK_EQ(zel::HmiAppBaseHelper::mCmdWins.size(), winsBefore + 2);
+        zel::IRuntime* rt = zel::getRuntime();
+        CHILD_CHECK(rt == app->getRuntime());
+        CHILD_CHECK(zel::getRuntime() == rt);
+        CHILD_CHECK(rt->getAppDefaultFnt() == &g_fontToken);
+        CHILD_CHECK(rt->getAppInstance(std::this_thread::get_id()) == app);
+        app->onConstruct = [] { Recorder::rec("construct"); };
+        app->onInitFn = [rt] { Recorder::rec("onInit language=" + rt->getLanguage()); };
+        app->onReadyFn = [rt] { Recorder::rec("onReady language=" + rt->getLanguage()); };
+        app->onQuitFn = [] { Recorder::rec("onQuit"); };
+        app->onDtor = [] { Recorder::rec("app:dtor"); };
+        installTestPump([app] {
+            Recorder::rec("pump");
+            app->quit();
+            app->quit();  // a second quit changes nothing
+        });
+        app->init();
+        Recorder::rec("init:returned");
+
+        const std::vector<std::string> expected = {
+            "font:new S_USER=yes",
+            "font:register 文泉驿微米黑 ./fnt/wenquanyiweimihei.ttf",
+            "font:get 文泉驿微米黑 12 0",
+            "dvc:new vars=no getRuntime=null",
+            "lang:new language=zh_CN vars=yes",
+            "page:new app=yes",
+            "app:ctor",
+            "construct",
+            "onInit language=zh_CN",
+            "onReady language=en_US",
+            "A:onInit", "A:createParts", "A:onLoad", "A:display",
+            "B:onInit", "B:createParts", "B:onLoad", "B:display",
+            "page:open '' 0 null",
+            "dvc:run",
+            "pump",
+            "onQuit",
+            "app:dtor",
+            "shutdown:timers tickers=stopped",
+            "shutdown:sampling",
+            "shutdown:events",
+            "shutdown:wrote",
+            "shutdown:oplog",
+            "page:delete",
+            "font:delete",
+            "lang:delete",
+            "init:returned",
+        };
+        const std::vector<std::string> got = Recorder::events();
+        if (got != expected) {
+            std::string text;
+            for (const auto& e : got) text += "\n  " + e;
+            ChildChecks::get().fail("event order differs; got:" + text, __FILE__, __LINE__);
+        }
+        CHILD_CHECK(zel::getRuntime() == nullptr);  // ERR line, no new runtime
+        // The row written during shutdown was committed.
+        zel::data::TTable rows("", "", "");
+        zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "")
+            ->query("SELECT V FROM S_CFG WHERE K='late_row'", &rows);
+        CHILD_CHECK_EQ(rows.size(), 1);
+        zel::db::DBMgr::closeAll();
+    });
+}
+
+// Runtime operations without an application: parameters, applications per
+// thread, language, "$sndmsg", the overlay and the routed seams.
+TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
+    runInChild([] {
+        TempCwd cwd;
+        installRecordingFakes();
+        zel::IRuntime* rt = zel::getRuntime();
+        CHILD_CHECK(rt != nullptr);
+        if (!rt) return;
+        auto* art = static_cast<zel::AppRuntime*>(rt);
+
+        // Parameters: an unknown key enters with an empty value; JSON merges.
+        CHILD_CHECK_EQ(rt->getParameter("k"), std::string());
+        rt->setParameter(R"({"k":"v","n":5})");
+        rt->setParameter(R"({"n":6})");
+        rt->setParameter("{not json");
+        CHILD_CHECK_EQ(rt->getParameter("k"), std::string("v"));
+        CHILD_CHECK_EQ(rt->getParameter("n"), std::string("6"));
+
+        // Applications per thread: exact, fallback to the smallest id, none.
+        int a = 0, b = 0;
+        auto* appA = reinterpret_cast<zel::HmiAppBase*>(&a);
+        auto* appB = reinterpret_cast<zel::HmiAppBase*>(&b);
+        std::thread::id other;
+        std::thread([&] { other = std::this_thread::get_id(); }).join();
+        const std::thread::id me = std::this_thread::get_id();
+        CHILD_CHECK(rt->getAppInstance(me) == nullptr);
+        rt->setAppInstance(me, appA);
+        CHILD_CHECK(rt->getAppInstance(other) == appA);
+        rt->setAppInstance(other, appB);
+        CHILD_CHECK(rt->getAppInstance(other) == appB);
+        std::thread::id third;
+        std::thread([&] { third = std::this_thread::get_id(); }).join();
+        CHILD_CHECK(rt->getAppInstance(third) == (std::min(me, other) == me ? appA : appB));
+        rt->setAppInstance(me, nullptr);
+        rt->setAppInstance(other, nullptr);
+        CHILD_CHECK(rt->getAppInstance(me) == nullptr);
+
+        // Language and the date formatter's seam.
+        CHILD_CHECK_EQ(rt->getLanguage(), std::string("zh_CN"));
+        CHILD_CHECK_EQ(rt->setLanguage("en_US"), 1);
+        CHILD_CHECK_EQ(rt->getLanguage(), std::string("en_US"));
+        CHILD_CHECK_EQ(zel::util::internal::DateLanguage::language(), std::string("en_US"));
+        CHILD_CHECK_EQ(zel::util::internal::DateLanguage::tag("星期日"), std::string("T:星期日"));
+
+        // "$sndmsg": non-empty changes are queued in order, the consumer told.
+        Wiring::installSndMsgConsumer([] { ++g_sndNotified; });
+        zel::IVariable* snd = rt->getIVarMgr()->get(zel::constant::SysVar::SndMsg);
+        for (const char* text : {"", "a", "a", "", "b"}) {
+            snd->set(text);
+            runUntil([] { return zel::ZelLooper::currentLooper()->pending() == 0; });
+        }
+        CHILD_CHECK_EQ(g_sndNotified, 2);
+        std::string t1, t2, t3;
+        CHILD_CHECK(SndMsgQueue::global().take(t1) && t1 == "a");
+        CHILD_CHECK(SndMsgQueue::global().take(t2) && t2 == "b");
+        CHILD_CHECK(!SndMsgQueue::global().take(t3));
+
+        // Overlay: keywords ignored; first message opens it with "Downloading...".
+        for (const char* m : {"UPDAT", "first", "second", "RERUN", "CFGSCR"}) art->onUNetworkOTA(m);
+
+        // Input activity reaches the page manager the runtime holds.
+        rt->setIPageMgr(new RecPage(nullptr));
+        Wiring::notifyEvdevInput(false);
+
+        delete art;
+        CHILD_CHECK(zel::getRuntime() == nullptr);
+        Wiring::notifyEvdevInput(true);  // nobody to tell any more
+        CHILD_CHECK_EQ(zel::util::internal::DateLanguage::language(), std::string("zh_CN"));
+
+        const std::vector<std::string> got = Recorder::events();
+        const std::vector<std::string> overlay = withPrefix(got, "overlay:");
+        const std::vector<std::string> expectedOverlay = {"overlay:new", "overlay:text Downloading...",
+                                                          "overlay:text second", "overlay:delete"};
+        CHILD_CHECK(overlay == expectedOverlay);
+        CHILD_CHECK_EQ(std::count(got.begin(), got.end(), "page:evdev 0"), 1);
+        CHILD_CHECK_EQ(std::count(got.begin(), got.end(), "page:evdev 1"), 0);
+        // The overlay goes before the page manager.
+        auto ov = std::find(got.begin(), got.end(), "overlay:delete");
+        auto pg = std::find(got.begin(), got.end(), "page:delete");
+        CHILD_CHECK(ov < pg && pg != got.end());
+    });
+}
+
+// With nothing installed the stand-ins let the runtime run headless.
+TEST(AppRuntimeLifecycle, DefaultsWithoutInstalledManagers) {
+    runInChild([] {
+        TempCwd cwd;
+        zel::IRuntime* rt = zel::getRuntime();
+        CHILD_CHECK(rt && rt->getIFntMgr() && rt->getIDvcMgr() && rt->getILanguageMgr() && rt->getIVarMgr());
+        if (!rt) return;
+        CHILD_CHECK(rt->getAppDefaultFnt() == nullptr);
+        auto* fonts = dynamic_cast<zel::base::internal::NullFontManager*>(rt->getIFntMgr());
+        CHILD_CHECK(fonts && fonts->fileOf("文泉驿微米黑") == "./fnt/wenquanyiweimihei.ttf");
+        CHILD_CHECK_EQ(rt->getILanguageMgr()->getTag("星期一"), std::string("星期一"));
+        CHILD_CHECK(rt->getIDvcMgr()->getDevice("x") == nullptr);
+        static_cast<zel::AppRuntime*>(rt)->onUNetworkOTA("hello");  // logs only
+        delete static_cast<zel::AppRuntime*>(rt);
+    });
+}

@@ -1,0 +1,171 @@
+// test-labels: threads
+// The application base: saved values across processes, the loop's passes,
+// quitting and the small operations. Each lifecycle runs in a child process.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "base/AppRuntime.h"
+#include "base/AppTestSupport.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "db/DBMgr.h"
+#include "support/TestSupport.h"
+#include "widgets/ZELTextAreaInfo.h"
+
+using namespace zel_test;
+
+namespace {
+
+// A folder both child processes of a test use: made by the parent, handed
+// to the children through the environment (a child re-runs the test body).
+class SharedDir {
+public:
+    SharedDir() {
+        const char* env = std::getenv(kEnv);
+        if (env) {
+            path_ = env;
+            return;
+        }
+        dir_ = std::make_unique<TempDir>();
+        path_ = dir_->path();
+        ::setenv(kEnv, path_.c_str(), 1);
+    }
+    ~SharedDir() {
+        if (dir_) ::unsetenv(kEnv);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    static constexpr const char* kEnv = "ZEL_TEST_SHARED_DIR";
+    std::unique_ptr<TempDir> dir_;
+    std::string path_;
+};
+
+const char* const kQuoted = "He said \"it's\", then 'no'";
+
+// Scheduler state of a thread of this process ('S' while it sleeps in a wait).
+char threadState(long tid) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto p = text.rfind(") ");
+    return p == std::string::npos || p + 2 >= text.size() ? '?' : text[p + 2];
+}
+
+}  // namespace
+
+// A savable value saved by one process is loaded by the next; rows for
+// variables that are not savable, untyped or unknown change nothing.
+TEST(HmiApp, SavedValuesReachTheNextProcess) {
+    SharedDir shared;
+    runInChild([&] {
+        std::filesystem::current_path(shared.path());
+        auto* app = new TestApp();
+        app->onReadyFn = [app] {
+            zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
+            vars->add("recipe_name", 2, R"({"s":"1"})")->set(kQuoted);
+            vars->add("plain", 2, "{}")->set("initial");
+            CHILD_CHECK_EQ(vars->saveAll(), 1);
+            zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+            for (const char* row : {"('plain','from_db')", "('$null','x')", "('nosuch','y')"})
+                CHILD_CHECK(db->execute(std::string("INSERT INTO S_CFG(K,V) VALUES") + row));
+            app->quit();
+        };
+        app->init();
+    });
+    runInChild([&] {
+        std::filesystem::current_path(shared.path());
+        auto* app = new TestApp();
+        zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
+        app->onConstruct = [vars] {
+            vars->add("recipe_name", 2, R"({"s":"1"})");
+            vars->add("plain", 2, "{}")->set("initial");
+        };
+        app->onReadyFn = [app, vars] {
+            CHILD_CHECK_EQ(vars->get("recipe_name")->toStr(0), std::string(kQuoted));
+            CHILD_CHECK_EQ(vars->get("plain")->toStr(0), std::string("initial"));
+            CHILD_CHECK_EQ(vars->get("$null")->toStr(0), std::string());
+            app->quit();
+        };
+        app->init();
+    });
+}
+
+// A task posted while the loop waits inside exec(20) ends the wait and runs
+// after exactly one pump; quit() from inside the pump ends init() after that
+// pass, onQuit runs once and the application is destroyed before init()
+// returns.
+TEST(HmiApp, LoopPassesAndQuitFromThePump) {
+    runInChild([] {
+        TempCwd cwd;
+        auto* app = new TestApp();
+        std::atomic<int> pumps{0};
+        std::atomic<long> uiTid{0};
+        std::atomic<int> pumpsAtPost{-1}, pumpsAtRun{-1};
+        int quitAtPass = -1, onQuitCalls = 0;
+        bool destroyed = false;
+        std::thread poster;
+        app->onReadyFn = [&] { uiTid = static_cast<long>(::syscall(SYS_gettid)); };
+        app->onQuitFn = [&] { ++onQuitCalls; };
+        app->onDtor = [&] { destroyed = true; };
+        zel::ZelLooper* ui = zel::ZelLooper::currentLooper();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        installTestPump([&] {
+            int n = ++pumps;
+            if (n == 2) {
+                // Posts once the user-interface thread sleeps in the loop's wait.
+                poster = std::thread([&] {
+                    CHILD_CHECK(waitFor([&] { return threadState(uiTid) == 'S'; }));
+                    pumpsAtPost = pumps.load();
+                    post(ui, [&] { pumpsAtRun = pumps.load(); });
+                });
+            }
+            if (quitAtPass < 0 && (pumpsAtRun >= 0 || std::chrono::steady_clock::now() > deadline)) {
+                quitAtPass = n;
+                app->quit();
+                app->quit();
+            }
+        });
+        app->init();
+        CHILD_CHECK(destroyed);
+        poster.join();
+        CHILD_CHECK_EQ(pumpsAtRun - pumpsAtPost, 1);
+        CHILD_CHECK_EQ(onQuitCalls, 1);
+        CHILD_CHECK_EQ(pumps.load(), quitAtPass);  // no pump after the quitting pass
+    });
+}
+
+// quit() while init() is not running destroys the application at once;
+// suspend/resume only call their hooks; onThreadRun runs queued work;
+// regNumPadPage names the number pad.
+TEST(HmiApp, OperationsOutsideTheLoop) {
+    runInChild([] {
+        TempCwd cwd;
+        struct App : TestApp {
+            void onSuspend() override { ++suspends; }
+            void onResume() override { ++resumes; }
+            int suspends = 0, resumes = 0;
+        };
+        auto* app = new App();
+        bool destroyed = false, ran = false;
+        app->onDtor = [&] { destroyed = true; };
+        app->suspend();
+        app->resume();
+        app->resume();
+        CHILD_CHECK(app->suspends == 1 && app->resumes == 2);
+        app->regNumPadPage("numpad");
+        CHILD_CHECK_EQ(zel::ZELTextAreaInfo::currentInputPageId, std::string("numpad"));
+        post(zel::ZelLooper::currentLooper(), [&] { ran = true; });
+        CHILD_CHECK_EQ(app->onThreadRun(), 1);
+        CHILD_CHECK(ran);
+        app->quit();
+        CHILD_CHECK(destroyed);
+        CHILD_CHECK(zel::getRuntime() == nullptr);
+    });
+}

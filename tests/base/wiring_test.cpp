@@ -1,0 +1,70 @@
+// The wiring unit's stand-ins and the outgoing message queue, without a runtime.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/IApplication.h"
+#include "base/internal/NullObjects.h"
+#include "base/internal/SndMsgQueue.h"
+#include "base/internal/Wiring.h"
+#include "support/TestSupport.h"
+#include "util/Debug.h"
+
+using namespace zel::base::internal;
+
+TEST(SndMsgQueue, KeepsItsBoundDroppingTheOldestWithAWarning) {
+    zel::util::DEBUG::set(3, false, false);
+    SndMsgQueue q(3);
+    EXPECT_FALSE(q.push(""));
+    zel_test::StdoutCapture cap;
+    for (const char* t : {"a", "b", "c", "d", "e"}) EXPECT_TRUE(q.push(t));
+    const std::string out = cap.take();
+    EXPECT_NE(out.find("oldest text dropped: a"), std::string::npos) << out;
+    EXPECT_NE(out.find("oldest text dropped: b"), std::string::npos) << out;
+    EXPECT_EQ(q.size(), 3u);
+    std::string t;
+    for (const char* want : {"c", "d", "e"}) {
+        ASSERT_TRUE(q.take(t));
+        EXPECT_EQ(t, want);
+    }
+    EXPECT_FALSE(q.take(t));
+    EXPECT_EQ(SndMsgQueue::global().bound(), SndMsgQueue::kDefaultBound);
+}
+
+TEST(NullObjects, KeepWhatTheCoreAsksAndAnswerNull) {
+    NullPageManager pages;
+    EXPECT_EQ(pages.open("home", 0, nullptr), nullptr);
+    pages.getMessageBox("not shown", 0);
+    pages.getMessageBox("first", 0)->show();
+    pages.getMessageBox("second", 1)->show();
+    EXPECT_EQ(pages.shownTexts(), (std::vector<std::string>{"first", "second"}));
+    pages.notifyEvdevInput(false);
+    EXPECT_FALSE(pages.lastEvdevInput());
+
+    NullFontManager fonts;
+    EXPECT_EQ(fonts.registerFontFile("f", "a.ttf"), 1);
+    EXPECT_EQ(fonts.registerFontFile("f", "b.ttf"), 1);
+    EXPECT_EQ(fonts.fileOf("f"), "b.ttf");
+    EXPECT_EQ(fonts.getFont("f", 12, 0), nullptr);
+    EXPECT_EQ(NullLanguageManager().getTag("星期二"), "星期二");
+}
+
+TEST(Wiring, InstalledFactoriesReplaceTheStandInsUntilRemoved) {
+    std::unique_ptr<zel::IPageManager> standIn(Wiring::makePageManager(nullptr));
+    EXPECT_NE(dynamic_cast<NullPageManager*>(standIn.get()), nullptr);
+    static NullPageManager* made = nullptr;
+    Wiring::installPageManagerFactory([](zel::IApplication*) -> zel::IPageManager* { return made = new NullPageManager(); });
+    std::unique_ptr<zel::IPageManager> installed(Wiring::makePageManager(nullptr));
+    EXPECT_EQ(installed.get(), made);
+    EXPECT_NE(Wiring::installPageManagerFactory(nullptr), nullptr);
+    std::unique_ptr<zel::IPageManager> again(Wiring::makePageManager(nullptr));
+    EXPECT_NE(again.get(), made);
+
+    static int pumps = 0;
+    Wiring::pump();  // nothing installed: nothing happens
+    EXPECT_EQ(Wiring::installGraphicsPump([] { ++pumps; }), nullptr);
+    Wiring::pump();
+    Wiring::installGraphicsPump(nullptr);
+    Wiring::pump();
+    EXPECT_EQ(pumps, 1);
+}
