@@ -7,6 +7,8 @@ ZEL_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
+  # image decoding for receipt printing (header-only)
+  libstb-dev
   # test servers and ODBC drivers (scripts/services.sh)
   postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
   # database client headers; the client libraries are loaded at run time

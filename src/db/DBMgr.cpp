@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "db/internal/DBMySQL.h"
+#include "db/internal/DBPostgreSQL.h"
 #include "db/internal/DBSqlite.h"
 #include "util/Debug.h"
 #include "util/LibNames.h"
@@ -43,6 +45,17 @@ void adopt(IDatabase* db, const std::string& name, uint8_t kind, int port, const
     db->user = user;
     db->password = password;
     db->database = database;
+}
+
+// A server connection of back end T, loading its client library first; null
+// when the library is missing or the server refuses.
+template <typename T>
+IDatabase* openServer(const std::string& host, int port, const std::string& user, const std::string& password,
+                      const std::string& database) {
+    if (!T::initLIB(T::libraryFile())) return nullptr;
+    std::unique_ptr<T> db(new T);
+    if (!db->connect(host, user, password, database, port)) return nullptr;
+    return db.release();
 }
 
 IDatabase* openSqlite(const std::string& path) {
@@ -107,8 +120,12 @@ IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int po
     IDatabase* fresh = nullptr;
     if (name.empty() || kind == 0) {
         fresh = openSqlite(key);
+    } else if (kind == 1) {
+        fresh = openServer<DBMySQL>(host, port, user, password, database);
+    } else if (kind == 2) {
+        fresh = openServer<DBPostgreSQL>(host, port, user, password, database);
     } else {
-        // The server back ends (kinds 1-4) are not part of this build.
+        // The server back ends of kinds 3-4 are not part of this build.
         ZLOG(2, "db: no back end for kind %d", kind);
         return nullptr;
     }
@@ -179,16 +196,17 @@ void DBMgr::remove(IDatabase* db) {
 void DBMgr::release(std::string) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    // Hold every SQLite connection's lock until the library is gone, so that
-    // no statement is inside the library while it is unloaded; each closed
-    // connection loads it again at its next statement.
+    // Hold every connection's lock until the libraries are gone, so that no
+    // statement is inside a library while it is unloaded; each closed
+    // connection loads its library again at its next statement.
     std::vector<std::unique_lock<std::recursive_mutex>> held;
     for (auto& entry : r.v_dbs_list) {
-        if (entry.second->getDBType() != 0) continue;
         held.emplace_back(entry.second->connectionLock());
         entry.second->close();
     }
     DBSqlite::deinitLIB();
+    DBMySQL::deinitLIB();
+    DBPostgreSQL::deinitLIB();
 }
 
 void DBMgr::restore(bool drop) {

@@ -1,0 +1,134 @@
+#pragma once
+// What the connections to database servers (MySQL, PostgreSQL, ODBC, Redis)
+// have in common: the statement list inside one transaction, the
+// transaction statements, `insert` as `execute`, the by-value query, closing,
+// and the loading of their client library.
+//
+// Locking: every operation holds the connection's lock for its whole run. A
+// statement list holds it from its begin statement to its commit, so that a
+// thread sharing the connection never slips a statement into another
+// thread's list. begin/commit/rollback_transaction hold it only for their
+// own statement: between them other threads' statements join the open
+// transaction.
+//
+// A list inside a transaction that is already open joins it and ends it: the
+// list's commit commits the earlier statements too, its rollback undoes them.
+// Savepoints are not used.
+//
+// Statement texts reach the server as the caller wrote them; callers escape
+// their values.
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/IDatabase.h"
+#include "util/LibBinding.h"
+
+namespace zel {
+namespace db {
+
+class DBServerBase : public IDatabase {
+public:
+    // errCode of a query called without a result table.
+    static constexpr int kNoTable = -3;
+
+    // The texts of one back end; a null statement is not sent (a server
+    // without transactions).
+    struct Texts {
+        const char* notConnected;
+        const char* emptyList;
+        const char* begin;
+        const char* commit;
+        const char* rollback;
+    };
+
+    explicit DBServerBase(const Texts& texts) : texts_(texts) {}
+
+    using IDatabase::execute;
+    // The statements in order inside one transaction. Tests the connection
+    // first (-1 and the not-connected text), then the list (-2 and the
+    // empty-list text). At the first statement that fails the transaction is
+    // rolled back, the rest is not run, and errCode/errMsg keep that
+    // statement's outcome. A begin or commit that fails also makes the list
+    // fail. Never throws.
+    bool execute(std::list<std::string>& sqls) override;
+    // Same as execute(sql): only SQLite reports an inserted row id.
+    bool insert(std::string sql) override { return execute(sql); }
+    // The result rows in a table without name, key or label column.
+    zel::data::TTable query(std::string sql) override;
+    using IDatabase::query;
+    // Releases the client handle (the server ends an open transaction with
+    // it) and clears inTransaction; the next statement reconnects.
+    bool close() override;
+    void* getStatement(std::string) override { return nullptr; }
+    void closeStatment() override {}
+    // Runs the begin statement, unless a transaction is already open, and
+    // sets inTransaction when it succeeded. Commit and rollback run their statement and clear
+    // inTransaction only when one is open. The outcome is left in
+    // errCode/errMsg.
+    void begin_transaction() override;
+    void commit_transaction() override;
+    void rollback_transaction() override;
+    // True exactly when the client handle is set.
+    bool isConnectionAlive() override;
+
+protected:
+    // Releases the client handle and clears it; the lock is held.
+    virtual void releaseHandle() = 0;
+    // Stores a failure (or another outcome) of the last operation.
+    void setResult(int code, const std::string& text) {
+        errCode = code;
+        errMsg = text;
+    }
+    // Reconnects when there is no handle; false (with -1 and the
+    // not-connected text) when there is still none. The lock is held.
+    bool ensureConnected();
+    // Logs and reports a call without a result table.
+    void rejectMissingTable(const char* backEnd);
+
+    const Texts texts_;
+
+private:
+    // Runs one transaction statement; false when it failed.
+    bool runControl(const char* sql);
+    bool commitLocked();
+};
+
+// The client library of one server back end: loaded once, from the file
+// last asked for, with every symbol of the back end bound or none.
+class ServerLibrary {
+public:
+    // `label` names the library in log lines; `defaults` are the files tried
+    // in order when the first of them is asked for; `handle` is the back
+    // end's exported handle variable.
+    ServerLibrary(std::string label, std::vector<std::string> defaults, void** handle,
+                  std::vector<util::LibBinding::Symbol> symbols);
+
+    // Loads `file` unless a library is loaded already; null when the file or
+    // one of the symbols is missing (one WARN line, library unloaded). A file
+    // that failed is not tried again until deinit().
+    void* init(const std::string& file);
+    // Unloads the library and clears the handle and every bound pointer;
+    // `beforeUnload` (when given) runs first with the loaded handle, for a
+    // library that must free its own global state. Connections must be
+    // closed first.
+    void deinit(void (*beforeUnload)(void* handle) = nullptr);
+    // The file connections load the library from when they (re)open: the
+    // file of the latest init(), at first the default.
+    std::string file();
+
+private:
+    std::mutex mutex_;
+    std::string label_;
+    std::vector<std::string> defaults_;
+    void** handle_;
+    std::vector<util::LibBinding::Symbol> symbols_;
+    std::map<std::string, std::unique_ptr<util::LibBinding>> bindings_;
+    std::string file_;
+};
+
+}  // namespace db
+}  // namespace zel
