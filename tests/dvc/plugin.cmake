@@ -1,0 +1,20 @@
+# The test driver plug-ins: real shared libraries "lib<name>.so" in their own
+# folder, loaded by file name by the device manager's tests.
+set(ZT_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins)
+set(ZT_PLUGINS zt_dvc zt_dvc_serial zt_dvc_nofactory zt_dvc_null)
+foreach(plugin ${ZT_PLUGINS})
+  add_library(${plugin} SHARED ${CMAKE_CURRENT_LIST_DIR}/plugin/zt_driver.cpp)
+  target_link_libraries(${plugin} PRIVATE zel_core)
+  target_compile_definitions(${plugin} PRIVATE ZT_NAME=${plugin})
+  set_target_properties(${plugin} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZT_PLUGIN_DIR})
+endforeach()
+target_compile_definitions(zt_dvc_serial PRIVATE ZT_SERIAL=1)
+target_compile_definitions(zt_dvc_nofactory PRIVATE ZT_NO_FACTORY=1)
+target_compile_definitions(zt_dvc_null PRIVATE ZT_NULL_FACTORY=1)
+
+foreach(tgt test_dvc_manager test_dvc_serial_driver)
+  if(TARGET ${tgt})
+    add_dependencies(${tgt} ${ZT_PLUGINS})
+    target_compile_definitions(${tgt} PRIVATE ZT_PLUGIN_DIR="${ZT_PLUGIN_DIR}")
+  endif()
+endforeach()
