@@ -42,6 +42,15 @@ public:
     // text ("" for a column beyond the row's cells). Empty for an index
     // that does not name a row.
     static std::vector<KV_Str_Str> buildFromRow(data::TTable& table, int row);
+
+    // --- the configuration store: table S_CFG of the default database (UtilCfg.cpp) ---
+    // The stored text of `key` when exactly one row holds it; otherwise (no
+    // row, no default database) `defaultValue`.
+    static std::string getVal(const std::string& key, const std::string& defaultValue);
+    // Inserts the key or replaces its value. The outcome is not returned: a
+    // failed write leaves the table as it was and logs the key (never the
+    // value, which may be text a user typed).
+    static void setVal(const std::string& key, const std::string& value);
 };
 
 }  // namespace util

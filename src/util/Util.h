@@ -116,6 +116,23 @@ public:
     // (out untouched) for no rows.
     static bool convertArrayToJson(const std::vector<std::vector<KV_Str_Str>>& rows,
                                    std::string& out);
+
+    // --- expressions and the settings password (UtilCfg.cpp) ---
+    // The value of one SQL expression as text, evaluated by the default
+    // database as "SELECT " + expression: "" for an empty expression (no
+    // database is opened), a NULL result, or anything refused. Widgets paste
+    // variable values into these expressions, so the text is outside input:
+    // it must be a single SELECT of literals, operators, CASE and the pure
+    // functions listed in UtilCfg.cpp; table reads, further statements,
+    // ATTACH, PRAGMA and every other function are refused with a WARN line.
+    static std::string simpleCalc(const std::string& expression);
+    // True when `input` is the settings password kept under "cfgpwd" in the
+    // environment store, or when none is kept there (an empty value means no
+    // password). Compared in constant time; neither text is ever logged.
+    static bool checkPassword(const std::string& input);
+    // Changing the settings password is not available on this build: false,
+    // nothing changed.
+    static bool changeCfgPassword(const std::string& oldPassword, const std::string& newPassword);
 };
 
 }  // namespace util

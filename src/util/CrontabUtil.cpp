@@ -1,0 +1,159 @@
+#include "util/CrontabUtil.h"
+
+#include <cstring>
+
+#include "util/internal/ClockSource.h"
+#include "util/internal/CronExpr.h"
+
+namespace zel {
+namespace util {
+
+namespace internal {
+
+namespace {
+
+// Lower-case names first: a name is the first entry that prefixes the text,
+// so "Jan" and "Sun" are found only after the lower-case list failed. The
+// capitalised entries stand beyond the end of their field: as a single value
+// or a range end they fail, as a range start they wrap round to the same day.
+const char* const kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug",
+                                   "sep", "oct", "nov", "dec", "Jan", "Feb", "Mar", "Apr",
+                                   "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kDayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat",
+                                 "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+constexpr std::size_t kMaxLength = 255;
+// Bounds the walk of one item, so any text costs a bounded amount of work.
+constexpr int kMaxAdvances = 1024;
+// Larger numbers cannot name a position of any field; refusing them keeps
+// the arithmetic far from overflow.
+constexpr int kMaxNumber = 99999999;
+
+struct Field {
+    bool* marks;
+    int size;
+    const char* const* names;
+    int nameCount;
+    bool monthNumbers;  // months are written 1-12 and stored from 0
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool readNumber(const std::string& s, std::size_t& i, int& out) {
+    if (i >= s.size() || !isDigit(s[i])) return false;
+    long long v = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > kMaxNumber) return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A position: a number (for months, minus one) or a name of the field.
+bool readValue(const Field& f, const std::string& s, std::size_t& i, int& pos) {
+    if (i < s.size() && isDigit(s[i])) {
+        if (!readNumber(s, i, pos)) return false;
+        if (f.monthNumbers) --pos;
+        return pos >= 0;  // month 0 is no month
+    }
+    for (int k = 0; k < f.nameCount; ++k) {
+        const std::size_t len = std::strlen(f.names[k]);
+        if (s.compare(i, len, f.names[k]) == 0) {
+            i += len;
+            pos = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Walks from `first` (taken modulo the size) towards `last`, wrapping from
+// the end of the field to its start, and marks the first position and then
+// every step-th one. An end outside the field is never reached.
+bool markItem(const Field& f, int first, int last, int step) {
+    int p = first - 1;
+    for (int k = 0; k < kMaxAdvances; ++k) {
+        p = (p + 1) % f.size;
+        if (step > 0 ? k % step == 0 : k == 0) f.marks[p] = true;
+        if (p == last) return true;
+    }
+    return false;
+}
+
+// Parses the field starting at `i` and moves `i` past it and the whitespace
+// after it. The last field may also end with the text.
+bool parseField(const Field& f, const std::string& s, std::size_t& i, bool lastField) {
+    for (;;) {
+        int first = 0, last = 0, step = 1;
+        if (i < s.size() && s[i] == '*') {
+            ++i;
+            last = f.size - 1;
+            if (i < s.size() && s[i] == '/' && !readNumber(s, ++i, step)) return false;
+        } else {
+            if (!readValue(f, s, i, first)) return false;
+            last = first;
+            if (i < s.size() && s[i] == '-' && !readValue(f, s, ++i, last)) return false;
+            // A step after a single value is read and has no effect: the walk
+            // ends at its first position.
+            if (i < s.size() && s[i] == '/' && !readNumber(s, ++i, step)) return false;
+        }
+        if (!markItem(f, first, last, step)) return false;
+        if (i < s.size() && s[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < s.size() && isBlank(s[i])) {
+            while (i < s.size() && isBlank(s[i])) ++i;
+            return true;
+        }
+        return i == s.size() && lastField;
+    }
+}
+
+}  // namespace
+
+bool parseCron(const std::string& expression, CronFields& out) {
+    if (expression.size() > kMaxLength || expression.find('%') != std::string::npos) return false;
+    out = CronFields();
+    const Field fields[] = {
+        {out.second, 60, nullptr, 0, false},
+        {out.minute, 60, nullptr, 0, false},
+        {out.hour, 24, nullptr, 0, false},
+        {out.dayOfMonth, 32, nullptr, 0, false},
+        {out.month, 12, kMonthNames, 24, true},
+        {out.dayOfWeek, 7, kDayNames, 14, false},
+    };
+    std::size_t i = 0;
+    for (int k = 0; k < 6; ++k)
+        if (!parseField(fields[k], expression, i, k == 5)) return false;
+    return true;
+}
+
+bool cronMatches(const CronFields& f, const struct tm& t) {
+    auto in = [](int v, int size) { return v >= 0 && v < size; };
+    return in(t.tm_sec, 60) && f.second[t.tm_sec] && in(t.tm_min, 60) && f.minute[t.tm_min] &&
+           in(t.tm_hour, 24) && f.hour[t.tm_hour] && in(t.tm_mday, 32) && f.dayOfMonth[t.tm_mday] &&
+           in(t.tm_mon, 12) && f.month[t.tm_mon] && in(t.tm_wday, 7) && f.dayOfWeek[t.tm_wday];
+}
+
+int cronExpressParse(const std::string& expression, const struct tm& local) {
+    if (expression.empty()) return 0;
+    CronFields fields;
+    if (!parseCron(expression, fields)) return 1;
+    return cronMatches(fields, local) ? 0 : 1;
+}
+
+}  // namespace internal
+
+int CrontabUtil::cronExpressParse(std::string const& expression) {
+    if (expression.empty()) return 0;
+    struct tm local;
+    const time_t now = static_cast<time_t>(internal::ClockSource::wallNowNs() / 1000000000LL);
+    if (!internal::ClockSource::localTime(now, &local)) return 1;
+    return internal::cronExpressParse(expression, local);
+}
+
+}  // namespace util
+}  // namespace zel

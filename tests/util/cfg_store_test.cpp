@@ -1,0 +1,172 @@
+// The configuration store on S_CFG, the expression evaluator and the
+// settings password, on a real default database in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "misc/EnvVar.h"
+#include "support/TestSupport.h"
+#include "type/TTable.h"
+#include "util/Debug.h"
+#include "util/KVUtil.h"
+#include "util/Util.h"
+
+using zel::db::DBMgr;
+using zel::util::KVUtil;
+using zel::util::Util;
+
+namespace {
+
+class CfgStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zel::util::DEBUG::set(0, false, false);
+        ASSERT_EQ(::mkdir("data", 0755), 0);
+    }
+    void TearDown() override {
+        // The registry's key is a relative path: forget it before the folder goes.
+        DBMgr::remove(DBMgr::isDbConnected(DBMgr::kDefaultDb));
+        zel::util::DEBUG::set(0, false, false);
+    }
+    static zel::db::IDatabase* db() { return DBMgr::getdb("", 0, "", 3306, "", "", ""); }
+    static std::string scalar(const std::string& sql) {
+        zel::data::TTable t("", "", "");
+        db()->query(sql, &t);
+        return t.size() > 0 ? t.getValue(0, 0) : "<none>";
+    }
+    static std::string rowsOf(const std::string& key) {
+        return scalar("SELECT COUNT(*) FROM S_CFG WHERE K='" + key + "'");
+    }
+
+    zel_test::TempCwd cwd_;
+};
+
+TEST_F(CfgStore, GetAndSetRoundTrip) {
+    DBMgr::restore(false);
+    EXPECT_EQ(KVUtil::getVal("Event_RowLimit", "10000"), "10000");
+    EXPECT_EQ(KVUtil::getVal("Event_RowLimit", ""), "");
+
+    KVUtil::setVal("Event_IsByDay", "1");
+    KVUtil::setVal("Event_IsByDay", "0");
+    EXPECT_EQ(rowsOf("Event_IsByDay"), "1");
+    EXPECT_EQ(KVUtil::getVal("Event_IsByDay", "x"), "0");
+
+    // Stored empty is a value, not a missing key.
+    KVUtil::setVal("InputDialogString", "");
+    EXPECT_EQ(KVUtil::getVal("InputDialogString", "dflt"), "");
+
+    const std::vector<std::pair<std::string, std::string>> quoted = {
+        {"it's", "a'b''c"},
+        {"x' OR '1'='1", "'); DELETE FROM S_CFG; --"},
+        {"multi\nline", "tab\there \xe4\xb8\xad"},
+    };
+    for (const auto& kv : quoted) KVUtil::setVal(kv.first, kv.second);
+    for (const auto& kv : quoted) EXPECT_EQ(KVUtil::getVal(kv.first, "<default>"), kv.second) << kv.first;
+    EXPECT_EQ(KVUtil::getVal("Event_IsByDay", "x"), "0");  // the injection attempt changed nothing else
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM S_CFG"), "5");
+}
+
+TEST_F(CfgStore, WithoutTheTableDefaultsAndWarns) {
+    // A default database without system tables: nothing to read, the write fails.
+    EXPECT_EQ(KVUtil::getVal("k", "dflt"), "dflt");
+    zel::util::DEBUG::set(2, false, false);
+    zel_test::StdoutCapture out;
+    KVUtil::setVal("k", "secret-value");
+    const std::string log = out.take();
+    EXPECT_NE(log.find("k not stored"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-value"), std::string::npos) << log;
+    EXPECT_EQ(KVUtil::getVal("k", "dflt"), "dflt");
+}
+
+TEST_F(CfgStore, SimpleCalcOfEmptyTextOpensNoDatabase) {
+    EXPECT_EQ(Util::simpleCalc(""), "");
+    EXPECT_EQ(DBMgr::isDbConnected(DBMgr::kDefaultDb), nullptr);
+}
+
+TEST_F(CfgStore, SimpleCalcEvaluatesExpressions) {
+    DBMgr::restore(false);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1+2*3", "7"},
+        {"10/4", "2"},
+        {"10/4.0", "2.5"},
+        {"3>2", "1"},
+        {"2=3", "0"},
+        {"'on'<>'off' AND 5 BETWEEN 1 AND 9", "1"},
+        {"CASE WHEN 5>3 THEN 'a' ELSE 'b' END", "a"},
+        {"abs(-4) + max(3,9,4) - min(2,8)", "11"},
+        {"round(2.567,2)", "2.57"},
+        {"upper('ab') || lower('CD') || length('xyz')", "ABcd3"},
+        {"substr('hello',2,3)", "ell"},
+        {"iif(0,'y','n')", "n"},
+        {"coalesce(NULL,'x')", "x"},
+        {"printf('%05d',42)", "00042"},
+        {"'abc' LIKE 'a%'", "1"},
+        {"NULL", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Util::simpleCalc(c.first), c.second) << c.first;
+}
+
+TEST_F(CfgStore, SimpleCalcRefusesEverythingButExpressions) {
+    DBMgr::restore(false);
+    KVUtil::setVal("keep", "me");
+    ASSERT_TRUE(db()->execute("INSERT INTO S_USER (UID,UNAME,PWD) VALUES('u1','admin','pw-of-admin')"))
+        << db()->errMsg;
+    const std::string users = scalar("SELECT COUNT(*) FROM S_USER");
+    const std::string cfgRows = scalar("SELECT COUNT(*) FROM S_CFG");
+
+    const std::vector<std::string> refused = {
+        "(SELECT PWD FROM S_USER LIMIT 1)",
+        "(SELECT group_concat(PWD) FROM S_USER)",
+        "(SELECT name FROM sqlite_master LIMIT 1)",
+        "1 FROM S_USER",
+        "1; DELETE FROM S_CFG",
+        "1; DROP TABLE S_USER",
+        "random()",
+        "sqlite_version()",
+        "load_extension('libevil.so')",
+        "1; ATTACH DATABASE 'evil.db' AS evil",
+        "1; PRAGMA writable_schema=1",
+        "(SELECT name FROM pragma_table_info('S_USER') LIMIT 1)",
+        "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c LIMIT 5) SELECT x FROM c)",
+    };
+    for (const std::string& e : refused) EXPECT_EQ(Util::simpleCalc(e), "") << e;
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM S_USER"), users);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM S_CFG"), cfgRows);
+    EXPECT_NE(::access("evil.db", F_OK), 0);
+    // The restriction applied to the expressions only: the shared connection
+    // reads and writes as before.
+    EXPECT_EQ(scalar("SELECT PWD FROM S_USER WHERE UID='u1'"), "pw-of-admin");
+    KVUtil::setVal("keep", "still");
+    EXPECT_EQ(KVUtil::getVal("keep", ""), "still");
+    EXPECT_EQ(Util::simpleCalc("1+1"), "2");
+}
+
+TEST_F(CfgStore, CheckPassword) {
+    // Nothing stored: no password.
+    EXPECT_TRUE(Util::checkPassword(""));
+    EXPECT_TRUE(Util::checkPassword("anything"));
+
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", ""));
+    EXPECT_TRUE(Util::checkPassword("anything"));
+
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "s3cret"));
+    zel::util::DEBUG::set(3, true, false);
+    zel_test::StdoutCapture out;
+    struct Case { const char* input; bool ok; };
+    const Case cases[] = {
+        {"s3cret", true}, {"s3cre", false}, {"s3cret!", false}, {"", false}, {"S3CRET", false}, {"s3cres", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Util::checkPassword(c.input), c.ok) << c.input;
+    EXPECT_FALSE(Util::changeCfgPassword("s3cret", "n3w-one"));
+    const std::string log = out.take();
+    for (const char* secret : {"s3cre", "S3CRET", "n3w-one"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_TRUE(Util::checkPassword("s3cret"));  // the change did nothing
+}
+
+}  // namespace
