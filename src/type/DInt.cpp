@@ -17,9 +17,7 @@ using util::Util;
 static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t),
               "drivers read the value in place through getPointerW()");
 
-namespace {
-
-bool isSubType(uint8_t code) {
+bool DInt::isSubType(uint8_t code) {
     switch (code) {
     case 10:
     case 11:
@@ -33,8 +31,6 @@ bool isSubType(uint8_t code) {
         return false;
     }
 }
-
-}  // namespace
 
 DInt::DInt(uint8_t code, std::string const& name, std::string const& settings)
     : IDvcVariable(name, settings) {

@@ -22,6 +22,8 @@ public:
     // A code that is not one of the sub-types above is logged and taken as 10.
     DInt(uint8_t code, std::string const& name, std::string const& settings);
     ~DInt() override;
+    // True for the type codes a DInt stands for: 10, 11, 14, 16, 17, 18, 19.
+    static bool isSubType(uint8_t code);
     using IVariable::operator=;
 
     // 11 unsigned, 16 and 17 as 16-bit numbers, 14 the variable's bit (0 or

@@ -46,21 +46,6 @@ namespace {
 
 bool isDeviceType(uint8_t type) { return type >= 10 && type <= 19; }
 
-bool isDIntType(uint8_t type) {
-    switch (type) {
-    case 10:
-    case 11:
-    case 14:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Shortest text that reads back as the same float ("%.9g"), with "." as the
 // decimal point whatever the process locale.
 std::string floatText(float value) {
@@ -156,7 +141,7 @@ IVariable* VarMgrBase::make(const std::string& name, uint8_t type, const std::st
     // A device variable exists only together with its device.
     IDeviceManager* dm = runtime_ ? runtime_->getIDvcMgr() : nullptr;
     if (!dm || !dm->getDevice(dvc)) return nullptr;
-    if (isDIntType(type)) return new data::DInt(type, name, settings);
+    if (data::DInt::isSubType(type)) return new data::DInt(type, name, settings);
     if (type == 12) return new data::DFloat(name, settings);
     if (type == 13) return new data::DVchar(name, settings);
     return new data::DLong(15, name, settings);
