@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "db/internal/DBMySQL.h"
+#include "db/internal/DBRedis.h"
+#include "db/internal/DB_ODBC.h"
 #include "db/internal/DBPostgreSQL.h"
 #include "db/internal/DBSqlite.h"
 #include "util/Debug.h"
@@ -124,10 +126,10 @@ IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int po
         fresh = openServer<DBMySQL>(host, port, user, password, database);
     } else if (kind == 2) {
         fresh = openServer<DBPostgreSQL>(host, port, user, password, database);
+    } else if (kind == 3) {
+        fresh = openServer<DB_ODBC>(host, port, user, password, database);
     } else {
-        // The server back ends of kinds 3-4 are not part of this build.
-        ZLOG(2, "db: no back end for kind %d", kind);
-        return nullptr;
+        fresh = openServer<DBRedis>(host, port, user, password, database);
     }
     if (!fresh) return nullptr;
     fresh->kind = kind;
@@ -207,6 +209,8 @@ void DBMgr::release(std::string) {
     DBSqlite::deinitLIB();
     DBMySQL::deinitLIB();
     DBPostgreSQL::deinitLIB();
+    DB_ODBC::deinitLIB();
+    DBRedis::deinitLIB();
 }
 
 void DBMgr::restore(bool drop) {

@@ -6,6 +6,8 @@
 #include "ServerTestSupport.h"
 #include "db/internal/DBMySQL.h"
 #include "db/internal/DBPostgreSQL.h"
+#include "db/internal/DBRedis.h"
+#include "db/internal/DB_ODBC.h"
 #include "util/LibNames.h"
 
 using namespace zel::db;
@@ -24,6 +26,8 @@ struct Backend {
 const Backend kBackends[] = {
     {"mysql", 1, &DBMySQL::initLIB, &DBMySQL::deinitLIB, &dl_mysql_plib, zel::util::libnames::kMysql[0]},
     {"pq", 2, &DBPostgreSQL::initLIB, &DBPostgreSQL::deinitLIB, &dl_pgsql_plib, zel::util::libnames::kPq[0]},
+    {"odbc", 3, &DB_ODBC::initLIB, &DB_ODBC::deinitLIB, &dl_odbc_plib, zel::util::libnames::kOdbc[0]},
+    {"hiredis", 4, &DBRedis::initLIB, &DBRedis::deinitLIB, &dl_redis_plib, zel::util::libnames::kHiredis[0]},
 };
 
 TEST(ServerLibrary, MissingOrIncompleteLibrarySwitchesTheKindOff) {
@@ -37,6 +41,10 @@ TEST(ServerLibrary, MissingOrIncompleteLibrarySwitchesTheKindOff) {
         {1, "libpq.so.5", "mysql_init"},  // a real library, but not this client's
         {2, "libzt_no_such_client.so", "libzt_no_such_client.so"},
         {2, "libmariadb.so.3", "PQconnectdb"},
+        {3, "libzt_no_such_client.so", "libzt_no_such_client.so"},
+        {3, "libpq.so.5", "SQLAllocHandle"},
+        {4, "libzt_no_such_client.so", "libzt_no_such_client.so"},
+        {4, "libpq.so.5", "redisConnectWithTimeout"},
     };
     for (const Case& c : cases) {
         const Backend& b = kBackends[c.kind - 1];
@@ -63,6 +71,8 @@ TEST(ServerLibrary, MissingOrIncompleteLibrarySwitchesTheKindOff) {
     }
     EXPECT_NE(dl_mysql_real_connect, nullptr);
     EXPECT_NE(dl_PQexec, nullptr);
+    EXPECT_NE(dl_SQLRowCount, nullptr);
+    EXPECT_NE(dl_redisCommandArgv, nullptr);
     DBMySQL::deinitLIB();
     EXPECT_EQ(dl_mysql_real_connect, nullptr);  // nothing left bound
 }

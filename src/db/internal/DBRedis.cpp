@@ -1,0 +1,258 @@
+#include "db/internal/DBRedis.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "type/internal/TableFill.h"
+#include "util/Debug.h"
+#include "util/LibNames.h"
+
+namespace zel {
+namespace db {
+
+void* dl_redis_plib = nullptr;
+#define ZEL_REDIS_DEFINE(name) decltype(&::name) dl_##name = nullptr;
+ZEL_REDIS_SYMBOLS(ZEL_REDIS_DEFINE)
+#undef ZEL_REDIS_DEFINE
+
+namespace {
+
+// Redis has no transactions here: no begin, commit or rollback is sent.
+const DBServerBase::Texts kTexts = {"redis server don't connect", "cmd list is empty", nullptr, nullptr,
+                                    nullptr};
+
+// Never destroyed: connections still open at process exit may reach it.
+ServerLibrary& library() {
+    static ServerLibrary* lib = [] {
+        std::vector<util::LibBinding::Symbol> symbols;
+#define ZEL_REDIS_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
+        ZEL_REDIS_SYMBOLS(ZEL_REDIS_BIND)
+#undef ZEL_REDIS_BIND
+        const auto& files = util::libnames::kHiredis;
+        return new ServerLibrary("hiredis", std::vector<std::string>(std::begin(files), std::end(files)),
+                                 &dl_redis_plib, symbols);
+    }();
+    return *lib;
+}
+
+std::string decimal(long long v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", v);
+    return text;
+}
+
+bool isText(const redisReply* r) { return r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS; }
+
+// Up to the first zero byte, as every reply text is read.
+std::string textOf(const redisReply* r) { return r->str ? std::string(r->str) : std::string(); }
+
+}  // namespace
+
+void* DBRedis::initLIB(std::string file) { return library().init(file); }
+
+void DBRedis::deinitLIB() { library().deinit(); }
+
+std::string DBRedis::libraryFile() { return library().file(); }
+
+DBRedis::DBRedis() : DBServerBase(kTexts) { setTimeout(1500, 5000); }
+
+DBRedis::~DBRedis() {
+    close();
+    replyItems.clear();
+}
+
+void DBRedis::releaseHandle() {
+    if (!db) return;
+    if (dl_redisFree) dl_redisFree(db);
+    db = nullptr;
+}
+
+void* DBRedis::getDb() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db;
+}
+
+std::list<std::string> DBRedis::splitCommand(const std::string& command) {
+    std::list<std::string> words;
+    size_t at = 0;
+    while (at < command.size()) {
+        const size_t start = command.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        size_t end = command.find(' ', start);
+        if (end == std::string::npos) end = command.size();
+        words.push_back(command.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+redisReply* DBRedis::send(const std::list<std::string>& words) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (const std::string& w : words) {
+        argv.push_back(w.data());
+        lengths.push_back(w.size());
+    }
+    return static_cast<redisReply*>(
+        dl_redisCommandArgv(db, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+}
+
+bool DBRedis::connect(std::string host, std::string user, std::string password, std::string, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (db) close();
+    if (!initLIB(libraryFile())) {
+        setResult(-1, "Connection error:client library missing");
+        return false;
+    }
+    const int ms = connectTimeout > 0 ? connectTimeout : 0;
+    struct timeval timeout;
+    timeout.tv_sec = ms / 1000;
+    timeout.tv_usec = (ms % 1000) * 1000;
+    redisContext* ctx = dl_redisConnectWithTimeout(host.c_str(), port, timeout);
+    if (!ctx || ctx->err != 0) {
+        setResult(-1, std::string("Connection error:") + (ctx ? ctx->errstr : "no connection context"));
+        ZLOG(1, "DBRedis::connect: %s", errMsg.c_str());
+        if (ctx) dl_redisFree(ctx);
+        return false;
+    }
+    db = ctx;
+    if (!password.empty()) {
+        std::list<std::string> auth{"AUTH"};
+        if (!user.empty()) auth.push_back(user);
+        auth.push_back(password);
+        redisReply* reply = send(auth);
+        const bool refused = !reply || reply->type == REDIS_REPLY_ERROR;
+        if (refused) {
+            // The server's answer never repeats the password it was given.
+            setResult(-1, reply ? textOf(reply) : std::string(db->errstr));
+            ZLOG(1, "DBRedis::connect: authentication refused: %s", errMsg.c_str());
+        }
+        if (reply) dl_freeReplyObject(reply);
+        if (refused) {
+            releaseHandle();
+            return false;
+        }
+    }
+    errCode = 0;
+    return true;
+}
+
+void DBRedis::readArray(const redisReply* reply) {
+    replyItems.clear();
+    const size_t count = reply->elements;
+    for (size_t i = 0; i < count; i += 2) {
+        const redisReply* first = reply->element[i];
+        if (i + 1 == count) {
+            // An odd last element stands alone.
+            if (first && isText(first))
+                replyItems.push_back(textOf(first));
+            else if (first && first->type == REDIS_REPLY_INTEGER)
+                replyItems.push_back(decimal(first->integer));
+            break;
+        }
+        const redisReply* second = reply->element[i + 1];
+        if (first && isText(first))
+            replyItems.push_back(textOf(first) + ":");
+        else if (first && first->type == REDIS_REPLY_INTEGER)
+            replyItems.push_back(decimal(first->integer) + ":");
+        const std::string dash = i + 2 < count ? "-" : "";
+        if (second && isText(second))
+            replyItems.push_back(textOf(second) + dash);
+        else if (second && second->type == REDIS_REPLY_INTEGER)
+            replyItems.push_back(decimal(second->integer) + dash);
+    }
+    errMsg.clear();
+    for (const std::string& piece : replyItems) errMsg += piece;
+}
+
+bool DBRedis::readReply(const redisReply* reply) {
+    switch (reply->type) {
+    case REDIS_REPLY_STRING:
+    case REDIS_REPLY_STATUS:
+        errMsg = textOf(reply);
+        return true;
+    case REDIS_REPLY_INTEGER:
+        errMsg = decimal(reply->integer);
+        return true;
+    case REDIS_REPLY_NIL:
+        errMsg = "";
+        return true;
+#ifdef REDIS_REPLY_DOUBLE
+    case REDIS_REPLY_DOUBLE: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", reply->dval);
+        errMsg = text;
+        return true;
+    }
+#endif
+#ifdef REDIS_REPLY_BOOL
+    case REDIS_REPLY_BOOL:
+        errMsg = reply->integer == 1 ? "true" : "false";
+        return true;
+#endif
+    case REDIS_REPLY_ARRAY:
+        readArray(reply);
+        return true;
+    default:
+        // The error reply among them: errMsg keeps the last good outcome.
+        return false;
+    }
+}
+
+bool DBRedis::insert(std::string command) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!ensureConnected()) return false;
+    errCode = db->err;
+    if (errCode != 0) {
+        errMsg = db->errstr;
+        return false;
+    }
+    const std::list<std::string> words = splitCommand(command);
+    if (words.empty()) {
+        setResult(kEmptyCommand, "empty command");
+        ZLOG(2, "DBRedis: a command without a word is not sent");
+        return false;
+    }
+    redisReply* reply = send(words);
+    errCode = db->err;
+    if (!reply) {
+        errMsg = db->errstr;
+        ZLOG(1, "DBRedis: no reply: %s", errMsg.c_str());
+        return false;
+    }
+    const bool ok = readReply(reply);
+    dl_freeReplyObject(reply);
+    return ok;
+}
+
+bool DBRedis::execute(std::list<std::string>& commands) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!ensureConnected()) return false;
+    if (commands.empty()) {
+        setResult(-2, texts_.emptyList);
+        return false;
+    }
+    for (const std::string& command : commands)
+        if (!insert(command)) return false;
+    return true;
+}
+
+void DBRedis::query(std::string command, zel::data::TTable* out) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!ensureConnected()) return;
+    if (!out) {
+        rejectMissingTable("DBRedis::query");
+        return;
+    }
+    if (insert(command)) {
+        zel::data::internal::TableFill fill(*out, {"value"});
+        fill.addRow({errMsg});
+    } else {
+        zel::data::internal::TableFill fill(*out, {});
+    }
+}
+
+}  // namespace db
+}  // namespace zel
