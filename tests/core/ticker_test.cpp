@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,14 +103,23 @@ TEST(TickerTest, OnePassGivesEveryClientTheSameTimeInRegistrationOrder) {
     ticker.remove(&b);
     ticker.remove(&c);
     auto e = j.entries();
-    // Registration may land in the middle of a pass: skip to the first "b".
-    size_t i = 0;
-    while (i < e.size() && e[i].what != "b") ++i;
+    // The ticker runs while clients are put and removed, so the first and
+    // last passes may hold only some of them; every pass (one `now`) must
+    // still follow registration order, and the passes while all three were
+    // registered must hold exactly b, a, c.
     int passes = 0;
-    for (; i + 2 < e.size(); i += 3, ++passes) {
-        EXPECT_EQ(e[i].what + e[i + 1].what + e[i + 2].what, "bac");
-        EXPECT_EQ(e[i].now, e[i + 1].now);
-        EXPECT_EQ(e[i].now, e[i + 2].now);
+    for (size_t i = 0; i < e.size();) {
+        size_t k = i;
+        std::string order;
+        while (k < e.size() && e[k].now == e[i].now) order += e[k++].what;
+        // Registered b, a, c; removed a, b, c.
+        static const std::set<std::string> allowed = {"b", "ba", "bac", "bc", "c"};
+        EXPECT_TRUE(allowed.count(order)) << "pass " << order;
+        if (order.size() == 3) {
+            EXPECT_EQ(order, "bac");
+            ++passes;
+        }
+        i = k;
     }
     EXPECT_GE(passes, 2);
 }
