@@ -13,6 +13,8 @@ ZEL_PACKAGES=(
   postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
   # database client headers; the client libraries are loaded at run time
   libmariadb-dev libpq-dev libhiredis-dev unixodbc-dev
+  # Modbus TCP for the field-device test plug-in and the demo (never libzel_core)
+  libmodbus-dev
 )
 
 ensure_packages() {

@@ -2,8 +2,15 @@
 // system up, exercises what the core offers so far, runs a background job
 // and quits, printing every step with the thread it ran on. It exits 0 only
 // when the steps came in the right order on the right threads.
+//
+// Its field device is a simulated Modbus TCP controller on 127.0.0.1, served
+// by a libmodbus thread; the device is bound to the Modbus driver plug-in
+// that is built next to this program.
 #include <cstdio>
+#include <cstring>
+#include <modbus.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,15 +26,23 @@
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
+#include "base/IDevice.h"
+#include "base/IDeviceManager.h"
 #include "base/IPageManager.h"
+#include "base/IVarManager.h"
 #include "base/internal/NullObjects.h"
+#include "core/ZelLooper.h"
+#include "core/ZelTask.h"
 #include "db/DBMgr.h"
+#include "type/DFloat.h"
+#include "type/DInt.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
 #include "util/TransPY.h"
+#include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/ZELPage.h"
 
@@ -117,9 +132,145 @@ void showDatabase() {
     std::printf("demo: system tables of %s:", db->host.c_str());
     for (int r = 0; r < tables.size(); ++r) std::printf(" %s", tables.getValue(r, 0).c_str());
     std::printf("\ndemo: counter DEMO_RUNS is now %s\n", zel::db::DBMgr::getSeed("DEMO_RUNS").c_str());
+    zel::util::KVUtil::setVal("demo_setting", "it's stored");
+    std::printf("demo: setting demo_setting reads back \"%s\"\n",
+                zel::util::KVUtil::getVal("demo_setting", "<none>").c_str());
+    std::printf("demo: simpleCalc(\"1+2*3\") = %s; a table read is refused: \"%s\"\n",
+                zel::util::Util::simpleCalc("1+2*3").c_str(),
+                zel::util::Util::simpleCalc("(SELECT count(*) FROM S_CFG)").c_str());
     db->execute("DROP TABLE IF EXISTS DEMO_ITEMS");
     db->execute("CREATE TABLE DEMO_ITEMS(ID INTEGER, NAME TEXT)");
     db->execute("INSERT INTO DEMO_ITEMS VALUES(1, 'pump'), (2, 'valve, left'), (3, 'tank')");
+}
+
+// The simulated field controller: holding register 0 counts up every 100 ms,
+// registers 2-3 hold a temperature (float, high word first) and 10-11 a
+// set-point (32-bit, high word first) that the HMI writes.
+class SimulatedController {
+public:
+    static constexpr int kCounter = 0, kTemperature = 2, kSetpoint = 10;
+
+    SimulatedController() : map_(modbus_mapping_new(0, 0, 16, 0)) {}
+    ~SimulatedController() {
+        stop();
+        modbus_mapping_free(map_);
+    }
+
+    bool start() {
+        ctx_ = modbus_new_tcp("127.0.0.1", 0);
+        listener_ = ctx_ ? modbus_tcp_listen(ctx_, 2) : -1;
+        if (listener_ < 0) return false;
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        float t = 21.5f;
+        uint32_t bits;
+        std::memcpy(&bits, &t, 4);
+        map_->tab_registers[kTemperature] = static_cast<uint16_t>(bits >> 16);
+        map_->tab_registers[kTemperature + 1] = static_cast<uint16_t>(bits);
+        thread_ = std::thread([this] { serve(); });
+        return true;
+    }
+    void stop() {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+        }
+        for (int c : clients_) close(c);
+        clients_.clear();
+        if (listener_ >= 0) close(listener_);
+        listener_ = -1;
+        if (ctx_) modbus_free(ctx_);
+        ctx_ = nullptr;
+    }
+    int port() const { return port_; }
+    int setpoint() {
+        std::lock_guard<std::mutex> lk(mtx_);
+        return static_cast<int>(uint32_t(map_->tab_registers[kSetpoint]) << 16 | map_->tab_registers[kSetpoint + 1]);
+    }
+
+private:
+    void serve() {
+        uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+        auto nextCount = std::chrono::steady_clock::now();
+        while (!stopping_) {
+            if (std::chrono::steady_clock::now() >= nextCount) {
+                std::lock_guard<std::mutex> lk(mtx_);
+                ++map_->tab_registers[kCounter];
+                nextCount += std::chrono::milliseconds(100);
+            }
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (int c : clients_) fds.push_back({c, POLLIN, 0});
+            if (poll(fds.data(), fds.size(), 10) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                int s = listener_;
+                const int c = modbus_tcp_accept(ctx_, &s);
+                if (c >= 0) clients_.push_back(c);
+            }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                modbus_set_socket(ctx_, fds[i].fd);
+                const int n = modbus_receive(ctx_, query);
+                if (n > 0) {
+                    std::lock_guard<std::mutex> lk(mtx_);
+                    modbus_reply(ctx_, query, n, map_);
+                } else if (n < 0) {
+                    close(fds[i].fd);
+                    clients_.erase(std::find(clients_.begin(), clients_.end(), fds[i].fd));
+                }
+            }
+        }
+    }
+
+    modbus_mapping_t* map_;
+    std::mutex mtx_;
+    modbus_t* ctx_ = nullptr;
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> clients_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+SimulatedController g_controller;
+
+// The device path from the job's side: values read from the controller, a
+// set-point written and read back. True when all of it happened.
+bool showFieldDevice(zel::IDevice* plc, zel::data::DInt* counter, zel::data::DFloat* temperature,
+                     zel::data::DInt* setpoint) {
+    using namespace std::chrono;
+    auto waitUntil = [](auto cond) {
+        const auto until = steady_clock::now() + seconds(10);
+        while (!cond() && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
+        return cond();
+    };
+    if (!plc || !counter || !temperature || !setpoint) {
+        std::printf("demo: field device missing\n");
+        return false;
+    }
+    // The user-interface thread enables the device once the manager ran.
+    if (!waitUntil([&] { return plc->getDevState() == 1; })) {
+        std::printf("demo: field device never enabled\n");
+        return false;
+    }
+    std::printf("demo: field device plc1 at 127.0.0.1:%d is enabled (state %d)\n", g_controller.port(),
+                plc->getDevState());
+    int last = -1, seen = 0;
+    while (seen < 3 && waitUntil([&] { return counter->get() != last && counter->get() != 0; })) {
+        last = counter->get();
+        std::printf("demo: field counter reads %s\n", counter->toStr(0).c_str());
+        ++seen;
+    }
+    waitUntil([&] { return temperature->get() != 0.0f; });
+    std::printf("demo: field temperature reads %s\n", temperature->toStr(0).c_str());
+
+    setpoint->set(1250);
+    const bool reached = waitUntil([] { return g_controller.setpoint() == 1250; });
+    std::printf("demo: set-point 1250 written, the controller holds %d\n", g_controller.setpoint());
+    const bool readBack = waitUntil([&] { return setpoint->get() == 1250; });
+    std::printf("demo: set-point read back from the controller: %d\n", setpoint->get());
+    return seen == 3 && reached && readBack;
 }
 
 class DemoWindow : public zel::ZELPage {
@@ -141,12 +292,32 @@ public:
 
     zel::IPage* buildPage(const std::string&, int, zel::ZELWidget*) override { return nullptr; }
 
-    void construct() override { step("construct"); }
+    void construct() override {
+        step("construct");
+        // The field device and its variables exist before the device
+        // manager's run(), which binds the device to its driver plug-in.
+        const std::string settings =
+            R"({"issim":"true","dll":"demo_modbus","if":"ETHNET","addr":"127.0.0.1","port":")" +
+            std::to_string(g_controller.port()) +
+            R"(","StationNo":"1","period":"50","seqInt16":"0","seqInt32":"0","seqFloat":"0"})";
+        plc_ = mDvcMgr->addDevice("plc1", settings);
+        counter_ = dynamic_cast<zel::data::DInt*>(mVarMgr->add("plc1_counter", 17, R"({"dvc":"plc1","c":"4","a":"0"})"));
+        temperature_ =
+            dynamic_cast<zel::data::DFloat*>(mVarMgr->add("plc1_temperature", 12, R"({"dvc":"plc1","c":"4","a":"2"})"));
+        setpoint_ = dynamic_cast<zel::data::DInt*>(mVarMgr->add("plc1_setpoint", 10, R"({"dvc":"plc1","c":"4","a":"10"})"));
+    }
     void onInit() override { step("onInit"); }
     void onQuit() override { step("onQuit"); }
 
     void onReady() override {
         step("onReady");
+        // Writes reach a device only once it is enabled, and the device
+        // manager's run() comes later, inside init(): the enabling waits in
+        // the user-interface looper until the loop runs.
+        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] {
+            step("device enabled");
+            mDvcMgr->enableDevice("plc1", true);
+        }));
         showDatabase();
         std::string error;
         zel::util::FileUtil::exportDB2CSV("./data/default.db", "DEMO_ITEMS", "", "./data/demo_items.csv", error,
@@ -155,8 +326,9 @@ public:
         auto* pages = dynamic_cast<zel::base::internal::NullPageManager*>(getRuntime()->getIPageMgr());
         auto* worker = new zel::AsynWorker(this);
         worker
-            ->invoke([pages] {
+            ->invoke([this, pages] {
                 step("job");
+                fieldOk_ = showFieldDevice(plc_, counter_, temperature_, setpoint_);
                 // The job: wait (bounded) for the background export to be
                 // reported on the user-interface thread.
                 auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -175,6 +347,7 @@ public:
     }
 
     static std::string exportText_;
+    static std::atomic<bool> fieldOk_;
 
 private:
     static std::string readFileText(const std::string& path) {
@@ -192,9 +365,14 @@ private:
     }
 
     zel::ZELPage* cmdWin_ = nullptr;
+    zel::IDevice* plc_ = nullptr;
+    zel::data::DInt* counter_ = nullptr;
+    zel::data::DFloat* temperature_ = nullptr;
+    zel::data::DInt* setpoint_ = nullptr;
 };
 
 std::string DemoApp::exportText_;
+std::atomic<bool> DemoApp::fieldOk_{false};
 
 }  // namespace
 
@@ -205,14 +383,18 @@ int main() {
     showSqliteVersion();
     showPinyin();
     showSocketAndPty();
+    // The controller is up before init(): the driver connects during the
+    // device manager's run(), on this thread.
+    if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");
 
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
+    g_controller.stop();
 
     const std::vector<std::string> expected = {
         "application built@ui", "construct@ui", "onInit@ui", "onReady@ui", "window onInit@ui",
-        "window createParts@ui", "window onLoad@ui", "window display@ui", "hook@ui", "onQuit@ui",
+        "window createParts@ui", "window onLoad@ui", "window display@ui", "device enabled@ui", "hook@ui", "onQuit@ui",
         "application destroyed@ui", "init returned@ui"};
     std::vector<std::string> steps;
     {
@@ -223,7 +405,7 @@ int main() {
     auto at = [&](const std::string& s) { return std::find(steps.begin(), steps.end(), s) - steps.begin(); };
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
-    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported";
+    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

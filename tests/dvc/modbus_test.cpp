@@ -1,0 +1,221 @@
+// test-labels: threads
+// The Modbus TCP test plug-in, loaded by file name through the device
+// manager, against a libmodbus server on 127.0.0.1: values from the field to
+// the variables and a subscriber, the byte orders, writes after enabling,
+// refused registers, and reconnection after the server restarts.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DvcTestSupport.h"
+#include "ModbusServer.h"
+#include "base/DvcBase.h"
+#include "base/IVariable.h"
+#include "dvc/NetComDriverBase.h"
+#include "support/TestSupport.h"
+#include "type/DFloat.h"
+#include "type/DInt.h"
+#include "util/Debug.h"
+
+using namespace zel;
+using zel_test::DvcRuntime;
+using zel_test::ModbusServer;
+using zel_test::runUntil;
+using zel_test::StdoutCapture;
+
+namespace {
+
+struct Subscriber : ZelObject {
+    std::atomic<int> calls{0};
+    std::atomic<bool> offThread{false};
+    std::thread::id home = std::this_thread::get_id();
+    void onDataChanged(ZelObject*, IVariable*) {
+        if (std::this_thread::get_id() != home) offThread = true;
+        ++calls;
+    }
+};
+
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// The two registers of a 32-bit value ABCD (A the high byte) laid out in
+// byte order `code`: 0 ABCD, 1 BADC, 2 CDAB, 3 DCBA.
+std::vector<uint16_t> layout32(uint32_t v, int code) {
+    const uint8_t a = v >> 24, b = v >> 16, c = v >> 8, d = v;
+    const uint8_t orders[4][4] = {{a, b, c, d}, {b, a, d, c}, {c, d, a, b}, {d, c, b, a}};
+    const uint8_t* w = orders[code];
+    return {uint16_t(w[0] << 8 | w[1]), uint16_t(w[2] << 8 | w[3])};
+}
+
+class Modbus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        util::DEBUG::set(2, false);
+        ASSERT_TRUE(server_.start());
+        rt_ = std::make_unique<DvcRuntime>();
+        rt_->dm->setPluginDir(ZT_PLUGIN_DIR);
+    }
+    void TearDown() override { rt_.reset(); }
+
+    // A device on the test server; big-endian registers unless `extra` says.
+    IDevice* addDevice(const std::string& id, const std::string& extra = R"(,"seqInt32":"0","seqFloat":"0")") {
+        return rt_->dm->addDevice(id, R"({"issim":"true","dll":"zt_modbus","if":"ETHNET","addr":"127.0.0.1",)"
+                                      R"("port":")" + std::to_string(server_.port()) +
+                                          R"(","StationNo":"1","period":"10","seqInt16":"0")" + extra + "}");
+    }
+    template <class T>
+    T* addVar(const std::string& name, int type, const std::string& dev, int address) {
+        return dynamic_cast<T*>(rt_->vm->add(name, static_cast<uint8_t>(type),
+                                             R"({"dvc":")" + dev + R"(","c":"4","a":")" +
+                                                 std::to_string(address) + "\"}"));
+    }
+    int statusOf(const std::string& id) {
+        int v = -1;
+        rt_->vm->getInt(id + ".STATUS", v, false);
+        return v;
+    }
+
+    ModbusServer server_;
+    std::unique_ptr<DvcRuntime> rt_;
+};
+
+TEST_F(Modbus, FieldValuesReachVariablesAndTheSubscriber) {
+    addDevice("m1");
+    auto* s16 = addVar<data::DInt>("s16", 16, "m1", 0);
+    auto* u16 = addVar<data::DInt>("u16", 17, "m1", 1);
+    auto* s32 = addVar<data::DInt>("s32", 10, "m1", 2);
+    auto* u32 = addVar<data::DInt>("u32", 11, "m1", 4);
+    auto* f32 = addVar<data::DFloat>("f32", 12, "m1", 6);
+    ASSERT_TRUE(s16 && u16 && s32 && u32 && f32);
+    server_.set(0, {0xFFFE, 0xFFFE});
+    server_.set(2, layout32(static_cast<uint32_t>(-123456789), 0));
+    server_.set(4, layout32(0xDEADBEEF, 0));
+    server_.set(6, layout32(bitsOf(-12.375f), 0));
+
+    Subscriber sub;
+    for (IVariable* v : std::vector<IVariable*>{s16, u16, s32, u32, f32})
+        v->changed.connect(&sub, &Subscriber::onDataChanged, CONNECT_QUEUED);
+    rt_->dm->run();
+    EXPECT_EQ(statusOf("m1"), 0);
+    EXPECT_TRUE(runUntil([&] { return server_.connections() == 1; }));
+
+    ASSERT_TRUE(runUntil([&] { return sub.calls.load() >= 5; }));
+    EXPECT_FALSE(sub.offThread.load());
+    EXPECT_EQ(s16->toStr(0), "-2");
+    EXPECT_EQ(u16->toStr(0), "65534");
+    EXPECT_EQ(s32->get(), -123456789);
+    EXPECT_EQ(u32->toStr(0), "3735928559");
+    EXPECT_FLOAT_EQ(f32->get(), -12.375f);
+
+    // Polling goes on: a later change reaches the subscriber too.
+    const int seen = sub.calls.load();
+    server_.set(2, layout32(42, 0));
+    ASSERT_TRUE(runUntil([&] { return s32->get() == 42 && sub.calls.load() > seen; }));
+    for (IVariable* v : std::vector<IVariable*>{s16, u16, s32, u32, f32})
+        v->changed.disconnect(&sub, &Subscriber::onDataChanged);
+}
+
+TEST_F(Modbus, FloatByteOrders) {
+    const float value = 3.14159f;
+    std::vector<data::DFloat*> vars;
+    for (int order = 0; order < 4; ++order) {
+        const std::string id = "f" + std::to_string(order);
+        addDevice(id, R"(,"seqFloat":")" + std::to_string(order) + "\"");
+        vars.push_back(addVar<data::DFloat>("v" + id, 12, id, 10 + 2 * order));
+        ASSERT_NE(vars.back(), nullptr);
+        server_.set(10 + 2 * order, layout32(bitsOf(value), order));
+    }
+    rt_->dm->run();
+    // One driver and one connection per network device.
+    EXPECT_TRUE(runUntil([&] { return server_.connections() == 4; }));
+    for (int order = 0; order < 4; ++order)
+        EXPECT_TRUE(runUntil([&] { return vars[static_cast<size_t>(order)]->get() == value; }))
+            << "order " << order << " read " << vars[static_cast<size_t>(order)]->get();
+}
+
+TEST_F(Modbus, WritesReachTheServerOnceEnabled) {
+    addDevice("w1");
+    auto* w = addVar<data::DInt>("w", 10, "w1", 20);
+    auto* refused = addVar<data::DInt>("refused", 10, "w1", ModbusServer::kRegisters + 10);
+    ASSERT_TRUE(w && refused);
+    StdoutCapture out;
+    rt_->dm->run();
+    ASSERT_TRUE(runUntil([&] { return server_.requests() > 5; }));
+
+    EXPECT_EQ(rt_->dm->enableDevice("w1", true), rt_->dm->getDevice("w1"));
+
+    w->set(123456);
+    EXPECT_EQ(w->get(), 0);  // the value waits for the read-back
+    ASSERT_TRUE(runUntil([&] { return server_.get(20, 2) == layout32(123456, 0); }));
+    ASSERT_TRUE(runUntil([&] { return w->get() == 123456; }));
+
+    // A register the server does not have: the write is refused and the
+    // variable keeps what it read (nothing); the link stays up.
+    refused->set(9);
+    const int requests = server_.requests();
+    ASSERT_TRUE(runUntil([&] { return server_.requests() > requests + 10; }));
+    EXPECT_EQ(refused->get(), 0);
+    EXPECT_EQ(server_.connections(), 1);
+    w->set(7);
+    ASSERT_TRUE(runUntil([&] { return w->get() == 7; }));
+    const std::string log = out.take();
+    EXPECT_NE(log.find("write of [refused] refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("variable [refused]: "), std::string::npos) << log;
+    EXPECT_EQ(statusOf("w1"), 1);
+}
+
+TEST_F(Modbus, ReconnectsAfterTheServerRestarts) {
+    addDevice("r1");
+    auto* v = addVar<data::DInt>("rv", 10, "r1", 30);
+    ASSERT_NE(v, nullptr);
+    server_.set(30, layout32(1, 0));
+    rt_->dm->run();
+    rt_->dm->enableDevice("r1", true);
+    ASSERT_TRUE(runUntil([&] { return v->get() == 1; }));
+
+    bool leftState1 = false;
+    auto enabledWhile = [&](auto cond) {
+        return runUntil([&] {
+            leftState1 |= statusOf("r1") != 1;
+            return cond();
+        });
+    };
+    // The plug-in's count of its reconnections, from the library the manager
+    // loaded.
+    void* lib = dlopen(zel_test::pluginPath("zt_modbus").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    auto reconnects = reinterpret_cast<int (*)(int)>(dlsym(lib, "mb_reconnects"));
+    ASSERT_NE(reconnects, nullptr);
+    const int failedBefore = reconnects(0);
+
+    const int port = server_.port();
+    const int connections = server_.connections();
+    server_.stop();
+    ASSERT_TRUE(enabledWhile([&] { return reconnects(0) > failedBefore; }));
+    // A write made while the server is away waits for the new connection.
+    v->set(2);
+    ASSERT_TRUE(server_.start(port));
+    ASSERT_TRUE(enabledWhile([&] { return server_.connections() > connections; }));
+    EXPECT_TRUE(enabledWhile([&] { return server_.get(30, 2) == layout32(2, 0); }));
+    EXPECT_TRUE(enabledWhile([&] { return v->get() == 2; }));
+
+    // Polling resumed, and a write made after the restart goes out.
+    server_.set(30, layout32(3, 0));
+    EXPECT_TRUE(enabledWhile([&] { return v->get() == 3; }));
+    v->set(4);
+    EXPECT_TRUE(enabledWhile([&] { return server_.get(30, 2) == layout32(4, 0); }));
+    EXPECT_TRUE(enabledWhile([&] { return v->get() == 4; }));
+    EXPECT_FALSE(leftState1);
+    dlclose(lib);
+}
+
+}  // namespace
