@@ -37,6 +37,7 @@
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/TTable.h"
+#include "type/TTableView.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/LibBinding.h"
@@ -319,6 +320,7 @@ public:
             mDvcMgr->enableDevice("plc1", true);
         }));
         showDatabase();
+        showPages();
         std::string error;
         zel::util::FileUtil::exportDB2CSV("./data/default.db", "DEMO_ITEMS", "", "./data/demo_items.csv", error,
                                           true, "DEMO_ITEMS exported", "DEMO_ITEMS export failed");
@@ -350,6 +352,39 @@ public:
     static std::atomic<bool> fieldOk_;
 
 private:
+    // Receives the view's change signal: a view nobody listens to loads nothing.
+    struct PageWatcher : zel::ZelObject {
+        void onChange(zel::ZelObject*, zel::IVariable*) { ++changes; }
+        int changes = 0;
+    };
+
+    // A paged view over DEMO_ITEMS, two rows a page, bound to page variables
+    // the way a table widget's pager would be.
+    void showPages() {
+        auto* view = dynamic_cast<zel::data::TTableView*>(
+            mVarMgr->add("demo_view", 6, R"({"tblName":"DEMO_ITEMS","key":"ID","label":"NAME","fields":"ID,NAME"})"));
+        auto* index = mVarMgr->add("demo_page_index", 0, "");
+        auto* count = mVarMgr->add("demo_page_count", 0, "");
+        if (!view || !index || !count) {
+            std::printf("demo: paged view missing\n");
+            return;
+        }
+        view->changed.connect(&watcher_, &PageWatcher::onChange);
+        view->bindPageIndex(index);
+        view->bindPageCnt(count);
+        view->setPageSize(2);
+        for (view->navFirst();; view->navNext()) {
+            std::printf("demo: page %d of %s (page-index variable %s):", view->getPageIndex() + 1,
+                        count->toStr(0).c_str(), index->toStr(0).c_str());
+            for (int r = 0; r < view->size(); ++r) std::printf(" [%s]", view->getValue(r, 1).c_str());
+            std::printf("\n");
+            if (view->getPageIndex() + 1 >= view->getPageCnt()) break;
+        }
+        view->changed.disconnect(&watcher_, &PageWatcher::onChange);
+    }
+
+    PageWatcher watcher_;
+
     static std::string readFileText(const std::string& path) {
         std::string text;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
