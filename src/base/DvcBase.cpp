@@ -13,6 +13,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/PlainNumber.h"
 
 namespace zel {
 
@@ -26,16 +27,8 @@ const char* const kParamKeys =
     "IsQueue,StationNo,VerifyCode,ProtocolFormat,comDelay,maxReadLen,maxWriteLen,maxAddrInterval,"
     "framDelay,seqInt16,seqInt32,seqLong,seqFloat,seqAsc";
 
-bool allDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-// "0" or a number without leading zeros.
-bool plainNumber(const std::string& text) { return allDigits(text) && (text.size() == 1 || text[0] != '0'); }
+using util::internal::allDigits;
+using util::internal::isPlainNumber;
 
 std::string settingOf(const std::string& json, const std::string& key) {
     // An empty text is "no settings", not a parse error worth a WARN line.
@@ -117,11 +110,11 @@ int DvcBase::setSettings(const std::string& json) {
 
     auto num16 = [&](const char* key, uint16_t def) -> uint16_t {
         const std::string v = val(key);
-        return plainNumber(v) ? static_cast<uint16_t>(StringUtil::safeStoi(v)) : def;
+        return isPlainNumber(v) ? static_cast<uint16_t>(StringUtil::safeStoi(v)) : def;
     };
     auto num8 = [&](const char* key, uint8_t def) -> uint8_t {
         const std::string v = val(key);
-        return plainNumber(v) ? static_cast<uint8_t>(StringUtil::safeStoi(v)) : def;
+        return isPlainNumber(v) ? static_cast<uint8_t>(StringUtil::safeStoi(v)) : def;
     };
     comDelay_.store(num16("comDelay", 1200));
     maxReadLen_.store(num16("maxReadLen", 120));

@@ -43,6 +43,10 @@ long long toLong(long long x) { return x; }
 template <class N>
 void setNumber(IVariable* v, N x) {
     if (!v) return;
+    if (data::DInt::isSubType(v->type())) {
+        if (auto* t = dynamic_cast<data::DInt*>(v)) t->set(toInt(x));
+        return;
+    }
     switch (v->type()) {
     case 0:
         if (auto* t = dynamic_cast<data::TInt*>(v)) t->set(toInt(x));
@@ -52,15 +56,6 @@ void setNumber(IVariable* v, N x) {
         break;
     case 3:
         if (auto* t = dynamic_cast<data::TLong*>(v)) t->set(toLong(x));
-        break;
-    case 10:
-    case 11:
-    case 14:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-        if (auto* t = dynamic_cast<data::DInt*>(v)) t->set(toInt(x));
         break;
     case 15:
         if (auto* t = dynamic_cast<data::DLong*>(v)) t->set(toLong(x));

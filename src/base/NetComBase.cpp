@@ -18,6 +18,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/PlainNumber.h"
 
 namespace zel {
 
@@ -109,7 +110,7 @@ int NetComBase::set(const std::string& json) {
         return 0;
     }
     const std::string b = KVUtil::getVal(kv, "b");
-    if (!StringUtil::match("^(0|[1-9][0-9]*)$", b)) {
+    if (!util::internal::isPlainNumber(b)) {
         ZLOG(1, "network port settings: port \"b\" is \"%s\", not a number", b.c_str());
         return 0;
     }

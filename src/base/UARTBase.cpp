@@ -11,6 +11,7 @@
 #include "util/Util.h"
 #include "util/internal/SerialPortName.h"
 #include "base/internal/PortSettings.h"
+#include "util/internal/PlainNumber.h"
 
 namespace zel {
 
@@ -20,9 +21,7 @@ using util::Util;
 
 namespace {
 
-const char* const kNumber = "^(0|[1-9][0-9]*)$";
-
-bool isNumber(const std::string& text) { return StringUtil::match(kNumber, text); }
+using util::internal::isPlainNumber;
 
 int gapForBaud(int baud) {
     if (baud > 115200) return 50;
@@ -56,7 +55,7 @@ namespace internal {
 
 bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Settings& c) {
     const std::string m = KVUtil::getVal(kv, "m");
-    if (isNumber(m)) {
+    if (isPlainNumber(m)) {
         const int mode = StringUtil::safeStoi(m);
         if (mode > 3) {
             ZLOG(1, "port settings: frame mode %s is not 0 to 3", m.c_str());
@@ -75,7 +74,7 @@ bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Setti
     }
     if (serial) {
         const std::string g = KVUtil::getVal(kv, "g");
-        c.gapMs = isNumber(g) ? StringUtil::safeStoi(g) : gapForBaud(c.baud);
+        c.gapMs = isPlainNumber(g) ? StringUtil::safeStoi(g) : gapForBaud(c.baud);
     }
 
     std::string h = KVUtil::getVal(kv, "h");
@@ -146,7 +145,7 @@ bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Setti
         }
     }
     const std::string cf = KVUtil::getVal(kv, "c");
-    if (isNumber(cf)) c.flagC = StringUtil::safeStoi(cf) != 0;
+    if (isPlainNumber(cf)) c.flagC = StringUtil::safeStoi(cf) != 0;
     return true;
 }
 
@@ -194,7 +193,7 @@ int UARTBase::set(const std::string& json) {
     const char* const keys[] = {"b", "s", "r", "o"};
     for (int i = 0; i < 4; ++i) {
         const std::string v = KVUtil::getVal(kv, keys[i]);
-        if (!isNumber(v)) {
+        if (!isPlainNumber(v)) {
             ZLOG(1, "serial port settings: \"%s\" is \"%s\", not a number", keys[i], v.c_str());
             return 0;
         }

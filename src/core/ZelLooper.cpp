@@ -71,49 +71,35 @@ void ZelLooper::remove(ZelObject* owner) { queue_.remove(owner); }
 
 void ZelLooper::take(void* owner, std::vector<ZelTaskBase*>& out) { queue_.take(owner, out); }
 
+bool ZelLooper::dispatch(ZelTaskBase* raw) {
+    // Owned from here: deleted after it ran, also when it throws.
+    std::unique_ptr<ZelTaskBase> task(raw);
+    const int type = task->type();
+    if (type == 1 || (type == 2 && task->ttl() == 0)) {
+        task->run();
+        return false;
+    }
+    if (type == 2) {
+        queue_.enqueue(raw);
+        task.release();
+        return true;
+    }
+    ZLOG(3, "looper: task of unknown type %d discarded", type);
+    return true;
+}
+
 int ZelLooper::exec(int ms) {
     for (;;) {
         if (!running_.load()) return 1;
         ZelTaskBase* raw = nullptr;
         if (!queue_.dequeue(raw, ms)) return 1;
-        // Owned from here: deleted after it ran, also when it throws.
-        std::unique_ptr<ZelTaskBase> task(raw);
-        int type = task->type();
-        if (type == 1) {
-            task->run();
-        } else if (type == 2) {
-            if (task->ttl() == 0) {
-                task->run();
-            } else {
-                queue_.enqueue(raw);
-                task.release();
-                queue_.waitdelay();
-            }
-        } else {
-            ZLOG(3, "looper: task of unknown type %d discarded", type);
-            task.reset();
-            queue_.waitdelay();
-        }
+        if (dispatch(raw)) queue_.waitdelay();
     }
 }
 
 void ZelLooper::exec_once(int ms) {
     ZelTaskBase* raw = nullptr;
-    if (!queue_.dequeue(raw, ms)) return;
-    std::unique_ptr<ZelTaskBase> task(raw);
-    int type = task->type();
-    if (type == 1) {
-        task->run();
-    } else if (type == 2) {
-        if (task->ttl() == 0) {
-            task->run();
-        } else {
-            queue_.enqueue(raw);
-            task.release();
-        }
-    } else {
-        ZLOG(3, "looper: task of unknown type %d discarded", type);
-    }
+    if (queue_.dequeue(raw, ms)) dispatch(raw);
 }
 
 void ZelLooper::waitdelay() { queue_.waitdelay(); }

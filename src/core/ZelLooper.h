@@ -58,6 +58,10 @@ public:
     static void retire(const std::thread::id& id);
 
 private:
+    // Runs a dequeued task and deletes it, or puts a delayed task that is not
+    // due back in the queue. True when the caller should wait for a due time
+    // (the task went back, or it was of an unknown type and discarded).
+    bool dispatch(ZelTaskBase* raw);
     ZelLooper() = default;
     ZelLooper(const ZelLooper&) = delete;
     ZelLooper& operator=(const ZelLooper&) = delete;

@@ -11,6 +11,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/PlainNumber.h"
 
 namespace zel {
 
@@ -22,11 +23,7 @@ namespace {
 
 // "0" or a number without leading zeros ("0502" is not a port); anything
 // else counts as 0, which connects nowhere.
-int portNumber(const std::string& text) {
-    if (text.empty() || (text.size() > 1 && text[0] == '0')) return 0;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
-    return StringUtil::safeStoi(text);
-}
+int portNumber(const std::string& text) { return util::internal::plainNumberOr(text, 0); }
 
 }  // namespace
 
@@ -58,30 +55,8 @@ int NetComDriverBase::reconnect() {
 }
 
 int64_t NetComDriverBase::openPort() {
-    static const char* const kKeys[] = {"addr", "port"};
     std::vector<KV_Str_Str> kv;
-    KVUtil::build(kv, "addr,port", "");
-    if (!settings.empty()) Util::getValsFromJsonc(settings, kv);
-    if (devices.empty()) {
-        ZLOG(3, "openPort: network driver has no device, not connected");
-        return -1;
-    }
-
-    // A project variable "<first device id>_<key>" that holds a value wins;
-    // an empty one is filled with the settings value, so the variables show
-    // where the driver connects.
-    const std::string id = devices.front()->getId();
-    IVarManager* vm = base::internal::Wiring::varManager();
-    for (const char* key : kKeys) {
-        const std::string name = id + "_" + key;
-        std::string text;
-        vm->getChar(name, text, false);
-        if (text.empty()) {
-            vm->setChar(name, KVUtil::getVal(kv, key), false);
-        } else {
-            KVUtil::setVal(kv, key, text);
-        }
-    }
+    if (!portSettings("addr,port", kv)) return -1;
 
     const std::string addr = KVUtil::getVal(kv, "addr");
     const std::string portText = KVUtil::getVal(kv, "port");
@@ -100,11 +75,7 @@ int64_t NetComDriverBase::openPort() {
         if (prev > 0 && prev != handle.load()) Util::socketClose(static_cast<int>(prev));
     }
 
-    // The connection was tried. A device the project already enabled or
-    // disabled keeps that state, so writes go on after a reconnection.
-    for (IDevice* d : devices) {
-        if (d->getDevState() == 2) d->setDevState(0);
-    }
+    markPortTried();
     return s > 0 ? s : -1;
 }
 

@@ -12,6 +12,7 @@
 #include "util/StringUtil.h"
 #include "util/Util.h"
 #include "util/internal/SerialPortName.h"
+#include "util/internal/PlainNumber.h"
 
 namespace zel {
 
@@ -21,16 +22,10 @@ using util::Util;
 
 namespace {
 
-bool allDigits(const std::string& text) {
-    if (text.empty()) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+using util::internal::allDigits;
 
 // "0" or a number without leading zeros; anything else counts as 0.
-int lineNumber(const std::string& text) {
-    if (!allDigits(text) || (text.size() > 1 && text[0] == '0')) return 0;
-    return StringUtil::safeStoi(text);
-}
+int lineNumber(const std::string& text) { return util::internal::plainNumberOr(text, 0); }
 
 std::string settingOf(const std::string& json, const std::string& key) {
     return json.empty() ? std::string() : Util::getValFromJsonc(json, key);
@@ -204,31 +199,38 @@ int UARTDriverBase::writeDevice(IVariable*) { return -1; }
 
 int UARTDriverBase::readDevice(IVariable*) { return -1; }
 
-int64_t UARTDriverBase::openPort() {
-    static const char* const kKeys[] = {"portName", "baudRate", "dataSize", "parity", "stopBits", "r485delay"};
-    std::vector<KV_Str_Str> kv;
-    KVUtil::build(kv, "portName,baudRate,dataSize,parity,stopBits,r485delay", "");
+bool UARTDriverBase::portSettings(const char* keys, std::vector<KV_Str_Str>& kv) {
+    kv.clear();
+    KVUtil::build(kv, keys, "");
     if (!settings.empty()) Util::getValsFromJsonc(settings, kv);
     if (devices.empty()) {
         ZLOG(3, "openPort: driver has no device, port not opened");
-        return -1;
+        return false;
     }
-
-    // A project variable "<first device id>_<key>" that holds a value wins;
-    // an empty one is filled with the settings value, so the variables show
-    // what the port uses.
     const std::string id = devices.front()->getId();
     IVarManager* vm = base::internal::Wiring::varManager();
-    for (const char* key : kKeys) {
-        const std::string name = id + "_" + key;
+    for (KV_Str_Str& entry : kv) {
+        const std::string name = id + "_" + entry.key;
         std::string text;
         vm->getChar(name, text, false);
         if (text.empty()) {
-            vm->setChar(name, KVUtil::getVal(kv, key), false);
+            vm->setChar(name, entry.value, false);
         } else {
-            KVUtil::setVal(kv, key, text);
+            entry.value = text;
         }
     }
+    return true;
+}
+
+void UARTDriverBase::markPortTried() {
+    for (IDevice* d : devices) {
+        if (d->getDevState() == 2) d->setDevState(0);
+    }
+}
+
+int64_t UARTDriverBase::openPort() {
+    std::vector<KV_Str_Str> kv;
+    if (!portSettings("portName,baudRate,dataSize,parity,stopBits,r485delay", kv)) return -1;
 
     const std::string portName = KVUtil::getVal(kv, "portName");
     const int baud = lineNumber(KVUtil::getVal(kv, "baudRate"));
@@ -253,11 +255,7 @@ int64_t UARTDriverBase::openPort() {
         if (h < 1) ZLOG(2, "openPort: [%s] did not open", path.c_str());
         else openedHandle_.store(h);
     }
-    // The open was tried. A device the project already enabled or disabled
-    // keeps that state, so a reopen does not silently stop its writes.
-    for (IDevice* d : devices) {
-        if (d->getDevState() == 2) d->setDevState(0);
-    }
+    markPortTried();
     return h < 1 ? -1 : h;
 }
 

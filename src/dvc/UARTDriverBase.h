@@ -31,6 +31,8 @@
 
 namespace zel {
 
+struct KV_Str_Str;
+
 class IDevice;
 class IDeviceManager;
 class IDvcVariable;
@@ -139,6 +141,17 @@ protected:
     // the front under queueMutex.
     std::deque<std::shared_ptr<IDvcVariable>> writeQueue;
     int period;
+
+    // The connection settings `keys` (comma-separated) of openPort(): read
+    // from the settings, then a project variable "<first device id>_<key>"
+    // that holds a value wins and an empty one is filled with the settings
+    // value, so the variables show what the port uses. False (ERR line)
+    // when the driver has no device.
+    bool portSettings(const char* keys, std::vector<KV_Str_Str>& kv);
+    // The port was tried: devices still in state 2 go to 0. A device the
+    // project already enabled or disabled keeps that state, so a reopen does
+    // not silently stop its writes.
+    void markPortTried();
 
 private:
     std::atomic<UARTDriverBaseThread*> attached_{nullptr};

@@ -6,6 +6,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/PlainNumber.h"
 
 namespace zel {
 namespace misc {
@@ -38,7 +39,7 @@ bool PrinterState::set(const std::string& settings) {
     Util::getValsFromJsonc(settings, kv);
 
     const std::string pm = KVUtil::getVal(kv, "pm");
-    const int kind = StringUtil::match("^(0|[1-9][0-9]*)$", pm) ? StringUtil::safeStoi(pm) : -1;
+    const int kind = util::internal::plainNumberOr(pm, -1);
     if (kind < 0 || kind > 2) {
         ZLOG(2, "printer settings: \"pm\" must be 0, 1 or 2, not \"%s\"", pm.c_str());
         return false;
