@@ -35,23 +35,18 @@ TTable::~TTable() = default;
 std::string TTable::toStr(uint8_t) const {
     Lock lk(mtx_);
     std::string out;
-    const std::size_t headerStart = out.size();
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        if (c) out.push_back(',');
-        internal::appendCsvField(out, columns_[c].name);
-    }
-    // One unnamed column: an empty header line would be skipped on reading.
-    if (out.size() == headerStart && !columns_.empty()) out += "\"\"";
+    std::vector<std::string> fields;
+    fields.reserve(columns_.size());
+    for (const Column& col : columns_) fields.push_back(col.name);
+    // A line whose only field is empty is written `""`: an empty line is
+    // skipped on reading (one unnamed column, or a one-column row).
+    internal::appendCsvLine(out, fields);
     out.push_back('\n');
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         if (r) out.push_back('\n');
-        const std::size_t lineStart = out.size();
-        const Row& row = rows_[r];
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c) out.push_back(',');
-            internal::appendCsvField(out, row[c].toString());
-        }
-        if (out.size() == lineStart && !row.empty()) out += "\"\"";
+        fields.clear();
+        for (const Variant& cell : rows_[r]) fields.push_back(cell.toString());
+        internal::appendCsvLine(out, fields);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 
 #include "db/internal/DBSqlite.h"
 #include "type/TTable.h"
+#include "type/internal/SqlName.h"
 #include "type/internal/TableCsv.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
@@ -33,9 +34,7 @@ bool fail(std::string& error, const std::string& text) {
 }
 
 // A name the existence check has confirmed, as a quoted SQL identifier.
-std::string quotedName(const std::string& name) {
-    return "\"" + StringUtil::replace(name, "\"", "\"\"") + "\"";
-}
+std::string quotedName(const std::string& name) { return data::internal::quotedSqlName(name); }
 
 void writeLine(std::ostream& out, const std::vector<std::string>& fields, std::string& buf) {
     buf.clear();

@@ -20,10 +20,8 @@ inline bool isPlainSqlName(const std::string& name) {
     return true;
 }
 
-// An empty name stays empty: there is nothing to name, and the statement
-// fails as it would have anyway.
-inline std::string sqlName(const std::string& name) {
-    if (name.empty() || isPlainSqlName(name)) return name;
+// Always double-quoted, inner quotes doubled.
+inline std::string quotedSqlName(const std::string& name) {
     std::string out = "\"";
     for (char ch : name) {
         if (ch == '"') out.push_back('"');
@@ -31,6 +29,13 @@ inline std::string sqlName(const std::string& name) {
     }
     out.push_back('"');
     return out;
+}
+
+// An empty name stays empty: there is nothing to name, and the statement
+// fails as it would have anyway.
+inline std::string sqlName(const std::string& name) {
+    if (name.empty() || isPlainSqlName(name)) return name;
+    return quotedSqlName(name);
 }
 
 }  // namespace internal
