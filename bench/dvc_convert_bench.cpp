@@ -17,61 +17,19 @@
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/DVchar.h"
+#include "support/FakeDevice.h"
 #include "util/StringUtil.h"
 
 namespace {
 
 using zel::IDvcVariable;
 
-// Just enough of a device: byte orders CDAB for 32-bit values, text words
-// exchanged, and the bit groups.
-class BenchDevice : public zel::IDevice {
-public:
-    int regVar(IDvcVariable* v) override {
-        v->assignTo(this);
-        vars.push_back(v);
-        if (v->type() == 14) {
-            groups[zel::util::StringUtil::snprintf("%s_%d", v->getComponent().c_str(),
-                                                   zel::util::StringUtil::safeStoi(v->getAddress()))]
-                .push_back(v);
-        }
-        return 1;
+// The tests' device with byte orders CDAB for 32-bit values and floats.
+struct BenchDevice : zel_test::FakeDevice {
+    BenchDevice() {
+        seqInt32 = 2;
+        seqFloat = 2;
     }
-    std::list<IDvcVariable*> getVarList() override { return vars; }
-    std::list<IDvcVariable*> getBitVarGroup(const std::string& key) override {
-        auto it = groups.find(key);
-        return it == groups.end() ? std::list<IDvcVariable*>() : it->second;
-    }
-    std::string getSettings() override { return {}; }
-    int setSettings(const std::string&) override { return 1; }
-    std::string getSetting(std::string) override { return {}; }
-    std::string getId() override { return "bench"; }
-    std::string getDllName() override { return {}; }
-    std::string getIf() override { return {}; }
-    std::string getIfName() override { return {}; }
-    void setDevState(uint8_t) override {}
-    uint8_t getDevState() override { return 1; }
-    int start() override { return 1; }
-    int stop() override { return 1; }
-    bool getEnableState() override { return true; }
-    bool isQueue() override { return false; }
-    uint16_t getStationNo() override { return 0; }
-    void setStationNo(int) override {}
-    bool getVerifyCode() override { return false; }
-    bool getProtocolFormat() override { return false; }
-    uint16_t getComDelay() override { return 0; }
-    uint16_t getMaxReadLen() override { return 0; }
-    uint16_t getMaxWriteLen() override { return 0; }
-    uint16_t getMaxAddrInterval() override { return 0; }
-    uint16_t getFramDelay() override { return 0; }
-    uint8_t getSeqInt16() override { return 0; }
-    uint8_t getSeqInt32() override { return 2; }
-    uint8_t getSeqLong() override { return 0; }
-    uint8_t getSeqFloat() override { return 2; }
-    uint8_t getSeqAsc() override { return 0; }
-
-    std::list<IDvcVariable*> vars;
-    std::map<std::string, std::list<IDvcVariable*>> groups;
 };
 
 std::unique_ptr<IDvcVariable> makeVar(int code) {

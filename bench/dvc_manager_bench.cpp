@@ -14,6 +14,7 @@
 
 #include "base/DvcBase.h"
 #include "base/IRuntime.h"
+#include "support/VarRuntime.h"
 #include "base/IVariable.h"
 #include "base/internal/VarMgrBase.h"
 #include "core/ZelLooper.h"
@@ -25,12 +26,7 @@ using namespace zel;
 
 namespace {
 
-class Runtime : public IRuntime {
-public:
-    IVarManager* getIVarMgr() override { return vm; }
-    std::string getLanguage() override { return std::string(); }
-    IVarManager* vm = nullptr;
-};
+using Runtime = zel_test::VarRuntime;
 
 struct Fixture {
     explicit Fixture(int count) {

@@ -12,6 +12,7 @@
 #include "VarMgrTestSupport.h"
 #include "base/DvcBase.h"
 #include "base/IRuntime.h"
+#include "support/VarRuntime.h"
 #include "base/IVariable.h"
 #include "base/internal/VarMgrBase.h"
 #include "support/TestSupport.h"
@@ -23,12 +24,7 @@ using namespace zel;
 
 namespace {
 
-class Runtime : public IRuntime {
-public:
-    IVarManager* getIVarMgr() override { return vm; }
-    std::string getLanguage() override { return std::string(); }
-    IVarManager* vm = nullptr;
-};
+using Runtime = zel_test::VarRuntime;
 
 // Records the write copies it is handed and the thread they arrive on.
 class RecordingDriver : public zel_test::PlainDriver {
