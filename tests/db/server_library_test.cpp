@@ -30,7 +30,7 @@ const Backend kBackends[] = {
     {"hiredis", 4, &DBRedis::initLIB, &DBRedis::deinitLIB, &dl_redis_plib, zel::util::libnames::kHiredis[0]},
 };
 
-TEST(ServerLibrary, MissingOrIncompleteLibrarySwitchesTheKindOff) {
+TEST(ClientLibrary, MissingOrIncompleteLibrarySwitchesTheKindOff) {
     struct Case {
         int kind;
         const char* file;

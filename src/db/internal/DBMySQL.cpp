@@ -24,14 +24,14 @@ const DBServerBase::Texts kTexts = {"database do not connect.", "sql list is emp
 const char* const kNullCell = "<NULL>";
 
 // Never destroyed: connections still open at process exit may reach it.
-ServerLibrary& library() {
-    static ServerLibrary* lib = [] {
+ClientLibrary& library() {
+    static ClientLibrary* lib = [] {
         std::vector<util::LibBinding::Symbol> symbols;
 #define ZEL_MYSQL_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
         ZEL_MYSQL_SYMBOLS(ZEL_MYSQL_BIND)
 #undef ZEL_MYSQL_BIND
         const auto& files = util::libnames::kMysql;
-        return new ServerLibrary("mysql", std::vector<std::string>(std::begin(files), std::end(files)),
+        return new ClientLibrary("mysql", std::vector<std::string>(std::begin(files), std::end(files)),
                                  &dl_mysql_plib, symbols);
     }();
     return *lib;

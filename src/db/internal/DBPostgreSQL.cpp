@@ -22,14 +22,14 @@ const DBServerBase::Texts kTexts = {"database do not connect.", "sql list is emp
                                     "ROLLBACK"};
 
 // Never destroyed: connections still open at process exit may reach it.
-ServerLibrary& library() {
-    static ServerLibrary* lib = [] {
+ClientLibrary& library() {
+    static ClientLibrary* lib = [] {
         std::vector<util::LibBinding::Symbol> symbols;
 #define ZEL_PQ_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
         ZEL_PQ_SYMBOLS(ZEL_PQ_BIND)
 #undef ZEL_PQ_BIND
         const auto& files = util::libnames::kPq;
-        return new ServerLibrary("pq", std::vector<std::string>(std::begin(files), std::end(files)),
+        return new ClientLibrary("pq", std::vector<std::string>(std::begin(files), std::end(files)),
                                  &dl_pgsql_plib, symbols);
     }();
     return *lib;

@@ -24,14 +24,14 @@ const DBServerBase::Texts kTexts = {"redis server don't connect", "cmd list is e
                                     nullptr};
 
 // Never destroyed: connections still open at process exit may reach it.
-ServerLibrary& library() {
-    static ServerLibrary* lib = [] {
+ClientLibrary& library() {
+    static ClientLibrary* lib = [] {
         std::vector<util::LibBinding::Symbol> symbols;
 #define ZEL_REDIS_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
         ZEL_REDIS_SYMBOLS(ZEL_REDIS_BIND)
 #undef ZEL_REDIS_BIND
         const auto& files = util::libnames::kHiredis;
-        return new ServerLibrary("hiredis", std::vector<std::string>(std::begin(files), std::end(files)),
+        return new ClientLibrary("hiredis", std::vector<std::string>(std::begin(files), std::end(files)),
                                  &dl_redis_plib, symbols);
     }();
     return *lib;

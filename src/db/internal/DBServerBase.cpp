@@ -102,43 +102,5 @@ bool DBServerBase::isConnectionAlive() {
     return getDb() != nullptr;
 }
 
-ServerLibrary::ServerLibrary(std::string label, std::vector<std::string> defaults, void** handle,
-                             std::vector<util::LibBinding::Symbol> symbols)
-    : label_(std::move(label)),
-      defaults_(std::move(defaults)),
-      handle_(handle),
-      symbols_(std::move(symbols)),
-      file_(defaults_.empty() ? std::string() : defaults_.front()) {}
-
-void* ServerLibrary::init(const std::string& file) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (*handle_) return *handle_;
-    std::unique_ptr<util::LibBinding>& binding = bindings_[file];
-    if (!binding) {
-        // Asking for the usual file also accepts its known replacements.
-        std::vector<std::string> files{file};
-        if (!defaults_.empty() && file == defaults_.front()) files = defaults_;
-        binding.reset(new util::LibBinding(label_ + " " + file, files, symbols_));
-    }
-    // Connections (re)open from the file last asked for, also when it is
-    // missing: a library that was refused stays off until deinit().
-    file_ = file;
-    if (!binding->load()) return nullptr;
-    *handle_ = binding->handle();
-    return *handle_;
-}
-
-void ServerLibrary::deinit(void (*beforeUnload)(void* handle)) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (*handle_ && beforeUnload) beforeUnload(*handle_);
-    for (auto& entry : bindings_) entry.second->release();
-    *handle_ = nullptr;
-}
-
-std::string ServerLibrary::file() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return file_;
-}
-
 }  // namespace db
 }  // namespace zel

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "db/IDatabase.h"
-#include "util/LibBinding.h"
+#include "db/internal/ClientLibrary.h"
 
 namespace zel {
 namespace db {
@@ -97,38 +97,6 @@ private:
     bool commitLocked();
 };
 
-// The client library of one server back end: loaded once, from the file
-// last asked for, with every symbol of the back end bound or none.
-class ServerLibrary {
-public:
-    // `label` names the library in log lines; `defaults` are the files tried
-    // in order when the first of them is asked for; `handle` is the back
-    // end's exported handle variable.
-    ServerLibrary(std::string label, std::vector<std::string> defaults, void** handle,
-                  std::vector<util::LibBinding::Symbol> symbols);
-
-    // Loads `file` unless a library is loaded already; null when the file or
-    // one of the symbols is missing (one WARN line, library unloaded). A file
-    // that failed is not tried again until deinit().
-    void* init(const std::string& file);
-    // Unloads the library and clears the handle and every bound pointer;
-    // `beforeUnload` (when given) runs first with the loaded handle, for a
-    // library that must free its own global state. Connections must be
-    // closed first.
-    void deinit(void (*beforeUnload)(void* handle) = nullptr);
-    // The file connections load the library from when they (re)open: the
-    // file of the latest init(), at first the default.
-    std::string file();
-
-private:
-    std::mutex mutex_;
-    std::string label_;
-    std::vector<std::string> defaults_;
-    void** handle_;
-    std::vector<util::LibBinding::Symbol> symbols_;
-    std::map<std::string, std::unique_ptr<util::LibBinding>> bindings_;
-    std::string file_;
-};
 
 }  // namespace db
 }  // namespace zel

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "db/internal/ClientLibrary.h"
 #include "type/internal/TableFill.h"
 #include "util/Debug.h"
 #include "util/LibBinding.h"
@@ -26,35 +27,31 @@ const char* const kNotConnected = "database do not connect.";
 const char* const kInvalidSql = "Invalid SQL";
 const char* const kListSavepoint = "zel_list";
 
-// Library state. Never destroyed: connections still open at process exit may
-// reach it from their destructors.
-struct LibState {
-    std::mutex mutex;
-    // One binding per file asked for, so that a file that failed is not
-    // looked for again (and warned about again) at every connection attempt.
-    std::map<std::string, std::unique_ptr<util::LibBinding>> bindings;
-    // The file connections load the library from when they (re)open.
-    std::string file = util::libnames::kSqlite[0];
-};
-
-LibState& libState() {
-    static LibState* state = new LibState;
-    return *state;
+// Connections are shared between threads: the library must serialise them
+// itself. The mode can only be chosen before the first connection.
+void chooseThreadingMode() {
+    if (dl_sqlite3_threadsafe() != 1) {
+        int rc = dl_sqlite3_config(SQLITE_CONFIG_SERIALIZED);
+        if (rc != SQLITE_OK) ZLOG(2, "sqlite: serialized threading mode refused (%d)", rc);
+    }
 }
 
-std::vector<util::LibBinding::Symbol> boundSymbols() {
-    std::vector<util::LibBinding::Symbol> list;
-#define ZEL_SQLITE_BIND(name) list.push_back(util::LibBinding::sym(#name, dl_##name));
-    ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_BIND)
+// Never destroyed: connections still open at process exit may reach it. A
+// file that was refused does not replace the one connections open from.
+ClientLibrary& library() {
+    static ClientLibrary* lib = [] {
+        std::vector<util::LibBinding::Symbol> symbols;
+#define ZEL_SQLITE_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
+        ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_BIND)
 #undef ZEL_SQLITE_BIND
-    return list;
+        const auto& files = util::libnames::kSqlite;
+        return new ClientLibrary("sqlite", std::vector<std::string>(std::begin(files), std::end(files)),
+                                 &dl_sqlite3_plib, symbols, &chooseThreadingMode, false);
+    }();
+    return *lib;
 }
 
-std::string libFile() {
-    LibState& st = libState();
-    std::lock_guard<std::mutex> lock(st.mutex);
-    return st.file;
-}
+std::string libFile() { return library().file(); }
 
 // Authorizer of the restricted calc: a SELECT and the listed functions only.
 struct CalcPolicy {
@@ -78,30 +75,9 @@ bool onlySeparatorsLeft(const char* tail) {
 
 }  // namespace
 
-void* DBSqlite::initLIB(std::string file) {
-    LibState& st = libState();
-    std::lock_guard<std::mutex> lock(st.mutex);
-    if (dl_sqlite3_plib) return dl_sqlite3_plib;
-    std::unique_ptr<util::LibBinding>& binding = st.bindings[file];
-    if (!binding) binding.reset(new util::LibBinding("sqlite " + file, {file}, boundSymbols()));
-    if (!binding->load()) return nullptr;
-    dl_sqlite3_plib = binding->handle();
-    st.file = file;
-    // Connections are shared between threads: the library must serialise
-    // them itself. The mode can only be chosen before the first connection.
-    if (dl_sqlite3_threadsafe() != 1) {
-        int rc = dl_sqlite3_config(SQLITE_CONFIG_SERIALIZED);
-        if (rc != SQLITE_OK) ZLOG(2, "sqlite: serialized threading mode refused (%d)", rc);
-    }
-    return dl_sqlite3_plib;
-}
+void* DBSqlite::initLIB(std::string file) { return library().init(file); }
 
-void DBSqlite::deinitLIB() {
-    LibState& st = libState();
-    std::lock_guard<std::mutex> lock(st.mutex);
-    for (auto& entry : st.bindings) entry.second->release();
-    dl_sqlite3_plib = nullptr;
-}
+void DBSqlite::deinitLIB() { library().deinit(); }
 
 DBSqlite::DBSqlite() { setTimeout(0, 5000); }
 

@@ -25,14 +25,14 @@ const DBServerBase::Texts kTexts = {"database do not connect.", "sql list is emp
 constexpr SQLLEN kBufferSize = 1024;
 
 // Never destroyed: connections still open at process exit may reach it.
-ServerLibrary& library() {
-    static ServerLibrary* lib = [] {
+ClientLibrary& library() {
+    static ClientLibrary* lib = [] {
         std::vector<util::LibBinding::Symbol> symbols;
 #define ZEL_ODBC_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
         ZEL_ODBC_SYMBOLS(ZEL_ODBC_BIND)
 #undef ZEL_ODBC_BIND
         const auto& files = util::libnames::kOdbc;
-        return new ServerLibrary("odbc", std::vector<std::string>(std::begin(files), std::end(files)),
+        return new ClientLibrary("odbc", std::vector<std::string>(std::begin(files), std::end(files)),
                                  &dl_odbc_plib, symbols);
     }();
     return *lib;
