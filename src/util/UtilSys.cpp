@@ -1,8 +1,5 @@
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +10,7 @@
 #include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/Util.h"
-
-extern char** environ;
+#include "util/internal/RunProgram.h"
 
 namespace zel {
 namespace util {
@@ -61,58 +57,7 @@ bool Util::exeSync(const std::string& command, const std::string& mode, std::str
 }
 
 int Util::run(const std::vector<std::string>& argv, std::string& output) {
-    output.clear();
-    if (argv.empty() || argv[0].empty()) {
-        ZLOG(2, "run: no program given");
-        return -1;
-    }
-    int fds[2];
-    // Close-on-exec, so programs started by other threads at the same time
-    // do not inherit this pipe and keep it open.
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        ZLOG(2, "run: no pipe for %s: %s", argv[0].c_str(), std::strerror(errno));
-        return -1;
-    }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        ZLOG(2, "run: cannot start %s: %s", argv[0].c_str(), std::strerror(rc));
-        return -1;
-    }
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) {
-            output.append(buf, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            ZLOG(2, "run: lost %s: %s", argv[0].c_str(), std::strerror(errno));
-            return -1;
-        }
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return internal::runProgram("run", argv, {}, nullptr, -1, output);
 }
 
 int Util::enableWatchdog(int) { return 1; }

@@ -1,21 +1,12 @@
 #include "base/internal/PrintSpooler.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <sstream>
 
 #include "util/Debug.h"
 #include "util/StringUtil.h"
+#include "util/internal/RunProgram.h"
 
 extern char** environ;
 
@@ -24,13 +15,6 @@ namespace base {
 namespace internal {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
 
 // The process environment with LC_ALL=C in place of any LC_ALL it has.
 std::vector<std::string> toolEnvironment() {
@@ -49,120 +33,11 @@ std::shared_ptr<PrintSpooler> g_spooler;
 
 int runTool(const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
             std::string& output, int timeoutMs) {
-    output.clear();
-    if (argv.empty() || argv[0].empty()) {
-        ZLOG(2, "runTool: no program given");
-        return -1;
-    }
-    // Standard input is a socket so that writing to a tool that has quit
-    // gives an error (MSG_NOSIGNAL) instead of a SIGPIPE for the process.
-    int in[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
-        ZLOG(2, "runTool: no socket pair for %s: %s", argv[0].c_str(), std::strerror(errno));
-        return -1;
-    }
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ZLOG(2, "runTool: no pipe for %s: %s", argv[0].c_str(), std::strerror(errno));
-        ::close(in[0]);
-        ::close(in[1]);
-        return -1;
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     const std::vector<std::string> envText = toolEnvironment();
     std::vector<char*> env;
     for (const std::string& e : envText) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[1]);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(in[0]);
-        ::close(out[0]);
-        ZLOG(2, "runTool: cannot start %s: %s", argv[0].c_str(), std::strerror(rc));
-        return -1;
-    }
-    ::fcntl(in[0], F_SETFL, ::fcntl(in[0], F_GETFL) | O_NONBLOCK);
-    ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
-
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int inFd = in[0];
-    std::size_t sent = 0;
-    if (input.empty()) {
-        ::close(inFd);
-        inFd = -1;
-    }
-    bool timedOut = false;
-    char buf[4096];
-    while (out[0] >= 0) {
-        pollfd fds[2];
-        nfds_t nfds = 0;
-        fds[nfds++] = {out[0], POLLIN, 0};
-        if (inFd >= 0) fds[nfds++] = {inFd, POLLOUT, 0};
-        const int left = msLeft(deadline);
-        if (left == 0) {
-            timedOut = true;
-            break;
-        }
-        const int pr = ::poll(fds, nfds, left);
-        if (pr < 0 && errno != EINTR) break;
-        if (pr <= 0) continue;
-        if (fds[0].revents) {
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n > 0) {
-                output.append(buf, static_cast<std::size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                ::close(out[0]);
-                out[0] = -1;
-            }
-        }
-        if (nfds > 1 && fds[1].revents) {
-            const ssize_t n = ::send(inFd, input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
-            if (n > 0) sent += static_cast<std::size_t>(n);
-            // A tool that stops reading gets no more; its exit status tells.
-            if (sent == input.size() || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                ::close(inFd);
-                inFd = -1;
-            }
-        }
-    }
-    if (inFd >= 0) ::close(inFd);
-    if (out[0] >= 0) ::close(out[0]);
-    if (timedOut) ::kill(pid, SIGKILL);
-
-    int status = 0;
-    for (;;) {
-        const pid_t w = ::waitpid(pid, &status, timedOut ? 0 : WNOHANG);
-        if (w == pid) break;
-        if (w < 0 && errno != EINTR) {
-            ZLOG(2, "runTool: lost %s: %s", argv[0].c_str(), std::strerror(errno));
-            return -1;
-        }
-        if (w == 0) {
-            if (msLeft(deadline) == 0) {
-                timedOut = true;
-                ::kill(pid, SIGKILL);
-            } else {
-                ::usleep(1000);
-            }
-        }
-    }
-    if (timedOut) {
-        ZLOG(2, "runTool: %s did not end within %d ms and was stopped", argv[0].c_str(), timeoutMs);
-        return -1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return util::internal::runProgram("runTool", argv, input, env.data(), timeoutMs, output);
 }
 
 bool LpSpooler::listPrinters(std::vector<std::string>& names) {

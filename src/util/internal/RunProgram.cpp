@@ -1,0 +1,161 @@
+#include "util/internal/RunProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "util/Debug.h"
+
+extern char** environ;
+
+namespace zel {
+namespace util {
+namespace internal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds to wait in poll: -1 without a deadline, never negative with one.
+int msLeft(bool limited, Clock::time_point deadline) {
+    if (!limited) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
+               char* const* env, int timeoutMs, std::string& output) {
+    output.clear();
+    if (argv.empty() || argv[0].empty()) {
+        ZLOG(2, "%s: no program given", tag);
+        return -1;
+    }
+    // Standard input, when there is any, is a socket so that writing to a
+    // program that has quit gives an error (MSG_NOSIGNAL) instead of a
+    // SIGPIPE for the whole process. Everything is close-on-exec, so programs
+    // started by other threads at the same time do not inherit these ends.
+    int in[2] = {-1, -1};
+    if (!input.empty() && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        ZLOG(2, "%s: no socket pair for %s: %s", tag, argv[0].c_str(), std::strerror(errno));
+        return -1;
+    }
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ZLOG(2, "%s: no pipe for %s: %s", tag, argv[0].c_str(), std::strerror(errno));
+        if (in[0] >= 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+        }
+        return -1;
+    }
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in[1] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, in[1], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env ? env : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (in[1] >= 0) ::close(in[1]);
+    ::close(out[1]);
+    if (rc != 0) {
+        if (in[0] >= 0) ::close(in[0]);
+        ::close(out[0]);
+        ZLOG(2, "%s: cannot start %s: %s", tag, argv[0].c_str(), std::strerror(rc));
+        return -1;
+    }
+
+    const bool limited = timeoutMs >= 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    int inFd = in[0];
+    if (inFd >= 0) ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
+    std::size_t sent = 0;
+    bool timedOut = false;
+    char buf[4096];
+    while (out[0] >= 0) {
+        pollfd fds[2];
+        nfds_t nfds = 0;
+        fds[nfds++] = {out[0], POLLIN, 0};
+        if (inFd >= 0) fds[nfds++] = {inFd, POLLOUT, 0};
+        const int left = msLeft(limited, deadline);
+        if (left == 0) {
+            timedOut = true;
+            break;
+        }
+        const int pr = ::poll(fds, nfds, left);
+        if (pr < 0 && errno != EINTR) break;
+        if (pr <= 0) continue;
+        if (fds[0].revents) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n > 0) {
+                output.append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(out[0]);
+                out[0] = -1;
+            }
+        }
+        if (nfds > 1 && fds[1].revents) {
+            const ssize_t n = ::send(inFd, input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            // A program that stops reading gets no more; its exit status tells.
+            if (sent == input.size() || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                ::close(inFd);
+                inFd = -1;
+            }
+        }
+    }
+    if (inFd >= 0) ::close(inFd);
+    if (out[0] >= 0) ::close(out[0]);
+    if (timedOut) ::kill(pid, SIGKILL);
+
+    int status = 0;
+    for (;;) {
+        // Without a deadline (or once killed) the wait blocks; otherwise it
+        // polls so that a program that closed its output but goes on running
+        // is still stopped in time.
+        const bool block = !limited || timedOut;
+        const pid_t w = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+        if (w == pid) break;
+        if (w < 0 && errno != EINTR) {
+            ZLOG(2, "%s: lost %s: %s", tag, argv[0].c_str(), std::strerror(errno));
+            return -1;
+        }
+        if (w == 0) {
+            if (msLeft(limited, deadline) == 0) {
+                timedOut = true;
+                ::kill(pid, SIGKILL);
+            } else {
+                ::usleep(1000);
+            }
+        }
+    }
+    if (timedOut) {
+        ZLOG(2, "%s: %s did not end within %d ms and was stopped", tag, argv[0].c_str(), timeoutMs);
+        return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel
