@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +67,96 @@ int authorizeCalc(void* data, int action, const char*, const char* arg2, const c
             if (strcasecmp(f.c_str(), arg2) == 0) return SQLITE_OK;
     }
     return SQLITE_DENY;
+}
+
+// Bounds of one restricted calc: an expression needs neither long texts nor
+// many steps, and the statement holds the connection's lock while it runs.
+constexpr int kCalcMaxLength = 1 << 20;
+constexpr int kCalcStepsPerCheck = 1000;
+constexpr int kCalcMaxChecks = 10000;  // 10 million virtual-machine steps
+
+int countCalcSteps(void* data) {
+    int& checks = *static_cast<int*>(data);
+    return ++checks > kCalcMaxChecks ? 1 : 0;  // non-zero interrupts the statement
+}
+
+// The integer a '*' of a printf format takes from an argument: its low 32
+// bits as a signed number, a negative one counting by its size.
+long long starValue(long long arg) {
+    const int v = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(arg)));
+    if (v >= 0) return v;
+    return v == INT32_MIN ? -1 : -static_cast<long long>(v);
+}
+
+// Whether a printf call would repeat a character (%c with a precision) more
+// often than `bound` (the length limit): the library does that one
+// character at a time, for as long as asked, whatever the length limit, in
+// one step that nothing interrupts. A '*' precision of a %c makes every
+// argument count, so a misread argument order cannot let one through.
+bool repeatsTooOften(int argc, sqlite3_value** argv, long long bound) {
+    const unsigned char* f = argc > 0 ? dl_sqlite3_value_text(argv[0]) : nullptr;
+    if (!f) return false;
+    bool starRepeat = false;
+    for (const unsigned char* p = f; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        while (*p && std::strchr("-+ #!0,", *p)) ++p;
+        if (*p == '*') {
+            ++p;
+        } else {
+            while (*p >= '0' && *p <= '9') ++p;
+        }
+        long long precision = -1;
+        bool star = false;
+        if (*p == '.') {
+            ++p;
+            if (*p == '*') {
+                star = true;
+                ++p;
+            } else {
+                uint32_t px = 0;
+                while (*p >= '0' && *p <= '9') px = px * 10 + static_cast<uint32_t>(*p++ - '0');
+                precision = px & 0x7fffffff;
+            }
+        }
+        while (*p == 'l') ++p;
+        if (!*p) break;
+        if (*p != 'c') continue;
+        if (star) starRepeat = true;
+        if (precision > bound) return true;
+    }
+    if (!starRepeat) return false;
+    for (int i = 1; i < argc; ++i)
+        if (starValue(dl_sqlite3_value_int64(argv[i])) > bound) return true;
+    return false;
+}
+
+// printf on a connection that evaluates expressions: checked, then the
+// library's own printf on a private connection (user data), so results are
+// exactly the library's. Calls are serialised by that connection.
+void boundedPrintf(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // The calling connection's length limit (lowered while an expression
+    // runs) bounds the repetitions and what the library may build.
+    const int limit = dl_sqlite3_limit(dl_sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+    if (repeatsTooOften(argc, argv, limit)) {
+        dl_sqlite3_result_error_toobig(ctx);
+        return;
+    }
+    auto* helper = static_cast<sqlite3*>(dl_sqlite3_user_data(ctx));
+    dl_sqlite3_limit(helper, SQLITE_LIMIT_LENGTH, limit);
+    std::string sql = "SELECT printf(";
+    for (int i = 0; i < argc; ++i) sql += (i ? ",?" : "?") + std::to_string(i + 1);
+    sql += ")";
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(helper, sql.c_str(), -1, &s, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < argc; ++i) rc = dl_sqlite3_bind_value(s, i + 1, argv[i]);
+    if (rc == SQLITE_OK) rc = dl_sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        dl_sqlite3_result_value(ctx, dl_sqlite3_column_value(s, 0));
+    } else {
+        dl_sqlite3_result_error(ctx, dl_sqlite3_errmsg(helper), -1);
+    }
+    if (s) dl_sqlite3_finalize(s);
 }
 
 bool onlySeparatorsLeft(const char* tail) {
@@ -135,7 +227,7 @@ void DBSqlite::runPragma(const char* sql) {
     if (s) dl_sqlite3_finalize(s);
 }
 
-bool DBSqlite::stepOne(const std::string& sql, bool reportRowId) {
+bool DBSqlite::stepOne(const std::string& sql, bool reportRowId, const std::vector<std::string>* params) {
     sqlite3_stmt* s = nullptr;
     int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
     if (rc != SQLITE_OK) {
@@ -145,6 +237,18 @@ bool DBSqlite::stepOne(const std::string& sql, bool reportRowId) {
     if (!s) {  // nothing but white space or a comment
         fail(SQLITE_MISUSE, kInvalidSql);
         return false;
+    }
+    if (params) {
+        for (size_t i = 0; i < params->size(); ++i) {
+            const std::string& p = (*params)[i];
+            rc = dl_sqlite3_bind_text(s, static_cast<int>(i + 1), p.data(), static_cast<int>(p.size()),
+                                      SQLITE_TRANSIENT);
+            if (rc != SQLITE_OK) {
+                fail(rc, dl_sqlite3_errmsg(db));
+                dl_sqlite3_finalize(s);
+                return false;
+            }
+        }
     }
     rc = dl_sqlite3_step(s);
     errCode = rc;
@@ -174,8 +278,25 @@ bool DBSqlite::execute(std::string sql) { return runOne(sql, false); }
 bool DBSqlite::insert(std::string sql) { return runOne(sql, true); }
 
 bool DBSqlite::execute(std::list<std::string>& sqls) {
+    return runList(sqls.empty(), [&] {
+        for (const std::string& sql : sqls)
+            if (!stepOne(sql)) return false;
+        return true;
+    });
+}
+
+bool DBSqlite::execute(const std::vector<Bound>& statements) {
+    return runList(statements.empty(), [&] {
+        for (const Bound& b : statements)
+            if (!stepOne(b.sql, false, &b.params)) return false;
+        return true;
+    });
+}
+
+template <class Body>
+bool DBSqlite::runList(bool empty, Body body) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (sqls.empty()) {
+    if (empty) {
         fail(-2, "");
         return false;
     }
@@ -184,16 +305,11 @@ bool DBSqlite::execute(std::list<std::string>& sqls) {
         fail(-1, kNotConnected);
         return false;
     }
-    if (inTransaction) return executeInSavepoint(sqls);
+    if (inTransaction) return executeInSavepoint(body);
 
     if (!stepOne("BEGIN TRANSACTION")) return false;
     inTransaction = true;
-    bool ok = true;
-    for (const std::string& sql : sqls)
-        if (!stepOne(sql)) {
-            ok = false;
-            break;
-        }
+    bool ok = body();
     if (ok) ok = stepOne("COMMIT TRANSACTION");
     if (!ok) {
         // Report the failing statement, not the rollback.
@@ -207,15 +323,11 @@ bool DBSqlite::execute(std::list<std::string>& sqls) {
     return ok;
 }
 
-bool DBSqlite::executeInSavepoint(std::list<std::string>& sqls) {
+template <class Body>
+bool DBSqlite::executeInSavepoint(Body body) {
     const std::string sp = kListSavepoint;
     bool ok = stepOne("SAVEPOINT " + sp);
-    if (ok)
-        for (const std::string& sql : sqls)
-            if (!stepOne(sql)) {
-                ok = false;
-                break;
-            }
+    if (ok) ok = body();
     if (ok) ok = stepOne("RELEASE " + sp);
     int code = errCode;
     std::string msg = errMsg;
@@ -348,6 +460,10 @@ void DBSqlite::closeLocked() {
         errCode = dl_sqlite3_close_v2(db);
         db = nullptr;
     }
+    if (calcHelper_) {
+        dl_sqlite3_close_v2(calcHelper_);
+        calcHelper_ = nullptr;
+    }
 }
 
 void* DBSqlite::getDb() {
@@ -409,8 +525,29 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
     }
     // The authorizer is the connection's: it is installed only while this
     // thread holds the lock, so no other statement is judged by it.
+    if (!calcHelper_) {
+        // From the first expression on, printf on this connection is the
+        // checked one (the library cannot take its own back once replaced);
+        // it gives the library's own results.
+        sqlite3* helper = nullptr;
+        if (dl_sqlite3_open_v2(":memory:", &helper, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            dl_sqlite3_create_function(db, "printf", -1, SQLITE_UTF8, helper, boundedPrintf, nullptr, nullptr) ==
+                SQLITE_OK) {
+            calcHelper_ = helper;
+        } else if (helper) {
+            dl_sqlite3_close_v2(helper);
+        }
+    }
+    if (!calcHelper_) {
+        fail(SQLITE_NOMEM, "no connection for expressions");
+        ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
+        return "";
+    }
     CalcPolicy policy{&allowedFunctions};
     dl_sqlite3_set_authorizer(db, authorizeCalc, &policy);
+    const int oldLength = dl_sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kCalcMaxLength);
+    int checks = 0;
+    dl_sqlite3_progress_handler(db, kCalcStepsPerCheck, countCalcSteps, &checks);
     sqlite3_stmt* s = nullptr;
     const char* tail = nullptr;
     int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, &tail);
@@ -431,6 +568,8 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
         }
     }
     if (s) dl_sqlite3_finalize(s);
+    dl_sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    dl_sqlite3_limit(db, SQLITE_LIMIT_LENGTH, oldLength);
     dl_sqlite3_set_authorizer(db, nullptr, nullptr);
     if (errCode != SQLITE_OK && errCode != SQLITE_ROW && errCode != SQLITE_DONE)
         ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());

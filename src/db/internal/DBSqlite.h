@@ -41,7 +41,20 @@
     X(sqlite3_column_count)       \
     X(sqlite3_column_name)        \
     X(sqlite3_column_text)        \
-    X(sqlite3_set_authorizer)
+    X(sqlite3_set_authorizer)     \
+    X(sqlite3_bind_text)          \
+    X(sqlite3_limit)              \
+    X(sqlite3_progress_handler)   \
+    X(sqlite3_create_function)    \
+    X(sqlite3_user_data)          \
+    X(sqlite3_context_db_handle)  \
+    X(sqlite3_value_text)         \
+    X(sqlite3_value_int64)        \
+    X(sqlite3_bind_value)         \
+    X(sqlite3_column_value)       \
+    X(sqlite3_result_value)       \
+    X(sqlite3_result_error)       \
+    X(sqlite3_result_error_toobig)
 
 namespace zel {
 namespace db {
@@ -85,13 +98,30 @@ public:
     uint8_t getDBType() override { return 0; }
     bool isConnectionAlive() override;
 
+    // One statement with text parameters, bound in order to ?1, ?2, ...
+    struct Bound {
+        std::string sql;
+        std::vector<std::string> params;
+    };
+    // The statements in order inside one transaction, as execute(list)
+    // runs them; values travel as bound parameters, never as SQL text.
+    bool execute(const std::vector<Bound>& statements);
+    using IDatabase::execute;
+
     // Text of the first column of the first row ("" for none or SQL NULL).
     virtual std::string calc(std::string const& sql);
     // The same for a single SELECT of expressions that may call only the
     // functions named in `allowedFunctions` (case-insensitive) and reads no
     // table. Anything else is refused before it runs: "" with errCode
     // SQLITE_AUTH (SQLITE_ERROR for a function not allowed), or SQLITE_MISUSE
-    // when the text holds more than one statement.
+    // when the text holds more than one statement. Its work is bounded,
+    // because it holds the connection's lock: a text or value beyond 1 MB
+    // (SQLITE_TOOBIG) or more than ten million steps (SQLITE_INTERRUPT)
+    // answer "" too; the connection's own limits apply again afterwards.
+    // From the first call on, printf on this connection refuses to repeat a
+    // character (%c with a precision) more often than the length limit
+    // allows (SQLITE_TOOBIG): the library would go on repeating, in one step
+    // that nothing interrupts, long after the result has grown too big.
     std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions);
 
     // Loads the library from `file` and binds every symbol; null when the
@@ -106,16 +136,26 @@ public:
 protected:
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
+    // A private in-memory connection on which the connection's printf runs
+    // the library's own once the arguments have been checked; opened, and
+    // printf replaced, by the first restricted calc.
+    sqlite3* calcHelper_ = nullptr;
 
 private:
     // All of these expect the lock held and (except closeLocked) an open handle.
-    bool stepOne(const std::string& sql, bool reportRowId = false);
+    bool stepOne(const std::string& sql, bool reportRowId = false,
+                 const std::vector<std::string>* params = nullptr);
+    // Runs `body` (which steps the statements of one list) inside a
+    // transaction of its own, or inside a savepoint of the open one.
+    template <class Body>
+    bool runList(bool empty, Body body);
     bool runOne(const std::string& sql, bool reportRowId);
     void runPragma(const char* sql);
     void commitLocked();
     void closeLocked();
     void fail(int code, const std::string& text);
-    bool executeInSavepoint(std::list<std::string>& sqls);
+    template <class Body>
+    bool executeInSavepoint(Body body);
 };
 
 }  // namespace db
