@@ -67,9 +67,7 @@ protected:
         util::DEBUG::set(0, false);
     }
     static int count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
+        return zel_test::occurrences(text, what);
     }
 
     FakeDevice device_{1};

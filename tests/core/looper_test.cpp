@@ -177,11 +177,7 @@ TEST(QueueTest, DroppedCallsAreReportedOncePerReceiver) {
         log = cap.take();
     }
     zel::util::DEBUG::set(0, false);
-    auto count = [&log](const std::string& what) {
-        int n = 0;
-        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
-        return n;
-    };
+    auto count = [&log](const std::string& what) { return zel_test::occurrences(log, what); };
     char aText[32], bText[32];
     std::snprintf(aText, sizeof aText, "calls to %p", static_cast<void*>(&a));
     std::snprintf(bText, sizeof bText, "calls to %p", static_cast<void*>(&b));

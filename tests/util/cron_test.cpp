@@ -159,11 +159,7 @@ TEST(Cron, UnparsableScheduleWarnsOnce) {
         out = cap.take();
     }
     zel::util::DEBUG::set(0, false);
-    auto count = [&out](const std::string& what) {
-        int n = 0;
-        for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
-        return n;
-    };
+    auto count = [&out](const std::string& what) { return zel_test::occurrences(out, what); };
     EXPECT_EQ(count("schedule \"0 61 * * * * \" does not parse"), 1) << out;
     EXPECT_EQ(count("schedule \"0 0 0 * * funday \" does not parse"), 1) << out;
     EXPECT_EQ(count("does not parse"), 2) << out;
