@@ -319,6 +319,9 @@ int VarMgrBase::clearAll() {
         index_.clear();
     }
     for (VarTriHelper* t : triggers) delete t;
+    // Deliveries still queued name the variables; their receivers may
+    // outlive the registry.
+    for (IVariable* v : vars) v->changed.purgeQueued();
     for (IVariable* v : vars) {
         if (v != null_) delete v;
     }
