@@ -15,6 +15,8 @@ ZEL_PACKAGES=(
   libmariadb-dev libpq-dev libhiredis-dev unixodbc-dev
   # Modbus TCP for the field-device test plug-in and the demo (never libzel_core)
   libmodbus-dev
+  # ini files of the board library
+  libiniparser-dev
 )
 
 ensure_packages() {
