@@ -114,13 +114,13 @@ struct Kit {
     RecOpLog* opLog = nullptr;
 };
 
-Kit& kit() {
+Kit& kitState() {
     static Kit* k = [] {
         auto* made = new Kit();
         made->cwd = new TempCwd();
         // The folder goes at exit; the runtime stays: its tickers cannot
         // restart, and its managers stay reachable for the leak checker.
-        std::atexit([] { delete kit().cwd; });
+        std::atexit([] { delete kitState().cwd; });
         ::mkdir("data", 0755);
         zel::db::DBMgr::restore(false);
         zel::misc::internal::HardwareHooks hooks{};
@@ -148,10 +148,10 @@ void clearBeeps() {
     beepList().clear();
 }
 
-zel::IRuntime* kitRuntime() { return kit().runtime; }
-RecPageManager& kitPages() { return *kit().pages; }
-RecOpLog& kitOpLog() { return *kit().opLog; }
-zel::IVarManager* kitVars() { return kit().runtime->getIVarMgr(); }
+zel::IRuntime* kitRuntime() { return kitState().runtime; }
+RecPageManager& kitPages() { return *kitState().pages; }
+RecOpLog& kitOpLog() { return *kitState().opLog; }
+zel::IVarManager* kitVars() { return kitState().runtime->getIVarMgr(); }
 
 void pump() {
     zel::ZelLooper::currentLooper()->exec(0);
@@ -161,7 +161,7 @@ void pump() {
 // ------------------------------------------------------------------ fixture
 
 void WidgetTest::SetUp() {
-    kit();
+    kitState();
     LvKitTest::SetUp();
     kitPages().reset();
     kitOpLog().rows.clear();
