@@ -17,6 +17,8 @@ ZEL_PACKAGES=(
   libmodbus-dev
   # ini files of the board library
   libiniparser-dev
+  # glyphs of the graphics layer and the fonts its built-in fonts are made from
+  libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
 )
 
 ensure_packages() {
