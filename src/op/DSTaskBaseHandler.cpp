@@ -1,11 +1,14 @@
 #include "op/DSTaskBaseHandler.h"
 
+#include <chrono>
 #include <map>
 #include <vector>
 
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelSignal.h"
+#include "core/ZelTask.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
 #include "op/SampleMgrHelper.h"
@@ -18,6 +21,7 @@
 #include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
+#include "util/Util.h"
 #include "util/internal/FloatText.h"
 
 namespace zel {
@@ -33,6 +37,8 @@ constexpr int kColSid = 0;
 constexpr int kColStime = 1;
 // The first value column.
 constexpr int kColValues = 4;
+// How long destruction waits for the task's threads.
+constexpr std::chrono::milliseconds kJoinBound(2000);
 
 }  // namespace
 
@@ -45,11 +51,29 @@ struct DSTaskBaseHandler::Batch {
     std::vector<db::IDatabase::BoundRow> rows;
 };
 
+// The ticker's own clock: the last save time is compared with the `now` the
+// ticker hands to sendTick.
 DSTaskBaseHandler::DSTaskBaseHandler(IRuntime* rt)
-    : runtime(rt), lastSaveTime_(util::DateUtil::getMsTimeStamp2()),
+    : runtime(rt), lastSaveTime_(static_cast<uint64_t>(util::Util::getCurrentTimerMS(nullptr))),
       shared_(std::make_shared<internal::SampleTaskState>()) {}
 
-DSTaskBaseHandler::~DSTaskBaseHandler() { delete tv_.exchange(nullptr); }
+DSTaskBaseHandler::~DSTaskBaseHandler() { shutdown(); }
+
+void DSTaskBaseHandler::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    shared_->startWait.stop();
+    shared_->saverWait.stop();
+    if (!shared_->waitThreads(kJoinBound))
+        ZLOG(2, "sample [%s]: a thread of the task still runs after %lld ms", SID.c_str(),
+             static_cast<long long>(kJoinBound.count()));
+    // Waits for a save in progress; no thread reaches the task afterwards.
+    shared_->bury();
+    // Purges the queued calls of these connections too.
+    if (pauseVar) pauseVar->changed.disconnect(this, &DSTaskBaseHandler::onPauseVarChanged);
+    if (clearVar) clearVar->changed.disconnect(this, &DSTaskBaseHandler::onClearVarChanged);
+    internal::keepLiveTable(tv_.exchange(nullptr));
+}
 
 void DSTaskBaseHandler::start(int) {}
 
@@ -63,9 +87,55 @@ void DSTaskBaseHandler::resume() {
     state_.compare_exchange_strong(paused, kRunning, std::memory_order_acq_rel);
 }
 
-void DSTaskBaseHandler::onPauseVarChanged(ZelObject*, IVariable*) {}
+bool DSTaskBaseHandler::startAfter(int delayS, std::function<void()> begin) {
+    if (state() != kCreated || started_.exchange(true)) return false;
+    createTVtable();
+    std::shared_ptr<internal::SampleTaskState> state = shared_;
+    internal::SampleTaskState::spawn(state, [state, this, delayS, begin = std::move(begin)] {
+        if (delayS > 0 && state->startWait.wait(std::chrono::seconds(delayS)) == internal::StopWaiter::kStopped)
+            return;
+        // Handed to the task's thread as work the task owns, so its
+        // destruction drops it if it has not run yet.
+        state->whileAlive([&] { eventLooper()->enqueue(makeZelTask(zelOwnerOf(this), begin)); });
+    });
+    return true;
+}
 
-void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable*) {}
+void DSTaskBaseHandler::connectPauseAndClear(bool pauseFirst) {
+    if (pauseCtrl && pauseVar) {
+        if (pauseFirst) onPauseVarChanged(nullptr, pauseVar);
+        pauseVar->changed.connect(this, &DSTaskBaseHandler::onPauseVarChanged, CONNECT_QUEUED);
+        if (!pauseFirst) onPauseVarChanged(nullptr, pauseVar);
+    }
+    if (clearCtrl && clearVar) {
+        clearVar->changed.connect(this, &DSTaskBaseHandler::onClearVarChanged, CONNECT_QUEUED);
+        const std::string text = clearVar->toStr(0);
+        if (!text.empty()) lastClearValue = static_cast<int8_t>(StringUtil::safeStoi(text));
+    }
+}
+
+void DSTaskBaseHandler::onPauseVarChanged(ZelObject*, IVariable* var) {
+    if (!pauseCtrl || !var) return;
+    if (StringUtil::safeStoi(var->toStr(0)) == pauseValue)
+        pause();
+    else
+        resume();
+}
+
+void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable* var) {
+    if (!clearCtrl || !var) return;
+    const int v = StringUtil::safeStoi(var->toStr(0));
+    if (v == lastClearValue) return;
+    lastClearValue = static_cast<int8_t>(v);
+    if (v != clearValue || !data::internal::isPlainSqlName(STBL)) return;
+    // Between two batches of a save, never inside one.
+    std::lock_guard<std::mutex> nav(shared_->nav);
+    db::IDatabase* db = getdb("", false);
+    if (!db) return;
+    if (!db->execute("DELETE FROM " + STBL))
+        ZLOG(2, "sample [%s]: stored rows not cleared: %s", SID.c_str(), db->errMsg.c_str());
+    db->close();
+}
 
 std::mutex& DSTaskBaseHandler::liveMutex() { return shared_->live; }
 
@@ -141,7 +211,17 @@ void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const s
         table->setNotifier(false);
         table->insertRow(0, row);
         ++taken_;
-        if (table->size() > kLiveRows) table->delRow(table->size() - 1);
+        ++unsaved_;
+        if (table->size() > kLiveRows) {
+            const int last = table->size() - 1;
+            bool saved = false;
+            table->getValue(last, kColValues + static_cast<int>(vars.size()), saved);
+            if (!saved) {
+                --unsaved_;
+                ++dropped_;
+            }
+            table->delRow(last);
+        }
         table->setNotifier(true);
     }
     table->notify();
@@ -204,7 +284,9 @@ void DSTaskBaseHandler::markSaved(const Batch& batch) {
         if (r >= static_cast<uint64_t>(table->size())) continue;  // dropped meanwhile
         unsigned int counter = 0;
         table->getValue(static_cast<int>(r), kColSid, counter);
-        if (counter == place.second) table->setValue(static_cast<int>(r), saved, true);
+        if (counter != place.second) continue;
+        table->setValue(static_cast<int>(r), saved, true);
+        --unsaved_;
     }
     table->setNotifier(true);
 }
@@ -224,6 +306,9 @@ bool DSTaskBaseHandler::saveToDB() {
 
     std::lock_guard<std::mutex> nav(shared_->nav);
     closeStaleFile();
+    if (const int dropped = dropped_.exchange(0))
+        ZLOG(2, "sample [%s]: %d unsaved rows dropped from the full live table since the last save", SID.c_str(),
+             dropped);
     // Unsaved rows, newest first, grouped by the file they belong in: one
     // group for a single file, one per local day of STIME for daily files.
     // Keyed by yyyymmdd, so the oldest day comes first.

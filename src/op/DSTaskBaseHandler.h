@@ -6,6 +6,15 @@
 // The periodic task (DSTaskTimerHandler) takes rows on the "sample" ticker,
 // the triggered task (DSTaskTriHandler) on edges of its trigger variable.
 //
+// Threads: the task lives on one thread (the "sample" thread once the
+// manager moved it there): ticks, trigger, pause and clear changes all run
+// there, one at a time. Its start thread only waits out the start delay and
+// hands the start over to that thread; the one-shot saves (periodic) and the
+// saver thread (triggered) write the file. Those threads reach the task only
+// through its shared state, so destroying the task (on its own thread, see
+// internal::deleteSampleTask) stops them, waits for them with a bound and
+// leaves any that outlive the bound without a task to touch.
+//
 // Locks: the live-table mutex guards the live table's rows; the navigation
 // mutex is held for a whole save, so two saves of a task never overlap and
 // a reader paging the stored rows never sees half a batch. Lock order:
@@ -16,6 +25,7 @@
 // starts (internal::buildSampleTask) and read-only afterwards.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +63,9 @@ public:
 
     // No table, no thread; `runtime` is kept for the manager.
     explicit DSTaskBaseHandler(IRuntime* runtime);
+    // Stops and joins the task's threads (bounded), disconnects it from its
+    // variables with their queued calls and hands the live table over to the
+    // keeper of live tables. Runs on the task's thread.
     ~DSTaskBaseHandler() override;
 
     // Starts sampling after delayS seconds; the base does nothing.
@@ -61,7 +74,10 @@ public:
     virtual void pause();
     virtual void resume();
 
-    // Slots of the pause and clear variables' change signals.
+    // Slots of the pause and clear variables' change signals. The task is
+    // paused exactly while the pause variable holds the pause value; the
+    // stored rows are deleted once each time the clear variable changes
+    // into the clear value (the live table is not touched).
     void onPauseVarChanged(ZelObject* sender, IVariable* var);
     void onClearVarChanged(ZelObject* sender, IVariable* var);
 
@@ -117,6 +133,27 @@ public:
     uint32_t mode = 0;
 
 protected:
+    // Unsaved rows at which a save is asked for at once, before the live
+    // table could drop any.
+    static constexpr int kEarlySaveRows = 4000;
+
+    // Stops the threads, disconnects the pause and clear variables and keeps
+    // the live table; the derived destructors call it first. Idempotent.
+    void shutdown();
+    // Waits out the start delay on the start thread, then runs `begin` on the
+    // task's thread (never, when the task is destroyed first). False when
+    // the task was started already.
+    bool startAfter(int delayS, std::function<void()> begin);
+    // Connects the pause and clear variables to their slots (queued to this
+    // task's thread); `pauseFirst` calls the pause slot once before its
+    // connection instead of after it. The clear value present now clears
+    // nothing.
+    void connectPauseAndClear(bool pauseFirst);
+    // Unsaved rows in the live table.
+    int unsavedRows() const { return unsaved_.load(std::memory_order_relaxed); }
+    internal::SampleTaskState& shared() { return *shared_; }
+    const std::shared_ptr<internal::SampleTaskState>& sharedPtr() const { return shared_; }
+
     // Takes one row: the row counter, `stime`, the trigger name and text, the
     // values of the sampled variables; inserted at row 0 under the
     // live-table mutex, the oldest row dropped beyond 5000, one notification.
@@ -147,6 +184,11 @@ private:
     std::atomic<data::TTable*> tv_{nullptr};
     // Rows taken into the live table so far (under the live-table mutex).
     uint64_t taken_ = 0;
+    std::atomic<int> unsaved_{0};
+    // Unsaved rows the full live table dropped since the last save.
+    std::atomic<int> dropped_{0};
+    std::atomic<bool> started_{false};
+    bool shutDown_ = false;
     // The day (yyyymmdd, "" for a single file) whose file a save left open;
     // under the navigation mutex.
     std::string openDay_;

@@ -1,6 +1,9 @@
 #pragma once
 // The periodic sampling task: the "sample" ticker ticks it, and it takes a
-// row every PERIOD milliseconds while running.
+// row every PERIOD milliseconds (at least 10) while running, its STIME on a
+// multiple of min(PERIOD, 1000) ms. About once a minute, and as soon as 4000
+// rows are unsaved, a tick starts a one-shot save.
+#include <atomic>
 #include <cstdint>
 
 #include "core/IVarOperate.h"
@@ -28,8 +31,13 @@ public:
     int32_t period = 0;
 
 protected:
+    // Runs a one-shot save through the save executor.
+    void requestSave();
+
     uint64_t lastSampleTime_ = 0;
     uint64_t carry_ = 0;
+    // An early save was asked for and has not run yet.
+    std::atomic<bool> savePending_{false};
 };
 
 }  // namespace op

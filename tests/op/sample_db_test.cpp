@@ -105,8 +105,7 @@ TEST_F(SampleDb, StatementTexts) {
          "TVAL FROM SAMPLE_5; "},
     };
     for (const Case& c : cases) {
-        ::unlink("data/default.db");
-        db::DBMgr::remove(db::DBMgr::isDbConnected(db::DBMgr::kDefaultDb));
+        clearSamples();
         ASSERT_NE(makeTask(c.vars), nullptr);
         EXPECT_EQ(op::internal::sqlOfCreateSampleTable(task_.get()), c.table) << c.vars;
         std::vector<std::string> columns{"stale"};
@@ -371,8 +370,7 @@ TEST_F(SampleDb, RowCap) {
         ::unlink(kFile);
         ::unlink("data/SAMPLE_5.db-wal");
         ::unlink("data/SAMPLE_5.db-shm");
-        ::unlink("data/default.db");
-        db::DBMgr::remove(db::DBMgr::isDbConnected(db::DBMgr::kDefaultDb));
+        clearSamples();
         ASSERT_NE(makeTask("A", "0", c.limit), nullptr);
         // One row per save, so the trigger runs after each single insert.
         for (int i = 0; i < 8; ++i) {
@@ -394,8 +392,7 @@ TEST_F(SampleDb, ViewShowsLocalTime) {
         zel_test::ScopedTz tz(zone);
         db::DBMgr::remove(db::DBMgr::isDbConnected(kFile));
         ::unlink(kFile);
-        ::unlink("data/default.db");
-        db::DBMgr::remove(db::DBMgr::isDbConnected(db::DBMgr::kDefaultDb));
+        clearSamples();
         ASSERT_NE(makeTask("A"), nullptr);
         // 9:30 in winter and in summer time.
         for (int month : {3, 7}) {

@@ -17,6 +17,7 @@
 namespace zel_test {
 
 using zel::util::internal::ClockSource;
+using StopWaiter = zel::op::internal::StopWaiter;
 
 namespace {
 
@@ -36,6 +37,83 @@ std::string sqlite3(const std::string& file, const std::string& statement) {
     const int status = zel::util::Util::run({"sqlite3", "-batch", "-init", "/dev/null", file, statement}, out);
     EXPECT_EQ(status, 0) << "sqlite3 " << file << " " << statement << ": " << out;
     return out;
+}
+
+RecordingWaiter::RecordingWaiter() { previous_ = StopWaiter::installHook(this); }
+
+RecordingWaiter::~RecordingWaiter() {
+    StopWaiter::installHook(previous_);
+    // Threads still inside a wait must leave it before this object goes.
+    release();
+    std::unique_lock<std::mutex> lk(m_);
+    cv_.wait_for(lk, std::chrono::seconds(5), [this] { return pending_.empty(); });
+}
+
+StopWaiter::Result RecordingWaiter::wait(StopWaiter& waiter, std::chrono::milliseconds duration) {
+    auto entry = std::make_shared<Entry>();
+    entry->ms = duration.count();
+    entry->waiter = &waiter;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        requests_.push_back(entry->ms);
+        pending_.push_back(entry);
+        cv_.notify_all();
+    }
+    const StopWaiter::Result result = waiter.hold([&entry] { return entry->released.load(); });
+    std::lock_guard<std::mutex> lk(m_);
+    pending_.remove(entry);
+    results_.push_back(result);
+    cv_.notify_all();
+    return result;
+}
+
+std::vector<int64_t> RecordingWaiter::requests() {
+    std::lock_guard<std::mutex> lk(m_);
+    return requests_;
+}
+
+std::vector<StopWaiter::Result> RecordingWaiter::results() {
+    std::lock_guard<std::mutex> lk(m_);
+    return results_;
+}
+
+int RecordingWaiter::pendingLocked(int64_t ms) const {
+    int n = 0;
+    for (const auto& e : pending_)
+        if ((ms < 0 || e->ms == ms) && !e->released) ++n;
+    return n;
+}
+
+int RecordingWaiter::pending(int64_t ms) {
+    std::lock_guard<std::mutex> lk(m_);
+    return pendingLocked(ms);
+}
+
+int RecordingWaiter::release(int64_t ms) {
+    std::lock_guard<std::mutex> lk(m_);
+    int n = 0;
+    for (const auto& e : pending_) {
+        if ((ms >= 0 && e->ms != ms) || e->released) continue;
+        e->released = true;
+        // Under m_: the waiter cannot leave its wait (and go) before this.
+        e->waiter->poke();
+        ++n;
+    }
+    return n;
+}
+
+bool RecordingWaiter::waitPending(int count, int64_t ms) {
+    std::unique_lock<std::mutex> lk(m_);
+    return cv_.wait_for(lk, std::chrono::seconds(5), [&] { return pendingLocked(ms) >= count; });
+}
+
+SyncExecutor::SyncExecutor() { previous_ = SaveExecutor::install(this); }
+
+SyncExecutor::~SyncExecutor() { SaveExecutor::install(previous_); }
+
+void SyncExecutor::run(const std::shared_ptr<zel::op::internal::SampleTaskState>&, std::function<void()> job) {
+    ++runs_;
+    job();
 }
 
 int64_t localMs(int year, int month, int day, int hour, int minute, int second, int ms) {
@@ -109,6 +187,12 @@ void OpTest::addSample(const std::map<std::string, std::string>& columns) {
         values += (values.empty() ? "'" : ", '") + zel::util::StringUtil::sqlEsc(c.second) + "'";
     }
     ASSERT_TRUE(db->execute("INSERT INTO S_SAMPLES (" + names + ") VALUES (" + values + ")")) << db->errMsg;
+}
+
+void OpTest::clearSamples() {
+    zel::db::IDatabase* db = defaultDb();
+    ASSERT_NE(db, nullptr);
+    db->execute("DELETE FROM S_SAMPLES");
 }
 
 std::vector<zel::KV_Str_Str> OpTest::sampleRow(const std::string& sid) {

@@ -6,13 +6,21 @@
 // rows of the project tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/internal/VarMgrBase.h"
+#include "op/internal/SampleTaskState.h"
+#include "op/internal/StopWaiter.h"
 #include "support/TestSupport.h"
 #include "support/VarRuntime.h"
 #include "util/KVUtil.h"
@@ -29,6 +37,55 @@ std::string sqlite3(const std::string& file, const std::string& statement);
 
 // Milliseconds since 1970 of a local time in the current zone.
 int64_t localMs(int year, int month, int day, int hour, int minute, int second, int ms = 0);
+
+// Stands in for every wait of the operations' threads while installed: logs
+// the requested durations and lets a wait return only when the test
+// releases it (or its waiter is woken or stopped), so no test sleeps.
+class RecordingWaiter : public zel::op::internal::StopWaiter::Hook {
+public:
+    using StopWaiter = zel::op::internal::StopWaiter;
+    RecordingWaiter();
+    ~RecordingWaiter() override;
+
+    StopWaiter::Result wait(StopWaiter& waiter, std::chrono::milliseconds duration) override;
+    // Every duration requested so far, in milliseconds, in order.
+    std::vector<int64_t> requests();
+    // Waits pending now (of `ms` only, when given).
+    int pending(int64_t ms = -1);
+    // Lets the pending waits of `ms` (all, for -1) return as elapsed; how many.
+    int release(int64_t ms = -1);
+    // Waits (bounded) until `count` waits of `ms` are pending.
+    bool waitPending(int count, int64_t ms = -1);
+    // The results of finished waits, in order.
+    std::vector<StopWaiter::Result> results();
+
+private:
+    struct Entry {
+        int64_t ms;
+        StopWaiter* waiter;
+        std::atomic<bool> released{false};
+    };
+    int pendingLocked(int64_t ms) const;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<int64_t> requests_;
+    std::vector<StopWaiter::Result> results_;
+    std::list<std::shared_ptr<Entry>> pending_;
+    Hook* previous_ = nullptr;
+};
+
+// Runs each one-shot save at once, on the calling thread, while installed.
+class SyncExecutor : public zel::op::internal::SaveExecutor {
+public:
+    SyncExecutor();
+    ~SyncExecutor() override;
+    void run(const std::shared_ptr<zel::op::internal::SampleTaskState>& state, std::function<void()> job) override;
+    int runs() const { return runs_.load(); }
+
+private:
+    std::atomic<int> runs_{0};
+    SaveExecutor* previous_ = nullptr;
+};
 
 class OpTest : public ::testing::Test {
 protected:
@@ -52,6 +109,8 @@ protected:
     // Appends a row to S_SAMPLES (made on first use with every column of
     // the sampling definitions); columns not given stay NULL.
     void addSample(const std::map<std::string, std::string>& columns);
+    // Empties S_SAMPLES, for tests that make one definition after another.
+    void clearSamples();
     // The S_SAMPLES row of `sid` as column/value pairs, the way the sampling
     // manager reads it.
     std::vector<zel::KV_Str_Str> sampleRow(const std::string& sid);
