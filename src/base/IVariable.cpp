@@ -8,7 +8,7 @@
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
-#include "util/internal/NumberText.h"
+#include "util/internal/FloatText.h"
 
 namespace zel {
 

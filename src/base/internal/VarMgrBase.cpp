@@ -17,7 +17,6 @@
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
-#include "db/internal/DBSqlite.h"
 #include "dvc/UARTDriverBase.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -32,7 +31,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
-#include "util/internal/NumberText.h"
+#include "util/internal/FloatText.h"
 
 namespace zel {
 
@@ -40,6 +39,7 @@ using base::internal::Wiring;
 using util::KVUtil;
 using util::StringUtil;
 using util::Util;
+using util::internal::floatText;
 
 std::atomic<VarMgrBase*> VarMgrBase::instance_{nullptr};
 
@@ -51,8 +51,8 @@ bool isDeviceType(uint8_t type) { return type >= 10 && type <= 19; }
 // form has six digits), a text up to its first zero byte (zero-padded
 // device texts; the loaded value could not hold the padding anyway).
 std::string savedText(IVariable* v) {
-    if (auto* f = dynamic_cast<data::TFloat*>(v)) return util::internal::floatText(f->get());
-    if (auto* f = dynamic_cast<data::DFloat*>(v)) return util::internal::floatText(f->get());
+    if (auto* f = dynamic_cast<data::TFloat*>(v)) return floatText(f->get());
+    if (auto* f = dynamic_cast<data::DFloat*>(v)) return floatText(f->get());
     std::string text = v->toStr(0);
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
@@ -340,19 +340,16 @@ int VarMgrBase::saveAll() {
     // The transaction runs without the registry lock: a thread holding the
     // connection's lock may be looking variables up.
     db::IDatabase* database = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
-    auto* sqlite = dynamic_cast<db::DBSqlite*>(database);
-    if (!sqlite) {
+    if (!database) {
         ZLOG(3, "saveAll: no default database, %zu variables not saved", rows.size());
         return 0;
     }
-    std::vector<db::DBSqlite::Bound> statements;
-    statements.reserve(rows.size() * 2);
-    for (const auto& row : rows) {
-        statements.push_back({"DELETE FROM S_CFG WHERE K=?1", {row.first}});
-        statements.push_back({"INSERT INTO S_CFG(K,V) VALUES(?1,?2)", {row.first, row.second}});
-    }
-    if (!sqlite->execute(statements)) {
-        ZLOG(3, "saveAll: saving %zu variables failed: %s", rows.size(), sqlite->errMsg.c_str());
+    // One statement per value replaces the row of its key (K is the key).
+    std::vector<db::IDatabase::BoundRow> bound;
+    bound.reserve(rows.size());
+    for (auto& row : rows) bound.push_back({std::move(row.first), std::move(row.second)});
+    if (!database->executeRows("INSERT OR REPLACE INTO S_CFG(K,V) VALUES(?1,?2)", bound)) {
+        ZLOG(3, "saveAll: saving %zu variables failed: %s", bound.size(), database->errMsg.c_str());
         return 0;
     }
     return 1;
@@ -435,7 +432,7 @@ int VarMgrBase::setFloat(const std::string& name, float value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DFloat>(this, v, value, &VarMgrBase::directDriver);
-    v->set(util::internal::floatText(value));
+    v->set(floatText(value));
     return 1;
 }
 

@@ -28,6 +28,7 @@ namespace {
 const char* const kNotConnected = "database do not connect.";
 const char* const kInvalidSql = "Invalid SQL";
 const char* const kListSavepoint = "zel_list";
+const char* const kRowsSavepoint = "zel_rows";
 
 // Connections are shared between threads: the library must serialise them
 // itself. The mode can only be chosen before the first connection.
@@ -227,7 +228,7 @@ void DBSqlite::runPragma(const char* sql) {
     if (s) dl_sqlite3_finalize(s);
 }
 
-bool DBSqlite::stepOne(const std::string& sql, bool reportRowId, const std::vector<std::string>* params) {
+bool DBSqlite::stepOne(const std::string& sql, bool reportRowId) {
     sqlite3_stmt* s = nullptr;
     int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
     if (rc != SQLITE_OK) {
@@ -237,18 +238,6 @@ bool DBSqlite::stepOne(const std::string& sql, bool reportRowId, const std::vect
     if (!s) {  // nothing but white space or a comment
         fail(SQLITE_MISUSE, kInvalidSql);
         return false;
-    }
-    if (params) {
-        for (size_t i = 0; i < params->size(); ++i) {
-            const std::string& p = (*params)[i];
-            rc = dl_sqlite3_bind_text(s, static_cast<int>(i + 1), p.data(), static_cast<int>(p.size()),
-                                      SQLITE_TRANSIENT);
-            if (rc != SQLITE_OK) {
-                fail(rc, dl_sqlite3_errmsg(db));
-                dl_sqlite3_finalize(s);
-                return false;
-            }
-        }
     }
     rc = dl_sqlite3_step(s);
     errCode = rc;
@@ -278,25 +267,8 @@ bool DBSqlite::execute(std::string sql) { return runOne(sql, false); }
 bool DBSqlite::insert(std::string sql) { return runOne(sql, true); }
 
 bool DBSqlite::execute(std::list<std::string>& sqls) {
-    return runList(sqls.empty(), [&] {
-        for (const std::string& sql : sqls)
-            if (!stepOne(sql)) return false;
-        return true;
-    });
-}
-
-bool DBSqlite::execute(const std::vector<Bound>& statements) {
-    return runList(statements.empty(), [&] {
-        for (const Bound& b : statements)
-            if (!stepOne(b.sql, false, &b.params)) return false;
-        return true;
-    });
-}
-
-template <class Body>
-bool DBSqlite::runList(bool empty, Body body) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (empty) {
+    if (sqls.empty()) {
         fail(-2, "");
         return false;
     }
@@ -305,11 +277,16 @@ bool DBSqlite::runList(bool empty, Body body) {
         fail(-1, kNotConnected);
         return false;
     }
-    if (inTransaction) return executeInSavepoint(body);
+    if (inTransaction) return executeInSavepoint(sqls);
 
     if (!stepOne("BEGIN TRANSACTION")) return false;
     inTransaction = true;
-    bool ok = body();
+    bool ok = true;
+    for (const std::string& sql : sqls)
+        if (!stepOne(sql)) {
+            ok = false;
+            break;
+        }
     if (ok) ok = stepOne("COMMIT TRANSACTION");
     if (!ok) {
         // Report the failing statement, not the rollback.
@@ -323,11 +300,15 @@ bool DBSqlite::runList(bool empty, Body body) {
     return ok;
 }
 
-template <class Body>
-bool DBSqlite::executeInSavepoint(Body body) {
+bool DBSqlite::executeInSavepoint(std::list<std::string>& sqls) {
     const std::string sp = kListSavepoint;
     bool ok = stepOne("SAVEPOINT " + sp);
-    if (ok) ok = body();
+    if (ok)
+        for (const std::string& sql : sqls)
+            if (!stepOne(sql)) {
+                ok = false;
+                break;
+            }
     if (ok) ok = stepOne("RELEASE " + sp);
     int code = errCode;
     std::string msg = errMsg;
@@ -523,8 +504,6 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
         fail(-1, kNotConnected);
         return "";
     }
-    // The authorizer is the connection's: it is installed only while this
-    // thread holds the lock, so no other statement is judged by it.
     if (!calcHelper_) {
         // From the first expression on, printf on this connection is the
         // checked one (the library cannot take its own back once replaced);
@@ -543,6 +522,8 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
         ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
         return "";
     }
+    // The authorizer is the connection's: it is installed only while this
+    // thread holds the lock, so no other statement is judged by it.
     CalcPolicy policy{&allowedFunctions};
     dl_sqlite3_set_authorizer(db, authorizeCalc, &policy);
     const int oldLength = dl_sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kCalcMaxLength);
@@ -574,6 +555,81 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
     if (errCode != SQLITE_OK && errCode != SQLITE_ROW && errCode != SQLITE_DONE)
         ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
     return result;
+}
+
+bool DBSqlite::stepRows(const std::string& sql, const std::vector<BoundRow>& rows) {
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
+    if (rc != SQLITE_OK || !s) {
+        fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE, rc != SQLITE_OK ? dl_sqlite3_errmsg(db) : kInvalidSql);
+        if (s) dl_sqlite3_finalize(s);
+        return false;
+    }
+    bool ok = true;
+    for (const BoundRow& row : rows) {
+        dl_sqlite3_reset(s);
+        int index = 1;
+        for (const std::optional<std::string>& value : row) {
+            // The row outlives the step, so the library need not copy it.
+            rc = value ? dl_sqlite3_bind_text(s, index, value->data(), static_cast<int>(value->size()), SQLITE_STATIC)
+                       : dl_sqlite3_bind_null(s, index);
+            if (rc != SQLITE_OK) break;
+            ++index;
+        }
+        if (rc != SQLITE_OK) {
+            fail(rc, dl_sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+        // Parameters this row has no value for must not keep the previous
+        // row's: NULL until the statement has no parameter left.
+        while (dl_sqlite3_bind_null(s, index) == SQLITE_OK) ++index;
+        rc = dl_sqlite3_step(s);
+        if (rc != SQLITE_DONE) {
+            fail(rc, dl_sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+    }
+    dl_sqlite3_finalize(s);
+    if (ok) fail(SQLITE_OK, "OK");
+    return ok;
+}
+
+bool DBSqlite::executeRows(const std::string& sql, const std::vector<BoundRow>& rows) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return false;
+    }
+    if (rows.empty()) {
+        fail(SQLITE_OK, "OK");
+        return true;
+    }
+    // Inside a transaction already open the rows join it through a
+    // savepoint, which undoes only them on failure and leaves it open.
+    const bool nested = inTransaction;
+    const std::string sp = kRowsSavepoint;
+    if (!stepOne(nested ? "SAVEPOINT " + sp : std::string("BEGIN TRANSACTION"))) return false;
+    if (!nested) inTransaction = true;
+    bool ok = stepRows(sql, rows);
+    if (ok) ok = stepOne(nested ? "RELEASE " + sp : std::string("COMMIT TRANSACTION"));
+    if (!ok) {
+        // Report the failing row, not the rollback.
+        int code = errCode;
+        std::string msg = errMsg;
+        if (nested) {
+            stepOne("ROLLBACK TO " + sp);
+            stepOne("RELEASE " + sp);
+        } else {
+            stepOne("ROLLBACK TRANSACTION");
+        }
+        fail(code, msg);
+        ZLOG(2, "sqlite: bound rows undone on %s: %s", host.c_str(), msg.c_str());
+    }
+    if (!nested) inTransaction = false;
+    return ok;
 }
 
 }  // namespace db

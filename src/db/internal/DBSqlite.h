@@ -43,6 +43,8 @@
     X(sqlite3_column_text)        \
     X(sqlite3_set_authorizer)     \
     X(sqlite3_bind_text)          \
+    X(sqlite3_bind_null)          \
+    X(sqlite3_reset)              \
     X(sqlite3_limit)              \
     X(sqlite3_progress_handler)   \
     X(sqlite3_create_function)    \
@@ -97,16 +99,7 @@ public:
     void rollback_transaction() override;
     uint8_t getDBType() override { return 0; }
     bool isConnectionAlive() override;
-
-    // One statement with text parameters, bound in order to ?1, ?2, ...
-    struct Bound {
-        std::string sql;
-        std::vector<std::string> params;
-    };
-    // The statements in order inside one transaction, as execute(list)
-    // runs them; values travel as bound parameters, never as SQL text.
-    bool execute(const std::vector<Bound>& statements);
-    using IDatabase::execute;
+    bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) override;
 
     // Text of the first column of the first row ("" for none or SQL NULL).
     virtual std::string calc(std::string const& sql);
@@ -143,19 +136,14 @@ protected:
 
 private:
     // All of these expect the lock held and (except closeLocked) an open handle.
-    bool stepOne(const std::string& sql, bool reportRowId = false,
-                 const std::vector<std::string>* params = nullptr);
-    // Runs `body` (which steps the statements of one list) inside a
-    // transaction of its own, or inside a savepoint of the open one.
-    template <class Body>
-    bool runList(bool empty, Body body);
+    bool stepOne(const std::string& sql, bool reportRowId = false);
     bool runOne(const std::string& sql, bool reportRowId);
     void runPragma(const char* sql);
     void commitLocked();
     void closeLocked();
     void fail(int code, const std::string& text);
-    template <class Body>
-    bool executeInSavepoint(Body body);
+    bool executeInSavepoint(std::list<std::string>& sqls);
+    bool stepRows(const std::string& sql, const std::vector<BoundRow>& rows);
 };
 
 }  // namespace db
