@@ -7,8 +7,12 @@ ZEL_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
-  # image decoding for receipt printing (header-only)
-  libstb-dev
+  # pictures: decoded by the graphics layer; the tests write theirs with stb
+  libpng-dev libjpeg62-turbo-dev libstb-dev
+  # regular expressions with match and depth limits
+  libpcre2-dev
+  # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev)
+  clang libclang-rt-dev
   # test servers and ODBC drivers (scripts/services.sh)
   postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
   # database client headers; the client libraries are loaded at run time

@@ -13,6 +13,7 @@
 
 #include "misc/internal/EnvVarStore.h"
 #include "util/Debug.h"
+#include "util/internal/ReplacingFile.h"
 
 namespace zel {
 namespace misc {
@@ -81,32 +82,10 @@ bool replaceFile(const std::string& path, const std::string& text) {
         ZLOG(3, "envvar: cannot create %s: %s", dir.c_str(), strerror(errno));
         return false;
     }
-    std::vector<char> tmp(path.begin(), path.end());
-    const char suffix[] = ".XXXXXX";
-    tmp.insert(tmp.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        ZLOG(3, "envvar: cannot create a file beside %s: %s", path.c_str(), strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && rename(tmp.data(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ZLOG(3, "envvar: cannot write %s: %s", path.c_str(), strerror(errno));
-        unlink(tmp.data());
-    }
+    // Owner only, as the store may hold the device's private settings.
+    util::internal::ReplacingFile out(path, 0600);
+    const bool ok = out.write(text) && out.commit();
+    if (!ok) ZLOG(3, "envvar: cannot write %s: %s", path.c_str(), strerror(errno));
     return ok;
 }
 

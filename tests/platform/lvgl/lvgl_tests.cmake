@@ -16,3 +16,8 @@ if(TARGET test_platform_lvgl_init_log)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/c_api_check.c PROPERTIES
     COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
 endif()
+
+# The decoder tests write their pictures with libpng and libjpeg.
+if(TARGET test_platform_lvgl_img_decode)
+  target_link_libraries(test_platform_lvgl_img_decode PRIVATE PkgConfig::PNG PkgConfig::JPEG)
+endif()
