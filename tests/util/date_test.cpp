@@ -148,7 +148,7 @@ int64_t plainSeconds(const std::string& t) {
 
 TEST_F(DateUtilTest, DiffInSecondsCoversYearsOneTo9999) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2024-01-01 00:00:00", "1600-01-01 00:00:00"},  // once 13,396,089,600 s off by 5 billion
+        {"2024-01-01 00:00:00", "1600-01-01 00:00:00"},  // 13,380,163,200 s; once +5,066,580,873
         {"1600-03-01 00:00:00", "1600-02-28 12:00:00"},  // 1600 is a leap year
         {"1900-03-01 00:00:00", "1900-02-28 00:00:00"},  // 1900 is not
         {"2038-01-19 03:14:08", "2038-01-19 03:14:07"},  // past 32-bit seconds
