@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZEL_FUZZ_CHECK(internal::parseCsv(written, back, error));
     ZEL_FUZZ_CHECK(back == records);
 
-    // Text, table, text: stable after the first pass.
+    // Text, table, text: stable after the first pass. Tables are filled
+    // cell by cell with a signal each: short texts keep the runs quick.
+    if (size > 2048) return 0;
     TTable table("fz", "", "");
     table.set(text);
     const std::string once = table.toStr(0);

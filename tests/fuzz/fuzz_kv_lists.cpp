@@ -4,6 +4,7 @@
 #include "util/KVUtil.h"
 
 using namespace zel::util;
+using zel::KV_Str_Str;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto f = zel_fuzz::fields(data, size, 5);

@@ -8,6 +8,7 @@
 #include "util/Util.h"
 
 using namespace zel::util;
+using zel::KV_Str_Str;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string json(reinterpret_cast<const char*>(data), size);

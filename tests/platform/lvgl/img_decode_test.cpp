@@ -337,12 +337,6 @@ Pic writeBmp(const std::string& path, const Pic& pic, const BmpSpec& spec, Bytes
 
 // ------------------------------------------------------------------ checks
 
-struct Decoded {
-    zel_lv_img_res_t res;
-    zel_lv_img_t img{};
-    ~Decoded() { zel_lv_img_free(&img); }
-};
-
 ::testing::AssertionResult samePixels(const zel_lv_img_t& img, const Pic& want, int tolerance = 0) {
     if (img.w != want.w || img.h != want.h)
         return ::testing::AssertionFailure() << "size " << img.w << "x" << img.h << ", want " << want.w << "x" << want.h;
@@ -369,6 +363,7 @@ void expectDecodes(const std::string& path, const Pic& want, int tolerance = 0) 
     ASSERT_EQ(zel_lv_img_decode_mem(bytes.data(), bytes.size(), want.w * want.h, &mem), ZEL_LV_IMG_OK);
     ASSERT_EQ(mem.w * mem.h, img.w * img.h);
     EXPECT_EQ(std::memcmp(mem.argb, img.argb, size_t(img.w) * img.h * 4), 0);
+    zel_lv_img_free(&mem);
     zel_lv_img_t info{};
     ASSERT_EQ(zel_lv_img_info_file(path.c_str(), kNoLimit, &info), ZEL_LV_IMG_OK);
     EXPECT_EQ(info.w, want.w);
@@ -379,7 +374,6 @@ void expectDecodes(const std::string& path, const Pic& want, int tolerance = 0) 
               ZEL_LV_IMG_ERR_BUDGET);
     EXPECT_EQ(mem.argb, nullptr);
     zel_lv_img_free(&img);
-    zel_lv_img_free(&mem);
 }
 
 TEST(ImgDecode, PngOfEveryKindGivesItsPixels) {
