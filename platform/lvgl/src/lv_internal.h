@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace zel::lv {
+struct ObjExt;
+}
+
 // ------------------------------------------------------------------ classes
 
 // What a class says about itself for focus handling: inherit from the base
@@ -36,6 +40,11 @@ struct _lv_obj_class_t {
     uint8_t editable;   // ZelLvClassAttr
     uint8_t group_def;  // ZelLvClassAttr
     const char* name;
+    // Makes the per-object data of this class (nullptr: none of its own).
+    // objCreate uses the most derived class's factory before any
+    // constructor runs, so a derived class's data type derives from its
+    // base's and each constructor finds its part ready.
+    zel::lv::ObjExt* (*ext_create)();
 };
 
 namespace zel::lv {
@@ -96,6 +105,10 @@ bool styleFind(const lv_style_t* style, uint16_t prop, StyleValue* out);
 void styleStateChanged(lv_obj_t* obj, lv_state_t prev);
 // Adds the default theme's styles to a new object, before any other style.
 void themeApply(lv_obj_t* obj);
+// While > 0 (an object is being constructed) style changes send no
+// STYLE_CHANGED; values and layout stay exact.
+void styleQuietBegin();
+void styleQuietEnd();
 void themeDeinit();
 // Ends every animation (lv_deinit).
 void animDeinit();

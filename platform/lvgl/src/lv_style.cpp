@@ -54,6 +54,7 @@ const std::array<const StylePropInfo*, 256> kIndex = [] {
 }();
 
 bool g_refreshEnabled = true;
+int g_quiet = 0;  // objects under construction
 
 struct Entry {
     lv_style_prop_t prop;
@@ -117,7 +118,7 @@ void applyEffect(lv_obj_t* obj, const Effect& e) {
         for (lv_obj_t* c : obj->children) markLayoutDirty(c);
         if (e.inheritedLayout) markDescendantsDirty(obj);
     }
-    if (!g_refreshEnabled) return;
+    if (!g_refreshEnabled || g_quiet > 0) return;
     // Handlers may delete anything: remember who to tell, check each first.
     std::vector<std::pair<lv_obj_t*, uint64_t>> targets{{obj, obj->serial}};
     if (e.inherited) collectDescendants(obj, targets);
@@ -154,6 +155,9 @@ bool findOwn(const lv_obj_t* obj, lv_part_t part, uint16_t prop, StyleValue* out
 }
 
 }  // namespace
+
+void styleQuietBegin() { ++g_quiet; }
+void styleQuietEnd() { --g_quiet; }
 
 const StylePropInfo* stylePropInfo(uint16_t prop) { return prop < kIndex.size() ? kIndex[prop] : nullptr; }
 
