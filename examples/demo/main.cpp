@@ -47,6 +47,7 @@
 #include "util/TransPY.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
+#include "widgets/MediaSource.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELTimer.h"
 
@@ -120,6 +121,31 @@ void showSocketAndPty() {
     if (port >= 0) Util::uartClose(port);
     if (slave >= 0) close(slave);
     if (master >= 0) close(master);
+}
+
+// What kind of media a few sources are, and whether a camera stand-in on a
+// loopback port answers the RTSP probe.
+void showMediaSources() {
+    for (const char* src : {"/dev/video0", "clip.mp4", "alarm.wav", "http://cam/a.mp4"})
+        std::printf("demo: media source %-18s video %d audio %d file %d\n", src, zel::isvideo(src),
+                    zel::isaudio(src), zel::ismediafile(src));
+    int server = Util::socketCreate(0, true);
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread camera([server] {
+        int peer = Util::socketAccept(server);
+        char request[256] = {};
+        Util::socketReadAll(peer, request, 0, 3000, false);
+        const char reply[] = "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n";
+        Util::socketWrite(peer, reply, static_cast<int>(sizeof reply - 1), 0);
+        Util::socketClose(peer);
+    });
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live";
+    const bool up = zel::check_rtsp_availability(url);
+    camera.join();
+    Util::socketClose(server);
+    std::printf("demo: RTSP camera at %s %s\n", url.c_str(), up ? "answers" : "does not answer");
 }
 
 // The default database the application opened: its system tables, one
@@ -466,6 +492,7 @@ int main() {
     showSqliteVersion();
     showPinyin();
     showSocketAndPty();
+    showMediaSources();
     // The controller is up before init(): the driver connects during the
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");

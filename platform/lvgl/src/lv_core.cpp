@@ -51,6 +51,8 @@ void lv_init(void) {
     g_initialized = true;
     g_uiThread = std::this_thread::get_id();
     g_tickOrigin = std::chrono::steady_clock::now();
+    // Registered in a fixed order so the ids are the same after every start.
+    zel::lv::flexRegister();
 }
 
 void lv_deinit(void) {
