@@ -1,13 +1,17 @@
 #include "widgets/ZELWidget.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "base/AppRuntime.h"
 #include "base/IDialog.h"
+#include "base/IFontManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "misc/Buzzer.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/ZELStyle.h"
 
 namespace zel {
 
@@ -554,7 +558,108 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
     w->setPos(x, y);
 }
 
+// ------------------------------------------------------------ clean, fonts, styles, screen
+
+ZELWidget* ZELWidget::clean() {
+    if (!obj_) return this;
+    const uint32_t n = lv_obj_get_child_cnt(obj_);
+    if (n == 0) {
+        lv_obj_clean(obj_);
+        return this;
+    }
+    // Collected first: deleting one widget may delete others.
+    std::vector<std::pair<ZELWidget*, std::shared_ptr<bool>>> widgets;
+    std::vector<lv_obj_t*> plain;
+    for (uint32_t i = 0; i < n; ++i) {
+        lv_obj_t* child = lv_obj_get_child(obj_, static_cast<int32_t>(i));
+        if (std::find(d_->heldObjects.begin(), d_->heldObjects.end(), child) != d_->heldObjects.end()) continue;
+        if (ZELWidget* w = widgetOf(child))
+            widgets.emplace_back(w, w->d_->alive);
+        else
+            plain.push_back(child);
+    }
+    for (auto& w : widgets)
+        if (*w.second) delete w.first;
+    if (!widgets.empty()) return this;  // children without a widget stay
+    if (d_->heldObjects.empty()) {
+        lv_obj_clean(obj_);
+        return this;
+    }
+    for (lv_obj_t* o : plain)
+        if (lv_obj_is_valid(o)) lv_obj_del(o);
+    return this;
+}
+
+void* ZELWidget::getFont(int size, const std::string& name, int style) {
+    IRuntime* rt = zel::getRuntime();
+    if (!rt) return nullptr;
+    IFontManager* fonts = rt->getIFntMgr();
+    void* font = fonts ? fonts->getFont(name, static_cast<uint16_t>(size), static_cast<uint16_t>(style)) : nullptr;
+    return font ? font : rt->getAppDefaultFnt();
+}
+
+ZELWidget* ZELWidget::setFontStyle(int colour, int size, const char* name, int selector, int style) {
+    ZELStyle* st = getStyle();
+    st->text->setColor(colour, selector);
+    IRuntime* rt = zel::getRuntime();
+    if (!rt) return this;
+    if (name) {
+        IFontManager* fonts = rt->getIFntMgr();
+        if (fonts) st->text->setFont(fonts->getFont(name, static_cast<uint16_t>(size), static_cast<uint16_t>(style)),
+                                     selector);
+    } else {
+        st->text->setFont(rt->getAppDefaultFnt(), 0);
+    }
+    return this;
+}
+
+ZELStyle* ZELWidget::getStyle() { return ZELStyleHelper::attach(this, 0); }
+
+ZELWidget* ZELWidget::setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int opa, int borderWidth,
+                                   int borderColour, int shadowWidth, int shadowColour, int selector) {
+    ZELStyle* st = getStyle();
+    st->setRadius(radius, selector);
+    st->bg->setColor(bgColour, selector)->setGradColor(gradColour, selector)->setGradDir(gradDir, selector)->setOpa(
+        opa, selector);
+    st->border->setWidth(borderWidth, selector)->setColor(borderColour, selector)->setOpa(opa, selector);
+    st->shadow->setWidth(shadowWidth, selector)->setColor(shadowColour, selector)->setOpa(opa, selector);
+    return this;
+}
+
+ZELWidget* ZELWidget::setBgImg(const char* src, int selector) {
+    getStyle()->bg->setImgSrc(src, selector)->setOpa(0, selector);
+    return this;
+}
+
+void ZELWidget::rotateScreen(int angle, int pivotX, int pivotY) {
+    if (angle % 90 != 0) return;
+    lv_obj_t* screen = lv_scr_act();
+    if (!screen) return;
+    lv_obj_set_style_transform_pivot_x(screen, pivotX, 0);
+    lv_obj_set_style_transform_pivot_y(screen, pivotY, 0);
+    lv_obj_set_style_transform_angle(screen, angle * 10, 0);
+}
+
+void ZELWidget::rotateDisp(int angle) {
+    if (angle % 90 != 0) return;
+    lv_disp_t* disp = lv_disp_get_default();
+    if (!disp) return;
+    // The display knows four rotations: 360 is 0, -90 is 270.
+    const int normal = ((angle % 360) + 360) % 360;
+    lv_disp_set_rotation(disp, static_cast<uint8_t>(normal / 90));
+    Wiring::setScreenSize(lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
+}
+
 // ------------------------------------------------------------ helpers, boxes, op log
+
+void ZELWidget::holdObject(lv_obj_t* obj) {
+    if (obj && std::find(d_->heldObjects.begin(), d_->heldObjects.end(), obj) == d_->heldObjects.end())
+        d_->heldObjects.push_back(obj);
+}
+
+void ZELWidget::releaseObject(lv_obj_t* obj) {
+    d_->heldObjects.erase(std::remove(d_->heldObjects.begin(), d_->heldObjects.end(), obj), d_->heldObjects.end());
+}
 
 bool ZELWidget::addHelper(uint8_t kind, ZelObject* helper, WidgetHelperOps ops) {
     if (!helper || d_->helpers.count(kind)) return false;

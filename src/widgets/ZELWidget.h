@@ -31,6 +31,7 @@ namespace zel {
 
 class IDialog;
 class IRuntime;
+class ZELStyle;
 class IVariable;
 class ZELWidget;
 // Widget classes of the data widgets and media the base knows by name only.
@@ -72,6 +73,9 @@ struct ZELWidgetPrivate {
     // The base's own bookkeeping.
     std::map<uint8_t, WidgetHelperOps> helperOps;
     IDialog* openBox = nullptr;  // a shown box this widget opened
+    // Objects the widget's class keeps inside its object for itself (an
+    // animated background, say): clean() leaves them to their holder.
+    std::vector<lv_obj_t*> heldObjects;
     // Cleared first thing in the destructor: whoever holds a copy learns
     // that the widget is gone without touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -213,6 +217,35 @@ public:
     // (x + parent's cached x, y + parent's cached y, 0, 0).
     LvArea getAbsPosition(int x, int y);
 
+    // Empties the object: child widgets are deleted through their widgets;
+    // only when none of the children has a widget are the others deleted
+    // (never an object the widget holds).
+    ZELWidget* clean();
+
+    // ---- fonts and styles ----
+    // The font manager's font, else the application's default font.
+    void* getFont(int size, const std::string& name, int style);
+    // Text colour for `selector`; with a name, the font manager's font for
+    // it (none found: unchanged); without one, the application's default
+    // font for selector 0.
+    ZELWidget* setFontStyle(int colour, int size, const char* name, int selector, int style);
+    // The shared style facade aimed at this widget.
+    ZELStyle* getStyle();
+    // Radius, background (colour, gradient colour and direction, opacity),
+    // border and shadow (width, colour, opacity `opa`), all for `selector`.
+    ZELWidget* setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int opa, int borderWidth,
+                            int borderColour, int shadowWidth, int shadowColour, int selector);
+    // The image shows, the background colour does not.
+    ZELWidget* setBgImg(const char* src, int selector);
+
+    // ---- screen ----
+    // Multiples of 90 only: the active screen's transform angle (tenths of a
+    // degree) and pivot.
+    static void rotateScreen(int angle, int pivotX, int pivotY);
+    // Multiples of 90 only: the default display's rotation (the angle taken
+    // modulo 360); the screen size follows.
+    static void rotateDisp(int angle);
+
     // ---- page handlers ----
     // Appends a handler; entries are never removed (twice: runs twice).
     void onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler);
@@ -248,6 +281,11 @@ protected:
     ZelObject* getHelper(uint8_t kind) const;
     // True while the visibility helper holds the widget hidden.
     bool helperHoldsHidden() const;
+
+    // ---- objects of the class's own ----
+    // clean() leaves `obj` in place; the class deletes it itself.
+    void holdObject(lv_obj_t* obj);
+    void releaseObject(lv_obj_t* obj);
 
     // ---- boxes this widget opens (confirm, login) ----
     // Remembers `box`, shown by this widget: until it closes, deleting the

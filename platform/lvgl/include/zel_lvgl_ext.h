@@ -35,6 +35,12 @@ int init_beep_handler(zel_lv_beep_cb_t handler);
  * any. */
 void zel_lv_key_beep(void);
 
+/* A style property of `part` resolved as the object shows it in `state`
+ * (its own states, not its current ones; inherited values still come from
+ * the ancestors as they are). */
+lv_style_value_t zel_lv_obj_get_style_prop_in_state(const lv_obj_t * obj, lv_part_t part, lv_state_t state,
+                                                    lv_style_prop_t prop);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
