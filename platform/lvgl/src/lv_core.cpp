@@ -1,5 +1,6 @@
 // Library start and stop, the log hook, the tick and the memory functions.
 #include "lv_internal.h"
+#include "font/lv_font_internal.h"
 #include "indev/lv_indev_internal.h"
 
 #include <cassert>
@@ -68,6 +69,7 @@ void lv_deinit(void) {
     zel::lv::themeDeinit();
     zel::lv::timersDeleteAll();
     zel::lv::layoutRegistryClear();
+    zel::lv::fontDeinit();
     g_initialized = false;
 }
 

@@ -1,0 +1,237 @@
+#include "board/support/FakeKernel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "zel_board_path.h"
+
+namespace zel_board_test {
+
+namespace {
+
+std::atomic<FakeKernel*> g_current{nullptr};
+
+std::string rootNow() {
+    const size_t n = zel_board_get_root(nullptr, 0);
+    std::string r(n, '\0');
+    zel_board_get_root(&r[0], n + 1);
+    return r;
+}
+
+bool isDevicePath(const std::string& p) {
+    for (const char* f : {"/vendor", "/customer", "/misc", "/sys", "/dev"}) {
+        const std::string folder(f);
+        if (p.compare(0, folder.size(), folder) == 0 && (p.size() == folder.size() || p[folder.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FakeKernel::FakeKernel() = default;
+
+FakeKernel::~FakeKernel() { uninstall(); }
+
+void FakeKernel::install() {
+    static const zel_devio_ops ops = {&FakeKernel::kOpen,  &FakeKernel::kClose, &FakeKernel::kRead,
+                                      &FakeKernel::kWrite, &FakeKernel::kLseek, &FakeKernel::kIoctl,
+                                      &FakeKernel::kMmap,  &FakeKernel::kMunmap};
+    g_current.store(this);
+    previous_ = zel_devio_install(&ops);
+    installed_ = true;
+}
+
+void FakeKernel::uninstall() {
+    if (!installed_) return;
+    zel_devio_install(previous_);
+    g_current.store(nullptr);
+    installed_ = false;
+}
+
+std::string FakeKernel::devicePathOf(const std::string& full) {
+    const std::string root = rootNow();
+    if (!root.empty() && full.compare(0, root.size(), root) == 0 && full.size() > root.size() &&
+        full[root.size()] == '/')
+        return full.substr(root.size());
+    return full;
+}
+
+std::vector<FakeKernel::Write> FakeKernel::writes() const {
+    std::lock_guard<std::mutex> lk(mtx_);
+    return writes_;
+}
+
+std::vector<FakeKernel::Write> FakeKernel::writesTo(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(mtx_);
+    std::vector<Write> out;
+    for (const Write& w : writes_)
+        if (w.path == path) out.push_back(w);
+    return out;
+}
+
+std::vector<std::string> FakeKernel::opens() const {
+    std::lock_guard<std::mutex> lk(mtx_);
+    return opens_;
+}
+
+void FakeKernel::clearTrace() {
+    std::lock_guard<std::mutex> lk(mtx_);
+    writes_.clear();
+    opens_.clear();
+}
+
+void FakeKernel::refuse(Op op, const std::string& path, int err, int times) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    refusals_.push_back({op, path, err, times});
+}
+
+void FakeKernel::onWrite(const std::string& pathOrFolder, WriteHook hook) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    writeHooks_.emplace_back(pathOrFolder, std::move(hook));
+}
+
+void FakeKernel::onIoctl(const std::string& pathOrFolder, IoctlHook hook) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    ioctlHooks_.emplace_back(pathOrFolder, std::move(hook));
+}
+
+void FakeKernel::addNode(const std::string& path) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    nodes_.push_back(path);
+}
+
+template <typename H>
+const H* FakeKernel::match(const std::vector<std::pair<std::string, H>>& hooks, const std::string& path) {
+    // The latest hook that matches wins, so a test can override a default.
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+        const std::string& key = it->first;
+        if (key == path) return &it->second;
+        if (!key.empty() && key.back() == '/' && path.compare(0, key.size(), key) == 0) return &it->second;
+    }
+    return nullptr;
+}
+
+bool FakeKernel::refused(Op op, const std::string& path, int* err) {
+    for (Refusal& r : refusals_) {
+        if (r.op != op || r.path != path || r.times == 0) continue;
+        if (r.times > 0) r.times--;
+        *err = r.err;
+        return true;
+    }
+    return false;
+}
+
+std::string FakeKernel::pathOf(int fd) const {
+    for (const auto& e : fds_)
+        if (e.first == fd) return e.second;
+    return std::string();
+}
+
+int FakeKernel::kOpen(const char* full, int flags, mode_t mode) {
+    FakeKernel* k = g_current.load();
+    const std::string dev = devicePathOf(full);
+    if (isDevicePath(full) && rootNow().empty()) {
+        ADD_FAILURE() << "the board opened the device path " << full << " without a device-path root";
+        errno = EACCES;
+        return -1;
+    }
+    bool isNode = false;
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        k->opens_.push_back(dev);
+        int err = 0;
+        if (k->refused(Op::Open, dev, &err)) {
+            errno = err;
+            return -1;
+        }
+        isNode = std::find(k->nodes_.begin(), k->nodes_.end(), dev) != k->nodes_.end();
+    }
+    if (isNode) {
+        const int created = ::open(full, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (created >= 0) ::close(created);
+    }
+    const int fd = ::open(full, flags, mode);
+    if (fd >= 0) {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        k->fds_.emplace_back(fd, dev);
+    }
+    return fd;
+}
+
+int FakeKernel::kClose(int fd) {
+    FakeKernel* k = g_current.load();
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        auto it = std::find_if(k->fds_.begin(), k->fds_.end(), [fd](const auto& e) { return e.first == fd; });
+        if (it != k->fds_.end()) k->fds_.erase(it);
+    }
+    return ::close(fd);
+}
+
+ssize_t FakeKernel::kRead(int fd, void* buf, size_t n) {
+    FakeKernel* k = g_current.load();
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        int err = 0;
+        if (k->refused(Op::Read, k->pathOf(fd), &err)) {
+            errno = err;
+            return -1;
+        }
+    }
+    return ::read(fd, buf, n);
+}
+
+ssize_t FakeKernel::kWrite(int fd, const void* buf, size_t n) {
+    FakeKernel* k = g_current.load();
+    WriteHook hook;
+    std::string path;
+    const std::string data(static_cast<const char*>(buf), n);
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        path = k->pathOf(fd);
+        k->writes_.push_back({path, data});
+        int err = 0;
+        if (k->refused(Op::Write, path, &err)) {
+            errno = err;
+            return -1;
+        }
+        if (const WriteHook* h = match(k->writeHooks_, path)) hook = *h;
+    }
+    if (hook) {
+        const long r = hook(path, data);
+        if (r != kPassThrough) return r;
+    }
+    return ::write(fd, buf, n);
+}
+
+off_t FakeKernel::kLseek(int fd, off_t off, int whence) { return ::lseek(fd, off, whence); }
+
+int FakeKernel::kIoctl(int fd, unsigned long request, void* arg) {
+    FakeKernel* k = g_current.load();
+    IoctlHook hook;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        path = k->pathOf(fd);
+        if (const IoctlHook* h = match(k->ioctlHooks_, path)) hook = *h;
+    }
+    if (hook) return hook(path, request, arg);
+    errno = ENOTTY;
+    return -1;
+}
+
+void* FakeKernel::kMmap(void* addr, size_t len, int prot, int flags, int fd, off_t off) {
+    return ::mmap(addr, len, prot, flags, fd, off);
+}
+
+int FakeKernel::kMunmap(void* addr, size_t len) { return ::munmap(addr, len); }
+
+}  // namespace zel_board_test
