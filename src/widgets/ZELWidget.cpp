@@ -631,6 +631,12 @@ ZELWidget* ZELWidget::setBgImg(const char* src, int selector) {
     return this;
 }
 
+void ZELWidget::setFontUserData(void* font, void* data) {
+    if (font) static_cast<lv_font_t*>(font)->user_data = data;
+}
+
+void* ZELWidget::getFontUserData(void* font) { return font ? static_cast<lv_font_t*>(font)->user_data : nullptr; }
+
 void ZELWidget::rotateScreen(int angle, int pivotX, int pivotY) {
     if (angle % 90 != 0) return;
     lv_obj_t* screen = lv_scr_act();

@@ -238,6 +238,11 @@ public:
     // The image shows, the background colour does not.
     ZELWidget* setBgImg(const char* src, int selector);
 
+    // The user-data member of a graphics-layer font (null font: nothing,
+    // null).
+    static void setFontUserData(void* font, void* data);
+    static void* getFontUserData(void* font);
+
     // ---- screen ----
     // Multiples of 90 only: the active screen's transform angle (tenths of a
     // degree) and pivot.
