@@ -612,6 +612,93 @@ ZELStyleSize* ZELStyleSize::setSize(int value, int selector) {
     return this;
 }
 
+// ------------------------------------------------------------------ animations
+
+void ZELStyleAnim::doAnim(void* var, int start, int end, unsigned int time, void (*exec)(void*, int),
+                          void (*deleted)(void*), int repeat, int playbackDelay, int playbackTime, int path) {
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, var);
+    if (exec) lv_anim_set_exec_cb(&a, reinterpret_cast<lv_anim_exec_xcb_t>(exec));
+    lv_anim_set_values(&a, start, end);
+    lv_anim_set_time(&a, time);
+    // The layer calls it with the animation record.
+    if (deleted) lv_anim_set_deleted_cb(&a, reinterpret_cast<lv_anim_deleted_cb_t>(deleted));
+    lv_anim_set_repeat_count(&a, repeat < 0 ? LV_ANIM_REPEAT_INFINITE : static_cast<uint16_t>(repeat));
+    if (playbackDelay > 0) lv_anim_set_playback_delay(&a, static_cast<uint32_t>(playbackDelay));
+    if (playbackTime > 0) lv_anim_set_playback_time(&a, static_cast<uint32_t>(playbackTime));
+    static const lv_anim_path_cb_t kPaths[] = {lv_anim_path_linear,   lv_anim_path_ease_in,  lv_anim_path_ease_out,
+                                               lv_anim_path_ease_in_out, lv_anim_path_overshoot, lv_anim_path_bounce,
+                                               lv_anim_path_step};
+    lv_anim_set_path_cb(&a, path >= 0 && path <= 6 ? kPaths[path] : lv_anim_path_linear);
+    lv_anim_start(&a);
+}
+
+bool ZELStyleAnim::stopAnim(void* var, void* anim) {
+    if (!anim) return lv_anim_del(var, nullptr);
+    return lv_anim_del(var, static_cast<lv_anim_t*>(anim)->exec_cb);
+}
+
+ZELWidget* ZELStyleAnim::getZELWidget(void* anim) {
+    return anim ? static_cast<ZELWidget*>(static_cast<lv_anim_t*>(anim)->var) : nullptr;
+}
+
+// ------------------------------------------------------------------ scrolling
+
+namespace {
+lv_anim_enable_t animOf(unsigned char anim) { return anim ? LV_ANIM_ON : LV_ANIM_OFF; }
+}  // namespace
+
+void ZELStylePropScrollbar::setMode(unsigned char mode) {
+    lv_obj_set_scrollbar_mode(obj, static_cast<lv_scrollbar_mode_t>(mode));
+}
+void ZELStylePropScrollbar::setDir(unsigned char dir) { lv_obj_set_scroll_dir(obj, static_cast<lv_dir_t>(dir)); }
+void ZELStylePropScrollbar::setSnapX(unsigned char snap) {
+    lv_obj_set_scroll_snap_x(obj, static_cast<lv_scroll_snap_t>(snap));
+}
+void ZELStylePropScrollbar::setSnapY(unsigned char snap) {
+    lv_obj_set_scroll_snap_y(obj, static_cast<lv_scroll_snap_t>(snap));
+}
+unsigned char ZELStylePropScrollbar::getMode() const { return static_cast<unsigned char>(lv_obj_get_scrollbar_mode(obj)); }
+unsigned char ZELStylePropScrollbar::getDir() const { return static_cast<unsigned char>(lv_obj_get_scroll_dir(obj)); }
+unsigned char ZELStylePropScrollbar::getSnapX() const { return static_cast<unsigned char>(lv_obj_get_scroll_snap_x(obj)); }
+unsigned char ZELStylePropScrollbar::getSnapY() const { return static_cast<unsigned char>(lv_obj_get_scroll_snap_y(obj)); }
+int ZELStylePropScrollbar::getX() const { return lv_obj_get_scroll_x(obj); }
+int ZELStylePropScrollbar::getY() const { return lv_obj_get_scroll_y(obj); }
+int ZELStylePropScrollbar::getTop() const { return lv_obj_get_scroll_top(obj); }
+int ZELStylePropScrollbar::getBottom() const { return lv_obj_get_scroll_bottom(obj); }
+int ZELStylePropScrollbar::getLeft() const { return lv_obj_get_scroll_left(obj); }
+int ZELStylePropScrollbar::getRight() const { return lv_obj_get_scroll_right(obj); }
+
+void ZELStylePropScrollbar::getEnd(LvPoint* out) const {
+    if (!out) return;
+    lv_point_t p{0, 0};
+    lv_obj_get_scroll_end(obj, &p);
+    out->x = p.x;
+    out->y = p.y;
+}
+
+void ZELStylePropScrollbar::scrollBy(short dx, short dy, unsigned char anim) { lv_obj_scroll_by(obj, dx, dy, animOf(anim)); }
+void ZELStylePropScrollbar::scrollTo(short x, short y, unsigned char anim) { lv_obj_scroll_to(obj, x, y, animOf(anim)); }
+void ZELStylePropScrollbar::scrollToX(short x, unsigned char anim) { lv_obj_scroll_to_x(obj, x, animOf(anim)); }
+void ZELStylePropScrollbar::scrollToY(short y, unsigned char anim) { lv_obj_scroll_to_y(obj, y, animOf(anim)); }
+void ZELStylePropScrollbar::scrollToView(unsigned char anim) { lv_obj_scroll_to_view(obj, animOf(anim)); }
+void ZELStylePropScrollbar::scrollToViewRecursive(unsigned char anim) {
+    lv_obj_scroll_to_view_recursive(obj, animOf(anim));
+}
+bool ZELStylePropScrollbar::isScrolling() const { return lv_obj_is_scrolling(obj); }
+void ZELStylePropScrollbar::updateSnap(unsigned char anim) { lv_obj_update_snap(obj, animOf(anim)); }
+
+void ZELStylePropScrollbar::getArea(LvArea* hor, LvArea* ver) const {
+    lv_area_t h{}, v{};
+    lv_obj_get_scrollbar_area(obj, &h, &v);
+    if (hor) *hor = LvArea{h.x1, h.y1, h.x2, h.y2};
+    if (ver) *ver = LvArea{v.x1, v.y1, v.x2, v.y2};
+}
+
+void ZELStylePropScrollbar::invalidate() { lv_obj_scrollbar_invalidate(obj); }
+void ZELStylePropScrollbar::reAdjust(unsigned char anim) { lv_obj_readjust_scroll(obj, animOf(anim)); }
+
 // ------------------------------------------------------------------ ZELStyle
 
 ZELStyle::ZELStyle(void* target, int tagValue)

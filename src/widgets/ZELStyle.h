@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "lvgl.h"
+#include "widgets/LvTypes.h"
 
 namespace zel {
 
@@ -223,9 +224,22 @@ public:
     const void* getImgSrc(int selector) const;
 };
 
+class ZELWidget;
+
 class ZELStyleAnim : public ZELStyleProp {
 public:
     explicit ZELStyleAnim(void* target) : ZELStyleProp(target) {}
+    // Starts one animation of `var` from `start` to `end` over `time` ms.
+    // repeat < 0: endless; playback only for a positive delay or time; path
+    // 0 linear, 1 ease in, 2 ease out, 3 ease in-out, 4 overshoot, 5 bounce,
+    // 6 step, anything else linear. `deleted` receives the animation record.
+    void doAnim(void* var, int start, int end, unsigned int time, void (*exec)(void*, int), void (*deleted)(void*),
+                int repeat, int playbackDelay, int playbackTime, int path);
+    // anim null: every animation of `var`; else those with anim's execute
+    // callback. True when any was deleted.
+    bool stopAnim(void* var, void* anim);
+    // The animated variable of an animation record (for deleted callbacks).
+    static ZELWidget* getZELWidget(void* anim);
     ZELStyleAnim* setTime(int value, int selector);
     int getTime(int selector) const;
     ZELStyleAnim* setSpeed(int value, int selector);
@@ -262,10 +276,39 @@ public:
     ZELStyleSize* setSize(int value, int selector);
 };
 
-// Scrolling operations of the target.
+// Scrolling operations of the target. Distances and positions are 16-bit,
+// sign-extended; `anim` non-zero animates.
 class ZELStylePropScrollbar : public ZELStyleProp {
 public:
     explicit ZELStylePropScrollbar(void* target) : ZELStyleProp(target) {}
+    void setMode(unsigned char mode);  // off 0, on 1, active 2, auto 3
+    void setDir(unsigned char dir);    // left 1, right 2, top 4, bottom 8
+    void setSnapX(unsigned char snap);  // none 0, start 1, end 2, centre 3
+    void setSnapY(unsigned char snap);
+    unsigned char getMode() const;
+    unsigned char getDir() const;
+    unsigned char getSnapX() const;
+    unsigned char getSnapY() const;
+    int getX() const;
+    int getY() const;
+    // How far the content can still scroll that way.
+    int getTop() const;
+    int getBottom() const;
+    int getLeft() const;
+    int getRight() const;
+    // Where the running scroll ends.
+    void getEnd(LvPoint* out) const;
+    void scrollBy(short dx, short dy, unsigned char anim);
+    void scrollTo(short x, short y, unsigned char anim);
+    void scrollToX(short x, unsigned char anim);
+    void scrollToY(short y, unsigned char anim);
+    void scrollToView(unsigned char anim);
+    void scrollToViewRecursive(unsigned char anim);
+    bool isScrolling() const;
+    void updateSnap(unsigned char anim);
+    void getArea(LvArea* hor, LvArea* ver) const;
+    void invalidate();
+    void reAdjust(unsigned char anim);
 };
 
 class ZELStyle {

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/AppRuntime.h"
+#include "base/GlobalStatic.h"
 #include "base/IDialog.h"
 #include "base/IFontManager.h"
 #include "base/IVarManager.h"
@@ -11,6 +12,7 @@
 #include "base/internal/Wiring.h"
 #include "misc/Buzzer.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/ZELPage.h"
 #include "widgets/ZELStyle.h"
 
 namespace zel {
@@ -31,7 +33,13 @@ static_assert(offsetof(LvEvent, param) == offsetof(lv_event_t, param), "LvEvent:
 // The flag bits follow the parameter in the layer's record.
 static_assert(offsetof(LvEvent, flags) == offsetof(lv_event_t, param) + sizeof(void*), "LvEvent::flags");
 static_assert(sizeof(LvEvent) <= sizeof(lv_event_t), "LvEvent");
-static_assert(sizeof(LvArea) == sizeof(lv_area_t) && offsetof(LvArea, x2) == offsetof(lv_area_t, x2), "LvArea");
+static_assert(sizeof(LvArea) == sizeof(lv_area_t) && offsetof(LvArea, x1) == offsetof(lv_area_t, x1) &&
+                  offsetof(LvArea, y1) == offsetof(lv_area_t, y1) && offsetof(LvArea, x2) == offsetof(lv_area_t, x2) &&
+                  offsetof(LvArea, y2) == offsetof(lv_area_t, y2),
+              "LvArea");
+static_assert(sizeof(LvPoint) == sizeof(lv_point_t) && offsetof(LvPoint, x) == offsetof(lv_point_t, x) &&
+                  offsetof(LvPoint, y) == offsetof(lv_point_t, y),
+              "LvPoint");
 
 bool ZELWidget::enWidgetPool = false;
 
@@ -71,6 +79,9 @@ ZELWidget::~ZELWidget() {
     d_->helpers.clear();
     d_->helperOps.clear();
     d_->handlers.clear();
+
+    // A resident page embedded alone in this panel outlives it.
+    if (ZELPage* page = residentChild()) keepResident(page, true);
 
     clearChildren();
 
@@ -560,8 +571,33 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
 
 // ------------------------------------------------------------ clean, fonts, styles, screen
 
+ZELPage* ZELWidget::residentChild() const {
+    if (d_->type != WidgetType::Panel || !obj_ || lv_obj_get_child_cnt(obj_) != 1) return nullptr;
+    ZELWidget* w = widgetOf(lv_obj_get_child(obj_, 0));
+    if (!w || w->widgetType() != WidgetType::Page) return nullptr;
+    if (GlobalStatic::residentPageIds.count(w->getId()) == 0) return nullptr;
+    return dynamic_cast<ZELPage*>(w);
+}
+
+void ZELWidget::keepResident(ZELPage* page, bool replaceCached) {
+    page->setHidden(true);
+    lv_obj_set_parent(page->getObj(), lv_obj_get_screen(obj_));
+    removeAchild(page);
+    // The page no longer lives in this panel: nothing may reach the panel
+    // through it once the panel is gone.
+    if (page->d_->parent == this) page->d_->parent = nullptr;
+    if (replaceCached)
+        GlobalStatic::cachedPages[page->getId()] = page;
+    else
+        GlobalStatic::cachedPages.emplace(page->getId(), page);
+}
+
 ZELWidget* ZELWidget::clean() {
     if (!obj_) return this;
+    if (ZELPage* page = residentChild()) {
+        keepResident(page, false);
+        return this;
+    }
     const uint32_t n = lv_obj_get_child_cnt(obj_);
     if (n == 0) {
         lv_obj_clean(obj_);

@@ -25,12 +25,14 @@
 #include "core/LvEvent.h"
 #include "core/ZelObject.h"
 #include "lvgl.h"
+#include "widgets/LvTypes.h"
 #include "widgets/ZELWidgetTypes.h"
 
 namespace zel {
 
 class IDialog;
 class IRuntime;
+class ZELPage;
 class ZELStyle;
 class IVariable;
 class ZELWidget;
@@ -41,14 +43,6 @@ class ZELChart;
 class ZELRealTrend;
 class ZELHistoryTrend;
 class ZELFFmpeg;
-
-// A graphics-layer area: inclusive corners, 32-bit coordinates.
-struct LvArea {
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-};
 
 // What the base calls on a binding helper without knowing its class.
 struct WidgetHelperOps {
@@ -208,6 +202,8 @@ public:
     void addEventCB(void (*cb)(LvEvent*), int code, void* userData);
     void removeEventCB(void (*cb)(LvEvent*));
     lv_obj_t* getObj() const { return obj_; }
+    // A copy outlives the widget and reads false once it is gone.
+    std::shared_ptr<bool> aliveToken() const { return d_->alive; }
 
     // x, y: the object's own position plus each ancestor's position minus
     // its scroll offset.
@@ -276,8 +272,6 @@ protected:
     void setType(uint8_t type);
     bool hasFlagBit(uint8_t bit) const;
     void setFlagBit(uint8_t bit, bool on);
-    // A copy outlives the widget and reads false once it is gone.
-    std::shared_ptr<bool> aliveToken() const { return d_->alive; }
 
     // ---- binding helpers ----
     // Stores `helper` (owned from now on) as `kind`; false, storing nothing,
@@ -307,6 +301,12 @@ protected:
     void addOpLog(const std::string& action, const std::string& info);
 
 private:
+    // A panel whose object holds a resident page alone: that page.
+    ZELPage* residentChild() const;
+    // Hides the page, moves its object to the screen, lets it go as a child
+    // and files it in the page cache (replacing an entry or keeping it).
+    void keepResident(ZELPage* page, bool replaceCached);
+
     ZELWidgetPrivate* d_;
     lv_obj_t* obj_ = nullptr;
 
