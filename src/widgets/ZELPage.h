@@ -52,7 +52,6 @@ public:
 
     using ZELWidget::setMainArg;
     using ZELWidget::setMainStyle;
-    using ZELWidget::setBgImg;
     // Position, size, then the scrollbar: 0 or 1 off, 2 while scrolling,
     // other values unchanged.
     void setMainArg(int x, int y, int w, int h, int scrollbar);

@@ -21,7 +21,6 @@ public:
 
     using ZELWidget::setMainArg;
     using ZELWidget::setMainStyle;
-    using ZELWidget::setBgImg;
     // With a background image the image is decoded again at the new size.
     ZELPanel* setSize(int w, int h) override;
     // As the page's.
