@@ -8,6 +8,7 @@
 #include "widgets/InternalUtil.h"
 #include "widgets/ZELPanel.h"
 #include "widgets/internal/ContainerStyle.h"
+#include "util/Debug.h"
 #include "util/FileUtil.h"
 
 namespace zel {
@@ -94,6 +95,18 @@ ZELPage* ZELPage::setBgImg(const std::string& path, int) {
     pd_->bgPanel = panel;
     pd_->bgPanelAlive = panel->aliveToken();
     return this;
+}
+
+void ZELPage::snapshotToPng(const std::string& path, bool flag, ZELFFmpeg* m0, ZELFFmpeg* m1, ZELFFmpeg* m2,
+                            ZELFFmpeg* m3, std::vector<ZELWidget*>* raise) {
+    for (ZELFFmpeg* m : {m0, m1, m2, m3})
+        if (m) ZLOG(2, "page [%s] snapshot: media frames cannot be captured here; skipped", getId().c_str());
+    if (raise) {
+        for (ZELWidget* w : *raise)
+            if (w) w->moveToIndex(static_cast<int>(getChildCnt()) - 1);
+    }
+    invalidate();
+    ZELWidget::snapshotToPng(path, flag);
 }
 
 std::vector<ZELWidget*>* ZELPage::getEncoderGroup() { return &pd_->encoderList; }

@@ -64,6 +64,14 @@ public:
     // size showing it, behind the widgets made afterwards.
     ZELPage* setBgImg(const std::string& path, int unused);
 
+    using ZELWidget::snapshotToPng;
+    // The page as a PNG (`flag`: JPEG) at `path`, the widgets in `raise`
+    // moved to the top first. Media widgets would be covered by a picture of
+    // their current frame; this build has none to capture (a non-null one
+    // is skipped with a WARN).
+    void snapshotToPng(const std::string& path, bool flag, ZELFFmpeg* m0, ZELFFmpeg* m1, ZELFFmpeg* m2,
+                       ZELFFmpeg* m3, std::vector<ZELWidget*>* raise);
+
     std::vector<ZELWidget*>* getEncoderGroup();
     void setLastFocused(ZELWidget* w);
     ZELWidget* getLastFocused() const;

@@ -1,5 +1,6 @@
 #include "widgets/ZELStyle.h"
 
+#include "widgets/LvDrawDsc.h"
 #include "widgets/ZELWidget.h"
 #include "zel_lvgl_ext.h"
 
@@ -582,6 +583,19 @@ int ZELStyleBg::getImgRecolorFiltered(int selector) const {
     const lv_opa_t opa = opaOf(resolve(obj, selector, LV_STYLE_COLOR_FILTER_OPA).num);
     if (dsc && dsc->filter_cb && opa > 0) c = dsc->filter_cb(dsc, c, opa);
     return static_cast<int>(c.full);
+}
+
+ZELStyleBg* ZELStyleBg::setFromDsc(LvDrawRectDsc* dsc, int selector) {
+    if (!dsc) return this;
+    setColor(static_cast<int>(dsc->bg_color.full), selector);
+    setOpa(dsc->bg_opa, selector);
+    setGradDir(static_cast<int>(dsc->bg_grad.dir), selector);
+    setImgOpa(dsc->bg_img_opa, selector);
+    setImgRecolor(static_cast<int>(dsc->bg_img_recolor.full), selector);
+    setImgRecolorOpa(dsc->bg_img_recolor_opa, selector);
+    setImgSrc(dsc->bg_img_src, selector);
+    setImgTiled(dsc->bg_img_tiled != 0, selector);
+    return this;
 }
 
 ZELStylePad* ZELStylePad::setAll(int value, int selector) {

@@ -27,6 +27,7 @@ namespace zel {
 
 // A shared style of the graphics layer.
 using LvStyle = lv_style_t;
+struct LvDrawRectDsc;
 
 class ZELStyleProp {
 public:
@@ -66,6 +67,10 @@ public:
     bool getImgTiled(int selector) const;
     // The image recolour after the target's colour filter for the selector.
     int getImgRecolorFiltered(int selector) const;
+    // Background colour, opacity, gradient direction, image opacity,
+    // recolour and its opacity, image source and tiling of a rectangle
+    // descriptor (colours made opaque); nothing else.
+    ZELStyleBg* setFromDsc(LvDrawRectDsc* dsc, int selector);
 };
 
 class ZELStyleBorder : public ZELStyleProp {

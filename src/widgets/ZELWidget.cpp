@@ -11,6 +11,7 @@
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "misc/Buzzer.h"
+#include "zel_lvgl_ext.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELStyle.h"
@@ -665,6 +666,15 @@ ZELWidget* ZELWidget::setMainStyle(int radius, int bgColour, int gradColour, int
 ZELWidget* ZELWidget::setBgImg(const char* src, int selector) {
     getStyle()->bg->setImgSrc(src, selector)->setOpa(0, selector);
     return this;
+}
+
+bool ZELWidget::snapshotToPng(const std::string& path, bool flag) {
+    if (!obj_) return false;
+    lv_img_dsc_t* snap = lv_snapshot_take(obj_, LV_IMG_CF_TRUE_COLOR_ALPHA);
+    if (!snap) return false;
+    const bool ok = save_png(path.c_str(), snap->data, snap->header.w, snap->header.h, flag);
+    lv_snapshot_free(snap);
+    return ok;
 }
 
 void ZELWidget::setFontUserData(void* font, void* data) {

@@ -239,7 +239,10 @@ public:
     static void setFontUserData(void* font, void* data);
     static void* getFontUserData(void* font);
 
-    // ---- screen ----
+    // ---- snapshots and screen ----
+    // The object as a PNG (`flag`: JPEG) at `path`; false, nothing written,
+    // when no snapshot can be taken; otherwise whether the file was written.
+    bool snapshotToPng(const std::string& path, bool flag);
     // Multiples of 90 only: the active screen's transform angle (tenths of a
     // degree) and pivot.
     static void rotateScreen(int angle, int pivotX, int pivotY);

@@ -15,6 +15,8 @@
 #include "support/TestSupport.h"
 #include "type/DInt.h"
 #include "type/TInt.h"
+#include "util/Debug.h"
+#include "widgets/LvDrawDsc.h"
 #include "widgets/ZELLayout.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
@@ -373,4 +375,118 @@ TEST_F(Pages, AnimationsRepeatPlayBackAndStop) {
     EXPECT_EQ(zel::ZELStyleAnim::getZELWidget(running), &w);
     EXPECT_TRUE(st->anim->stopAnim(&w, running));
     EXPECT_EQ(g_deleted, 1);
+}
+
+// ------------------------------------------------------------------ descriptors and snapshots
+
+TEST(DrawDescriptors, DefaultsFieldByField) {
+    zel::LvDrawRectDsc r, r2(reinterpret_cast<void*>(0x1234));
+    for (const zel::LvDrawRectDsc* d : {&r, &r2}) {
+        EXPECT_EQ(d->radius, 0);
+        EXPECT_EQ(d->blend_mode, 0);
+        EXPECT_EQ(d->bg_opa, 0);
+        EXPECT_EQ(d->bg_color.full, 0x00FFFFFFu);
+        EXPECT_EQ(d->bg_grad.stops[0].color.full, 0x00FFFFFFu);
+        EXPECT_EQ(d->bg_grad.stops[0].frac, 0);
+        EXPECT_EQ(d->bg_grad.stops[1].color.full, 0u);
+        EXPECT_EQ(d->bg_grad.stops[1].frac, 255);
+        EXPECT_EQ(d->bg_grad.stops_count, 2);
+        EXPECT_EQ(d->bg_grad.dir, 0u);
+        EXPECT_EQ(d->bg_grad.dither, 0u);
+        EXPECT_EQ(d->bg_img_src, nullptr);
+        EXPECT_EQ(d->bg_img_symbol_font, &lv_font_montserrat_14);
+        EXPECT_EQ(d->bg_img_recolor.full, 0u);
+        EXPECT_EQ(d->bg_img_opa, 255);
+        EXPECT_EQ(d->bg_img_recolor_opa, 0);
+        EXPECT_EQ(d->bg_img_tiled, 0);
+        EXPECT_EQ(d->border_color.full, 0u);
+        EXPECT_EQ(d->border_width, 0);
+        EXPECT_EQ(d->border_opa, 255);
+        EXPECT_EQ(d->border_post, 0u);
+        EXPECT_EQ(d->border_side, 15u);
+        EXPECT_EQ(d->outline_width, 0);
+        EXPECT_EQ(d->outline_pad, 0);
+        EXPECT_EQ(d->outline_opa, 255);
+        EXPECT_EQ(d->shadow_width, 0);
+        EXPECT_EQ(d->shadow_ofs_x, 0);
+        EXPECT_EQ(d->shadow_ofs_y, 0);
+        EXPECT_EQ(d->shadow_spread, 0);
+        EXPECT_EQ(d->shadow_opa, 255);
+    }
+    zel::LvDrawArcDsc a, a2(nullptr);
+    for (const zel::LvDrawArcDsc* d : {&a, &a2}) {
+        EXPECT_EQ(d->color.full, 0u);
+        EXPECT_EQ(d->width, 1);
+        EXPECT_EQ(d->start_angle, 0);
+        EXPECT_EQ(d->end_angle, 0);
+        EXPECT_EQ(d->img_src, nullptr);
+        EXPECT_EQ(d->opa, 255);
+        EXPECT_EQ(d->blend_mode, 0u);
+        EXPECT_EQ(d->rounded, 0u);
+    }
+    zel::LvDrawLineDsc l, l2(nullptr);
+    for (const zel::LvDrawLineDsc* d : {&l, &l2}) {
+        EXPECT_EQ(d->color.full, 0u);
+        EXPECT_EQ(d->width, 1);
+        EXPECT_EQ(d->dash_width, 0);
+        EXPECT_EQ(d->dash_gap, 0);
+        EXPECT_EQ(d->opa, 255);
+        EXPECT_EQ(d->blend_mode + d->round_start + d->round_end + d->raw_end, 0u);
+    }
+    zel::LvDrawLabelDsc plain;
+    EXPECT_EQ(plain.font, nullptr);
+    EXPECT_EQ(plain.opa, 255);
+    EXPECT_EQ(plain.sel_color.full, 0x00FFFFFFu);
+    EXPECT_EQ(plain.sel_bg_color.full, 0u);
+    EXPECT_EQ(plain.color.full, 0u);
+    EXPECT_EQ(plain.sel_start + plain.sel_end, 0u);
+    zel::LvDrawLabelDsc withFont(&lv_font_montserrat_18);
+    EXPECT_EQ(withFont.font, &lv_font_montserrat_18);
+    EXPECT_EQ(withFont.sel_bg_color.full, 0x000000FFu);
+    EXPECT_EQ(withFont.sel_color.full, 0x00FFFFFFu);
+    EXPECT_EQ(withFont.opa, 255);
+    EXPECT_EQ(withFont.decor + withFont.blend_mode, 0u);
+    EXPECT_EQ(withFont.line_space + withFont.letter_space + withFont.ofs_x + withFont.ofs_y, 0);
+}
+
+TEST_F(Pages, SetFromDscTakesTheBackgroundOfARectangleDescriptor) {
+    lv_obj_t* o = lv_obj_create(lv_scr_act());
+    zel::ZELStyle* st = zel::ZELStyleHelper::attach(o, 1);
+    st->setRadius(5, 0)->bg->setGradColor(0x123456, 0);
+    zel::LvDrawRectDsc d;
+    d.radius = 30;
+    st->bg->setFromDsc(&d, 0);
+    EXPECT_EQ(static_cast<uint32_t>(st->bg->getColor(0)), 0xFFFFFFFFu);
+    EXPECT_EQ(st->bg->getOpa(0), 0);
+    EXPECT_EQ(st->bg->getImgOpa(0), 255);
+    EXPECT_EQ(static_cast<uint32_t>(st->bg->getImgRecolor(0)), 0xFF000000u);
+    EXPECT_EQ(st->bg->getImgRecolorOpa(0), 0);
+    EXPECT_EQ(st->bg->getImgSrc(0), nullptr);
+    EXPECT_FALSE(st->bg->getImgTiled(0));
+    EXPECT_EQ(st->bg->getGradDir(0), LV_GRAD_DIR_NONE);
+    EXPECT_EQ(st->getRadius(0), 5) << "not copied";
+    EXPECT_EQ(static_cast<uint32_t>(st->bg->getGradColor(0)), 0xFF123456u) << "not copied";
+}
+
+TEST_F(Pages, APageSnapshotRaisesTheGivenWidgetsFirst) {
+    Page p(5, "p");
+    p.setSize(300, 200);
+    TestWidget a(&p, "a"), b(&p, "b"), c(&p, "c");
+    std::vector<ZELWidget*> raise{&a, &b};
+    zel::ZELFFmpeg* none = nullptr;
+    p.snapshotToPng("page.png", false, none, none, none, none, &raise);
+    EXPECT_EQ(p.getChildWidget(1), &a);
+    EXPECT_EQ(p.getChildWidget(2), &b);
+    EXPECT_EQ(p.getChildWidget(0), &c);
+    EXPECT_FALSE(readFile("page.png").empty());
+
+    kit().clearLog();
+    zel::util::DEBUG::set(2, false, false);
+    StdoutCapture cap;
+    p.snapshotToPng("page2.png", false, reinterpret_cast<zel::ZELFFmpeg*>(&c), none, none, none, nullptr);
+    const std::string out = cap.take();
+    zel::util::DEBUG::set(0, false, false);
+    EXPECT_NE(out.find("media frames"), std::string::npos) << out;
+    EXPECT_EQ(out.find("media frames"), out.rfind("media frames")) << "one WARN";
+    EXPECT_FALSE(readFile("page2.png").empty());
 }

@@ -3,12 +3,15 @@
 // screen and display rotation, and the style shortcuts of the base.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
 #include "WidgetKit.h"
 #include "base/internal/Wiring.h"
 #include "lv_internal.h"
+#include "support/TestSupport.h"
 #include "util/Util.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/LVTimer.h"
@@ -267,4 +270,32 @@ TEST_F(WidgetBaseII, MainStyleBackgroundImageAndTextColourGoThroughTheFacade) {
     w.setFontStyle(0x112233, 20, nullptr, 0x20000, 0);
     EXPECT_EQ(lv_obj_get_style_text_color(w.getObj(), 0x20000).full, 0xFF112233u);
     EXPECT_EQ(lv_obj_get_style_text_font(w.getObj(), 0x20000), font);
+}
+
+// ------------------------------------------------------------------ snapshots
+
+namespace {
+// Width and height from a PNG's header chunk.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be = [&](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+}  // namespace
+
+TEST_F(WidgetBaseII, ASnapshotIsWrittenAtTheObjectsSizeOrNotAtAll) {
+    TestWidget w(nullptr, "w");
+    w.setSize(200, 100);
+    lv_obj_update_layout(w.getObj());
+    ASSERT_TRUE(w.snapshotToPng("shot.png", false));
+    EXPECT_EQ(pngSize(readFile("shot.png")), std::make_pair(200u, 100u));
+
+    TestWidget empty(nullptr, "empty");
+    empty.setSize(0, 0);
+    lv_obj_update_layout(empty.getObj());
+    EXPECT_FALSE(empty.snapshotToPng("none.png", false));
+    EXPECT_NE(::access("none.png", F_OK), 0) << "no file";
 }
