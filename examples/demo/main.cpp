@@ -53,6 +53,7 @@
 #include "widgets/ZELPage.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
+#include "zel_board_input.h"
 
 using namespace zel::util;
 
@@ -516,6 +517,9 @@ int main() {
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");
 
+    // As on the device, the host starts the board (graphics layer, display,
+    // input) before the application, whose command windows are pages.
+    zel_simboard_init(800, 480, 0);
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");

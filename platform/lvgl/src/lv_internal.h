@@ -95,6 +95,8 @@ void setLocalStyle(lv_obj_t* obj, uint16_t prop, StyleValue v, lv_style_selector
 // local values and added styles, then (inherited properties) the own main
 // part and the ancestors, then the default.
 StyleValue getStyle(const lv_obj_t* obj, lv_part_t part, uint16_t prop);
+// As getStyle, with the object in `state` instead of its current state.
+StyleValue getStyleInState(const lv_obj_t* obj, lv_part_t part, lv_state_t state, uint16_t prop);
 inline int32_t styleNum(const lv_obj_t* obj, uint16_t prop) { return getStyle(obj, LV_PART_MAIN, prop).num; }
 // Stores `prop` in a shared style (replacing its value).
 void styleSetProp(lv_style_t* style, uint16_t prop, StyleValue v);
