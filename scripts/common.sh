@@ -19,6 +19,8 @@ ZEL_PACKAGES=(
   libiniparser-dev
   # glyphs of the graphics layer and the fonts its built-in fonts are made from
   libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
+  # images and QR codes the graphics layer writes; the QR test reads them back
+  libpng-dev libjpeg62-turbo-dev libqrcodegen-dev libzbar-dev
 )
 
 ensure_packages() {

@@ -389,6 +389,9 @@ uint32_t lv_timer_handler(void);
 #include "lv_font.h"
 #include "lv_flex_scroll.h"
 #include "lv_style_anim.h"
+#include "lv_img.h"
+#include "lv_draw.h"
+#include "lv_canvas.h"
 
 /* ---------------------------------------------------------------- display */
 

@@ -70,6 +70,7 @@ void lv_deinit(void) {
     zel::lv::timersDeleteAll();
     zel::lv::layoutRegistryClear();
     zel::lv::fontDeinit();
+    zel::lv::drawMasksClear();
     g_initialized = false;
 }
 

@@ -241,6 +241,7 @@ void clearLayoutSize(lv_obj_t* obj, bool hor);
 // ------------------------------------------------------------------ flex and scrolling
 
 void flexRegister();  // lv_init: flex, then grid
+void drawMasksClear();  // lv_deinit: forgets every installed mask
 // The content offsets that put the content back inside its limits (0 when
 // inside) along x (hor) or y.
 lv_coord_t scrollLimitShift(lv_obj_t* obj, bool hor);
