@@ -7,6 +7,8 @@ ZEL_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
+  # the sqlite3 command-line tool the operations tests look at files with
+  sqlite3
   # image decoding for receipt printing (header-only)
   libstb-dev
   # test servers and ODBC drivers (scripts/services.sh)

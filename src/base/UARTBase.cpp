@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/internal/FrameParser.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "util/DateUtil.h"
 #include "util/Debug.h"
