@@ -36,6 +36,12 @@ endfunction()
 zel_install_library(zel_core core . ${PROJECT_SOURCE_DIR}/src)
 zel_install_library(zel_lvgl lvgl lvgl ${PROJECT_SOURCE_DIR}/platform/lvgl/include)
 zel_install_library(zel_assets assets assets ${PROJECT_SOURCE_DIR}/board/include)
+# What the board library stands on in the desktop build (the device firmware's
+# own libraries on the panel), with their headers beside the board's.
+zel_install_library(zel_mi_fake mi_sdk assets ${PROJECT_SOURCE_DIR}/platform/mi_sdk/include)
+zel_install_library(zel_envstore envstore assets ${PROJECT_SOURCE_DIR}/platform/envstore/include)
+zel_install_library(zel_zlog zlog assets ${PROJECT_SOURCE_DIR}/platform/zlog/include)
+zel_install_library(zel_av_binder av_binder assets ${PROJECT_SOURCE_DIR}/platform/ffmpeg/include)
 
 install(EXPORT zelTargets NAMESPACE zel:: DESTINATION ${ZEL_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zelConfig.cmake.in
