@@ -36,18 +36,13 @@ endfunction()
 zel_install_library(zel_core core . ${PROJECT_SOURCE_DIR}/src)
 zel_install_library(zel_lvgl lvgl lvgl ${PROJECT_SOURCE_DIR}/platform/lvgl/include)
 zel_install_library(zel_assets assets assets ${PROJECT_SOURCE_DIR}/board/include)
-# What the board library stands on in the desktop build (the device firmware's
-# own libraries on the panel), with their headers beside the board's.
-zel_install_library(zel_mi_fake mi_sdk assets ${PROJECT_SOURCE_DIR}/platform/mi_sdk/include)
-zel_install_library(zel_envstore envstore assets ${PROJECT_SOURCE_DIR}/platform/envstore/include)
-zel_install_library(zel_zlog zlog assets ${PROJECT_SOURCE_DIR}/platform/zlog/include)
-zel_install_library(zel_av_binder av_binder assets ${PROJECT_SOURCE_DIR}/platform/ffmpeg/include)
 
 # The stand-ins for what the device firmware provides (vendor SDK, logger,
 # environment store): libzel_assets needs them at run time, and its headers
 # include the SDK's, so they install beside it under include/zel/platform.
+# The FFmpeg binder fills the media player's entry points on the desktop.
 foreach(pair "zel_mi_fake;platform_mi_sdk;mi_sdk" "zel_zlog;platform_zlog;zlog"
-             "zel_envstore;platform_envstore;envstore")
+             "zel_envstore;platform_envstore;envstore" "zel_av_binder;platform_av_binder;ffmpeg")
   list(GET pair 0 target)
   list(GET pair 1 name)
   list(GET pair 2 dir)

@@ -14,8 +14,7 @@ set(ZEL_UNITY_ALONE
   src/db/internal/DBMySQL.cpp src/db/internal/DBPostgreSQL.cpp src/db/internal/DBRedis.cpp
   src/db/internal/DBSqlite.cpp src/db/internal/DB_ODBC.cpp
   src/dvc/UARTDriverBase.cpp src/base/internal/WorkerCompletions.cpp
-  platform/lvgl/src/indev/lv_group.cpp platform/lvgl/src/indev/lv_indev.cpp
-  platform/lvgl/src/lv_scroll.cpp)
+  platform/lvgl/src/indev/lv_group.cpp platform/lvgl/src/indev/lv_indev.cpp)
 
 if(ZEL_UNITY_BUILD)
   foreach(f ${ZEL_UNITY_ALONE})
