@@ -90,7 +90,23 @@ static void encoder_read_cb(lv_indev_drv_t * drv, lv_indev_data_t * data)
     /* The cursor goes to the centre of a newly focused object. */
     lv_obj_t * focused = g_group ? lv_group_get_focused(g_group) : NULL;
     if(focused != NULL && cursor_encoder != NULL) {
-        if(focused != last_focused_obj) {
+        if(lv_obj_check_type(focused, &lv_btnmatrix_class)) {
+            /* On a key area the cursor sits on the selected key (the first
+             * when none is), at every poll. */
+            uint16_t id = lv_btnmatrix_get_selected_btn(focused);
+            lv_area_t a, b;
+            if(id == LV_BTNMATRIX_BTN_NONE) id = 0;
+            lv_obj_get_coords(focused, &a);
+            lv_btnmatrix_get_btn_area(focused, id, &b);
+            if(b.x2 >= b.x1) {
+                lv_coord_t x = a.x1 + (b.x1 + b.x2) / 2;
+                lv_coord_t y = a.y1 + (b.y1 + b.y2) / 2;
+                lv_obj_set_pos(cursor_encoder, x, y);
+                data->point.x = x;
+                data->point.y = y;
+            }
+        }
+        else if(focused != last_focused_obj) {
             lv_area_t a;
             lv_obj_get_coords(focused, &a);
             lv_coord_t x = (a.x1 + a.x2) / 2;
