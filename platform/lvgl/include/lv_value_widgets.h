@@ -7,6 +7,10 @@
  * VALUE_CHANGED. A minimum above the maximum is accepted: values then equal
  * the minimum.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_VALUE_WIDGETS_H
 #define ZEL_LV_VALUE_WIDGETS_H
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "board_params_internal.h"
+#include "board_pwm_internal.h"
 #include "mi_fake.h"
 #include "zel_board_path.h"
 
@@ -17,6 +19,10 @@ void BoardTest::SetUp() {
 }
 
 void BoardTest::TearDown() {
+    // Module state kept between calls goes with the test (descriptors are
+    // closed through the fake kernel that opened them).
+    zel_pwm_reset();
+    zel_board_params_reset();
     if (clock_) clock_->uninstall();
     kernel_.uninstall();
     mi_fake_reset();

@@ -7,8 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+
+#include "support/TestSupport.h"
 
 #include "zel_board_path.h"
 
@@ -155,6 +162,8 @@ int FakeKernel::kOpen(const char* full, int flags, mode_t mode) {
         isNode = std::find(k->nodes_.begin(), k->nodes_.end(), dev) != k->nodes_.end();
     }
     if (isNode) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path(), ec);
         const int created = ::open(full, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (created >= 0) ::close(created);
     }
@@ -209,6 +218,11 @@ ssize_t FakeKernel::kWrite(int fd, const void* buf, size_t n) {
         const long r = hook(path, data);
         if (r != kPassThrough) return r;
     }
+    // A sysfs attribute takes each write as its whole new value.
+    if (path.compare(0, 5, "/sys/") == 0) {
+        if (::ftruncate(fd, 0) != 0) return -1;
+        return ::pwrite(fd, buf, n, 0);
+    }
     return ::write(fd, buf, n);
 }
 
@@ -233,5 +247,117 @@ void* FakeKernel::kMmap(void* addr, size_t len, int prot, int flags, int fd, off
 }
 
 int FakeKernel::kMunmap(void* addr, size_t len) { return ::munmap(addr, len); }
+
+namespace {
+
+// Writing N to `folder`/export makes `folder`/<prefix>N with `files`.
+long exportRule(const std::string& folder, const std::string& prefix,
+                const std::vector<std::pair<std::string, std::string>>& files, const std::string& data, bool add) {
+    char* end = nullptr;
+    const long n = strtol(data.c_str(), &end, 10);
+    if (end == data.c_str() || n < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string dir = rootNow() + folder + "/" + prefix + std::to_string(n);
+    std::error_code ec;
+    const bool there = std::filesystem::exists(dir, ec);
+    if (add) {
+        if (there) {
+            errno = EBUSY;
+            return -1;
+        }
+        std::filesystem::create_directories(dir, ec);
+        for (const auto& f : files) zel_test::writeFile(dir + "/" + f.first, f.second);
+    } else {
+        if (!there) {
+            errno = EINVAL;
+            return -1;
+        }
+        std::filesystem::remove_all(dir, ec);
+    }
+    return static_cast<long>(data.size());
+}
+
+}  // namespace
+
+void FakeKernel::emulateSysfs() {
+    const std::string root = rootNow();
+    struct Class {
+        std::string folder, prefix;
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const Class classes[] = {
+        {kPwmChip, "pwm", {{"period", "0"}, {"duty_cycle", "0"}, {"enable", "0"}, {"polarity", "normal"}}},
+        {"/sys/class/gpio", "gpio", {{"direction", "in"}, {"value", "0"}}},
+    };
+    for (const Class& c : classes) {
+        std::error_code ec;
+        std::filesystem::create_directories(root + c.folder, ec);
+        zel_test::writeFile(root + c.folder + "/export", "");
+        zel_test::writeFile(root + c.folder + "/unexport", "");
+        onWrite(c.folder + "/export", [c](const std::string&, const std::string& data) {
+            return exportRule(c.folder, c.prefix, c.files, data, true);
+        });
+        onWrite(c.folder + "/unexport", [c](const std::string&, const std::string& data) {
+            return exportRule(c.folder, c.prefix, c.files, data, false);
+        });
+    }
+}
+
+void FakeKernel::addI2cBus(const std::string& path) {
+    addNode(path);
+    onIoctl(path, [this](const std::string&, unsigned long request, void* arg) -> int {
+        if (request != I2C_RDWR) {
+            errno = ENOTTY;
+            return -1;
+        }
+        auto* xfer = static_cast<i2c_rdwr_ioctl_data*>(arg);
+        std::lock_guard<std::mutex> lk(mtx_);
+        std::vector<I2cMsg> rec;
+        for (unsigned i = 0; i < xfer->nmsgs; i++) {
+            const i2c_msg& m = xfer->msgs[i];
+            I2cMsg r{m.addr, m.flags, m.len, {}};
+            if (!(m.flags & I2C_M_RD)) r.bytes.assign(reinterpret_cast<const char*>(m.buf), m.len);
+            rec.push_back(r);
+        }
+        if (i2cRefusals_ != 0) {
+            if (i2cRefusals_ > 0) i2cRefusals_--;
+            i2c_.push_back(rec);
+            errno = i2cErr_;
+            return -1;
+        }
+        for (unsigned i = 0; i < xfer->nmsgs; i++) {
+            i2c_msg& m = xfer->msgs[i];
+            if (!(m.flags & I2C_M_RD)) continue;
+            std::string answer;
+            if (!i2cAnswers_.empty()) {
+                answer = i2cAnswers_.front();
+                i2cAnswers_.erase(i2cAnswers_.begin());
+            }
+            answer.resize(m.len, '\0');
+            memcpy(m.buf, answer.data(), m.len);
+            rec[i].bytes = answer;
+        }
+        i2c_.push_back(rec);
+        return static_cast<int>(xfer->nmsgs);
+    });
+}
+
+void FakeKernel::i2cAnswer(const std::string& bytes) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    i2cAnswers_.push_back(bytes);
+}
+
+void FakeKernel::i2cRefuse(int times, int err) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    i2cRefusals_ = times;
+    i2cErr_ = err;
+}
+
+std::vector<std::vector<FakeKernel::I2cMsg>> FakeKernel::i2cTransfers() const {
+    std::lock_guard<std::mutex> lk(mtx_);
+    return i2c_;
+}
 
 }  // namespace zel_board_test

@@ -1,12 +1,14 @@
 #pragma once
 // A fake kernel behind the board library's device I/O seam. Plain files of
-// the temporary root pass through; every open and write is traced in order
+// the temporary root pass through (a write to a file under "/sys/" replaces
+// its content, as a sysfs attribute does); every open and write is traced in order
 // (with the device path as the board names it, the root taken off); opens,
 // reads and writes of chosen paths can be refused; and what a temporary tree
 // cannot do is emulated.
 //
 // One instance at a time is installed; its calls are thread-safe.
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -58,6 +60,27 @@ public:
     // first (a character device that always exists).
     void addNode(const std::string& path);
 
+    // The sysfs export rules of the PWM controller and the GPIO class: the
+    // "export" and "unexport" files exist; writing N to "export" creates the
+    // channel (line) folder with its files; exporting one that exists is
+    // refused with EBUSY; "unexport" removes it (EINVAL when not exported).
+    static constexpr const char* kPwmChip = "/sys/devices/soc0/soc/1f003400.pwm/pwm/pwmchip0";
+    void emulateSysfs();
+
+    // An i2c-dev bus at `path`: I2C_RDWR transfers are recorded message by
+    // message; read messages are answered from the queued answers (zeros
+    // when none is left); a transfer can be refused.
+    struct I2cMsg {
+        uint16_t addr;
+        uint16_t flags;
+        uint16_t len;
+        std::string bytes;  // written, or answered
+    };
+    void addI2cBus(const std::string& path);
+    void i2cAnswer(const std::string& bytes);
+    void i2cRefuse(int times, int err = EIO);
+    std::vector<std::vector<I2cMsg>> i2cTransfers() const;
+
 private:
     static int kOpen(const char* path, int flags, mode_t mode);
     static int kClose(int fd);
@@ -87,6 +110,10 @@ private:
     std::vector<std::pair<std::string, WriteHook>> writeHooks_;
     std::vector<std::pair<std::string, IoctlHook>> ioctlHooks_;
     std::vector<std::string> nodes_;
+    std::vector<std::vector<I2cMsg>> i2c_;
+    std::vector<std::string> i2cAnswers_;
+    int i2cRefusals_ = 0;
+    int i2cErr_ = EIO;
     const zel_devio_ops* previous_ = nullptr;
     bool installed_ = false;
 };

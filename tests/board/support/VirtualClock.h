@@ -1,8 +1,11 @@
 #pragma once
 // A virtual monotonic clock behind the board library's clock and sleep seam
 // (and the fake SDK's paced audio out). Tests move it; the board's sleeps
-// either advance it at once (and are recorded) or stay real.
+// are recorded and either advance it at once (Advance), stay real (Real), or
+// block until the test has moved the clock past their end (Hold).
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -13,7 +16,7 @@ namespace zel_board_test {
 
 class VirtualClock {
 public:
-    enum class Sleeps { Advance, Real };
+    enum class Sleeps { Advance, Real, Hold };
 
     explicit VirtualClock(Sleeps mode = Sleeps::Advance);
     ~VirtualClock();
@@ -24,9 +27,11 @@ public:
     void uninstall();
 
     uint64_t nowUs() const { return now_.load(); }
-    void advanceUs(uint64_t us) { now_.fetch_add(us); }
+    void advanceUs(uint64_t us);
     void advanceMs(uint64_t ms) { advanceUs(ms * 1000); }
-    void setSleeps(Sleeps mode) { mode_.store(mode); }
+    void setSleeps(Sleeps mode);
+    // Hold mode: waits (bounded, real time) until `n` sleeps are held.
+    bool waitHeld(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
     // The sleeps the board asked for, in microseconds, in order.
     std::vector<uint64_t> sleeps() const;
@@ -41,6 +46,9 @@ private:
     std::atomic<uint64_t> now_;
     std::atomic<Sleeps> mode_;
     mutable std::mutex mtx_;
+    std::condition_variable cv_;
+    int held_ = 0;
+    bool released_ = false;
     std::vector<uint64_t> sleeps_;
     zel_clock_ops ops_{};
     const zel_clock_ops* previous_ = nullptr;
