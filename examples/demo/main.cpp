@@ -6,6 +6,7 @@
 // Its field device is a simulated Modbus TCP controller on 127.0.0.1, served
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
+#include "board_demo.h"
 #include <cstdio>
 #include <cstring>
 #include <modbus.h>
@@ -53,6 +54,7 @@
 #include "widgets/ZELPage.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
+#include "zel_board_input.h"
 
 using namespace zel::util;
 
@@ -512,10 +514,14 @@ int main() {
     showSocketAndPty();
     showHostileInput();
     showMediaSources();
+    const bool waveOk = showWavePlayback();
     // The controller is up before init(): the driver connects during the
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");
 
+    // As on the device, the host starts the board (graphics layer, display,
+    // input) before the application, whose command windows are pages.
+    zel_simboard_init(800, 480, 0);
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
@@ -534,7 +540,8 @@ int main() {
     auto at = [&](const std::string& s) { return std::find(steps.begin(), steps.end(), s) - steps.begin(); };
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
-    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_;
+    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
+                    waveOk;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

@@ -95,6 +95,12 @@ void zel_lv_img_free(zel_lv_img_t * img);
 /* A short English text for a result ("ok", "truncated or damaged data" ...). */
 const char * zel_lv_img_strerror(zel_lv_img_res_t res);
 
+/* A style property of `part` resolved as the object shows it in `state`
+ * (its own states, not its current ones; inherited values still come from
+ * the ancestors as they are). */
+lv_style_value_t zel_lv_obj_get_style_prop_in_state(const lv_obj_t * obj, lv_part_t part, lv_state_t state,
+                                                    lv_style_prop_t prop);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

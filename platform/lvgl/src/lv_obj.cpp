@@ -37,15 +37,6 @@ void destruct(lv_obj_t* obj) {
         if (c->destructor_cb) c->destructor_cb(c, obj);
 }
 
-// A parent captured before a callback may be gone afterwards; the serial
-// tells a new object at the same address apart.
-struct ObjRef {
-    lv_obj_t* obj;
-    uint64_t serial;
-    explicit ObjRef(lv_obj_t* o) : obj(o), serial(o ? o->serial : 0) {}
-    bool alive() const { return obj != nullptr && zel::lv::isLive(obj) && obj->serial == serial; }
-};
-
 void delCore(lv_obj_t* obj) {
     obj->being_deleted = true;
     lv_event_send(obj, LV_EVENT_DELETE, nullptr);

@@ -65,13 +65,6 @@ void arcConstructor(const lv_obj_class_t*, lv_obj_t* obj) {
     if (a != nullptr) valueUpdate(obj, a);
 }
 
-lv_indev_t* pointerOf(const lv_event_t* e) {
-    if (!indevIsKnown(e->param)) return nullptr;
-    auto* indev = static_cast<lv_indev_t*>(e->param);
-    const lv_indev_type_t t = lv_indev_get_type(indev);
-    return (t == LV_INDEV_TYPE_POINTER || t == LV_INDEV_TYPE_BUTTON) ? indev : nullptr;
-}
-
 // Sets the value; true when it changed.
 bool setValue(lv_obj_t* obj, ArcExt* a, int32_t v) {
     const auto nv = static_cast<int16_t>(clampRange(v, a->min_value, a->max_value));

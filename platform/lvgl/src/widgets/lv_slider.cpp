@@ -49,13 +49,6 @@ int64_t posOf(const lv_obj_t* obj, const SliderExt* s, int32_t v) {
     return (static_cast<int64_t>(v) - s->min_value) * len / range;
 }
 
-lv_indev_t* pointerOf(const lv_event_t* e) {
-    if (!indevIsKnown(e->param)) return nullptr;
-    auto* indev = static_cast<lv_indev_t*>(e->param);
-    const lv_indev_type_t t = lv_indev_get_type(indev);
-    return (t == LV_INDEV_TYPE_POINTER || t == LV_INDEV_TYPE_BUTTON) ? indev : nullptr;
-}
-
 // Moves the knob being dragged (or keyed) to v; true when the value changed.
 bool moveKnob(lv_obj_t* obj, SliderExt* s, int32_t v) {
     if (s->mode == LV_BAR_MODE_RANGE && s->left_knob_focus) {
