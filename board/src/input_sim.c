@@ -168,6 +168,8 @@ void set_encoder_cursor_type(int type)
 {
     if(type != 0 && type != 1) return;
     cursor_type = type;
+    if(cursor_encoder != NULL)
+        lv_img_set_src(cursor_encoder, type == 1 ? &mouse_hand_icon : &mouse_cursor_icon);
 }
 
 void send_encoder_key(int key)
@@ -235,9 +237,8 @@ void zel_simboard_init(int w, int h, int rotation)
     lv_indev_t * encoder = lv_indev_drv_register(&encoder_drv);
     lv_indev_set_group(encoder, g_group);
 
-    /* The cursor image is a plain 14 x 20 object until images exist. */
-    cursor_encoder = lv_obj_create(lv_disp_get_scr_act(disp));
-    lv_obj_set_size(cursor_encoder, 14, 20);
+    cursor_encoder = lv_img_create(lv_disp_get_scr_act(disp));
+    lv_img_set_src(cursor_encoder, &mouse_cursor_icon);
     lv_indev_set_cursor(encoder, cursor_encoder);
     lv_obj_set_parent(cursor_encoder, lv_disp_get_layer_sys(disp));
     lv_obj_clear_flag(cursor_encoder, LV_OBJ_FLAG_CLICKABLE);

@@ -64,6 +64,9 @@ TEST_F(SimBoard, StartUpState) {
     EXPECT_TRUE(lv_obj_has_flag(cur, 0x60000));
     EXPECT_EQ(lv_obj_get_width(cur), 14);
     EXPECT_EQ(lv_obj_get_height(cur), 20);
+    // An image showing the arrow.
+    EXPECT_TRUE(lv_obj_check_type(cur, &lv_img_class));
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_cursor_icon);
 
     // Bound to the group and enabled: a posted step moves the focus.
     addObjects(2);
@@ -292,8 +295,11 @@ TEST_F(SimBoard, NoOpFunctions) {
     set_keycode_type(2);
     enable_input_mode(1);
     set_encoder_cursor_type(1);
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_hand_icon);
+    set_encoder_cursor_type(7);  // unknown: stays the hand
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_hand_icon);
     set_encoder_cursor_type(0);
-    set_encoder_cursor_type(7);
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_cursor_icon);
     EXPECT_EQ(get_keycode_type(), 0);
     lv_area_t after;
     lv_obj_get_coords(cur, &after);

@@ -5,6 +5,10 @@
  * Programmatic selection is silent; a user's pick sends VALUE_CHANGED with
  * `param` pointing at the uint32_t index, also when it is already selected.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_OPTION_WIDGETS_H
 #define ZEL_LV_OPTION_WIDGETS_H
 

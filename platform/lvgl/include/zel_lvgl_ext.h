@@ -27,6 +27,11 @@ lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
  * is complete. */
 bool save_png(const char * path, const void * data, uint32_t w, uint32_t h, bool flag);
 
+/* Label: the text flags it lays its text out with: LV_TEXT_FLAG_RECOLOR
+ * while recolouring, EXPAND in the scrolling long modes, FIT while the text
+ * sets its width (content width that no layout overrides). */
+lv_text_flag_t lv_label_get_text_flags(const lv_obj_t * obj);
+
 /* Button matrix: the number of buttons (the "\n" entries not counted), and
  * a button's area relative to the object's outer top-left corner
  * ((0, 0, -1, -1) out of range). */
