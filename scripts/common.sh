@@ -11,6 +11,8 @@ ZEL_PACKAGES=(
   sqlite3
   # pictures: decoded by the graphics layer; the tests write theirs with stb
   libpng-dev libjpeg62-turbo-dev libstb-dev
+  # animated GIFs of the graphics layer (its tests write theirs with it too)
+  libgif-dev
   # regular expressions with match and depth limits
   libpcre2-dev
   # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev)

@@ -23,6 +23,9 @@ ZEL_BOARD_API lv_group_t * get_global_group(void);
 /* The cursor that follows the focused object on the system layer; hidden at
  * start, shown and hidden by the caller through its hidden flag. */
 ZEL_BOARD_API lv_obj_t * get_encoder_cursor(void);
+/* The cursor's pictures: 14 x 20 pixels, LV_IMG_CF_TRUE_COLOR_ALPHA. */
+ZEL_BOARD_API extern const lv_img_dsc_t mouse_cursor_icon; /* arrow */
+ZEL_BOARD_API extern const lv_img_dsc_t mouse_hand_icon;   /* pointing hand */
 /* 0 arrow, 1 hand; other values change nothing. */
 ZEL_BOARD_API void set_encoder_cursor_type(int type);
 /* For the next encoder poll: 1 enter (pressed, released at the poll after),

@@ -90,7 +90,23 @@ static void encoder_read_cb(lv_indev_drv_t * drv, lv_indev_data_t * data)
     /* The cursor goes to the centre of a newly focused object. */
     lv_obj_t * focused = g_group ? lv_group_get_focused(g_group) : NULL;
     if(focused != NULL && cursor_encoder != NULL) {
-        if(focused != last_focused_obj) {
+        if(lv_obj_check_type(focused, &lv_btnmatrix_class)) {
+            /* On a key area the cursor sits on the selected key (the first
+             * when none is), at every poll. */
+            uint16_t id = lv_btnmatrix_get_selected_btn(focused);
+            lv_area_t a, b;
+            if(id == LV_BTNMATRIX_BTN_NONE) id = 0;
+            lv_obj_get_coords(focused, &a);
+            lv_btnmatrix_get_btn_area(focused, id, &b);
+            if(b.x2 >= b.x1) {
+                lv_coord_t x = a.x1 + (b.x1 + b.x2) / 2;
+                lv_coord_t y = a.y1 + (b.y1 + b.y2) / 2;
+                lv_obj_set_pos(cursor_encoder, x, y);
+                data->point.x = x;
+                data->point.y = y;
+            }
+        }
+        else if(focused != last_focused_obj) {
             lv_area_t a;
             lv_obj_get_coords(focused, &a);
             lv_coord_t x = (a.x1 + a.x2) / 2;
@@ -152,6 +168,8 @@ void set_encoder_cursor_type(int type)
 {
     if(type != 0 && type != 1) return;
     cursor_type = type;
+    if(cursor_encoder != NULL)
+        lv_img_set_src(cursor_encoder, type == 1 ? &mouse_hand_icon : &mouse_cursor_icon);
 }
 
 void send_encoder_key(int key)
@@ -219,9 +237,8 @@ void zel_simboard_init(int w, int h, int rotation)
     lv_indev_t * encoder = lv_indev_drv_register(&encoder_drv);
     lv_indev_set_group(encoder, g_group);
 
-    /* The cursor image is a plain 14 x 20 object until images exist. */
-    cursor_encoder = lv_obj_create(lv_disp_get_scr_act(disp));
-    lv_obj_set_size(cursor_encoder, 14, 20);
+    cursor_encoder = lv_img_create(lv_disp_get_scr_act(disp));
+    lv_img_set_src(cursor_encoder, &mouse_cursor_icon);
     lv_indev_set_cursor(encoder, cursor_encoder);
     lv_obj_set_parent(cursor_encoder, lv_disp_get_layer_sys(disp));
     lv_obj_clear_flag(cursor_encoder, LV_OBJ_FLAG_CLICKABLE);

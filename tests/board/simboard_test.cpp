@@ -64,6 +64,9 @@ TEST_F(SimBoard, StartUpState) {
     EXPECT_TRUE(lv_obj_has_flag(cur, 0x60000));
     EXPECT_EQ(lv_obj_get_width(cur), 14);
     EXPECT_EQ(lv_obj_get_height(cur), 20);
+    // An image showing the arrow.
+    EXPECT_TRUE(lv_obj_check_type(cur, &lv_img_class));
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_cursor_icon);
 
     // Bound to the group and enabled: a posted step moves the focus.
     addObjects(2);
@@ -165,6 +168,46 @@ TEST_F(SimBoard, EncoderEditsASliderByOne) {
     EXPECT_EQ(lv_bar_get_value(s), 42);
 }
 
+TEST_F(SimBoard, CursorSitsOnTheSelectedKeyOfAKeyArea) {
+    static const char* map[] = {"a", "b", "\n", "c", "d", ""};
+    lv_obj_t* m = lv_btnmatrix_create(lv_scr_act());
+    lv_obj_set_pos(m, 100, 50);
+    lv_obj_set_size(m, 201, 101);
+    lv_btnmatrix_set_map(m, map);
+    lv_group_add_obj(g, m);
+    lv_group_focus_obj(m);
+    lv_obj_t* cur = get_encoder_cursor();
+    auto expectOn = [&](uint16_t id) {
+        lv_area_t b;
+        lv_btnmatrix_get_btn_area(m, id, &b);
+        EXPECT_EQ(lv_obj_get_x(cur), 100 + (b.x1 + b.x2) / 2) << id;
+        EXPECT_EQ(lv_obj_get_y(cur), 50 + (b.y1 + b.y2) / 2) << id;
+    };
+    lv_btnmatrix_set_selected_btn(m, LV_BTNMATRIX_BTN_NONE);
+    poll();
+    expectOn(0);
+    lv_btnmatrix_set_selected_btn(m, 2);
+    poll();
+    expectOn(2);
+    lv_btnmatrix_set_selected_btn(m, 3);
+    poll();
+    expectOn(3);
+
+    // In edit mode turning moves the key, and one ENTER sends once.
+    std::vector<uint32_t> ids;
+    lv_obj_add_event_cb(
+        m, [](lv_event_t* e) { static_cast<std::vector<uint32_t>*>(lv_event_get_user_data(e))->push_back(*static_cast<uint32_t*>(lv_event_get_param(e))); },
+        LV_EVENT_VALUE_CHANGED, &ids);
+    lv_group_set_editing(g, true);
+    send_encoder_key(2);  // left
+    poll();
+    EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), 2);
+    send_encoder_key(1);
+    poll();
+    poll();
+    EXPECT_EQ(ids, (std::vector<uint32_t>{2}));
+}
+
 TEST_F(SimBoard, CursorGoesToTheCentreOfTheFocusedObject) {
     addObjects(2);
     lv_obj_t* cur = get_encoder_cursor();
@@ -252,8 +295,11 @@ TEST_F(SimBoard, NoOpFunctions) {
     set_keycode_type(2);
     enable_input_mode(1);
     set_encoder_cursor_type(1);
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_hand_icon);
+    set_encoder_cursor_type(7);  // unknown: stays the hand
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_hand_icon);
     set_encoder_cursor_type(0);
-    set_encoder_cursor_type(7);
+    EXPECT_EQ(lv_img_get_src(cur), &mouse_cursor_icon);
     EXPECT_EQ(get_keycode_type(), 0);
     lv_area_t after;
     lv_obj_get_coords(cur, &after);

@@ -64,7 +64,7 @@
     ZEL_ROW(img_opa,            IMG_OPA,            70,  OPA,   lv_opa_t,                       LV_OPA_COVER,         0, 0) \
     ZEL_ROW(img_recolor,        IMG_RECOLOR,        71,  COLOR, lv_color_t,                     0xFF000000u,          0, 0) \
     ZEL_ROW(img_recolor_opa,    IMG_RECOLOR_OPA,    72,  OPA,   lv_opa_t,                       LV_OPA_TRANSP,        0, 0) \
-    ZEL_ROW(line_width,         LINE_WIDTH,         73,  COORD, lv_coord_t,                     0,                    0, 0) \
+    ZEL_ROW(line_width,         LINE_WIDTH,         73,  COORD, lv_coord_t,                     0,                    0, 1) \
     ZEL_ROW(line_dash_width,    LINE_DASH_WIDTH,    74,  COORD, lv_coord_t,                     0,                    0, 0) \
     ZEL_ROW(line_dash_gap,      LINE_DASH_GAP,      75,  COORD, lv_coord_t,                     0,                    0, 0) \
     ZEL_ROW(line_rounded,       LINE_ROUNDED,       76,  BOOL,  bool,                           0,                    0, 0) \

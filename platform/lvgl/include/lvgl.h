@@ -392,7 +392,9 @@ uint32_t lv_timer_handler(void);
 #include "lv_img.h"
 #include "lv_draw.h"
 #include "lv_canvas.h"
+#include "lv_basic_widgets.h"
 #include "lv_value_widgets.h"
+#include "lv_option_widgets.h"
 
 /* ---------------------------------------------------------------- display */
 

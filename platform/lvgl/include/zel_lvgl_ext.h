@@ -27,6 +27,17 @@ lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
  * is complete. */
 bool save_png(const char * path, const void * data, uint32_t w, uint32_t h, bool flag);
 
+/* Label: the text flags it lays its text out with: LV_TEXT_FLAG_RECOLOR
+ * while recolouring, EXPAND in the scrolling long modes, FIT while the text
+ * sets its width (content width that no layout overrides). */
+lv_text_flag_t lv_label_get_text_flags(const lv_obj_t * obj);
+
+/* Button matrix: the number of buttons (the "\n" entries not counted), and
+ * a button's area relative to the object's outer top-left corner
+ * ((0, 0, -1, -1) out of range). */
+uint16_t lv_btnmatrix_get_btn_count(const lv_obj_t * obj);
+void lv_btnmatrix_get_btn_area(const lv_obj_t * obj, uint16_t btn_id, lv_area_t * area);
+
 /* A pointer's previous raw point: while it stays pressed, the point its
  * reader reported (unrotated, unclamped) at the reading before the current
  * one; at the first pressed reading, that reading's own point. (0, 0) for

@@ -2,6 +2,7 @@
 #include "lv_internal.h"
 #include "font/lv_font_internal.h"
 #include "indev/lv_indev_internal.h"
+#include "img/lv_img_cache_internal.h"
 
 #include <cassert>
 #include <chrono>
@@ -71,6 +72,7 @@ void lv_deinit(void) {
     zel::lv::layoutRegistryClear();
     zel::lv::fontDeinit();
     zel::lv::drawMasksClear();
+    zel::lv::img::cacheClear();
     g_initialized = false;
 }
 

@@ -261,6 +261,9 @@ bool layoutPositioned(const lv_obj_t* obj);
 // A layout gives obj a width (hor) or height: a real size change, kept until
 // obj leaves the layout.
 void setLayoutSize(lv_obj_t* obj, bool hor, lv_coord_t size);
+// The content width `o` gets from its own width rule (or the layout's
+// width), while its height may still be measured: what wrapped text fits in.
+lv_coord_t contentWidthFor(const lv_obj_t* o);
 // Drops a size mark set by setLayoutSize (the object is laid out afresh).
 void clearLayoutSize(lv_obj_t* obj, bool hor);
 

@@ -250,6 +250,15 @@ void setLayoutSize(lv_obj_t* o, bool hor, lv_coord_t size) {
     else
         o->coords.y2 = o->coords.y1 + size - 1;
     for (lv_obj_t* c : o->children) markLayoutDirty(c);
+    // A content-high object may lay its content out in its width (wrapped
+    // text): its height is measured again in the width it was given.
+    if (hor && sizedToContent(o, false)) markLayoutDirty(o);
+}
+
+lv_coord_t contentWidthFor(const lv_obj_t* o) {
+    if (o->parent == nullptr) return areaWidth(contentBox(o));
+    const lv_coord_t w = o->w_layout ? areaWidth(o->coords) : resolveSize(o, true, lv_point_t{0, 0});
+    return std::max<lv_coord_t>(0, w - 2 * border(o) - padLeft(o) - padRight(o));
 }
 
 void clearLayoutSize(lv_obj_t* o, bool hor) {

@@ -25,6 +25,9 @@ struct Theme {
     lv_style_t bar{};          // bars and sliders: animated value changes
     lv_style_t knobPressed{};  // a slider's knob grows while pressed
     lv_style_t arc{};          // arc widths of the background and indicator
+    lv_style_t transp{};       // labels and images: no box of their own
+    lv_style_t led{};          // a round light with a glow
+    lv_style_t line{};         // a visible default line
 };
 Theme g_theme;
 
@@ -79,6 +82,19 @@ void build(Theme& t) {
 
     lv_style_init(&t.arc);
     lv_style_set_arc_width(&t.arc, 10);
+
+    lv_style_init(&t.transp);
+    lv_style_set_bg_opa(&t.transp, LV_OPA_TRANSP);
+
+    lv_style_init(&t.led);
+    lv_style_set_bg_opa(&t.led, LV_OPA_COVER);
+    lv_style_set_radius(&t.led, 0x7FFF);  // as round as the box allows
+    lv_style_set_shadow_width(&t.led, 10);
+    lv_style_set_shadow_spread(&t.led, 2);
+
+    lv_style_init(&t.line);
+    lv_style_set_line_width(&t.line, 2);
+    lv_style_set_line_color(&t.line, color(kTextColor));
     t.ready = true;
 }
 
@@ -100,6 +116,12 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.bar, LV_PART_MAIN);
         if (lv_obj_has_class(obj, &lv_slider_class))
             add(obj, &g_theme.knobPressed, LV_PART_KNOB | LV_STATE_PRESSED);
+    } else if (lv_obj_has_class(obj, &lv_label_class) || lv_obj_has_class(obj, &lv_img_class)) {
+        add(obj, &g_theme.transp, LV_PART_MAIN);
+    } else if (obj->class_p == &lv_led_class) {
+        add(obj, &g_theme.led, LV_PART_MAIN);
+    } else if (obj->class_p == &lv_line_class) {
+        add(obj, &g_theme.line, LV_PART_MAIN);
     } else if (lv_obj_has_class(obj, &lv_arc_class)) {
         add(obj, &g_theme.arc, LV_PART_MAIN);
         add(obj, &g_theme.arc, LV_PART_INDICATOR);
@@ -116,6 +138,9 @@ void themeDeinit() {
     lv_style_reset(&g_theme.bar);
     lv_style_reset(&g_theme.knobPressed);
     lv_style_reset(&g_theme.arc);
+    lv_style_reset(&g_theme.transp);
+    lv_style_reset(&g_theme.led);
+    lv_style_reset(&g_theme.line);
     g_theme.ready = false;
 }
 

@@ -40,3 +40,9 @@ endif()
 if(TARGET test_platform_lvgl_img_decode)
   target_link_libraries(test_platform_lvgl_img_decode PRIVATE PkgConfig::PNG PkgConfig::JPEG)
 endif()
+
+# The image tests write their GIFs with giflib.
+if(TARGET test_platform_lvgl_image)
+  find_package(GIF REQUIRED)
+  target_link_libraries(test_platform_lvgl_image PRIVATE GIF::GIF)
+endif()
