@@ -10,4 +10,7 @@ configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 RUN_DIR="$(mktemp -d)"
 trap 'rm -rf "$RUN_DIR"' EXIT
 cd "$RUN_DIR"
+# The project's default font file, as a panel ships it.
+mkdir -p fnt
+ln -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc fnt/wenquanyiweimihei.ttf
 "$BUILD/bin/demo"

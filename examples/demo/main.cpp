@@ -26,9 +26,11 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/FntMgrBase.h"
 #include "base/HmiAppBase.h"
 #include "base/IDevice.h"
 #include "base/IDeviceManager.h"
+#include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/internal/NullObjects.h"
@@ -374,6 +376,7 @@ public:
             mDvcMgr->enableDevice("plc1", true);
         }));
         showDatabase();
+        showLanguages();
         showPages();
         showButtonSteps();
         // A page timer: two firings 100 ms apart; the application quits
@@ -430,6 +433,20 @@ private:
         int fires = 0;
         DemoApp* app = nullptr;
     };
+
+    // One system text in three languages, and where the default font came from.
+    void showLanguages() {
+        zel::IRuntime* rt = getRuntime();
+        for (const char* code : {"zh_CN", "en_US", "es_ES"}) {
+            rt->setLanguage(code);
+            std::printf("demo: _L(\"关闭\") in %s reads \"%s\"\n", code,
+                        rt->getILanguageMgr()->getTag("_L(\"关闭\")").c_str());
+        }
+        rt->setLanguage("zh_CN");
+        auto* fonts = dynamic_cast<zel::FntMgrBase*>(rt->getIFntMgr());
+        const std::string file = fonts ? fonts->fileOf(rt->getAppDefaultFnt()) : std::string();
+        std::printf("demo: default font from %s\n", file.empty() ? "the built-in fonts" : file.c_str());
+    }
 
     // A button's "add a step up to a limit" and "toggle" operations, as a
     // click would drive them.

@@ -559,8 +559,9 @@ std::string StringUtil::formatDate(unsigned long long seconds, const std::string
     if (second) part("%S", "秒", false, ':');
     if (weekday) {
         if (year || month || hour || minute) out += ' ';
-        static const char* const keys[7] = {"星期日", "星期一", "星期二", "星期三",
-                                            "星期四", "星期五", "星期六"};
+        static const char* const keys[7] = {"_L(\"星期日\")", "_L(\"星期一\")", "_L(\"星期二\")",
+                                            "_L(\"星期三\")", "_L(\"星期四\")", "_L(\"星期五\")",
+                                            "_L(\"星期六\")"};
         const int wd = tmv.tm_wday >= 0 && tmv.tm_wday < 7 ? tmv.tm_wday : 0;
         out += internal::DateLanguage::tag(keys[wd]);
     }

@@ -62,7 +62,14 @@ public:
         Recorder::rec("lang:new language=" + rt->getLanguage() + " vars=" + (rt->getIVarMgr() ? "yes" : "no"));
     }
     ~RecLang() override { Recorder::rec("lang:delete"); }
+    bool addTag(const std::string&) override { return true; }
+    bool addLocale(const std::string&, const std::string&) override { return false; }
+    bool setTagLocale(const std::string&, const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
+    bool hasTag(const std::string&) override { return false; }
     std::string getTag(const std::string& key) override { return "T:" + key; }
+    std::string getLocaleTag(const std::string& key, const std::string&) override { return "T:" + key; }
 };
 
 class RecDialog : public zel::IDialog {

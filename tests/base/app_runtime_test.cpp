@@ -4,11 +4,15 @@
 // routes. Each lifecycle runs in a child process of its own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
+#include "base/ILanguageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/NullObjects.h"
@@ -18,6 +22,7 @@
 #include "db/DBMgr.h"
 #include "support/TestSupport.h"
 #include "type/TTable.h"
+#include "util/StringUtil.h"
 #include "util/internal/DateLanguage.h"
 #include "widgets/ZELPage.h"
 #include "zel_board_input.h"
@@ -244,6 +249,8 @@ TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
 TEST(AppRuntimeLifecycle, DefaultsWithoutInstalledManagers) {
     runInChild([] {
         TempCwd cwd;
+        Wiring::installFontManagerFactory(nullptr);
+        Wiring::installLanguageManagerFactory(nullptr);
         zel::IRuntime* rt = zel::getRuntime();
         CHILD_CHECK(rt && rt->getIFntMgr() && rt->getIDvcMgr() && rt->getILanguageMgr() && rt->getIVarMgr());
         if (!rt) return;
@@ -251,8 +258,63 @@ TEST(AppRuntimeLifecycle, DefaultsWithoutInstalledManagers) {
         auto* fonts = dynamic_cast<zel::base::internal::NullFontManager*>(rt->getIFntMgr());
         CHILD_CHECK(fonts && fonts->fileOf("文泉驿微米黑") == "./fnt/wenquanyiweimihei.ttf");
         CHILD_CHECK_EQ(rt->getILanguageMgr()->getTag("星期一"), std::string("星期一"));
+        CHILD_CHECK_EQ(rt->getILanguageMgr()->getTag("_L(\"关闭\")"), std::string("关闭"));
         CHILD_CHECK(rt->getIDvcMgr()->getDevice("x") == nullptr);
         static_cast<zel::AppRuntime*>(rt)->onUNetworkOTA("hello");  // logs only
         delete static_cast<zel::AppRuntime*>(rt);
+    });
+}
+
+// The managers the library installs: a real default font, translations
+// through the language manager, weekdays through the date formatter, and a
+// date being formatted on another thread while the runtime goes.
+TEST(AppRuntimeLifecycle, RealFontAndLanguageManagers) {
+    runInChild([] {
+        TempCwd cwd;
+        ::mkdir("data", 0755);
+        zel::db::DBMgr::restore(false);
+        zel::db::DBMgr::closeAll();
+        zel::IRuntime* rt = zel::getRuntime();
+        CHILD_CHECK(rt != nullptr);
+        if (!rt) return;
+        void* font = rt->getAppDefaultFnt();
+        CHILD_CHECK(font != nullptr);
+        CHILD_CHECK(rt->getIFntMgr()->getFont(zel::AppRuntime::kDefaultFontName, 12, 0) == font);
+        lv_point_t size{0, 0};
+        lv_txt_get_size(&size, "关闭", static_cast<const lv_font_t*>(font), 0, 0, 0, LV_TEXT_FLAG_NONE);
+        CHILD_CHECK(size.x > 0);
+
+        zel::ILanguageManager* lm = rt->getILanguageMgr();
+        const std::string close = "_L(\"关闭\")";
+        CHILD_CHECK_EQ(lm->getTag(close), std::string("关闭"));
+        const unsigned long long monday = 1700438400ULL;  // 2023-11-20 00:00 UTC, a Monday
+        auto weekday = [&] {
+            return zel::util::StringUtil::formatDate(monday, "", "", false, false, false, false, false, false,
+                                                     true, false);
+        };
+        CHILD_CHECK_EQ(weekday(), std::string("星期一"));
+        rt->setLanguage("en_US");
+        CHILD_CHECK_EQ(lm->getTag(close), std::string("Close"));
+        CHILD_CHECK_EQ(weekday(), std::string("Monday"));
+        rt->setLanguage("es_ES");
+        CHILD_CHECK_EQ(weekday(), std::string("Lunes"));
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> formatted{0};
+        std::thread formatter([&] {
+            for (int i = 0; i < 1000000 && !stop.load(); ++i) {
+                const std::string d = weekday();
+                CHILD_CHECK(d == "Lunes" || d == "星期一");
+                formatted.fetch_add(1);
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (formatted.load() < 10 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        delete static_cast<zel::AppRuntime*>(rt);
+        // After the runtime the formatter shows the source text.
+        CHILD_CHECK_EQ(weekday(), std::string("星期一"));
+        stop.store(true);
+        formatter.join();
+        CHILD_CHECK(formatted.load() >= 10);
     });
 }

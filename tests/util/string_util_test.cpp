@@ -296,6 +296,13 @@ namespace {
 // Records the weekday keys formatDate asks for and answers a fixed text.
 class FakeLanguage : public zel::ILanguageManager {
 public:
+    bool addTag(const std::string&) override { return true; }
+    bool addLocale(const std::string&, const std::string&) override { return false; }
+    bool setTagLocale(const std::string&, const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
+    bool hasTag(const std::string&) override { return false; }
+    std::string getLocaleTag(const std::string& text, const std::string&) override { return getTag(text); }
     std::string getTag(const std::string& key) override {
         keys.push_back(key);
         return "<" + key + ">";
@@ -358,14 +365,17 @@ TEST_F(FormatDate, ChineseUnitsNeedChineseRuntimeLanguage) {
 }
 
 TEST_F(FormatDate, WeekdayComesFromLanguageManager) {
-    EXPECT_EQ(fmt("", "YMDw", false), "2023-11-14 <星期二>");
-    EXPECT_EQ(fmt("中文", "Dw", true), "15日<星期三>");
-    EXPECT_EQ(fmt("", "w", false), "<星期二>");
-    EXPECT_EQ(fake.keys, (Strings{"星期二", "星期三", "星期二"}));
+    // Weekdays are asked for in the marker form, like every translated text.
+    EXPECT_EQ(fmt("", "YMDw", false), "2023-11-14 <_L(\"星期二\")>");
+    EXPECT_EQ(fmt("中文", "Dw", true), "15日<_L(\"星期三\")>");
+    EXPECT_EQ(fmt("", "w", false), "<_L(\"星期二\")>");
+    EXPECT_EQ(fake.keys, (Strings{"_L(\"星期二\")", "_L(\"星期三\")", "_L(\"星期二\")"}));
 
-    // Without a manager the key itself is shown.
+    // Without a manager the source text inside the marker is shown.
     g_fake = nullptr;
     EXPECT_EQ(fmt("", "hmw", false), "22:13 星期二");
+    zel::util::internal::DateLanguage::install({});
+    EXPECT_EQ(fmt("", "w", false), "星期二");
 }
 
 TEST_F(FormatDate, UnconvertibleValueGivesEmptyText) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WidgetKit.h"
+#include "base/AppRuntime.h"
 #include "base/internal/Wiring.h"
 #include "lv_internal.h"
 #include "support/TestSupport.h"
@@ -265,11 +266,13 @@ TEST_F(WidgetBaseII, MainStyleBackgroundImageAndTextColourGoThroughTheFacade) {
     EXPECT_EQ(st->bg->getImgSrc(0), img);
     EXPECT_EQ(st->bg->getOpa(0), 0);
 
-    // Without fonts (the stand-in font manager) only the colour changes.
-    const void* font = lv_obj_get_style_text_font(w.getObj(), 0x20000);
+    // Without a family name the colour goes to the selector and the
+    // application's default font to the default state.
     w.setFontStyle(0x112233, 20, nullptr, 0x20000, 0);
     EXPECT_EQ(lv_obj_get_style_text_color(w.getObj(), 0x20000).full, 0xFF112233u);
-    EXPECT_EQ(lv_obj_get_style_text_font(w.getObj(), 0x20000), font);
+    const void* appFont = zel::getRuntime()->getAppDefaultFnt();
+    ASSERT_NE(appFont, nullptr);
+    EXPECT_EQ(lv_obj_get_style_text_font(w.getObj(), 0), appFont);
 }
 
 // ------------------------------------------------------------------ snapshots

@@ -19,6 +19,7 @@
 #include "base/internal/Wiring.h"
 #include "core/LvEvent.h"
 #include "core/ZelLooper.h"
+#include "util/internal/LanguageMarker.h"
 
 namespace zel {
 namespace base {
@@ -47,10 +48,19 @@ public:
     void setDevsRefreshFlag() override {}
 };
 
-// Every key is its own text.
+// No translations: a marker text shows its key, any other text itself.
 class NullLanguageManager final : public ILanguageManager {
 public:
-    std::string getTag(const std::string& key) override { return key; }
+    bool addTag(const std::string&) override { return true; }
+    bool addLocale(const std::string&, const std::string&) override { return false; }
+    bool setTagLocale(const std::string&, const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
+    bool hasTag(const std::string&) override { return false; }
+    std::string getTag(const std::string& text) override { return util::internal::untranslated(text); }
+    std::string getLocaleTag(const std::string& text, const std::string&) override {
+        return util::internal::untranslated(text);
+    }
 };
 
 class NullPageManager;

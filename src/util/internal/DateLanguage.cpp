@@ -1,34 +1,36 @@
 #include "util/internal/DateLanguage.h"
 
-#include <atomic>
+#include <mutex>
+#include <shared_mutex>
 
 #include "base/ILanguageManager.h"
+#include "util/internal/LanguageMarker.h"
 
 namespace zel {
 namespace util {
 namespace internal {
 
 namespace {
-using LanguageFn = std::string (*)();
-using ManagerFn = ILanguageManager* (*)();
-std::atomic<LanguageFn> g_language{nullptr};
-std::atomic<ManagerFn> g_manager{nullptr};
+// Readers hold it across the hook and the manager call, so install() cannot
+// return (and the manager be deleted) while one is in progress.
+std::shared_mutex g_mtx;
+DateLanguageHooks g_hooks;
 }  // namespace
 
 void DateLanguage::install(const DateLanguageHooks& hooks) {
-    g_language.store(hooks.language);
-    g_manager.store(hooks.manager);
+    std::unique_lock<std::shared_mutex> lk(g_mtx);
+    g_hooks = hooks;
 }
 
 std::string DateLanguage::language() {
-    LanguageFn fn = g_language.load();
-    return fn ? fn() : std::string("zh_CN");
+    std::shared_lock<std::shared_mutex> lk(g_mtx);
+    return g_hooks.language ? g_hooks.language() : std::string("zh_CN");
 }
 
 std::string DateLanguage::tag(const std::string& key) {
-    ManagerFn fn = g_manager.load();
-    ILanguageManager* mgr = fn ? fn() : nullptr;
-    return mgr ? mgr->getTag(key) : key;
+    std::shared_lock<std::shared_mutex> lk(g_mtx);
+    ILanguageManager* mgr = g_hooks.manager ? g_hooks.manager() : nullptr;
+    return mgr ? mgr->getTag(key) : untranslated(key);
 }
 
 }  // namespace internal
