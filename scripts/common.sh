@@ -17,6 +17,12 @@ ZEL_PACKAGES=(
   libmariadb-dev libpq-dev libhiredis-dev unixodbc-dev
   # Modbus TCP for the field-device test plug-in and the demo (never libzel_core)
   libmodbus-dev
+  # ini files of the board library
+  libiniparser-dev
+  # glyphs of the graphics layer and the fonts its built-in fonts are made from
+  libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
+  # images and QR codes the graphics layer writes; the QR test reads them back
+  libpng-dev libjpeg62-turbo-dev libqrcodegen-dev libzbar-dev
 )
 
 ensure_packages() {
