@@ -9,6 +9,8 @@ ZEL_PACKAGES=(
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
   # the sqlite3 command-line tool the operations tests look at files with
   sqlite3
+  # libxcrypt: password hashes of the user store
+  libcrypt-dev
   # image decoding for receipt printing (header-only)
   libstb-dev
   # test servers and ODBC drivers (scripts/services.sh)

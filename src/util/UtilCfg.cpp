@@ -14,6 +14,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/SameText.h"
 
 namespace zel {
 namespace util {
@@ -39,19 +40,6 @@ db::IDatabase* defaultDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""
 
 std::string selectByKey(const std::string& key) {
     return "SELECT V FROM S_CFG WHERE K='" + StringUtil::sqlEsc(key) + "'";
-}
-
-// Equal texts, in a time that depends on the lengths only, so that the time
-// a wrong guess takes tells nothing about how much of it was right.
-bool sameText(const std::string& a, const std::string& b) {
-    const std::size_t n = std::max(a.size(), b.size());
-    unsigned diff = a.size() == b.size() ? 0u : 1u;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= static_cast<unsigned>(x ^ y);
-    }
-    return diff == 0;
 }
 
 }  // namespace
@@ -100,7 +88,7 @@ bool Util::checkPassword(const std::string& input) {
     std::string stored;
     if (!misc::EnvVar::readVar(kCfgPasswordKey, stored)) stored.clear();
     if (stored.empty()) return true;
-    if (sameText(input, stored)) return true;
+    if (internal::sameText(input, stored)) return true;
     ZLOG(1, "%s", "cfg: settings password rejected");
     return false;
 }
