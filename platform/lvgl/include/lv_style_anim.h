@@ -2,6 +2,10 @@
  * Styles and animations of the graphics layer. Included by lvgl.h after the
  * object declarations; valid C99 and C++. User-interface thread only.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_STYLE_ANIM_H
 #define ZEL_LV_STYLE_ANIM_H
 
