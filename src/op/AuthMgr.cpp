@@ -11,6 +11,7 @@
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
+#include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "op/internal/AuthStore.h"
 #include "type/TTable.h"
@@ -37,7 +38,6 @@ const char* const kAdminGroupsKey = "Auth_AdminGroups";
 
 thread_local int t_adminDepth = 0;
 
-db::IDatabase* defaultDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 
 std::string q(const std::string& text) { return StringUtil::sqlEsc(text); }
 
@@ -91,7 +91,7 @@ std::string shown(const std::string& stored) { return isHash(stored) ? stored : 
 
 std::vector<User> users(const std::string& sql) {
     std::vector<User> out;
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return out;
     data::TTable t = query(db, sql);
     for (int r = 0; r < t.size(); ++r) out.push_back(User{t.getValue(r, 0), t.getValue(r, 1), shown(t.getValue(r, 2))});
@@ -100,7 +100,7 @@ std::vector<User> users(const std::string& sql) {
 
 std::vector<KV_Str_Str> groups(const std::string& sql) {
     std::vector<KV_Str_Str> out;
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return out;
     data::TTable t = query(db, sql);
     for (int r = 0; r < t.size(); ++r) {
@@ -149,7 +149,7 @@ AuthMgr::AdminScope::~AdminScope() { --t_adminDepth; }
 
 std::string AuthMgr::addGroup(std::string name) {
     if (name.empty()) return std::string();
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return std::string();
     if (rowExists(db, "SELECT GID, GNAME FROM S_GRP WHERE GNAME = '" + q(name) + "'")) return std::string();
     const std::string gid = db::DBMgr::getSeed("SEED_USERGROUP");
@@ -159,7 +159,7 @@ std::string AuthMgr::addGroup(std::string name) {
 }
 
 bool AuthMgr::delGroup(std::string gid) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     // The former members' name lists lose the group in the same unit.
     data::TTable members = query(db, "SELECT UID FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'");
@@ -174,14 +174,14 @@ bool AuthMgr::delGroup(std::string gid) {
 
 bool AuthMgr::renGroup(std::string gid, std::string name) {
     if (name.empty()) return false;
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     return db->execute("UPDATE S_GRP SET GNAME = '" + q(name) + "' WHERE GID = '" + q(gid) + "'");
 }
 
 bool AuthMgr::renUser(std::string uid, std::string name) {
     if (name.empty()) return false;
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
     db->execute("UPDATE S_USER SET UNAME = '" + q(name) + "' WHERE UID = '" + q(uid) + "';");
@@ -189,7 +189,7 @@ bool AuthMgr::renUser(std::string uid, std::string name) {
 }
 
 bool AuthMgr::delUser(std::string uid) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
     std::list<std::string> sqls{"DELETE FROM S_USER WHERE UID = '" + q(uid) + "';",
@@ -203,7 +203,7 @@ bool AuthMgr::changePwd(std::string name, std::string oldPassword, std::string n
         ZLOG(2, "auth: password of user [%s] not reset: the old password is needed", name.c_str());
         return false;
     }
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     data::TTable row = query(db, "SELECT UNAME, PWD, UID FROM S_USER WHERE UNAME = '" + q(name) + "'");
     if (row.size() != 1) return false;
@@ -215,7 +215,7 @@ bool AuthMgr::changePwd(std::string name, std::string oldPassword, std::string n
 
 bool AuthMgr::addUserToGroup(std::string uid, std::string gid) {
     if (uid.empty() || gid.empty()) return false;
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
     if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
@@ -228,7 +228,7 @@ bool AuthMgr::addUserToGroup(std::string uid, std::string gid) {
 
 bool AuthMgr::delUserFromGroup(std::string uid, std::string gid) {
     if (uid.empty() || gid.empty()) return false;
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
     if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
@@ -242,7 +242,7 @@ std::vector<KV_Str_Str> AuthMgr::getAllGroupLists() { return groups("SELECT GID,
 std::vector<User> AuthMgr::getUserLists() { return users("SELECT UID, UNAME, PWD FROM S_USER ORDER BY UID"); }
 
 std::string AuthMgr::addUser(std::string uid, std::string name, std::string password, std::string gid) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db || name.empty()) return std::string();
     for (const User& u : getUserLists())
         if (u.uname == name) return std::string();
@@ -270,7 +270,7 @@ std::vector<KV_Str_Str> AuthMgr::getUserGroups(std::string uid) {
 }
 
 bool AuthMgr::userAuth(std::string uid, std::string password, User& user) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     data::TTable row = query(db, "SELECT UID, UNAME, PWD FROM S_USER WHERE UID = '" + q(uid) + "'");
     if (row.size() != 1) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/DBMgr.h"
+#include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "op/SampleMgrHelper.h"
 #include "op/internal/Console.h"
@@ -37,7 +38,6 @@ const char* const EventHelper::K_Event_SavePlace = "Event_SavePlace";
 
 namespace {
 
-const char* const kDataDir = "./data";
 const char* const kSingleFile = "./data/eventlog.db";
 // Days before today that hold the most recent earlier file.
 constexpr int kLookBackDays = 7;
@@ -72,11 +72,6 @@ State& state() {
     return *s;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 std::string today() { return internal::dayText(DateUtil::today()); }
 
 // The day `days` before the yyyymmdd day.
@@ -101,8 +96,6 @@ std::string firstCell(db::IDatabase* db, const std::string& sql) {
     return t.size() > 0 ? t.getValue(0, 0) : std::string();
 }
 
-db::IDatabase* defaultDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
-
 // Before a file is copied as a file: its recent rows must be in it, not in
 // its write-ahead log.
 void flushToFile(const std::string& path) {
@@ -117,7 +110,7 @@ bool removeDbFile(const std::string& path) {
     if (db::IDatabase* db = db::DBMgr::isDbConnected(path)) db->close();
     const bool ok = util::FileUtil::removeFile(path);
     for (const char* suffix : {"-wal", "-shm"})
-        if (fileExists(path + suffix)) util::FileUtil::removeFile(path + suffix);
+        if (internal::fileExists(path + suffix)) util::FileUtil::removeFile(path + suffix);
     return ok;
 }
 
@@ -142,7 +135,7 @@ std::vector<Counters> readCounters(db::IDatabase* db, bool withStat) {
 // connection attaches the file, so it must not be inside a transaction.
 void copyDefinitions(const std::string& path, const std::vector<Counters>& counters, bool withStat,
                      internal::IEventLogManager* manager) {
-    db::IDatabase* def = defaultDb();
+    db::IDatabase* def = db::internal::defaultDb();
     if (!def) {
         ZLOG(2, "event log: no project database, alarm definitions not copied");
         return;
@@ -182,7 +175,7 @@ std::string lastEarlierDailyFile() {
     const int date = DateUtil::today();
     for (int back = 1; back <= kLookBackDays; ++back) {
         const std::string path = EventHelper::getPathOfEventDB(dayBefore(date, back), true);
-        if (fileExists(path)) return path;
+        if (internal::fileExists(path)) return path;
     }
     return std::string();
 }
@@ -204,13 +197,13 @@ void forgetEventConnections() {
 bool EventHelper::isByDay() { return KVUtil::getVal(K_Event_IsByDay, "0") == "1"; }
 
 std::string EventHelper::calPath(const std::string&, const std::string&) {
-    if (!fileExists(kDataDir)) util::FileUtil::createPath(kDataDir);
-    return kDataDir;
+    if (!internal::fileExists(internal::kDataDir)) util::FileUtil::createPath(internal::kDataDir);
+    return internal::kDataDir;
 }
 
 std::string EventHelper::getPathOfEventDB(const std::string& date, bool byDay) {
     if (!byDay) return kSingleFile;
-    return std::string(kDataDir) + "/" + (date.empty() ? today() : date) + "_EVENTLOG.db";
+    return std::string(internal::kDataDir) + "/" + (date.empty() ? today() : date) + "_EVENTLOG.db";
 }
 
 std::string EventHelper::getPathOfEventDB(const std::string& date) { return getPathOfEventDB(date, isByDay()); }
@@ -267,7 +260,7 @@ db::IDatabase* EventHelper::getEventDB(const std::string& date, bool autoCreate)
     auto again = s.cache.find(key);
     if (again != s.cache.end() && again->second.path == path && db::DBMgr::isDbConnected(path) == again->second.db)
         return again->second.db;
-    const bool existed = fileExists(path);
+    const bool existed = internal::fileExists(path);
     if (!existed && !autoCreate) {
         ZLOG(2, "no file and no auto create.");
         return nullptr;
@@ -356,8 +349,8 @@ void EventHelper::cloneEventTable(internal::IEventLogManager* manager) {
     // 1. Carry the log over a change of storage mode.
     if (byDay) {
         bool copied = false;
-        const bool single = fileExists(kSingleFile);
-        if (!fileExists(todayPath) && single) {
+        const bool single = internal::fileExists(kSingleFile);
+        if (!internal::fileExists(todayPath) && single) {
             flushToFile(kSingleFile);
             copied = util::FileUtil::copyFile2(kSingleFile, todayPath);
         } else if (single) {
@@ -365,18 +358,18 @@ void EventHelper::cloneEventTable(internal::IEventLogManager* manager) {
                  todayPath.c_str());
         }
         if (copied || !single) internal::consoleLine(removeDbFile(kSingleFile) ? "remove file ok." : "remove file fail.");
-    } else if (!fileExists(kSingleFile)) {
+    } else if (!internal::fileExists(kSingleFile)) {
         const int date = DateUtil::today();
         for (int back = 0; back <= kLookBackDays; ++back) {
             const std::string daily = getPathOfEventDB(dayBefore(date, back), true);
-            if (!fileExists(daily)) continue;
+            if (!internal::fileExists(daily)) continue;
             flushToFile(daily);
             if (util::FileUtil::copyFile2(daily, kSingleFile)) break;
         }
     }
 
     // 2. The project database and today's file.
-    db::IDatabase* def = defaultDb();
+    db::IDatabase* def = db::internal::defaultDb();
     db::IDatabase* db = getEventDB("", true);
     if (!def || !db) {
         ZLOG(2, "event log: %s, alarm definitions not copied", def ? "no event file" : "no project database");

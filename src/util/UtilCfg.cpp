@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/DBMgr.h"
+#include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "db/internal/DBSqlite.h"
 #include "misc/EnvVar.h"
@@ -36,7 +37,6 @@ const std::vector<std::string>& calcFunctions() {
     return *list;
 }
 
-db::IDatabase* defaultDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 
 std::string selectByKey(const std::string& key) {
     return "SELECT V FROM S_CFG WHERE K='" + StringUtil::sqlEsc(key) + "'";
@@ -45,7 +45,7 @@ std::string selectByKey(const std::string& key) {
 }  // namespace
 
 std::string KVUtil::getVal(const std::string& key, const std::string& defaultValue) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return defaultValue;
     data::TTable rows("", "", "");
     db->query(selectByKey(key), &rows);
@@ -54,7 +54,7 @@ std::string KVUtil::getVal(const std::string& key, const std::string& defaultVal
 }
 
 void KVUtil::setVal(const std::string& key, const std::string& value) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) {
         ZLOG(2, "cfg: no default database, %s not stored", key.c_str());
         return;
@@ -74,7 +74,7 @@ void KVUtil::setVal(const std::string& key, const std::string& value) {
 
 std::string Util::simpleCalc(const std::string& expression) {
     if (expression.empty()) return "";
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return "";
     if (db->getDBType() != 0) {
         // Only the SQLite back end can confine a statement to expressions.
