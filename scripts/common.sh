@@ -9,6 +9,8 @@ ZEL_PACKAGES=(
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
   # the sqlite3 command-line tool the operations tests look at files with
   sqlite3
+  # libxcrypt: password hashes of the user store
+  libcrypt-dev
   # pictures: decoded by the graphics layer; the tests write theirs with stb
   libpng-dev libjpeg62-turbo-dev libstb-dev
   # animated GIFs of the graphics layer (its tests write theirs with it too)

@@ -37,6 +37,7 @@
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "db/DBMgr.h"
+#include "op/AuthMgr.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -193,6 +194,29 @@ void showDatabase() {
     db->execute("DROP TABLE IF EXISTS DEMO_ITEMS");
     db->execute("CREATE TABLE DEMO_ITEMS(ID INTEGER, NAME TEXT)");
     db->execute("INSERT INTO DEMO_ITEMS VALUES(1, 'pump'), (2, 'valve, left'), (3, 'tank')");
+}
+
+// The user store: a user with a password (stored as a salted hash), a login
+// that fills the user variables, and the logout.
+void showUsers(zel::IVarManager* vars) {
+    for (const zel::op::User& u : zel::op::AuthMgr::getUserLists())
+        if (u.uname == "op1") zel::op::AuthMgr::delUser(u.uid);  // from an earlier run
+    const std::string uid = zel::op::AuthMgr::addUser("", "op1", "op1-Pass", "");
+    std::string stored;
+    for (const zel::op::User& u : zel::op::AuthMgr::getUserLists())
+        if (u.uid == uid) stored = u.pwd;
+    std::printf("demo: user op1 is %s, stored password begins \"%s\"\n", uid.c_str(), stored.substr(0, 3).c_str());
+    zel::op::User user;
+    const bool in = zel::op::AuthMgr::userAuth(uid, "op1-Pass", user);
+    std::string id, name, groups;
+    vars->getChar("$uid", id, false);
+    vars->getChar("$uname", name, false);
+    vars->getChar("$ugrp", groups, false);
+    std::printf("demo: login %s: $uid \"%s\", $uname \"%s\", $ugrp \"%s\"\n", in ? "ok" : "refused", id.c_str(),
+                name.c_str(), groups.c_str());
+    zel::op::AuthMgr::userLogout();
+    vars->getChar("$uid", id, false);
+    std::printf("demo: after logout $uid is \"%s\"\n", id.c_str());
 }
 
 // The simulated field controller: holding register 0 counts up every 100 ms,
@@ -377,6 +401,7 @@ public:
         }));
         showDatabase();
         showLanguages();
+        showUsers(mVarMgr);
         showPages();
         showButtonSteps();
         // A page timer: two firings 100 ms apart; the application quits

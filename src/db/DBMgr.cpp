@@ -11,6 +11,7 @@
 #include "db/internal/DB_ODBC.h"
 #include "db/internal/DBPostgreSQL.h"
 #include "db/internal/DBSqlite.h"
+#include "db/internal/DefaultDb.h"
 #include "util/Debug.h"
 #include "util/LibNames.h"
 #include "util/StringUtil.h"
@@ -89,7 +90,6 @@ const char* const kSystemTables[][2] = {
     {"S_I18N", "CREATE TABLE IF NOT EXISTS S_I18N(LANGAUGE TEXT, TAG TEXT, TRANS TEXT, FONT TEXT default '');"},
 };
 
-IDatabase* defaultDb() { return DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 
 }  // namespace
 
@@ -215,7 +215,7 @@ void DBMgr::release(std::string) {
 }
 
 void DBMgr::restore(bool drop) {
-    IDatabase* db = defaultDb();
+    IDatabase* db = internal::defaultDb();
     if (!db) return;
     std::list<std::string> sqls;
     if (drop)
@@ -226,7 +226,7 @@ void DBMgr::restore(bool drop) {
 
 std::string DBMgr::getSeed(std::string key) {
     if (key.empty()) return "";
-    IDatabase* db = defaultDb();
+    IDatabase* db = internal::defaultDb();
     if (!db) return "";
     const std::string k = util::StringUtil::sqlEsc(key);
     std::lock_guard<std::recursive_mutex> lock(db->connectionLock());

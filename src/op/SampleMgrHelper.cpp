@@ -26,8 +26,6 @@ using util::StringUtil;
 
 namespace {
 
-const char* const kDataDir = "./data";
-
 // Text of the first cell of a query's first row, "" when there is none.
 std::string firstValue(db::IDatabase* db, const std::string& sql) {
     data::TTable result("", "", "");
@@ -117,8 +115,8 @@ db::IDatabase* SampleMgrHelper::getSampleDB(std::string sid, std::string date, u
 
 std::string SampleMgrHelper::calExportPath(const std::string&, const std::string&) {
     // Fails harmlessly when the folder is there already.
-    if (!internal::fileExists(kDataDir)) util::FileUtil::createPath(kDataDir);
-    return kDataDir;
+    if (!internal::fileExists(internal::kDataDir)) util::FileUtil::createPath(internal::kDataDir);
+    return internal::kDataDir;
 }
 
 std::string SampleMgrHelper::sql_create_trigger_for_delete25(std::string name, std::string table, int limit) {

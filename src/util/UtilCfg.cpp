@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/DBMgr.h"
+#include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "db/internal/DBSqlite.h"
 #include "misc/EnvVar.h"
@@ -14,6 +15,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/SameText.h"
 
 namespace zel {
 namespace util {
@@ -35,29 +37,15 @@ const std::vector<std::string>& calcFunctions() {
     return *list;
 }
 
-db::IDatabase* defaultDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 
 std::string selectByKey(const std::string& key) {
     return "SELECT V FROM S_CFG WHERE K='" + StringUtil::sqlEsc(key) + "'";
 }
 
-// Equal texts, in a time that depends on the lengths only, so that the time
-// a wrong guess takes tells nothing about how much of it was right.
-bool sameText(const std::string& a, const std::string& b) {
-    const std::size_t n = std::max(a.size(), b.size());
-    unsigned diff = a.size() == b.size() ? 0u : 1u;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= static_cast<unsigned>(x ^ y);
-    }
-    return diff == 0;
-}
-
 }  // namespace
 
 std::string KVUtil::getVal(const std::string& key, const std::string& defaultValue) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return defaultValue;
     data::TTable rows("", "", "");
     db->query(selectByKey(key), &rows);
@@ -66,7 +54,7 @@ std::string KVUtil::getVal(const std::string& key, const std::string& defaultVal
 }
 
 void KVUtil::setVal(const std::string& key, const std::string& value) {
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) {
         ZLOG(2, "cfg: no default database, %s not stored", key.c_str());
         return;
@@ -86,7 +74,7 @@ void KVUtil::setVal(const std::string& key, const std::string& value) {
 
 std::string Util::simpleCalc(const std::string& expression) {
     if (expression.empty()) return "";
-    db::IDatabase* db = defaultDb();
+    db::IDatabase* db = db::internal::defaultDb();
     if (!db) return "";
     if (db->getDBType() != 0) {
         // Only the SQLite back end can confine a statement to expressions.
@@ -100,7 +88,7 @@ bool Util::checkPassword(const std::string& input) {
     std::string stored;
     if (!misc::EnvVar::readVar(kCfgPasswordKey, stored)) stored.clear();
     if (stored.empty()) return true;
-    if (sameText(input, stored)) return true;
+    if (internal::sameText(input, stored)) return true;
     ZLOG(1, "%s", "cfg: settings password rejected");
     return false;
 }

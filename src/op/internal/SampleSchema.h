@@ -13,6 +13,9 @@ class DSTaskBaseHandler;
 
 namespace internal {
 
+// The folder of the sample and event-log files.
+constexpr const char* kDataDir = "./data";
+
 // The CREATE TABLE IF NOT EXISTS statement of the task's table; each value
 // column is REAL, TEXT or INTEGER after its variable's type code now. ""
 // when the table name is not plain.

@@ -8,6 +8,7 @@
 #include "base/IVariable.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "op/internal/EventLogSql.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -143,6 +144,7 @@ void OpTest::TearDown() {
     // every file of this folder, so a later test in the same process opens
     // its own.
     forget(zel::db::DBMgr::kDefaultDb);
+    zel::op::internal::forgetEventConnections();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("data", ec))
         forget("./data/" + entry.path().filename().string());

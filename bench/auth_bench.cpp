@@ -1,0 +1,85 @@
+// What the password hash adds to a login on the user-interface thread: one
+// userAuth against a stored yescrypt hash, against one against a plain value
+// an earlier version stored (which this login replaces with a hash, so the
+// value is put back between iterations), and against a refused plain value
+// (the comparison alone, what a login cost before hashes).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/internal/VarMgrBase.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/AuthMgr.h"
+#include "support/VarRuntime.h"
+
+using namespace zel;
+
+namespace {
+
+struct AuthScratch {
+    std::string dir, old;
+    zel_test::VarRuntime rt;
+    VarMgrBase* vm = nullptr;
+    db::IDatabase* db = nullptr;
+    AuthScratch() {
+        char tmpl[] = "/tmp/zelauthbench.XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        old = std::filesystem::current_path().string();
+        std::filesystem::current_path(dir);
+        ::mkdir("data", 0755);
+        vm = new VarMgrBase(&rt);
+        rt.vm = vm;
+        db::DBMgr::restore(false);
+        db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    }
+    ~AuthScratch() {
+        delete vm;
+        if (dir.empty()) return;
+        db::DBMgr::closeAll();
+        std::error_code ec;
+        std::filesystem::current_path(old, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    void plainUser() {
+        db->execute("DELETE FROM S_USER WHERE UID = 'p'");
+        db->execute("INSERT INTO S_USER(UID, UNAME, PWD) VALUES('p', 'plain', 'plain-pass')");
+    }
+};
+
+void BM_LoginHashed(benchmark::State& state) {
+    AuthScratch s;
+    if (!s.db || op::AuthMgr::addUser("h", "hashed", "hashed-pass", "").empty()) return state.SkipWithError("no store");
+    op::User u;
+    for (auto _ : state)
+        if (!op::AuthMgr::userAuth("h", "hashed-pass", u)) return state.SkipWithError("login refused");
+}
+BENCHMARK(BM_LoginHashed)->Unit(benchmark::kMillisecond);
+
+void BM_LoginLegacyPlain(benchmark::State& state) {
+    AuthScratch s;
+    if (!s.db) return state.SkipWithError("no store");
+    op::User u;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.plainUser();
+        state.ResumeTiming();
+        if (!op::AuthMgr::userAuth("p", "plain-pass", u)) return state.SkipWithError("login refused");
+    }
+}
+BENCHMARK(BM_LoginLegacyPlain)->Unit(benchmark::kMillisecond);
+
+void BM_LoginRefusedPlain(benchmark::State& state) {
+    AuthScratch s;
+    if (!s.db) return state.SkipWithError("no store");
+    s.plainUser();
+    op::User u;
+    for (auto _ : state) benchmark::DoNotOptimize(op::AuthMgr::userAuth("p", "wrong-pass", u));
+}
+BENCHMARK(BM_LoginRefusedPlain)->Unit(benchmark::kMillisecond);
+
+}  // namespace

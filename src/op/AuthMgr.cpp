@@ -1,0 +1,316 @@
+#include "op/AuthMgr.h"
+
+#include <crypt.h>
+
+#include <cstring>
+#include <list>
+#include <memory>
+
+#include "base/Constants.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "db/DBMgr.h"
+#include "db/internal/DefaultDb.h"
+#include "db/IDatabase.h"
+#include "op/internal/AuthStore.h"
+#include "type/TTable.h"
+#include "util/Debug.h"
+#include "util/Encrypt.h"
+#include "util/StringUtil.h"
+#include "util/internal/SameText.h"
+
+namespace zel {
+namespace op {
+
+using base::internal::Wiring;
+using constant::SysVar;
+using util::StringUtil;
+using util::internal::sameText;
+
+namespace {
+
+// Not 0x00, 0x1E or 0x1F, which the scrambler refuses.
+constexpr char kStoreKey = internal::kAuthStoreKey;
+static_assert(kStoreKey != 0 && kStoreKey != 0x1E && kStoreKey != 0x1F, "key byte refused by the scrambler");
+const char* const kHashPrefix = "$y$";
+const char* const kAdminGroupsKey = "Auth_AdminGroups";
+
+thread_local int t_adminDepth = 0;
+
+
+std::string q(const std::string& text) { return StringUtil::sqlEsc(text); }
+
+data::TTable query(db::IDatabase* db, const std::string& sql) {
+    data::TTable t("", "", "");
+    db->query(sql, &t);
+    return t;
+}
+
+bool isHash(const std::string& stored) { return stored.compare(0, 3, kHashPrefix) == 0; }
+
+// A fresh salted yescrypt hash, "" when the library cannot make one.
+std::string hashPassword(const std::string& password) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn(kHashPrefix, 0, nullptr, 0, salt, sizeof salt)) {
+        ZLOG(3, "auth: no salt for a password hash");
+        return std::string();
+    }
+    // Large (tens of kB): not on the stack.
+    auto data = std::make_unique<crypt_data>();
+    std::memset(data.get(), 0, sizeof(crypt_data));
+    const char* out = crypt_r(password.c_str(), salt, data.get());
+    if (!out || out[0] == '*') {
+        ZLOG(3, "auth: password hash failed");
+        return std::string();
+    }
+    return out;
+}
+
+// Whether `password` opens the stored value of user `uid`: a hash, an
+// older scrambled ("@") value or plain text. An empty stored value opens
+// only the empty password; a scrambled value that does not unscramble opens
+// nothing.
+bool verify(const std::string& uid, const std::string& stored, const std::string& password) {
+    if (isHash(stored)) {
+        auto data = std::make_unique<crypt_data>();
+        std::memset(data.get(), 0, sizeof(crypt_data));
+        const char* out = crypt_r(password.c_str(), stored.c_str(), data.get());
+        return out && out[0] != '*' && sameText(out, stored);
+    }
+    if (!stored.empty() && stored[0] == '@') {
+        const std::string clear = util::Decrypt(uid, stored, kStoreKey);
+        return !clear.empty() && sameText(clear, password);
+    }
+    return sameText(stored, password);
+}
+
+// What a caller may see of a stored value: a hash, never an older value it
+// could read the password from.
+std::string shown(const std::string& stored) { return isHash(stored) ? stored : std::string(); }
+
+std::vector<User> users(const std::string& sql) {
+    std::vector<User> out;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return out;
+    data::TTable t = query(db, sql);
+    for (int r = 0; r < t.size(); ++r) out.push_back(User{t.getValue(r, 0), t.getValue(r, 1), shown(t.getValue(r, 2))});
+    return out;
+}
+
+std::vector<KV_Str_Str> groups(const std::string& sql) {
+    std::vector<KV_Str_Str> out;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return out;
+    data::TTable t = query(db, sql);
+    for (int r = 0; r < t.size(); ++r) {
+        KV_Str_Str kv;
+        kv.key = t.getValue(r, 0);
+        kv.value = t.getValue(r, 1);
+        out.push_back(kv);
+    }
+    return out;
+}
+
+// The names of the user's groups in GID order, joined with ",".
+std::string groupNames(db::IDatabase* db, const std::string& uid, const std::string& without = std::string()) {
+    std::string sql = "SELECT GNAME FROM S_GRP WHERE GID IN (SELECT GID FROM S_GRP_USERS  WHERE UID='" + q(uid) + "')";
+    if (!without.empty()) sql += " AND GID <> '" + q(without) + "'";
+    data::TTable t = query(db, sql + " ORDER BY GID");
+    std::vector<std::string> names;
+    for (int r = 0; r < t.size(); ++r) names.push_back(t.getValue(r, 0));
+    return StringUtil::join(names, ",");
+}
+
+void refreshGroupNames(db::IDatabase* db, const std::string& uid) {
+    db->execute("UPDATE S_USER SET EXT1 = '" + q(groupNames(db, uid)) + "' WHERE UID = '" + q(uid) + "';");
+}
+
+bool rowExists(db::IDatabase* db, const std::string& sql) { return query(db, sql).size() > 0; }
+
+// The logged-in user is in one of the configured administrator groups.
+bool loggedInAsAdmin() {
+    std::vector<std::string> admin, mine;
+    StringUtil::split(util::KVUtil::getVal(kAdminGroupsKey, ""), ",", admin);
+    std::string ugrp;
+    Wiring::varManager()->getChar(SysVar::UserGrp, ugrp, false);
+    StringUtil::split(ugrp, ",", mine);
+    for (const std::string& g : mine)
+        for (const std::string& a : admin)
+            if (!g.empty() && StringUtil::trim(a) == g) return true;
+    return false;
+}
+
+}  // namespace
+
+AuthMgr::AdminScope::AdminScope() { ++t_adminDepth; }
+
+AuthMgr::AdminScope::~AdminScope() { --t_adminDepth; }
+
+std::string AuthMgr::addGroup(std::string name) {
+    if (name.empty()) return std::string();
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return std::string();
+    if (rowExists(db, "SELECT GID, GNAME FROM S_GRP WHERE GNAME = '" + q(name) + "'")) return std::string();
+    const std::string gid = db::DBMgr::getSeed("SEED_USERGROUP");
+    if (gid.empty()) return std::string();
+    if (!db->execute("INSERT INTO S_GRP(GID, GNAME) VALUES('" + q(gid) + "','" + q(name) + "');")) return std::string();
+    return gid;
+}
+
+bool AuthMgr::delGroup(std::string gid) {
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    // The former members' name lists lose the group in the same unit.
+    data::TTable members = query(db, "SELECT UID FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'");
+    std::list<std::string> sqls{"DELETE FROM S_GRP WHERE GID = '" + q(gid) + "'",
+                                "DELETE FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'"};
+    for (int r = 0; r < members.size(); ++r) {
+        const std::string uid = members.getValue(r, 0);
+        sqls.push_back("UPDATE S_USER SET EXT1 = '" + q(groupNames(db, uid, gid)) + "' WHERE UID = '" + q(uid) + "';");
+    }
+    return db->execute(sqls);
+}
+
+bool AuthMgr::renGroup(std::string gid, std::string name) {
+    if (name.empty()) return false;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    return db->execute("UPDATE S_GRP SET GNAME = '" + q(name) + "' WHERE GID = '" + q(gid) + "'");
+}
+
+bool AuthMgr::renUser(std::string uid, std::string name) {
+    if (name.empty()) return false;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
+    db->execute("UPDATE S_USER SET UNAME = '" + q(name) + "' WHERE UID = '" + q(uid) + "';");
+    return true;
+}
+
+bool AuthMgr::delUser(std::string uid) {
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
+    std::list<std::string> sqls{"DELETE FROM S_USER WHERE UID = '" + q(uid) + "';",
+                                "DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "'"};
+    return db->execute(sqls);
+}
+
+bool AuthMgr::changePwd(std::string name, std::string oldPassword, std::string newPassword, std::string confirmation) {
+    if (!sameText(newPassword, confirmation)) return false;
+    if (oldPassword.empty() && t_adminDepth == 0 && !loggedInAsAdmin()) {
+        ZLOG(2, "auth: password of user [%s] not reset: the old password is needed", name.c_str());
+        return false;
+    }
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    data::TTable row = query(db, "SELECT UNAME, PWD, UID FROM S_USER WHERE UNAME = '" + q(name) + "'");
+    if (row.size() != 1) return false;
+    if (!oldPassword.empty() && !verify(row.getValue(0, 2), row.getValue(0, 1), oldPassword)) return false;
+    const std::string hash = hashPassword(newPassword);
+    if (hash.empty()) return false;
+    return db->execute("UPDATE S_USER SET PWD = '" + q(hash) + "' WHERE UNAME = '" + q(name) + "';");
+}
+
+bool AuthMgr::addUserToGroup(std::string uid, std::string gid) {
+    if (uid.empty() || gid.empty()) return false;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
+    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
+    if (rowExists(db, "SELECT GID FROM S_GRP_USERS WHERE UID = '" + q(uid) + "' and GID = '" + q(gid) + "'"))
+        return true;
+    db->execute("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(gid) + "','" + q(uid) + "');");
+    refreshGroupNames(db, uid);
+    return true;
+}
+
+bool AuthMgr::delUserFromGroup(std::string uid, std::string gid) {
+    if (uid.empty() || gid.empty()) return false;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
+    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
+    query(db, "DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "' and GID = '" + q(gid) + "'");
+    refreshGroupNames(db, uid);
+    return true;
+}
+
+std::vector<KV_Str_Str> AuthMgr::getAllGroupLists() { return groups("SELECT GID, GNAME FROM S_GRP ORDER BY GID"); }
+
+std::vector<User> AuthMgr::getUserLists() { return users("SELECT UID, UNAME, PWD FROM S_USER ORDER BY UID"); }
+
+std::string AuthMgr::addUser(std::string uid, std::string name, std::string password, std::string gid) {
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db || name.empty()) return std::string();
+    for (const User& u : getUserLists())
+        if (u.uname == name) return std::string();
+    if (!gid.empty() && !rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return std::string();
+    if (uid.empty()) {
+        uid = db::DBMgr::getSeed("SEED_USERID");
+        if (uid.empty()) return std::string();
+    } else if (rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) {
+        return std::string();
+    }
+    const std::string hash = hashPassword(password);
+    if (hash.empty()) return std::string();
+    // A re-used id (the counter behind the table) must not inherit the
+    // groups, and with them the rights, of the user it belonged to.
+    std::list<std::string> sqls{
+        "DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "'",
+        "INSERT INTO S_USER(UID, UNAME, PWD) VALUES('" + q(uid) + "','" + q(name) + "','" + q(hash) + "');"};
+    if (!gid.empty()) sqls.push_back("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(gid) + "','" + q(uid) + "');");
+    return db->execute(sqls) ? uid : std::string();
+}
+
+std::vector<KV_Str_Str> AuthMgr::getUserGroups(std::string uid) {
+    return groups("SELECT * FROM S_GRP WHERE GID IN (SELECT GID FROM S_GRP_USERS  WHERE UID='" + q(uid) +
+                  "') ORDER BY GID");
+}
+
+bool AuthMgr::userAuth(std::string uid, std::string password, User& user) {
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    data::TTable row = query(db, "SELECT UID, UNAME, PWD FROM S_USER WHERE UID = '" + q(uid) + "'");
+    if (row.size() != 1) return false;
+    const std::string storedUid = row.getValue(0, 0);
+    const std::string stored = row.getValue(0, 2);
+    if (!verify(storedUid, stored, password)) return false;
+    user.uid = storedUid;
+    user.uname = row.getValue(0, 1);
+    std::vector<std::string> ids;
+    for (const KV_Str_Str& g : getUserGroups(uid)) ids.push_back(g.key);
+    IVarManager* vm = Wiring::varManager();
+    if (IVariable* v = vm->get(SysVar::UserID)) v->set(user.uid);
+    if (IVariable* v = vm->get(SysVar::UserName)) v->set(user.uname);
+    if (IVariable* v = vm->get(SysVar::UserGrp)) v->set(StringUtil::join(ids, ","));
+    long long now = 0;
+    vm->getLong(SysVar::Now, now, false);
+    vm->setLong(SysVar::LoginTime, now, false);
+    // An older value is replaced by a hash now that the password is known;
+    // the login stands even if that write fails.
+    if (!isHash(stored)) {
+        const std::string hash = hashPassword(password);
+        if (hash.empty() ||
+            !db->execute("UPDATE S_USER SET PWD = '" + q(hash) + "' WHERE UID = '" + q(storedUid) + "';"))
+            ZLOG(2, "auth: stored password of user [%s] not upgraded", storedUid.c_str());
+    }
+    return true;
+}
+
+std::vector<User> AuthMgr::getGroupUsers(std::string gid) {
+    return users("SELECT UID, UNAME, PWD FROM S_USER WHERE UID IN (SELECT UID FROM S_GRP_USERS  WHERE GID='" + q(gid) +
+                 "') ORDER BY UID");
+}
+
+bool AuthMgr::userLogout() {
+    IVarManager* vm = Wiring::varManager();
+    for (const std::string* name : {&SysVar::UserID, &SysVar::UserName, &SysVar::UserGrp})
+        if (IVariable* v = vm->get(*name)) v->set(std::string());
+    vm->setLong(SysVar::LoginTime, 0, false);
+    return true;
+}
+
+}  // namespace op
+}  // namespace zel

@@ -1,0 +1,94 @@
+#pragma once
+// The user store: users (S_USER), groups (S_GRP) and memberships
+// (S_GRP_USERS) in the default database, and the login. The logged-in user
+// lives only in the system variables $uid, $uname, $ugrp (the user's group
+// ids, in text order, joined with ",") and $logintime; rights are group
+// based and read $ugrp.
+//
+// Passwords are stored as salted slow hashes (yescrypt, "$y$..."). Values
+// written by earlier versions are still accepted: "@..." scrambled ones and
+// plain text; such a value is hashed at the next successful login or password
+// change. Passwords are compared in constant time and never logged or handed
+// out: a listed user's `pwd` is the stored hash, or "" for an older value.
+//
+// Ids are texts and sort as texts ("10" before "2"). Every function is meant
+// for the user-interface thread. Without a default database the functions
+// answer their failure results (an empty text, false, an empty list).
+#include <string>
+#include <vector>
+
+#include "util/KVUtil.h"
+
+namespace zel {
+namespace op {
+
+struct User {
+    std::string uid;
+    std::string uname;
+    std::string pwd;
+};
+
+class AuthMgr {
+public:
+    // While one exists on the calling thread (nesting allowed), changePwd
+    // may set a password without the old one. For the built-in user pages,
+    // which sit behind the settings menu; user-interface thread only.
+    class AdminScope {
+    public:
+        AdminScope();
+        ~AdminScope();
+        AdminScope(const AdminScope&) = delete;
+        AdminScope& operator=(const AdminScope&) = delete;
+    };
+
+    // The new group's id (the counter SEED_USERGROUP), or "" for an empty or
+    // taken name or a failed write.
+    static std::string addGroup(std::string name);
+    // Deletes the group with its memberships and rewrites the former
+    // members' lists of group names (EXT1), all or nothing. True also when
+    // there is no such group.
+    static bool delGroup(std::string gid);
+    // False for an empty name; else the update's success (true also when
+    // there is no such group).
+    static bool renGroup(std::string gid, std::string name);
+    // False for an empty name or an unknown user.
+    static bool renUser(std::string uid, std::string name);
+    // Deletes the user with their memberships, all or nothing; false for an
+    // unknown user or a failed write.
+    static bool delUser(std::string uid);
+    // Sets the password of the user named `name` to `newPassword` when the
+    // confirmation equals it and `oldPassword` is the current one. An empty
+    // `oldPassword` is accepted only from an administrator: inside an
+    // AdminScope, or while the logged-in user ($ugrp) is in one of the groups
+    // listed in the setting "Auth_AdminGroups" (comma list, default none);
+    // otherwise false with one WARN naming the user.
+    static bool changePwd(std::string name, std::string oldPassword, std::string newPassword,
+                          std::string confirmation);
+    // Adds / removes a membership and rewrites the user's EXT1 (the names of
+    // the user's groups in GID order); false for an empty or unknown id. An
+    // existing membership is left as it is (true, EXT1 untouched).
+    static bool addUserToGroup(std::string uid, std::string gid);
+    static bool delUserFromGroup(std::string uid, std::string gid);
+    // GID and GNAME of every group, by GID.
+    static std::vector<KV_Str_Str> getAllGroupLists();
+    // Every user by UID.
+    static std::vector<User> getUserLists();
+    // Stores a user (`uid` empty: the next SEED_USERID; `gid` empty: in no
+    // group) with every older membership of that id cleared, all or nothing.
+    // The id, or "" for an empty or taken name, a taken id, an unknown group
+    // or a failed write.
+    static std::string addUser(std::string uid, std::string name, std::string password, std::string gid);
+    // GID and GNAME of the user's groups, by GID.
+    static std::vector<KV_Str_Str> getUserGroups(std::string uid);
+    // Checks the password; on success fills `user` (uid, uname), logs the
+    // user in (the four variables) and returns true. Nothing changes on
+    // failure.
+    static bool userAuth(std::string uid, std::string password, User& user);
+    // The users in the group, by UID.
+    static std::vector<User> getGroupUsers(std::string gid);
+    // Empties $uid, $uname, $ugrp and sets $logintime to 0; always true.
+    static bool userLogout();
+};
+
+}  // namespace op
+}  // namespace zel

@@ -1,0 +1,79 @@
+#pragma once
+// The event-log database: where its SQLite files lie ("./data/eventlog.db",
+// or one "./data/<yyyymmdd>_EVENTLOG.db" a day when the setting
+// Event_IsByDay is "1"), the connections to them, and what a file holds: the
+// log table S_EVENTLOG with its index and row cap, the views S_EVENTLOG_V
+// and S_WARNING_V, the current-alarm table S_WARNING_V_TMP and a copy of the
+// alarm definitions S_EVENTS with their running counters.
+//
+// Connections are opened and cached only here (getEventDB) and belong to the
+// database registry. Every user prepares a connection with
+// createEventTablesAndViews before use. In daily mode the first getEventDB of
+// a new day commits and closes the connections of earlier days (they reopen
+// on demand), and today's file, when getEventDB creates it, gets the copy of
+// the definitions with the counters of the most recent earlier file.
+//
+// Threads: one mutex guards the cache and the preparation flags. Lock order:
+// that mutex, then the registry, then a connection's lock; code holding a
+// connection's lock (inside a transaction) never calls getEventDB.
+#include <cstdint>
+#include <string>
+
+namespace zel {
+namespace db {
+class IDatabase;
+}
+namespace op {
+namespace internal {
+class IEventLogManager;
+}
+
+class EventHelper {
+public:
+    // Setting keys (S_CFG) and their defaults.
+    static const char* const K_Event_IsByDay;    // "0"; "1": a file a day
+    static const char* const K_Event_DayLimit;   // "7": days a daily file is kept
+    static const char* const K_Event_RowLimit;   // "10000": row cap of S_EVENTLOG
+    static const char* const K_Event_FileLimit;  // "0": reserved
+    static const char* const K_Event_ExportDir;  // "event": reserved
+    static const char* const K_Event_SavePlace;  // "2": reserved
+
+    EventHelper() = default;
+    virtual ~EventHelper() = default;
+
+    // Event_IsByDay reads "1" (read from the database at every call).
+    static bool isByDay();
+    // "./data", created when missing; the arguments are not used.
+    static std::string calPath(const std::string& folder, const std::string& place);
+    // The file of a day (yyyymmdd; "" for today): "./data/eventlog.db" in
+    // single-file mode, else "./data/<yyyymmdd>_EVENTLOG.db".
+    static std::string getPathOfEventDB(const std::string& date, bool byDay);
+    static std::string getPathOfEventDB(const std::string& date);
+    static std::string getPathOfEventDB(int year, int month, int day);
+    // The connection of the file of `date` ("" for today), cached under the
+    // date. A missing file is created only with `autoCreate`; otherwise null
+    // and a WARN. A failed open is not cached, so the next call tries again.
+    // A date that is not a plain name gives null.
+    static db::IDatabase* getEventDB(const std::string& date, bool autoCreate);
+    // Prepares a connection once: the table (whose failure stops the
+    // preparation of that connection for good), index, views, current-alarm
+    // table with its seed, and row cap. Views made stale by the manager are
+    // dropped and made again.
+    static void createEventTablesAndViews(db::IDatabase* db, internal::IEventLogManager* manager);
+    // At the load of the alarms: carries the log over a change of storage
+    // mode, copies the project's S_EVENTS into today's file and restores the
+    // counters (the previous daily file's first, then the file's own), also
+    // into the manager.
+    static void cloneEventTable(internal::IEventLogManager* manager);
+    // Zeroes the counters of today's copy of the definitions and ends every
+    // open occurrence with its duration up to now.
+    static void resetEventAcctAcce();
+    // The connection of the most recent existing file of the seven days
+    // before today, or null.
+    static db::IDatabase* getEventDBLast();
+    // The largest LID of today's file, 0 when none.
+    static int64_t getLastEventID();
+};
+
+}  // namespace op
+}  // namespace zel

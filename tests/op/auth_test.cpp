@@ -1,0 +1,334 @@
+// The user store: users, groups and memberships in the default database, the
+// login into the four system variables, password hashes and the values
+// earlier versions stored, and who may reset a password. No password of a
+// test ever appears on standard output, whatever the log level.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Constants.h"
+#include "base/IVariable.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/AuthMgr.h"
+#include "op/internal/AuthStore.h"
+#include "op/kit/OpKit.h"
+#include "type/TTable.h"
+#include "util/Debug.h"
+#include "util/Encrypt.h"
+#include "util/KVUtil.h"
+#include "util/StringUtil.h"
+
+using namespace zel;
+using op::AuthMgr;
+using op::User;
+using zel_test::sqlite3;
+
+namespace {
+
+const char* const kDb = "./data/default.db";
+
+class Auth : public zel_test::OpTest {
+protected:
+    void SetUp() override {
+        OpTest::SetUp();
+        util::DEBUG::set(3, true);
+        out_ = std::make_unique<zel_test::StdoutCapture>();
+        db::DBMgr::restore(false);
+        db_ = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+        ASSERT_NE(db_, nullptr);
+    }
+    void TearDown() override {
+        const std::string printed = out_->take();
+        out_.reset();
+        for (const std::string& p : passwords_) EXPECT_EQ(printed.find(p), std::string::npos) << "printed: " << p;
+        OpTest::TearDown();
+    }
+    // A password of this test, which must never be printed.
+    const std::string& pw(const std::string& password) {
+        passwords_.push_back(password);
+        return passwords_.back();
+    }
+    std::string var(const std::string& name) { return vm_->get(name)->toStr(0); }
+    std::vector<std::string> loginVars() {
+        return {var(constant::SysVar::UserID), var(constant::SysVar::UserName), var(constant::SysVar::UserGrp),
+                var(constant::SysVar::LoginTime)};
+    }
+    std::string stored(const std::string& uid) {
+        zel::data::TTable t("", "", "");
+        db_->query("SELECT PWD FROM S_USER WHERE UID = '" + uid + "'", &t);
+        return t.size() ? t.getValue(0, 0) : "<none>";
+    }
+    std::string scalar(const std::string& sql) {
+        zel::data::TTable t("", "", "");
+        db_->query(sql, &t);
+        return t.size() ? t.getValue(0, 0) : "<none>";
+    }
+    // Inserts a user row as an earlier version wrote it.
+    void legacyUser(const std::string& uid, const std::string& name, const std::string& value) {
+        ASSERT_TRUE(db_->execute("INSERT INTO S_USER(UID, UNAME, PWD) VALUES('" + uid + "','" + name + "','" +
+                                 util::StringUtil::sqlEsc(value) + "')"));
+    }
+    bool login(const std::string& uid, const std::string& password) {
+        User u;
+        return AuthMgr::userAuth(uid, password, u);
+    }
+
+    db::IDatabase* db_ = nullptr;
+    std::unique_ptr<zel_test::StdoutCapture> out_;
+    std::vector<std::string> passwords_;
+};
+
+// ---- users, groups, memberships --------------------------------------------------
+
+TEST_F(Auth, GroupsAndCounters) {
+    EXPECT_EQ(AuthMgr::addGroup(""), "");
+    EXPECT_EQ(AuthMgr::addGroup("op's"), "1");
+    EXPECT_EQ(AuthMgr::addGroup("op's"), "");  // taken
+    EXPECT_EQ(AuthMgr::addGroup("admin"), "2");
+    EXPECT_EQ(sqlite3(kDb, "SELECT GID, GNAME FROM S_GRP ORDER BY GID"), "1|op's\n2|admin\n");
+    EXPECT_EQ(AuthMgr::addUser("", "ann", pw("ann-pass-1"), ""), "1");
+    EXPECT_EQ(AuthMgr::addUser("", "ann", pw("ann-pass-1"), ""), "");     // name taken
+    EXPECT_EQ(AuthMgr::addUser("", "bob", pw("bob-pass-1"), "99"), "");   // no such group: no id used
+    EXPECT_EQ(AuthMgr::addUser("1", "bob", pw("bob-pass-1"), ""), "");    // id taken
+    EXPECT_EQ(AuthMgr::addUser("", "", pw("bob-pass-1"), ""), "");
+    EXPECT_EQ(AuthMgr::addUser("", "bob", pw("bob-pass-1"), "2"), "2");
+    EXPECT_EQ(sqlite3(kDb, "SELECT UID, UNAME, ifnull(EXT1, 'null') FROM S_USER ORDER BY UID"), "1|ann|null\n2|bob|null\n");
+    EXPECT_EQ(sqlite3(kDb, "SELECT GID, UID FROM S_GRP_USERS"), "2|2\n");
+    // The counters live in the database.
+    db_->close();
+    db::DBMgr::remove(db_);
+    db_ = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    EXPECT_EQ(AuthMgr::addGroup("third"), "3");
+    EXPECT_EQ(AuthMgr::addUser("", "cy", pw("cy-pass-1"), ""), "3");
+
+    const std::vector<KV_Str_Str> groups = AuthMgr::getAllGroupLists();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[1].key, "2");
+    EXPECT_EQ(groups[1].value, "admin");
+}
+
+TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
+    ASSERT_EQ(AuthMgr::addGroup("g"), "1");
+    ASSERT_EQ(AuthMgr::addUser("", "ann", pw("ann-pass-2"), ""), "1");
+    struct Case {
+        const char* what;
+        bool result;
+        bool expected;
+    } const cases[] = {
+        {"renUser missing", AuthMgr::renUser("7", "x"), false},
+        {"delUser missing", AuthMgr::delUser("7"), false},
+        {"renUser empty name", AuthMgr::renUser("1", ""), false},
+        {"renGroup empty name", AuthMgr::renGroup("1", ""), false},
+        {"renGroup missing", AuthMgr::renGroup("7", "x"), true},
+        {"delGroup missing", AuthMgr::delGroup("7"), true},
+        {"renUser", AuthMgr::renUser("1", "anna"), true},
+        {"renGroup", AuthMgr::renGroup("1", "it's"), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+    EXPECT_EQ(sqlite3(kDb, "SELECT UNAME FROM S_USER"), "anna\n");
+    EXPECT_EQ(sqlite3(kDb, "SELECT GNAME FROM S_GRP"), "it's\n");
+}
+
+TEST_F(Auth, MembershipsAndNameLists) {
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten'), ('4', 'four')"));
+    ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-3"), ""), "u1");
+    EXPECT_FALSE(AuthMgr::addUserToGroup("", "3"));
+    EXPECT_FALSE(AuthMgr::addUserToGroup("u1", "99"));
+    EXPECT_FALSE(AuthMgr::addUserToGroup("nobody", "3"));
+    EXPECT_TRUE(AuthMgr::addUserToGroup("u1", "3"));
+    EXPECT_TRUE(AuthMgr::addUserToGroup("u1", "10"));
+    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID='u1'"), "ten,three");  // GID as text: 10 before 3
+    ASSERT_TRUE(db_->execute("UPDATE S_USER SET EXT1 = 'mark' WHERE UID = 'u1'"));
+    EXPECT_TRUE(AuthMgr::addUserToGroup("u1", "3"));  // already a member: EXT1 untouched
+    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID='u1'"), "mark");
+    EXPECT_TRUE(AuthMgr::delUserFromGroup("u1", "4"));  // not a member: the list is rewritten anyway
+    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID='u1'"), "ten,three");
+    EXPECT_TRUE(AuthMgr::delUserFromGroup("u1", "10"));
+    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID='u1'"), "three");
+    const std::vector<KV_Str_Str> mine = AuthMgr::getUserGroups("u1");
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].value, "three");
+    EXPECT_EQ(AuthMgr::getGroupUsers("3").size(), 1u);
+    EXPECT_TRUE(AuthMgr::getGroupUsers("10").empty());
+}
+
+TEST_F(Auth, DeletionsTakeTheirMembershipsAlong) {
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('1', 'one'), ('2', 'two')"));
+    ASSERT_EQ(AuthMgr::addUser("5", "ann", pw("ann-pass-4"), "1"), "5");
+    ASSERT_EQ(AuthMgr::addUser("6", "bob", pw("bob-pass-4"), "1"), "6");
+    ASSERT_TRUE(AuthMgr::addUserToGroup("5", "2"));
+    ASSERT_TRUE(AuthMgr::addUserToGroup("6", "2"));
+    EXPECT_TRUE(AuthMgr::delGroup("1"));
+    EXPECT_EQ(sqlite3(kDb, "SELECT GID, UID FROM S_GRP_USERS ORDER BY UID"), "2|5\n2|6\n");
+    EXPECT_EQ(sqlite3(kDb, "SELECT UID, EXT1 FROM S_USER ORDER BY UID"), "5|two\n6|two\n");
+    EXPECT_TRUE(AuthMgr::delUser("5"));
+    EXPECT_EQ(sqlite3(kDb, "SELECT GID, UID FROM S_GRP_USERS"), "2|6\n");
+    // A stale membership of an id (left by an older version) is not inherited.
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP_USERS(GID, UID) VALUES ('2', '7')"));
+    ASSERT_EQ(AuthMgr::addUser("7", "cy", pw("cy-pass-4"), ""), "7");
+    EXPECT_TRUE(AuthMgr::getUserGroups("7").empty());
+}
+
+// ---- login ---------------------------------------------------------------------------
+
+TEST_F(Auth, LoginSetsTheVariablesLogoutClearsThem) {
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten')"));
+    ASSERT_EQ(AuthMgr::addUser("8", "ann", pw("ann-pass-5"), "3"), "8");
+    ASSERT_TRUE(AuthMgr::addUserToGroup("8", "10"));
+    vm_->get(constant::SysVar::Now)->set("1709600000");
+    User user;
+    user.pwd = "untouched";
+    EXPECT_FALSE(AuthMgr::userAuth("8", pw("ann-pass-wrong"), user));
+    EXPECT_FALSE(AuthMgr::userAuth("9", "ann-pass-5", user));
+    EXPECT_EQ(loginVars(), (std::vector<std::string>{"", "", "", "0"}));
+    ASSERT_TRUE(AuthMgr::userAuth("8", "ann-pass-5", user));
+    EXPECT_EQ(user.uid, "8");
+    EXPECT_EQ(user.uname, "ann");
+    EXPECT_EQ(user.pwd, "untouched");
+    EXPECT_EQ(loginVars(), (std::vector<std::string>{"8", "ann", "10,3", "1709600000"}));
+    EXPECT_FALSE(AuthMgr::userAuth("8", "ann-pass-", user));  // a prefix is not the password
+    EXPECT_EQ(loginVars(), (std::vector<std::string>{"8", "ann", "10,3", "1709600000"}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(AuthMgr::userLogout());
+        EXPECT_EQ(loginVars(), (std::vector<std::string>{"", "", "", "0"}));
+    }
+}
+
+TEST_F(Auth, PasswordsAreStoredAsSaltedHashes) {
+    ASSERT_EQ(AuthMgr::addUser("1", "ann", pw("same-pass"), ""), "1");
+    ASSERT_EQ(AuthMgr::addUser("2", "bob", "same-pass", ""), "2");
+    const std::string a = stored("1"), b = stored("2");
+    EXPECT_EQ(a.substr(0, 3), "$y$");
+    EXPECT_EQ(b.substr(0, 3), "$y$");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.find("same-pass"), std::string::npos);
+    EXPECT_EQ(sqlite3(kDb, "SELECT COUNT(*) FROM S_USER WHERE PWD LIKE '$y$%' AND instr(PWD, 'same-pass') = 0"), "2\n");
+    EXPECT_EQ(sqlite3(kDb, "PRAGMA integrity_check"), "ok\n");
+    EXPECT_TRUE(login("1", "same-pass"));
+    EXPECT_EQ(stored("1"), a);  // a hash stays as it is
+    // Lists hand out the hash, never something a password can be read from.
+    const std::vector<User> all = AuthMgr::getUserLists();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].pwd, a);
+}
+
+TEST_F(Auth, OlderStoredValuesAreAcceptedAndUpgraded) {
+    legacyUser("1", "plain", "secret");
+    legacyUser("2", "scrambled", util::Encrypt("2", pw("old-secret"), op::internal::kAuthStoreKey));
+    legacyUser("3", "broken", "@!!not-scrambled!!");
+    legacyUser("4", "empty", "");
+    pw("secret");
+    ASSERT_EQ(stored("2")[0], '@');
+    for (const User& u : AuthMgr::getUserLists()) EXPECT_EQ(u.pwd, "") << u.uid;  // never handed out
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('1', 'g')"));
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP_USERS(GID, UID) VALUES ('1', '1'), ('1', '2')"));
+    for (const User& u : AuthMgr::getGroupUsers("1")) EXPECT_EQ(u.pwd, "") << u.uid;
+
+    struct Case {
+        const char* uid;
+        const char* password;
+        bool ok;
+    } const cases[] = {
+        {"1", "secret ", false}, {"1", "Secret", false}, {"1", "", false},        {"1", "secret", true},
+        {"2", "old-secre", false}, {"2", "old-secret", true}, {"3", "", false}, {"3", "@!!not-scrambled!!", false},
+        {"4", "x", false},       {"4", "", true},
+    };
+    for (const Case& c : cases) {
+        AuthMgr::userLogout();
+        EXPECT_EQ(login(c.uid, c.password), c.ok) << c.uid << " [" << c.password << "]";
+        EXPECT_EQ(var(constant::SysVar::UserID), c.ok ? c.uid : "") << c.uid;
+    }
+    for (const char* uid : {"1", "2", "4"}) EXPECT_EQ(stored(uid).substr(0, 3), "$y$") << uid;
+    EXPECT_EQ(stored("3"), "@!!not-scrambled!!");
+    EXPECT_TRUE(login("1", "secret"));
+    EXPECT_TRUE(login("2", "old-secret"));
+    EXPECT_FALSE(login("1", "secret "));
+}
+
+// ---- password changes -------------------------------------------------------------------
+
+TEST_F(Auth, WhoMayChangeAPassword) {
+    ASSERT_TRUE(db_->execute("CREATE TABLE PWLOG (UID TEXT)"));
+    ASSERT_TRUE(db_->execute("CREATE TRIGGER pwlog AFTER UPDATE ON S_USER BEGIN INSERT INTO PWLOG VALUES (NEW.UID); END"));
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('1', 'operators'), ('2', 'admins')"));
+    ASSERT_EQ(AuthMgr::addUser("1", "ann", pw("ann-old"), "1"), "1");
+    ASSERT_EQ(AuthMgr::addUser("2", "root", pw("root-pass"), "2"), "2");
+    auto updates = [&] { return scalar("SELECT COUNT(*) FROM PWLOG"); };
+    auto warnings = [&] {
+        const std::string text = out_->take();
+        out_ = std::make_unique<zel_test::StdoutCapture>();
+        int n = 0;
+        for (size_t at = text.find("WARN"); at != std::string::npos; at = text.find("WARN", at + 1)) ++n;
+        for (const std::string& p : passwords_) EXPECT_EQ(text.find(p), std::string::npos) << p;
+        return n;
+    };
+    warnings();
+
+    EXPECT_FALSE(AuthMgr::changePwd("ann", "ann-old", pw("ann-new"), "ann-newer"));
+    EXPECT_EQ(updates(), "0");
+    EXPECT_FALSE(AuthMgr::changePwd("ann", pw("ann-wrong"), "ann-new", "ann-new"));
+    EXPECT_FALSE(AuthMgr::changePwd("nobody", "ann-old", "ann-new", "ann-new"));
+    EXPECT_EQ(updates(), "0");
+    EXPECT_TRUE(AuthMgr::changePwd("ann", "ann-old", "ann-new", "ann-new"));
+    EXPECT_EQ(updates(), "1");
+    EXPECT_TRUE(login("1", "ann-new"));
+    EXPECT_FALSE(login("1", "ann-old"));
+    warnings();
+
+    // An empty old password: only for administrators.
+    util::KVUtil::setVal("Auth_AdminGroups", "5, 2");
+    AuthMgr::userLogout();
+    EXPECT_FALSE(AuthMgr::changePwd("ann", "", pw("ann-reset"), "ann-reset"));  // nobody logged in
+    EXPECT_EQ(warnings(), 1);
+    ASSERT_TRUE(login("1", "ann-new"));  // in group 1 only
+    EXPECT_FALSE(AuthMgr::changePwd("ann", "", "ann-reset", "ann-reset"));
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(updates(), "1");
+    ASSERT_TRUE(login("2", "root-pass"));  // in group 2
+    EXPECT_TRUE(AuthMgr::changePwd("ann", "", "ann-reset", "ann-reset"));
+    EXPECT_EQ(updates(), "2");
+    AuthMgr::userLogout();
+    {
+        AuthMgr::AdminScope outer;
+        AuthMgr::AdminScope inner;
+        EXPECT_TRUE(AuthMgr::changePwd("ann", "", pw("ann-scoped"), "ann-scoped"));
+    }
+    EXPECT_EQ(updates(), "3");
+    EXPECT_FALSE(AuthMgr::changePwd("ann", "", "ann-after", "ann-after"));
+    EXPECT_EQ(updates(), "3");
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(login("1", "ann-scoped"));
+}
+
+TEST_F(Auth, ChangingALegacyPasswordStoresAHash) {
+    legacyUser("1", "ann", util::Encrypt("1", pw("legacy-pass"), op::internal::kAuthStoreKey));
+    EXPECT_TRUE(AuthMgr::changePwd("ann", "legacy-pass", pw("fresh-pass"), "fresh-pass"));
+    EXPECT_EQ(stored("1").substr(0, 3), "$y$");
+    EXPECT_TRUE(login("1", "fresh-pass"));
+}
+
+TEST_F(Auth, WithoutADefaultDatabaseNothingHappens) {
+    db_->close();
+    db::DBMgr::remove(db_);
+    ASSERT_EQ(::unlink("data/default.db"), 0);
+    ::unlink("data/default.db-wal");
+    ::unlink("data/default.db-shm");
+    ASSERT_EQ(::rmdir("data"), 0);
+    zel_test::writeFile("data", "not a folder");
+    User u;
+    EXPECT_EQ(AuthMgr::addGroup("g"), "");
+    EXPECT_EQ(AuthMgr::addUser("", "ann", pw("no-db-pass"), ""), "");
+    EXPECT_FALSE(AuthMgr::userAuth("1", "no-db-pass", u));
+    EXPECT_FALSE(AuthMgr::delUser("1"));
+    EXPECT_FALSE(AuthMgr::changePwd("ann", "no-db-pass", "x", "x"));
+    EXPECT_TRUE(AuthMgr::getUserLists().empty());
+    EXPECT_TRUE(AuthMgr::getAllGroupLists().empty());
+    ::unlink("data");
+    ASSERT_EQ(::mkdir("data", 0755), 0);
+}
+
+}  // namespace
