@@ -154,9 +154,6 @@ extern int mm_audio_pause(MmPlayer* record) __attribute__((weak));
 extern int mm_audio_resume(MmPlayer* record) __attribute__((weak));
 extern void mm_audio_clear_buf(MmPlayer* record) __attribute__((weak));
 extern int mm_audio_play(MmPlayer* record, const uint8_t* data, int length) __attribute__((weak));
-extern int mm_video_init(MmPlayer* record) __attribute__((weak));
-extern int mm_video_deinit(MmPlayer* record) __attribute__((weak));
-extern int mm_video_play(MmPlayer* record, AVFrame* frame) __attribute__((weak));
 
 int mm_player_callback(MmPlayer* r)
 {

@@ -13,6 +13,7 @@
 #include "board_seams.h"
 #include "mi_sys.h"
 #include "zel_av.h"
+#include "zel_mm_blit.h"
 #include "zel_mm_player.h"
 #include "zel_mm_queue.h"
 
@@ -147,6 +148,7 @@ struct MmPlayer {
     /* the header-information record (zeroed: a stock FFmpeg fills nothing) */
     int32_t* head_info;
     int locks_ready; /* how far player_init got, for its clean-up */
+    int divp_made;   /* video_init made the channel's scaler channel */
 };
 
 /* ------------------------------------------------------------ status */
@@ -202,6 +204,39 @@ ZEL_BOARD_INTERNAL void audio_decoder_abort(MmPlayer* r);
 ZEL_BOARD_INTERNAL void video_decoder_abort(MmPlayer* r);
 /* Test hook: the n-th step of the next player_init fails (0: none). */
 ZEL_BOARD_INTERNAL void mm_player_fail_init_step(int step);
+
+/* ------------------------------------------------------------ video out */
+
+/* One picture for mm_video_rotate: its planes, size, stride and the part
+ * to show, turned by `rotate` (0-3). */
+typedef struct {
+    int width, height, stride;
+    MmRect crop;
+    uint64_t phy_y, phy_uv;
+    int rotate;
+} MmRotateJob;
+
+/* The picture's size in the window by the channel's ratio; 0, or -1 with
+ * an empty size. */
+ZEL_BOARD_INTERNAL int set_video_size(MmPlayer* r, const AVCodecParameters* par);
+/* Limits, rotation and centring once the size is known. */
+ZEL_BOARD_INTERNAL void set_video_geometry(MmPlayer* r, AVCodecContext* dec);
+/* The video output and, for software decoding, the NV12 buffer and scaler
+ * (the playing thread is started by the caller). */
+ZEL_BOARD_INTERNAL int open_video_playing(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_video_init(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_video_deinit(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_video_play(MmPlayer* r, AVFrame* frame);
+ZEL_BOARD_INTERNAL void mm_video_rotate(const MmRotateJob* job, uint64_t dst_y, uint64_t dst_uv);
+/* The content crop window of a hardware picture after turning it. */
+ZEL_BOARD_INTERNAL void mm_vdec_out_crop(int rotate, int W, int H, const MI_SYS_WindowRect_t* in,
+                                         MI_SYS_WindowRect_t* out);
+/* Whether a hardware picture goes to the display unchanged. */
+ZEL_BOARD_INTERNAL int mm_vdec_direct(const MmPlayer* r);
+ZEL_BOARD_INTERNAL void mm_vdec_rotate_job(const MmPlayer* r, const MmVdecDesc* d, MmRotateJob* job);
+ZEL_BOARD_INTERNAL void mm_frame_save_jpg(AVFrame* frame, MmPlayer* r);
+ZEL_BOARD_INTERNAL void mm_vdec_save_jpg(const MmVdecDesc* d, MmPlayer* r);
+ZEL_BOARD_INTERNAL void mm_vdec_save_jpg2(const MI_SYS_FrameData_t* fd, MmPlayer* r);
 
 /* Waits on read_wakeup for at most `ms` (real monotonic time). */
 ZEL_BOARD_INTERNAL void mm_wait_read_wakeup(MmPlayer* r, int ms);

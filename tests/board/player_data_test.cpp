@@ -162,6 +162,9 @@ TEST_F(Player, CallbackFillsTheBackEnd) {
     EXPECT_EQ(r->ops.sys_malloc, &mm_sys_malloc);
     EXPECT_EQ(r->ops.sys_free, &mm_sys_free);
     EXPECT_EQ(r->ops.video_putbuf, &mm_video_putbuf);
+    EXPECT_EQ(r->ops.video_init, &mm_video_init);
+    EXPECT_EQ(r->ops.video_deinit, &mm_video_deinit);
+    EXPECT_EQ(r->ops.video_play, &mm_video_play);
     destroy(r);
 }
 
@@ -202,7 +205,6 @@ protected:
 
 TEST_F(PacketQueue, OrderAndBytesAcrossAProducerAndAConsumer) {
     constexpr int kPackets = 2000;
-    std::atomic<long> maxBytes{0};
     std::thread producer([&] {
         for (int i = 0; i < kPackets; i++) {
             AVPacket* p = packet(i % 50 + 1, static_cast<uint8_t>(i));
