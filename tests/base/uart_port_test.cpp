@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,18 +137,35 @@ TEST_F(UartPortTest, QueueLimits) {
     EXPECT_EQ(frame[0] << 8 | frame[1], 44);
 }
 
+// While paused nothing crosses the line either way: queued blocks stay
+// queued, what the device sends stays in the line; resume() lets both go.
 TEST_F(UartPortTest, PauseHoldsUntilResume) {
     UARTBase port;
-    openPort(port, R"("d":"0")");
+    openPort(port, R"("m":"2","h":"02","t":"03")");
     ASSERT_EQ(port.resume(), 0);
+    ASSERT_EQ(port.wr({'a'}), 1);
+    ASSERT_EQ(port.wr({'b'}), 2);
     ASSERT_EQ(port.pause(), 1);
+    fromDevice({0x02, 'x', 0x03});
     for (int i = 0; i < 3; ++i) port.sendTick(0);
     EXPECT_EQ(port.status(), 2);
+    char sink[16];
+    EXPECT_EQ(read(master_, sink, sizeof sink), -1) << "a block was sent while paused";
+    int waiting = -1;
+    ioctl(slave_, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 3) << "the line was read while paused";
+    EXPECT_EQ(port.blocksWaiting(), 2);
     std::vector<uint8_t> frame;
     EXPECT_EQ(port.wr({1}), -10);
     EXPECT_EQ(port.rd(frame), -10);
     EXPECT_EQ(port.pause(), 0);
+
     ASSERT_EQ(port.resume(), 1);
+    tickUntilRead(port);
+    port.sendTick(0);
+    EXPECT_EQ(toDevice(2), "ab");
+    ASSERT_EQ(port.rd(frame), 3);
+    EXPECT_EQ(frame, (std::vector<uint8_t>{0x02, 'x', 0x03}));
     EXPECT_EQ(port.wr({1}), 1);
 }
 
@@ -201,6 +219,42 @@ TEST_F(UartPortTest, WriteFailureHoldsUntilReopen) {
     EXPECT_EQ(port.wr({1}), -10);
     EXPECT_EQ(port.close(), 1);
     EXPECT_EQ(port.status(), 0);
+}
+
+// A pty whose device end reads nothing: the block fails within the write
+// bound with status 3, and close() returns.
+TEST_F(UartPortTest, WriteThatTheLineNeverTakesFailsAndCloseReturns) {
+    UARTBase port;
+    openPort(port, R"("m":"3","l":"2")");
+    ASSERT_EQ(port.wr(std::vector<uint8_t>(1 << 20, 0x5A)), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    port.sendTick(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(port.status(), 3);
+    EXPECT_EQ(port.close(), 1);
+    EXPECT_EQ(port.status(), 0);
+}
+
+// A subscriber connected directly to the status closes the port inside the
+// tick that announced frames: no tick of the port follows, and deleting it
+// afterwards is safe while the ticker goes on.
+TEST_F(UartPortTest, CloseFromASubscriberInsideTheTick) {
+    op::_RTThread_VarOpHelper ticker("port-self-close", 5);
+    auto* port = new zel_test::SelfClosingPort<UARTBase>(11);
+    port->setTicker(&ticker);
+    ASSERT_EQ(port->set(settings(R"("m":"3","l":"2")")), 1);
+    ASSERT_EQ(port->open(), 1);
+    fromDevice({1, 2});
+    ASSERT_TRUE(waitFor([&] { return port->closedFromTick(); }));
+    EXPECT_EQ(port->closeResult(), 1);
+    EXPECT_EQ(port->status(), 0);
+    zel_test::TickCounter witness;
+    ticker.put(&witness);
+    EXPECT_TRUE(waitFor([&] { return witness.ticks.load() >= 3; }));
+    ticker.remove(&witness);
+    EXPECT_EQ(port->ticksAfterClose.load(), 0);
+    EXPECT_EQ(ticker.remove(port), 0) << "the closed port is still registered";
+    delete port;
 }
 
 // "COMn" names lead to the on-board lines under the device root.
