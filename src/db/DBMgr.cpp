@@ -49,21 +49,45 @@ void adopt(IDatabase* db, const std::string& name, uint8_t kind, int port, const
     db->database = database;
 }
 
+// Where a server connection goes, for the log: never a password, and a
+// PostgreSQL connection text (which may hold one) is not shown.
+std::string serverPlace(uint8_t kind, const std::string& host, int port, const std::string& user,
+                        const std::string& database) {
+    if (kind == 2 && DBPostgreSQL::isConnectionText(host)) return "a connection text";
+    std::string place = (user.empty() ? "" : user + "@") + host;
+    if (port > 0) place += ":" + std::to_string(port);
+    if (!database.empty()) place += "/" + database;
+    return place;
+}
+
 // A server connection of back end T, loading its client library first; null
-// when the library is missing or the server refuses.
+// when the library is missing or the server refuses (one ERR line saying
+// why).
 template <typename T>
-IDatabase* openServer(const std::string& host, int port, const std::string& user, const std::string& password,
-                      const std::string& database) {
+IDatabase* openServer(uint8_t kind, const std::string& host, int port, const std::string& user,
+                      const std::string& password, const std::string& database) {
+    // A missing library has its one WARN line from the loader.
     if (!T::initLIB(T::libraryFile())) return nullptr;
     std::unique_ptr<T> db(new T);
-    if (!db->connect(host, user, password, database, port)) return nullptr;
+    if (!db->connect(host, user, password, database, port)) {
+        const std::string place = serverPlace(kind, host, port, user, database);
+        std::string why = db->errMsg;
+        DBServerBase::maskSecret(why, password);
+        if (kind == 2) DBPostgreSQL::maskConnectionSecrets(why, host);
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        ZLOG(3, "db: no connection of kind %d to %s: %s", kind, place.c_str(), why.c_str());
+        return nullptr;
+    }
     return db.release();
 }
 
 IDatabase* openSqlite(const std::string& path) {
     if (!DBSqlite::initLIB(util::libnames::kSqlite[0])) return nullptr;
     std::unique_ptr<DBSqlite> db(new DBSqlite);
-    if (!db->connect(path, "", "", "", 0)) return nullptr;
+    if (!db->connect(path, "", "", "", 0)) {
+        ZLOG(3, "db: cannot open %s: %s", path.c_str(), db->errMsg.c_str());
+        return nullptr;
+    }
     return db.release();
 }
 
@@ -95,18 +119,19 @@ IDatabase* defaultDb() { return DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 std::string DBMgr::registryKey(const std::string& name, uint8_t kind, const std::string& host, int port,
                                const std::string& user, const std::string& database) {
     if (name.empty()) return kDefaultDb;
-    if (kind == 0) return host;  // "" when there is no path: nothing to open
+    // An empty path is a key too: SQLite opens a private temporary database.
+    if (kind == 0) return host;
     if (kind > 4) return "";
     return std::to_string(kind) + "|" + host + "|" + std::to_string(port) + "|" + user + "|" + database;
 }
 
 IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int port, std::string user,
                         std::string password, std::string database) {
-    const std::string key = registryKey(name, kind, host, port, user, database);
-    if (key.empty()) {
-        ZLOG(2, "db: no database for \"%s\" of kind %d", name.c_str(), kind);
+    if (!name.empty() && kind > 4) {
+        ZLOG(3, "db: no database for \"%s\": kind %d has no back end", name.c_str(), kind);
         return nullptr;
     }
+    const std::string key = registryKey(name, kind, host, port, user, database);
     Registry& r = registry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
@@ -123,13 +148,13 @@ IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int po
     if (name.empty() || kind == 0) {
         fresh = openSqlite(key);
     } else if (kind == 1) {
-        fresh = openServer<DBMySQL>(host, port, user, password, database);
+        fresh = openServer<DBMySQL>(kind, host, port, user, password, database);
     } else if (kind == 2) {
-        fresh = openServer<DBPostgreSQL>(host, port, user, password, database);
+        fresh = openServer<DBPostgreSQL>(kind, host, port, user, password, database);
     } else if (kind == 3) {
-        fresh = openServer<DB_ODBC>(host, port, user, password, database);
+        fresh = openServer<DB_ODBC>(kind, host, port, user, password, database);
     } else {
-        fresh = openServer<DBRedis>(host, port, user, password, database);
+        fresh = openServer<DBRedis>(kind, host, port, user, password, database);
     }
     if (!fresh) return nullptr;
     fresh->kind = kind;

@@ -32,6 +32,8 @@ public:
     // connection is returned as it is (a closed one reopens at its next
     // statement), after taking this call's name, kind, port, user, password
     // and database; its host stays. Kinds 0-4; anything else gives null.
+    // A connection that cannot be made gives null and one ERR line saying
+    // why (never with a password).
     static IDatabase* getdb(std::string name, uint8_t kind, std::string host, int port,
                             std::string user, std::string password, std::string database);
     // Creates the system tables of the default database, dropping them first
@@ -57,7 +59,8 @@ public:
     static IDatabase* isDbConnected(std::string const& key);
 
     // The registry key of a connection request (see above); "" for a kind
-    // that has no back end and for a named SQLite request without a path.
+    // that has no back end and for a named SQLite request without a path
+    // (which opens a private temporary database registered under "").
     static std::string registryKey(const std::string& name, uint8_t kind, const std::string& host,
                                    int port, const std::string& user, const std::string& database);
 };

@@ -147,11 +147,15 @@ TEST_F(UartPortTest, PauseHoldsUntilResume) {
     ASSERT_EQ(port.wr({'b'}), 2);
     ASSERT_EQ(port.pause(), 1);
     fromDevice({0x02, 'x', 0x03});
+    int waiting = -1;
+    // The terminal hands the bytes to the line a moment later.
+    ASSERT_TRUE(waitFor([&] { return ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 3; }));
     for (int i = 0; i < 3; ++i) port.sendTick(0);
     EXPECT_EQ(port.status(), 2);
     char sink[16];
-    EXPECT_EQ(read(master_, sink, sizeof sink), -1) << "a block was sent while paused";
-    int waiting = -1;
+    // Time for a block, were one sent, to reach the device.
+    EXPECT_FALSE(waitFor([&] { return read(master_, sink, sizeof sink) > 0; }, std::chrono::milliseconds(200)))
+        << "a block was sent while paused";
     ioctl(slave_, FIONREAD, &waiting);
     EXPECT_EQ(waiting, 3) << "the line was read while paused";
     EXPECT_EQ(port.blocksWaiting(), 2);
