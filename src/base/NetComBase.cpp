@@ -191,6 +191,7 @@ void NetComBase::writeToDevice() {
     // then the connection is made again at once.
     if (peerHasClosed(handle_.load())) {
         readFromDevice();
+        if (status() <= 0) return;  // closed by a subscriber of what was read
         if (handle_.load() > 0) dropConnection();
         if (!connectNow()) {
             returnBlock(std::move(block));  // sent once a later tick connects

@@ -17,6 +17,7 @@
 #include "base/UARTBase.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
+#include "util/internal/ClockSource.h"
 #include "util/internal/DevicePath.h"
 
 using namespace zel;
@@ -259,6 +260,23 @@ TEST_F(UartPortTest, CloseFromASubscriberInsideTheTick) {
     EXPECT_EQ(port->ticksAfterClose.load(), 0);
     EXPECT_EQ(ticker.remove(port), 0) << "the closed port is still registered";
     delete port;
+}
+
+// The read window is real waiting on the line: with the settable clock
+// pinned (as tests pin it) a mode-0 tick still ends after its window.
+TEST_F(UartPortTest, ReadWindowRunsOnTheSteadyClock) {
+    UARTBase port;
+    openPort(port, R"("m":"0","d":"50")");
+    util::internal::ClockSource::pin(1721075445LL * 1000000000LL, 5000LL * 1000000LL);
+    std::atomic<bool> done{false};
+    std::thread tick([&] {
+        port.sendTick(0);
+        done = true;
+    });
+    const bool ended = waitFor([&] { return done.load(); }, std::chrono::seconds(5));
+    util::internal::ClockSource::unpin();  // lets a tick stuck on the pinned clock end
+    tick.join();
+    EXPECT_TRUE(ended) << "the tick waited on the pinned clock";
 }
 
 // "COMn" names lead to the on-board lines under the device root.
