@@ -233,17 +233,19 @@ int UARTBase::open() {
     chunk_.assign(kChunkSize, 0);
     op::_RTThread_VarOpHelper& t = ticker_ ? *ticker_ : op::_RTThread_VarOpHelper::VarOpHelperThreadInstance();
     moveToThread(&t);
-    // Running before the first tick, so the tick finds the port as open().
+    // Running and registered before the first tick, so the tick (and a
+    // close() from inside it) finds the port as open() left it.
     statusChange(1);
+    registered_ = true;
+    tickedBy_ = &t;
     if (t.put(this) != 1) {
         // Opened from a tick of its own ticker: it could never be ticked.
+        registered_ = false;
         closePort();
         handle_.store(0);
         statusChange(0);
         return 0;
     }
-    registered_ = true;
-    tickedBy_ = &t;
     return 1;
 }
 

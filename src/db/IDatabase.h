@@ -16,8 +16,9 @@
 // rollback_transaction or close(): statements of other threads on the
 // connection wait until the transaction ends, so a rollback never undoes
 // their work. Keep transactions short (one batch), and end them on the
-// thread that began them. Lock order: DBMgr's registry lock before a
-// connection's lock; code holding a connection's lock never calls DBMgr.
+// thread that began them. DBMgr never takes a connection's lock while it
+// holds its registry lock (DBMgr::release aside), so code holding a
+// connection's lock may call DBMgr.
 #include <cstdint>
 #include <list>
 #include <mutex>
