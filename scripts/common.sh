@@ -7,6 +7,8 @@ ZEL_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
+  # the sqlite3 command-line tool the operations tests look at files with
+  sqlite3
   # image decoding for receipt printing (header-only)
   libstb-dev
   # test servers and ODBC drivers (scripts/services.sh)
@@ -15,6 +17,12 @@ ZEL_PACKAGES=(
   libmariadb-dev libpq-dev libhiredis-dev unixodbc-dev
   # Modbus TCP for the field-device test plug-in and the demo (never libzel_core)
   libmodbus-dev
+  # ini files of the board library
+  libiniparser-dev
+  # glyphs of the graphics layer and the fonts its built-in fonts are made from
+  libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
+  # images and QR codes the graphics layer writes; the QR test reads them back
+  libpng-dev libjpeg62-turbo-dev libqrcodegen-dev libzbar-dev
 )
 
 ensure_packages() {

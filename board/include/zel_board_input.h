@@ -11,12 +11,7 @@
 #include <stdint.h>
 
 #include "lvgl.h"
-
-#if defined(ZEL_ASSETS_BUILD)
-#define ZEL_BOARD_API __attribute__((visibility("default")))
-#else
-#define ZEL_BOARD_API
-#endif
+#include "zel_assets_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "zel_assets.h"
+#include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
 
 /* ------------------------------------------------------------ state */

@@ -1,6 +1,6 @@
 /* Pinyin lookup over the generated tables in pinyin_data.c. */
 #include "pinyin_data.h"
-#include "zel_assets.h"
+#include "zel_pinyin.h"
 
 static const char kNoReading[] = "?";
 

@@ -2,7 +2,7 @@
  * has neither a keyboard event source nor an audio device wired to the
  * panel simulation, so these report nothing and play nothing; they exist so
  * that the core's keyboard worker and wave player find their entry points. */
-#include "zel_assets.h"
+#include "zel_board_sim.h"
 
 int sdl_keyboard_read_driver(char* buf) {
     (void)buf;

@@ -34,10 +34,12 @@
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "db/DBMgr.h"
+#include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/TTable.h"
 #include "type/TTableView.h"
+#include "type/TInt.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/LibBinding.h"
@@ -45,7 +47,9 @@
 #include "util/TransPY.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
+#include "widgets/MediaSource.h"
 #include "widgets/ZELPage.h"
+#include "widgets/ZELTimer.h"
 
 using namespace zel::util;
 
@@ -117,6 +121,31 @@ void showSocketAndPty() {
     if (port >= 0) Util::uartClose(port);
     if (slave >= 0) close(slave);
     if (master >= 0) close(master);
+}
+
+// What kind of media a few sources are, and whether a camera stand-in on a
+// loopback port answers the RTSP probe.
+void showMediaSources() {
+    for (const char* src : {"/dev/video0", "clip.mp4", "alarm.wav", "http://cam/a.mp4"})
+        std::printf("demo: media source %-18s video %d audio %d file %d\n", src, zel::isvideo(src),
+                    zel::isaudio(src), zel::ismediafile(src));
+    int server = Util::socketCreate(0, true);
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread camera([server] {
+        int peer = Util::socketAccept(server);
+        char request[256] = {};
+        Util::socketReadAll(peer, request, 0, 3000, false);
+        const char reply[] = "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n";
+        Util::socketWrite(peer, reply, static_cast<int>(sizeof reply - 1), 0);
+        Util::socketClose(peer);
+    });
+    const std::string url = "rtsp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/live";
+    const bool up = zel::check_rtsp_availability(url);
+    camera.join();
+    Util::socketClose(server);
+    std::printf("demo: RTSP camera at %s %s\n", url.c_str(), up ? "answers" : "does not answer");
 }
 
 // The default database the application opened: its system tables, one
@@ -321,6 +350,13 @@ public:
         }));
         showDatabase();
         showPages();
+        showButtonSteps();
+        // A page timer: two firings 100 ms apart; the application quits
+        // once they and the background job are done.
+        timer_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_timer", false);
+        timer_->onEventHandler(31, &timerRx_, static_cast<zel::LvEventHandler>(&TimerRx::fired));
+        timerRx_.app = this;
+        timer_->set(100, 2, "")->start();
         std::string error;
         zel::util::FileUtil::exportDB2CSV("./data/default.db", "DEMO_ITEMS", "", "./data/demo_items.csv", error,
                                           true, "DEMO_ITEMS exported", "DEMO_ITEMS export failed");
@@ -343,7 +379,8 @@ public:
                 std::printf("demo: the background export showed \"%s\"\n", shown.empty() ? "" : shown[0].c_str());
                 std::printf("demo: %s", readFileText("./data/demo_items.csv").c_str());
                 exportText_ = shown.empty() ? "" : shown[0];
-                quit();
+                hookDone_ = true;
+                quitWhenDone();
             })
             ->start();
     }
@@ -351,7 +388,41 @@ public:
     static std::string exportText_;
     static std::atomic<bool> fieldOk_;
 
+    void quitWhenDone() {
+        if (!hookDone_ || timerRx_.fires < 2) return;
+        delete timer_;
+        timer_ = nullptr;
+        quit();
+    }
+
 private:
+    // The page timer's handler.
+    struct TimerRx : zel::ZelObject {
+        void fired(uint16_t code, zel::LvEvent) {
+            std::printf("demo: page timer fired (%d of 2, event %u)\n", ++fires, static_cast<unsigned>(code));
+            app->quitWhenDone();
+        }
+        int fires = 0;
+        DemoApp* app = nullptr;
+    };
+
+    // A button's "add a step up to a limit" and "toggle" operations, as a
+    // click would drive them.
+    void showButtonSteps() {
+        zel::data::TInt level("demo_level");
+        level.set(10);
+        zel::op::VarOpHelper3 stepUp(7, &level);
+        stepUp.set(7, &level, 7, "", "", "5", "0", "12");
+        std::printf("demo: button step +5 up to 12:");
+        for (int click = 0; click < 2; ++click) {
+            stepUp.sendEvent(7, nullptr);
+            std::printf(" %d", level.get());
+        }
+        zel::op::VarOpHelper toggle(7, &level, 2);
+        toggle.sendEvent(7, nullptr);
+        std::printf("; toggled to %d\n", level.get());
+    }
+
     // Receives the view's change signal: a view nobody listens to loads nothing.
     struct PageWatcher : zel::ZelObject {
         void onChange(zel::ZelObject*, zel::IVariable*) { ++changes; }
@@ -400,6 +471,9 @@ private:
     }
 
     zel::ZELPage* cmdWin_ = nullptr;
+    zel::ZELTimer* timer_ = nullptr;
+    TimerRx timerRx_;
+    bool hookDone_ = false;
     zel::IDevice* plc_ = nullptr;
     zel::data::DInt* counter_ = nullptr;
     zel::data::DFloat* temperature_ = nullptr;
@@ -418,6 +492,7 @@ int main() {
     showSqliteVersion();
     showPinyin();
     showSocketAndPty();
+    showMediaSources();
     // The controller is up before init(): the driver connects during the
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/internal/FrameParser.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"

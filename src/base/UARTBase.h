@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/IMISCDevice.h"
-#include "base/internal/FrameParser.h"
+#include "base/FrameFormat.h"
 #include "core/IVarOperate.h"
 #include "core/ZelObject.h"
 #include "type/TInt.h"
@@ -48,7 +48,7 @@ public:
         int bufferSize = 0;     // 0: the default size
         bool flagC = false;
         bool sendEnable = false;
-        base::internal::FrameFormat format;
+        base::FrameFormat format;
     };
 
     UARTBase();

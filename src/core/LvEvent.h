@@ -24,4 +24,12 @@ struct LvEvent {
 // object, called with the event code and the record.
 using LvEventHandler = void (ZelObject::*)(uint16_t code, LvEvent event);
 
+// One registered handler: the code it listens to (a dialog's key), the
+// object it is called on (not owned) and the member function.
+struct EHandlerEntry {
+    uint16_t code = 0;
+    ZelObject* receiver = nullptr;
+    LvEventHandler handler = nullptr;
+};
+
 }  // namespace zel

@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "type/TTable.h"
 
@@ -87,6 +89,24 @@ public:
     virtual void checkConnection() {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!isConnectionAlive()) connect(host, user, password, database, port);
+    }
+    // One row of values for executeRows: a text each, no value for SQL NULL.
+    using BoundRow = std::vector<std::optional<std::string>>;
+    // Runs the one statement `sql`, prepared once, for each row, its
+    // parameters bound to the row's values in order (parameters the row has
+    // no value for are NULL). All rows form one unit that holds the
+    // connection's lock from start to end: in a transaction of its own, or,
+    // inside a transaction already open, in a savepoint that leaves that
+    // transaction open. The first failing row undoes every row of the call;
+    // false then, with errCode/errMsg of the failure. No rows: true.
+    // Back ends without it answer false with errCode -3.
+    virtual bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) {
+        (void)sql;
+        (void)rows;
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        errCode = -3;
+        errMsg = "bound rows not supported";
+        return false;
     }
 
     // The connection's lock. A caller may hold it to make several statements

@@ -555,6 +555,11 @@ void TTable::bindRecordCnt(IVariable* var) {
     var->set(buf);
 }
 
+void TTable::reserveRows(size_t count) {
+    Lock lk(mtx_);
+    rows_.reserve(count);
+}
+
 void TTable::notify() {
     if (!getNotifier()) return;
     IVariable* var = nullptr;

@@ -182,6 +182,9 @@ public:
     // converted to this table's column type, then notify() once. False, with
     // nothing changed, for another column count.
     bool merge(TTable& other);
+    // Room for `count` rows without reallocating, for tables that grow and
+    // shrink at a fixed size; no signal.
+    void reserveRows(size_t count);
     // Exchanges columns and rows with `other` under both locks, without a
     // signal. A selection that no longer names a row becomes -1.
     void swapContent(TTable& other);

@@ -69,6 +69,7 @@ class RecDialog : public zel::IDialog {
 public:
     explicit RecDialog(std::string t) : text(std::move(t)) {}
     void show() override { Recorder::rec("dialog:show " + text); }
+    void dismiss() override { Recorder::rec("dialog:dismiss " + text); }
     std::string text;
 };
 
@@ -85,11 +86,35 @@ public:
         Recorder::rec("page:open '" + name + "' " + std::to_string(kind) + (parent ? " parent" : " null"));
         return nullptr;
     }
-    zel::IDialog* getMessageBox(const std::string& text, int) override {
+    zel::IPage* open2(int, int, zel::ZELWidget*) override { return nullptr; }
+    bool close(const std::string& name) override {
+        Recorder::rec("page:close '" + name + "'");
+        return false;
+    }
+    zel::IPage* build(const std::string&, int, zel::ZELWidget*) override { return nullptr; }
+    zel::ZELWidget* getCurrentPage() override { return nullptr; }
+    zel::ZELWidget* getPage(const std::string&) override { return nullptr; }
+    zel::IDialog* getMessageBox(const std::string& text, int) override { return keep(text); }
+    zel::IDialog* getConfirmBox(const std::string& text) override { return keep(text); }
+    zel::IDialog* getInputBox(const std::string& prompt, const std::string&) override { return keep(prompt); }
+    zel::IDialog* getProgressBox(const std::string& text, int, const std::string&) override { return keep(text); }
+    zel::IDialog* getFileBox(const std::string& text) override { return keep(text); }
+    zel::IDialog* getLoginBox(const std::string& title) override { return keep(title); }
+    zel::IDialog* getLogoutBox(const std::string& title, const std::string&) override { return keep(title); }
+    void setScreenSaver(const std::string&, int, int) override {}
+    void setBackLightHoldingTime(int, int) override {}
+    void notifyEvdevInput(bool flag) override { Recorder::rec(std::string("page:evdev ") + (flag ? "1" : "0")); }
+    uint8_t getScreenSaverStatus() override { return 0; }
+    uint8_t getScreenSaverType() override { return 0; }
+    void mapping(int, const std::string&) override {}
+    void bindSwitchPageVar(zel::IVariable*) override {}
+    void addResidentPage(const std::string&) override {}
+    void removeResidentPage(const std::string&) override {}
+    void clearCache() override {}
+    zel::IDialog* keep(const std::string& text) {
         dialogs.push_back(new RecDialog(text));
         return dialogs.back();
     }
-    void notifyEvdevInput(bool flag) override { Recorder::rec(std::string("page:evdev ") + (flag ? "1" : "0")); }
     std::vector<RecDialog*> dialogs;
 };
 

@@ -61,10 +61,12 @@ TEST(Wiring, InstalledFactoriesReplaceTheStandInsUntilRemoved) {
     EXPECT_NE(again.get(), made);
 
     static int pumps = 0;
-    Wiring::pump();  // nothing installed: nothing happens
-    EXPECT_EQ(Wiring::installGraphicsPump([] { ++pumps; }), nullptr);
+    Wiring::pump();  // the library's pump: the graphics layer is not up, nothing happens
+    Wiring::GraphicsPump library = Wiring::installGraphicsPump([] { ++pumps; });
+    EXPECT_NE(library, nullptr);
     Wiring::pump();
     Wiring::installGraphicsPump(nullptr);
     Wiring::pump();
     EXPECT_EQ(pumps, 1);
+    Wiring::installGraphicsPump(library);
 }

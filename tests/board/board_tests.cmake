@@ -1,4 +1,34 @@
+# The board tests share a fixture (tests/board/support): a temporary device
+# root, the fake kernel behind the board's device I/O seam, the virtual clock
+# and the fake SDK. They include the board's internal headers.
+add_library(zel_board_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/support/BoardTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/FakeKernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/SpiDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/VirtualClock.cpp)
+target_include_directories(zel_board_test_support PUBLIC ${CMAKE_SOURCE_DIR}/board/src)
+target_link_libraries(zel_board_test_support PUBLIC zel_test_support zel_assets zel_mi_fake zel_zlog zel_envstore
+  GTest::gtest)
+
+file(GLOB ZEL_BOARD_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(src ${ZEL_BOARD_TEST_SOURCES})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "_test$" "" stem ${stem})
+  if(TARGET test_board_${stem})
+    target_link_libraries(test_board_${stem} PRIVATE zel_board_test_support)
+  endif()
+endforeach()
+
 # The simulated board's tests drive the graphics layer through its test kit.
 if(TARGET test_board_simboard)
   target_link_libraries(test_board_simboard PRIVATE zel_lvgl_testkit)
 endif()
+
+# Every name declared for export in the board library's public headers is a
+# dynamic symbol of libzel_assets.so, so a host that binds by name finds it.
+get_property(zel_assets_headers GLOBAL PROPERTY ZEL_ASSETS_PUBLIC_HEADERS)
+find_program(ZEL_NM NAMES nm REQUIRED)
+add_test(NAME board_exports
+  COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:zel_assets> -DNM=${ZEL_NM} "-DHEADERS=${zel_assets_headers}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+set_tests_properties(board_exports PROPERTIES LABELS board)

@@ -42,21 +42,23 @@ TempCwd::~TempCwd() {
     std::filesystem::current_path(old_, ec);
 }
 
-StdoutCapture::StdoutCapture() {
+StdoutCapture::StdoutCapture(int fd) : fd_(fd) {
     std::fflush(stdout);
+    std::fflush(stderr);
     char tmpl[] = "/tmp/zelcap.XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    int tmp = mkstemp(tmpl);
+    if (tmp < 0) throw std::runtime_error("mkstemp failed");
     file_ = tmpl;
-    saved_ = dup(1);
-    dup2(fd, 1);
-    close(fd);
+    saved_ = dup(fd_);
+    dup2(tmp, fd_);
+    close(tmp);
 }
 
 std::string StdoutCapture::take() {
     if (!done_) {
         std::fflush(stdout);
-        dup2(saved_, 1);
+        std::fflush(stderr);
+        dup2(saved_, fd_);
         close(saved_);
         done_ = true;
     }

@@ -35,15 +35,17 @@ private:
     std::string old_;
 };
 
-// Captures what the process writes to standard output (file descriptor 1)
-// between construction and take().
+// Captures what the process writes to standard output (file descriptor 1,
+// or the descriptor given: 2 for standard error) between construction and
+// take().
 class StdoutCapture {
 public:
-    StdoutCapture();
+    explicit StdoutCapture(int fd = 1);
     ~StdoutCapture();
     std::string take();
 
 private:
+    int fd_ = 1;
     int saved_ = -1;
     std::string file_;
     bool done_ = false;

@@ -38,6 +38,12 @@ public:
         errMsg = inner_->errMsg;
         return ok;
     }
+    bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) override {
+        const bool ok = inner_->executeRows(record(sql), rows);
+        errCode = inner_->errCode;
+        errMsg = inner_->errMsg;
+        return ok;
+    }
     zel::data::TTable query(std::string sql) override {
         if (beforeQuery) beforeQuery(sql);
         return inner_->query(record(sql));

@@ -65,7 +65,8 @@ typedef struct _lv_indev_drv_t {
     lv_disp_t * disp;                /* NULL: the default display at registration */
     uint16_t long_press_time;        /* ms, default 400 */
     uint16_t long_press_repeat_time; /* ms, default 100 */
-    uint8_t scroll_limit;            /* px, default 10 */
+    uint8_t scroll_limit;            /* px a press moves before it scrolls, default 10 */
+    uint8_t scroll_throw;            /* % of momentum lost per read, default 10 */
 } lv_indev_drv_t;
 
 /* Each registered device is read every 30 ms inside lv_timer_handler. */

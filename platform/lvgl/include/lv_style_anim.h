@@ -2,6 +2,10 @@
  * Styles and animations of the graphics layer. Included by lvgl.h after the
  * object declarations; valid C99 and C++. User-interface thread only.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_STYLE_ANIM_H
 #define ZEL_LV_STYLE_ANIM_H
 
@@ -58,12 +62,6 @@ enum {
     LV_TEXT_ALIGN_CENTER = 2,
     LV_TEXT_ALIGN_RIGHT = 3
 };
-
-/* Fonts arrive with the font support; until then the default font is a
- * placeholder that only identifies itself. */
-typedef struct _lv_font_t lv_font_t;
-extern const lv_font_t zel_lv_font_default;
-#define LV_FONT_DEFAULT (&zel_lv_font_default)
 
 struct _lv_color_filter_dsc_t;
 typedef lv_color_t (*lv_color_filter_cb_t)(const struct _lv_color_filter_dsc_t * dsc, lv_color_t color,

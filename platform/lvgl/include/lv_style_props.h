@@ -91,6 +91,11 @@
     ZEL_ROW(anim_speed,         ANIM_SPEED,         103, INT,   uint32_t,                       0,                    0, 0) \
     ZEL_ROW(blend_mode,         BLEND_MODE,         105, INT,   lv_blend_mode_t,                LV_BLEND_MODE_NORMAL, 0, 0) \
     ZEL_ROW(layout,             LAYOUT,             106, INT,   uint16_t,                       0,                    0, 1) \
-    ZEL_ROW(base_dir,           BASE_DIR,           107, INT,   lv_base_dir_t,                  LV_BASE_DIR_LTR,      1, 1)
+    ZEL_ROW(base_dir,           BASE_DIR,           107, INT,   lv_base_dir_t,                  LV_BASE_DIR_LTR,      1, 1) \
+    ZEL_ROW(flex_flow,          FLEX_FLOW,          108, INT,   lv_flex_flow_t,                 LV_FLEX_FLOW_ROW,     0, 1) \
+    ZEL_ROW(flex_main_place,    FLEX_MAIN_PLACE,    109, INT,   lv_flex_align_t,                LV_FLEX_ALIGN_START,  0, 1) \
+    ZEL_ROW(flex_cross_place,   FLEX_CROSS_PLACE,   110, INT,   lv_flex_align_t,                LV_FLEX_ALIGN_START,  0, 1) \
+    ZEL_ROW(flex_track_place,   FLEX_TRACK_PLACE,   111, INT,   lv_flex_align_t,                LV_FLEX_ALIGN_START,  0, 1) \
+    ZEL_ROW(flex_grow,          FLEX_GROW,          112, INT,   uint8_t,                        0,                    0, 1)
 
 #endif /* ZEL_LV_STYLE_PROPS_H */

@@ -386,7 +386,12 @@ void lv_timer_set_repeat_count(lv_timer_t * timer, int32_t repeat_count);
  * next timer is due (0xFFFFFFFF when none is). */
 uint32_t lv_timer_handler(void);
 
+#include "lv_font.h"
+#include "lv_flex_scroll.h"
 #include "lv_style_anim.h"
+#include "lv_img.h"
+#include "lv_draw.h"
+#include "lv_canvas.h"
 
 /* ---------------------------------------------------------------- display */
 

@@ -20,6 +20,13 @@ void zel_lv_tick_set_source(uint32_t (*source)(void));
  * the first display registered becomes the default. NULL on bad sizes. */
 lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
 
+/* Writes w x h pixels of 0xAARRGGBB words (a snapshot's data) to `path`:
+ * a PNG with alpha when `flag` is false, a JPEG (quality 90, alpha dropped)
+ * when true. Written under a temporary name in the same folder and renamed
+ * into place: a reader never sees a partial file. True only when the file
+ * is complete. */
+bool save_png(const char * path, const void * data, uint32_t w, uint32_t h, bool flag);
+
 /* A pointer's previous raw point: while it stays pressed, the point its
  * reader reported (unrotated, unclamped) at the reading before the current
  * one; at the first pressed reading, that reading's own point. (0, 0) for

@@ -1,5 +1,6 @@
 // Library start and stop, the log hook, the tick and the memory functions.
 #include "lv_internal.h"
+#include "font/lv_font_internal.h"
 #include "indev/lv_indev_internal.h"
 
 #include <cassert>
@@ -51,6 +52,8 @@ void lv_init(void) {
     g_initialized = true;
     g_uiThread = std::this_thread::get_id();
     g_tickOrigin = std::chrono::steady_clock::now();
+    // Registered in a fixed order so the ids are the same after every start.
+    zel::lv::flexRegister();
 }
 
 void lv_deinit(void) {
@@ -66,6 +69,8 @@ void lv_deinit(void) {
     zel::lv::themeDeinit();
     zel::lv::timersDeleteAll();
     zel::lv::layoutRegistryClear();
+    zel::lv::fontDeinit();
+    zel::lv::drawMasksClear();
     g_initialized = false;
 }
 

@@ -142,6 +142,17 @@ struct _lv_obj_t {
     bool laid_out = false;         // has had its size computed once
     uint32_t size_stamp = 0;       // settle run that recorded size_old
     lv_area_t size_old{0, 0, -1, -1};
+    // A width or height the parent's layout gave this object (a flex grow
+    // item): kept by the size refresh until the object leaves the layout.
+    bool w_layout = false;
+    bool h_layout = false;
+    // Scrolling attributes and state.
+    uint8_t scrollbar_mode = LV_SCROLLBAR_MODE_AUTO;
+    uint8_t scroll_dir = LV_DIR_ALL;
+    uint8_t snap_x = LV_SCROLL_SNAP_NONE;
+    uint8_t snap_y = LV_SCROLL_SNAP_NONE;
+    bool scroll_by_indev = false;  // a pointer drags it, or its momentum runs
+    uint8_t scroll_anims = 0;      // running scroll animations
     std::unique_ptr<zel::lv::ObjExt> ext;
 };
 
@@ -215,6 +226,41 @@ void settleAll();
 bool layoutRunning();
 // Scroll offset of `obj`'s content (children move by -offset).
 void setScrollOffset(lv_obj_t* obj, lv_coord_t x, lv_coord_t y);
+// The content box: the outer box less border and padding.
+lv_area_t contentBox(const lv_obj_t* obj);
+// `v` limited by the object's min/max width (hor) or height.
+lv_coord_t clampToMinMax(const lv_obj_t* obj, bool hor, lv_coord_t v);
+// True when obj's parent has a layout that places it.
+bool layoutPositioned(const lv_obj_t* obj);
+// A layout gives obj a width (hor) or height: a real size change, kept until
+// obj leaves the layout.
+void setLayoutSize(lv_obj_t* obj, bool hor, lv_coord_t size);
+// Drops a size mark set by setLayoutSize (the object is laid out afresh).
+void clearLayoutSize(lv_obj_t* obj, bool hor);
+
+// ------------------------------------------------------------------ flex and scrolling
+
+void flexRegister();  // lv_init: flex, then grid
+void drawMasksClear();  // lv_deinit: forgets every installed mask
+// The content offsets that put the content back inside its limits (0 when
+// inside) along x (hor) or y.
+lv_coord_t scrollLimitShift(lv_obj_t* obj, bool hor);
+// Moves the content by (dx, dy) at once (positive: towards right/bottom) and
+// sends SCROLL. LV_RES_INV when a handler deleted obj.
+lv_res_t scrollByRaw(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy);
+// The content shift along one axis that lines the nearest snappable child up
+// with the snap line once the content has moved by `shift` first; 0 without
+// snapping or snappable children.
+lv_coord_t scrollSnapShift(lv_obj_t* obj, bool hor, lv_coord_t shift);
+// For a one-child-per-gesture scroll: the scroll positions that line up the
+// snappable children next to the one lined up now (lo <= hi).
+bool scrollOneRange(lv_obj_t* obj, bool hor, lv_coord_t* lo, lv_coord_t* hi);
+// Scroll activity: SCROLL_BEGIN when the first source starts, SCROLL_END
+// when the last one stops. LV_RES_INV when a handler deleted obj.
+lv_res_t scrollIndevBegin(lv_obj_t* obj);
+lv_res_t scrollIndevEnd(lv_obj_t* obj);
+// Deletes the scroll animations of obj (SCROLL_END when nothing else moves it).
+void scrollAnimStop(lv_obj_t* obj);
 // Shifts `obj` and its subtree by (dx, dy).
 void moveSubtree(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy);
 

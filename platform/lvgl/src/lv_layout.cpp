@@ -38,26 +38,16 @@ lv_coord_t padRight(const lv_obj_t* o) { return styleNum(o, PROP_PAD_RIGHT); }
 lv_coord_t padTop(const lv_obj_t* o) { return styleNum(o, PROP_PAD_TOP); }
 lv_coord_t padBottom(const lv_obj_t* o) { return styleNum(o, PROP_PAD_BOTTOM); }
 
-lv_area_t contentBox(const lv_obj_t* o) {
-    lv_coord_t bw = border(o);
-    return {o->coords.x1 + bw + padLeft(o), o->coords.y1 + bw + padTop(o), o->coords.x2 - bw - padRight(o),
-            o->coords.y2 - bw - padBottom(o)};
-}
-
 lv_coord_t pctOf(lv_coord_t v, lv_coord_t base) {
     if (!LV_COORD_IS_PCT(v)) return v;
     return static_cast<lv_coord_t>(static_cast<int64_t>(LV_COORD_GET_PCT(v)) * base / 100);
 }
 
+// A registered id without an algorithm (the grid) places nothing.
 const LayoutDsc* layoutOf(const lv_obj_t* o) {
     uint32_t id = static_cast<uint32_t>(styleNum(o, PROP_LAYOUT));
-    if (id == 0 || id > g_layouts.size()) return nullptr;
+    if (id == 0 || id > g_layouts.size() || g_layouts[id - 1].cb == nullptr) return nullptr;
     return &g_layouts[id - 1];
-}
-
-bool layoutPositioned(const lv_obj_t* o) {
-    return o->parent != nullptr && layoutOf(o->parent) != nullptr &&
-           !(o->flags & (LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
 }
 
 bool sizedToContent(const lv_obj_t* o, bool hor) {
@@ -102,12 +92,7 @@ lv_coord_t resolveSize(const lv_obj_t* o, bool hor, const lv_point_t& self) {
         // circular: such a child counts as empty.
         v = sizedToContent(p, hor) ? pads : pctOf(v, pContent);
     }
-    lv_coord_t mn = styleNum(o, hor ? PROP_MIN_WIDTH : PROP_MIN_HEIGHT);
-    lv_coord_t mx = styleNum(o, hor ? PROP_MAX_WIDTH : PROP_MAX_HEIGHT);
-    mn = LV_COORD_IS_PCT(mn) ? pctOf(mn, pContent) : (LV_COORD_IS_SPEC(mn) ? 0 : mn);
-    mx = LV_COORD_IS_PCT(mx) ? pctOf(mx, pContent) : (LV_COORD_IS_SPEC(mx) ? LV_COORD_MAX : mx);
-    v = std::max(mn, std::min(v, mx));  // min wins over max
-    return std::max<lv_coord_t>(v, 0);
+    return clampToMinMax(o, hor, v);
 }
 
 void recordSizeChange(lv_obj_t* o) {
@@ -115,6 +100,15 @@ void recordSizeChange(lv_obj_t* o) {
     o->size_stamp = g_settleStamp;
     o->size_old = o->coords;
     g_changed.push_back({o, o->serial});
+}
+
+// A resized object re-marks its children and a parent whose size or layout
+// depends on it.
+void sizeChanged(lv_obj_t* o) {
+    for (lv_obj_t* c : o->children) markLayoutDirty(c);
+    lv_obj_t* p = o->parent;
+    if (p != nullptr && (sizedToContent(p, true) || sizedToContent(p, false) || layoutOf(p) != nullptr))
+        markLayoutDirty(p);
 }
 
 // False when the object went away while its class was asked for its size.
@@ -125,17 +119,18 @@ bool refreshSize(lv_obj_t* o) {
         lv_event_send(o, LV_EVENT_GET_SELF_SIZE, &self);
         if (!alive(o, serial)) return false;
     }
-    lv_coord_t w = resolveSize(o, true, self);
-    lv_coord_t h = resolveSize(o, false, self);
+    // A size the layout gave is kept while the object is still laid out.
+    if ((o->w_layout || o->h_layout) && (!layoutPositioned(o) || (o->flags & LV_OBJ_FLAG_HIDDEN)))
+        o->w_layout = o->h_layout = false;
+    lv_coord_t w = o->w_layout ? areaWidth(o->coords) : resolveSize(o, true, self);
+    lv_coord_t h = o->h_layout ? areaHeight(o->coords) : resolveSize(o, false, self);
     bool first = !o->laid_out;
     o->laid_out = true;
     if (w == areaWidth(o->coords) && h == areaHeight(o->coords)) return true;
     if (!first) recordSizeChange(o);  // getting a first size is not a change
     o->coords.x2 = o->coords.x1 + w - 1;
     o->coords.y2 = o->coords.y1 + h - 1;
-    for (lv_obj_t* c : o->children) markLayoutDirty(c);
-    lv_obj_t* p = o->parent;
-    if (sizedToContent(p, true) || sizedToContent(p, false) || layoutOf(p) != nullptr) markLayoutDirty(p);
+    sizeChanged(o);
     return true;
 }
 
@@ -220,6 +215,50 @@ void settleScreen(lv_obj_t* scr) {
 
 }  // namespace
 
+lv_area_t contentBox(const lv_obj_t* o) {
+    lv_coord_t bw = border(o);
+    return {o->coords.x1 + bw + padLeft(o), o->coords.y1 + bw + padTop(o), o->coords.x2 - bw - padRight(o),
+            o->coords.y2 - bw - padBottom(o)};
+}
+
+bool layoutPositioned(const lv_obj_t* o) {
+    return o->parent != nullptr && layoutOf(o->parent) != nullptr &&
+           !(o->flags & (LV_OBJ_FLAG_IGNORE_LAYOUT | LV_OBJ_FLAG_FLOATING));
+}
+
+lv_coord_t clampToMinMax(const lv_obj_t* o, bool hor, lv_coord_t v) {
+    lv_coord_t pContent = 0;
+    if (o->parent != nullptr) {
+        lv_area_t pcb = contentBox(o->parent);
+        pContent = hor ? areaWidth(pcb) : areaHeight(pcb);
+    }
+    lv_coord_t mn = styleNum(o, hor ? PROP_MIN_WIDTH : PROP_MIN_HEIGHT);
+    lv_coord_t mx = styleNum(o, hor ? PROP_MAX_WIDTH : PROP_MAX_HEIGHT);
+    mn = LV_COORD_IS_PCT(mn) ? pctOf(mn, pContent) : (LV_COORD_IS_SPEC(mn) ? 0 : mn);
+    mx = LV_COORD_IS_PCT(mx) ? pctOf(mx, pContent) : (LV_COORD_IS_SPEC(mx) ? LV_COORD_MAX : mx);
+    v = std::max(mn, std::min(v, mx));  // min wins over max
+    return std::max<lv_coord_t>(v, 0);
+}
+
+void setLayoutSize(lv_obj_t* o, bool hor, lv_coord_t size) {
+    (hor ? o->w_layout : o->h_layout) = true;
+    lv_coord_t cur = hor ? areaWidth(o->coords) : areaHeight(o->coords);
+    if (size == cur) return;
+    if (o->laid_out) recordSizeChange(o);
+    if (hor)
+        o->coords.x2 = o->coords.x1 + size - 1;
+    else
+        o->coords.y2 = o->coords.y1 + size - 1;
+    for (lv_obj_t* c : o->children) markLayoutDirty(c);
+}
+
+void clearLayoutSize(lv_obj_t* o, bool hor) {
+    bool& mark = hor ? o->w_layout : o->h_layout;
+    if (!mark) return;
+    mark = false;
+    markLayoutDirty(o);
+}
+
 uint32_t layoutRegister(LayoutCb cb, void* user_data) {
     g_layouts.push_back({cb, user_data});
     return static_cast<uint32_t>(g_layouts.size());
@@ -250,10 +289,14 @@ void settleAll() {
     }
 }
 
+// The children move at once, laid out by a layout or not, so a scroll costs
+// no settle.
 void setScrollOffset(lv_obj_t* obj, lv_coord_t x, lv_coord_t y) {
-    if (obj->scroll.x == x && obj->scroll.y == y) return;
+    lv_coord_t dx = x - obj->scroll.x, dy = y - obj->scroll.y;
+    if (dx == 0 && dy == 0) return;
     obj->scroll = {x, y};
-    for (lv_obj_t* c : obj->children) markLayoutDirty(c);
+    for (lv_obj_t* c : obj->children)
+        if (!(c->flags & LV_OBJ_FLAG_FLOATING)) moveSubtree(c, -dx, -dy);
 }
 
 void moveSubtree(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy) {

@@ -222,6 +222,7 @@ void lv_obj_set_parent(lv_obj_t* obj, lv_obj_t* parent) {
     sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
     obj->parent = parent;
     parent->children.push_back(obj);
+    obj->w_layout = obj->h_layout = false;  // the old parent's layout gave those
     markLayoutDirty(oldParent.obj);
     markLayoutDirty(parent);
     markLayoutDirty(obj);

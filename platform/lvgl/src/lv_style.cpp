@@ -9,12 +9,6 @@
 #include <cstdlib>
 #include <iterator>
 
-// Placeholder until fonts exist: only its address matters.
-struct _lv_font_t {
-    int unused;
-};
-extern "C" const lv_font_t zel_lv_font_default = {0};
-
 namespace zel::lv {
 namespace {
 

@@ -6,20 +6,13 @@
 #include <functional>
 #include <vector>
 
+#include "base/FrameFormat.h"
+
 namespace zel {
 namespace base {
 namespace internal {
 
-struct FrameFormat {
-    // 0: everything received is one frame; 1: frames start with the head
-    // (and, with `lengthByte`, carry one length byte after it); 2: head,
-    // data, tail; 3: fixed length.
-    uint8_t mode = 0;
-    bool lengthByte = false;
-    std::vector<uint8_t> head;
-    std::vector<uint8_t> tail;
-    int fixedLength = 0;
-};
+using FrameFormat = base::FrameFormat;
 
 struct ParseResult {
     // Bytes at the front of the buffer that are done with: frames handed

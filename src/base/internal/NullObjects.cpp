@@ -1,5 +1,8 @@
 #include "base/internal/NullObjects.h"
 
+#include "core/ZelLooper.h"
+#include "core/ZelObject.h"
+#include "core/ZelTask.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -23,12 +26,66 @@ IDevice* NullDeviceManager::addDevice(const std::string& id, const std::string&)
     return nullptr;
 }
 
-NullDialog::NullDialog(NullPageManager* owner, std::string text, int kind)
-    : owner_(owner), text_(std::move(text)), kind_(kind) {}
+NullDialog::NullDialog(NullPageManager* owner, std::string text, int kind, NullDialogKind mode, std::string what)
+    : owner_(owner), text_(std::move(text)), kind_(kind), mode_(mode), what_(std::move(what)) {}
+
+NullDialog::~NullDialog() {
+    if (looper_) looper_->remove(static_cast<void*>(this));
+}
+
+IDialog* NullDialog::onEventHandler(uint16_t key, ZelObject* receiver, LvEventHandler handler) {
+    handlers_.push_back(EHandlerEntry{key, receiver, handler});
+    return this;
+}
+
+IDialog* NullDialog::onOK(std::function<void()> fn) {
+    if (fn) ok_ = std::move(fn);
+    return this;
+}
+
+IDialog* NullDialog::onCancel(std::function<void()> fn) {
+    if (fn) cancel_ = std::move(fn);
+    return this;
+}
+
+IDialog* NullDialog::onDispose(std::function<void()> fn) {
+    if (fn) dispose_ = std::move(fn);
+    return this;
+}
 
 void NullDialog::show() {
-    ZLOG(1, "message box: %s", text_.c_str());
-    owner_->recordShown(text_);
+    if (mode_ == NullDialogKind::Message) {
+        ZLOG(1, "message box: %s", text_.c_str());
+        owner_->recordShown(text_);
+        return;
+    }
+    if (shown_) return;
+    shown_ = true;
+    ZLOG(2, "no page manager: %s box [%s] answers Cancel", what_.c_str(), text_.c_str());
+    // Owned by the dialog, not by whoever listens: a receiver that rebinds
+    // (purging its own tasks) must not lose the answer for good.
+    looper_ = ZelLooper::currentLooper();
+    looper_->enqueue(makeZelTask(static_cast<void*>(this), [this] { answerCancel(); }));
+}
+
+void NullDialog::answerCancel() {
+    if (done_) return;
+    done_ = true;
+    // A handler may register more; only those present now are called.
+    const size_t n = handlers_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const EHandlerEntry e = handlers_[i];
+        if (e.code == 0 && e.receiver && e.handler) (e.receiver->*e.handler)(0, LvEvent{});
+    }
+    if (cancel_) cancel_();
+    if (dispose_) dispose_();
+}
+
+void NullDialog::dismiss() {
+    if (looper_) looper_->remove(static_cast<void*>(this));
+    if (!shown_ || done_) return;
+    done_ = true;
+    if (dispose_) dispose_();
 }
 
 IPage* NullPageManager::open(const std::string& name, int kind, ZELWidget*) {
@@ -36,10 +93,53 @@ IPage* NullPageManager::open(const std::string& name, int kind, ZELWidget*) {
     return nullptr;
 }
 
-IDialog* NullPageManager::getMessageBox(const std::string& text, int kind) {
+IPage* NullPageManager::open2(int number, int kind, ZELWidget*) {
+    ZLOG(1, "no page manager: page %d (kind %d) not opened", number, kind);
+    return nullptr;
+}
+
+bool NullPageManager::close(const std::string& name) {
+    ZLOG(1, "no page manager: page [%s] not closed", name.c_str());
+    return false;
+}
+
+IPage* NullPageManager::build(const std::string& name, int kind, ZELWidget*) {
+    ZLOG(1, "no page manager: page [%s] (kind %d) not built", name.c_str(), kind);
+    return nullptr;
+}
+
+IDialog* NullPageManager::keep(std::unique_ptr<NullDialog> d) {
     std::lock_guard<std::mutex> lk(mtx_);
-    dialogs_.push_back(std::make_unique<NullDialog>(this, text, kind));
+    dialogs_.push_back(std::move(d));
     return dialogs_.back().get();
+}
+
+IDialog* NullPageManager::getMessageBox(const std::string& text, int kind) {
+    return keep(std::make_unique<NullDialog>(this, text, kind));
+}
+
+IDialog* NullPageManager::getConfirmBox(const std::string& text) {
+    return keep(std::make_unique<NullDialog>(this, text, 0, NullDialogKind::Answer, "confirm"));
+}
+
+IDialog* NullPageManager::getInputBox(const std::string& prompt, const std::string&) {
+    return keep(std::make_unique<NullDialog>(this, prompt, 0, NullDialogKind::Answer, "input"));
+}
+
+IDialog* NullPageManager::getProgressBox(const std::string& text, int mode, const std::string&) {
+    return keep(std::make_unique<NullDialog>(this, text, mode, NullDialogKind::Answer, "progress"));
+}
+
+IDialog* NullPageManager::getFileBox(const std::string& text) {
+    return keep(std::make_unique<NullDialog>(this, text, 0, NullDialogKind::Answer, "file"));
+}
+
+IDialog* NullPageManager::getLoginBox(const std::string& title) {
+    return keep(std::make_unique<NullDialog>(this, title, 0, NullDialogKind::Answer, "login"));
+}
+
+IDialog* NullPageManager::getLogoutBox(const std::string& title, const std::string&) {
+    return keep(std::make_unique<NullDialog>(this, title, 0, NullDialogKind::Answer, "logout"));
 }
 
 std::vector<std::string> NullPageManager::shownTexts() {

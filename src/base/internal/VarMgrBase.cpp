@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <list>
-#include <locale.h>
 #include <memory>
 #include <utility>
 
@@ -31,7 +30,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
-#include "util/internal/CLocale.h"
+#include "util/internal/FloatText.h"
 
 namespace zel {
 
@@ -39,22 +38,13 @@ using base::internal::Wiring;
 using util::KVUtil;
 using util::StringUtil;
 using util::Util;
+using util::internal::floatText;
 
 std::atomic<VarMgrBase*> VarMgrBase::instance_{nullptr};
 
 namespace {
 
 bool isDeviceType(uint8_t type) { return type >= 10 && type <= 19; }
-
-// Shortest text that reads back as the same float ("%.9g"), with "." as the
-// decimal point whatever the process locale.
-std::string floatText(float value) {
-    const locale_t old = uselocale(util::internal::cLocale());
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
-    uselocale(old);
-    return buf;
-}
 
 IVariable* makeSysVar(const constant::SysVar::Entry& e) {
     switch (e.type) {

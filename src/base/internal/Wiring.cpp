@@ -190,6 +190,26 @@ Wiring::GraphicsPump Wiring::installGraphicsPump(GraphicsPump pump) {
     return g_pump.exchange(pump, std::memory_order_acq_rel);
 }
 
+namespace {
+WiringSlot<IOpLog> g_opLog;
+WiringSlot<IAlarmViews> g_alarmViews;
+WiringSlot<ICellEditor> g_cellEditor;
+
+// Never freed: widgets may still reach them while the process exits.
+template <class Null, class I>
+I* standIn() {
+    static I* const p = new Null();
+    return p;
+}
+}  // namespace
+
+IOpLog* Wiring::opLog() { return g_opLog.get(standIn<NullOpLog, IOpLog>()); }
+IOpLog* Wiring::installOpLog(IOpLog* log) { return g_opLog.install(log); }
+IAlarmViews* Wiring::alarmViews() { return g_alarmViews.get(standIn<NullAlarmViews, IAlarmViews>()); }
+IAlarmViews* Wiring::installAlarmViews(IAlarmViews* views) { return g_alarmViews.install(views); }
+ICellEditor* Wiring::cellEditor() { return g_cellEditor.get(standIn<NullCellEditor, ICellEditor>()); }
+ICellEditor* Wiring::installCellEditor(ICellEditor* editor) { return g_cellEditor.install(editor); }
+
 void Wiring::notifySndMsg() {
     SndMsgConsumer c = g_sndMsgConsumer.load(std::memory_order_acquire);
     if (c) c();

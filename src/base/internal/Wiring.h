@@ -20,6 +20,7 @@ class IPageManager;
 class IRuntime;
 class IVarManager;
 class IVariable;
+class ZELWidget;
 
 namespace base {
 namespace internal {
@@ -75,6 +76,43 @@ class IOverlay {
 public:
     virtual ~IOverlay() = default;
     virtual void setText(const std::string& text) = 0;
+};
+
+// The operation log that input widgets write a row to after acting on user
+// input. Installed by the operations subsystem; the stand-in drops the row.
+class IOpLog {
+public:
+    virtual ~IOpLog() = default;
+    // window: the page's id; control: the widget's id; tag: the variable's
+    // name. User-interface thread.
+    virtual void add(const std::string& window, const std::string& control, const std::string& action,
+                     const std::string& tag, const std::string& info) = 0;
+};
+
+// The alarm views a label or a table widget shows. Installed by the
+// operations subsystem; the stand-in binds nothing and answers false.
+class IAlarmViews {
+public:
+    virtual ~IAlarmViews() = default;
+    // The view of one class and level on one day (empty: today).
+    virtual bool bind(ZELWidget* widget, bool current, int cls, int level, const std::string& date, int count,
+                      bool a, bool b) = 0;
+    // The view of a class range and level set over a date range.
+    virtual bool bind2(ZELWidget* widget, bool current, int a, int b, int c, const std::string& from,
+                       const std::string& to, int count, bool x, bool y) = 0;
+};
+
+// The table widget's cell editor, which edits a cell through a text area.
+// Installed by the table widget; the stand-in is never editing.
+class ICellEditor {
+public:
+    virtual ~ICellEditor() = default;
+    // True while a cell is being edited.
+    virtual bool isCellEdit() = 0;
+    // Writes `text` into the edited cell and closes the editor.
+    virtual void onConfirm(const std::string& text) = 0;
+    // Closes the editor without writing.
+    virtual void onCancel() = 0;
 };
 
 // The managers the runtime stops before the databases are committed and
@@ -153,14 +191,26 @@ public:
     static void screenSize(int& width, int& height);
     static void setScreenSize(int width, int height);
 
-    // Input activity from a hardware keyboard or scanner, reported to the
-    // page manager (which restarts its screen-saver count). Does nothing
-    // until the runtime installs the handler that forwards to its page
-    // manager; tests install a counter. Installing returns the handler
-    // installed before (null restores the do-nothing default).
+    // Input activity (touch events of the widgets, a hardware keyboard or
+    // scanner), reported to the page manager (which restarts its
+    // screen-saver count). Does nothing until the runtime installs the
+    // handler that forwards to its live page manager; tests install a
+    // counter. Installing returns the handler installed before (null
+    // restores the do-nothing default). Any thread.
     using EvdevInputHandler = void (*)(bool);
     static void notifyEvdevInput(bool flag);
     static EvdevInputHandler installEvdevInputHandler(EvdevInputHandler handler);
+
+    // ---- neighbours of the widgets ---------------------------------------
+    // Never null: the installed object or its stand-in. Installing returns
+    // the one installed before (null when none was; null restores the
+    // stand-in); the caller keeps ownership and uninstalls before deleting.
+    static IOpLog* opLog();
+    static IOpLog* installOpLog(IOpLog* log);
+    static IAlarmViews* alarmViews();
+    static IAlarmViews* installAlarmViews(IAlarmViews* views);
+    static ICellEditor* cellEditor();
+    static ICellEditor* installCellEditor(ICellEditor* editor);
 };
 
 }  // namespace internal

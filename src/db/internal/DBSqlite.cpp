@@ -26,6 +26,7 @@ namespace {
 const char* const kNotConnected = "database do not connect.";
 const char* const kInvalidSql = "Invalid SQL";
 const char* const kListSavepoint = "zel_list";
+const char* const kRowsSavepoint = "zel_rows";
 
 // Connections are shared between threads: the library must serialise them
 // itself. The mode can only be chosen before the first connection.
@@ -443,6 +444,81 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
     if (errCode != SQLITE_OK && errCode != SQLITE_ROW && errCode != SQLITE_DONE)
         ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
     return result;
+}
+
+bool DBSqlite::stepRows(const std::string& sql, const std::vector<BoundRow>& rows) {
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
+    if (rc != SQLITE_OK || !s) {
+        fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE, rc != SQLITE_OK ? dl_sqlite3_errmsg(db) : kInvalidSql);
+        if (s) dl_sqlite3_finalize(s);
+        return false;
+    }
+    bool ok = true;
+    for (const BoundRow& row : rows) {
+        dl_sqlite3_reset(s);
+        int index = 1;
+        for (const std::optional<std::string>& value : row) {
+            // The row outlives the step, so the library need not copy it.
+            rc = value ? dl_sqlite3_bind_text(s, index, value->data(), static_cast<int>(value->size()), SQLITE_STATIC)
+                       : dl_sqlite3_bind_null(s, index);
+            if (rc != SQLITE_OK) break;
+            ++index;
+        }
+        if (rc != SQLITE_OK) {
+            fail(rc, dl_sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+        // Parameters this row has no value for must not keep the previous
+        // row's: NULL until the statement has no parameter left.
+        while (dl_sqlite3_bind_null(s, index) == SQLITE_OK) ++index;
+        rc = dl_sqlite3_step(s);
+        if (rc != SQLITE_DONE) {
+            fail(rc, dl_sqlite3_errmsg(db));
+            ok = false;
+            break;
+        }
+    }
+    dl_sqlite3_finalize(s);
+    if (ok) fail(SQLITE_OK, "OK");
+    return ok;
+}
+
+bool DBSqlite::executeRows(const std::string& sql, const std::vector<BoundRow>& rows) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return false;
+    }
+    if (rows.empty()) {
+        fail(SQLITE_OK, "OK");
+        return true;
+    }
+    // Inside a transaction already open the rows join it through a
+    // savepoint, which undoes only them on failure and leaves it open.
+    const bool nested = inTransaction;
+    const std::string sp = kRowsSavepoint;
+    if (!stepOne(nested ? "SAVEPOINT " + sp : std::string("BEGIN TRANSACTION"))) return false;
+    if (!nested) inTransaction = true;
+    bool ok = stepRows(sql, rows);
+    if (ok) ok = stepOne(nested ? "RELEASE " + sp : std::string("COMMIT TRANSACTION"));
+    if (!ok) {
+        // Report the failing row, not the rollback.
+        int code = errCode;
+        std::string msg = errMsg;
+        if (nested) {
+            stepOne("ROLLBACK TO " + sp);
+            stepOne("RELEASE " + sp);
+        } else {
+            stepOne("ROLLBACK TRANSACTION");
+        }
+        fail(code, msg);
+        ZLOG(2, "sqlite: bound rows undone on %s: %s", host.c_str(), msg.c_str());
+    }
+    if (!nested) inTransaction = false;
+    return ok;
 }
 
 }  // namespace db

@@ -42,7 +42,10 @@
     X(sqlite3_column_count)       \
     X(sqlite3_column_name)        \
     X(sqlite3_column_text)        \
-    X(sqlite3_set_authorizer)
+    X(sqlite3_set_authorizer)     \
+    X(sqlite3_bind_text)          \
+    X(sqlite3_bind_null)          \
+    X(sqlite3_reset)
 
 namespace zel {
 namespace db {
@@ -85,6 +88,7 @@ public:
     void rollback_transaction() override;
     uint8_t getDBType() override { return 0; }
     bool isConnectionAlive() override;
+    bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) override;
 
     // Text of the first column of the first row ("" for none or SQL NULL).
     virtual std::string calc(std::string const& sql);
@@ -117,6 +121,7 @@ private:
     void closeLocked();
     void fail(int code, const std::string& text);
     bool executeInSavepoint(std::list<std::string>& sqls);
+    bool stepRows(const std::string& sql, const std::vector<BoundRow>& rows);
 };
 
 }  // namespace db

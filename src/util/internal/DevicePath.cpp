@@ -1,6 +1,6 @@
 #include "util/internal/DevicePath.h"
 
-#include <mutex>
+#include "zel_board_path.h"
 
 namespace zel {
 namespace util {
@@ -8,48 +8,37 @@ namespace internal {
 
 namespace {
 
-// Never destroyed: port and ticker threads may map paths while the process exits.
-std::mutex& rootMutex() {
-    static auto* m = new std::mutex();
-    return *m;
-}
-std::string& rootText() {
-    static auto* s = new std::string();
-    return *s;
-}
-
-bool underDeviceFolder(const std::string& path) {
-    static const char* const kFolders[] = {"/vendor", "/customer", "/misc", "/sys", "/dev"};
-    for (const char* folder : kFolders) {
-        const std::string f(folder);
-        if (path.compare(0, f.size(), f) != 0) continue;
-        // "/vendor" and "/vendor/..." map, "/vendorx" does not.
-        if (path.size() == f.size() || path[f.size()] == '/') return true;
+// Fills `out` through a snprintf-shaped call, growing it until the text fits
+// (the root may change between two calls).
+template <typename Fill>
+std::string filled(Fill fill) {
+    std::string out(256, '\0');
+    for (;;) {
+        const size_t n = fill(&out[0], out.size() + 1);
+        if (n <= out.size()) {
+            out.resize(n);
+            return out;
+        }
+        out.assign(n, '\0');
     }
-    return false;
 }
 
 }  // namespace
 
+// The root lives in the board library, the lowest one, so that the core and
+// the board map device paths alike.
 std::string devicePath(const std::string& path) {
-    if (!underDeviceFolder(path)) return path;
-    std::lock_guard<std::mutex> lk(rootMutex());
-    return rootText() + path;
+    return filled([&](char* buf, size_t size) { return zel_board_path(path.c_str(), buf, size); });
 }
 
 std::string setDeviceRoot(const std::string& root) {
-    std::string r = root;
-    if (r.size() > 1 && r.back() == '/') r.pop_back();
-    if (r == "/") r.clear();
-    std::lock_guard<std::mutex> lk(rootMutex());
-    std::string old = rootText();
-    rootText() = r;
+    std::string old = deviceRoot();
+    zel_board_set_root(root.c_str());
     return old;
 }
 
 std::string deviceRoot() {
-    std::lock_guard<std::mutex> lk(rootMutex());
-    return rootText();
+    return filled([](char* buf, size_t size) { return zel_board_get_root(buf, size); });
 }
 
 }  // namespace internal

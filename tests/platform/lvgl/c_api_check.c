@@ -23,6 +23,16 @@ int zel_lvgl_c_smoke(void)
     lv_obj_add_event_cb(o, on_click, LV_EVENT_ALL, NULL);
     lv_event_send(o, LV_EVENT_CLICKED, NULL);
     lv_timer_del(t);
+    {
+        lv_draw_rect_dsc_t rect;
+        lv_point_t sz;
+        lv_draw_rect_dsc_init(&rect);
+        lv_obj_set_layout(o, LV_LAYOUT_FLEX);
+        lv_obj_set_flex_flow(o, LV_FLEX_FLOW_ROW_WRAP);
+        lv_obj_scroll_to_y(o, 0, LV_ANIM_OFF);
+        lv_txt_get_size(&sz, LV_SYMBOL_OK, LV_FONT_DEFAULT, 0, 0, 100, LV_TEXT_FLAG_NONE);
+        if(rect.bg_grad.stops_count != 2 || sz.y <= 0) return -2;
+    }
     if(c.full != 0xFF123456u || c.ch.red != 0x12) return -1;
     return g_clicks * 10000 + lv_obj_get_width(o);
 }

@@ -16,3 +16,22 @@ if(TARGET test_platform_lvgl_init_log)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/c_api_check.c PROPERTIES
     COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
 endif()
+
+# The draw descriptors as a C compiler lays them out.
+if(TARGET test_platform_lvgl_draw)
+  target_sources(test_platform_lvgl_draw PRIVATE ${CMAKE_CURRENT_LIST_DIR}/draw_layout_check.c)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/draw_layout_check.c PROPERTIES
+    COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
+endif()
+
+# The QR test reads its codes back with zbar.
+if(TARGET test_platform_lvgl_canvas)
+  pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+  target_link_libraries(test_platform_lvgl_canvas PRIVATE PkgConfig::ZBAR PkgConfig::PNG PkgConfig::JPEG
+    PkgConfig::QRCODEGEN)
+endif()
+
+# The image writer's test reads its files back with libpng and libjpeg.
+if(TARGET test_platform_lvgl_save_png)
+  target_link_libraries(test_platform_lvgl_save_png PRIVATE PkgConfig::PNG PkgConfig::JPEG)
+endif()

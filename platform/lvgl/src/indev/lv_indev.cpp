@@ -29,6 +29,7 @@ struct Proc {
     uint32_t pr_timestamp = 0;
     uint32_t longpr_rep_timestamp = 0;
     bool long_pr_sent = false;
+    zel::lv::ScrollProc scroll;
 
     // Keypad and encoder.
     uint32_t last_key = 0;
@@ -79,6 +80,7 @@ bool send(lv_indev_t* i, lv_obj_t* obj, lv_event_code_t code) {
 void resetProc(lv_indev_t* i) {
     Proc& p = i->proc;
     p.reset_query = false;
+    zel::lv::scrollStop(p.scroll);
     // A press whose object vanished ends here; the finger must lift first.
     if (pointerLike(i) && p.state == LV_INDEV_STATE_PRESSED && p.act_obj != nullptr) p.wait_release = true;
     p.act_obj = nullptr;
@@ -100,12 +102,17 @@ void pointerRelease(lv_indev_t* i) {
         return;
     }
     lv_obj_t* obj = p.act_obj;
-    if (obj == nullptr) return;
+    if (obj == nullptr) {
+        zel::lv::scrollThrowStep(p.scroll, i->driver);
+        return;
+    }
     if (!send(i, obj, LV_EVENT_RELEASED)) return;
     if (zel::lv::indevScrollObj(i) == nullptr) {
         if (!p.long_pr_sent && !send(i, obj, LV_EVENT_SHORT_CLICKED)) return;
         if (!send(i, obj, LV_EVENT_CLICKED)) return;
     }
+    zel::lv::scrollRelease(p.scroll, i->driver);
+    if (p.reset_query) return;
     p.act_obj = nullptr;
     p.pr_timestamp = 0;
     p.longpr_rep_timestamp = 0;
@@ -115,6 +122,11 @@ void pointerRelease(lv_indev_t* i) {
 void pointerPress(lv_indev_t* i) {
     Proc& p = i->proc;
     if (p.wait_release) return;
+    // A new press stops the momentum of the last drag.
+    if (p.scroll.throwing) {
+        zel::lv::scrollStop(p.scroll);
+        if (p.reset_query) return;
+    }
     lv_obj_t* obj = p.act_obj;
     bool search = obj == nullptr || (zel::lv::indevScrollObj(i) == nullptr && !(obj->flags & LV_OBJ_FLAG_PRESS_LOCK));
     if (search) {
@@ -143,6 +155,7 @@ void pointerPress(lv_indev_t* i) {
             p.pr_timestamp = lv_tick_get();
             p.long_pr_sent = false;
             p.vect = {0, 0};
+            p.scroll.sum = {0, 0};
             if (!send(i, obj, LV_EVENT_PRESSED)) return;
         }
     }
@@ -150,6 +163,8 @@ void pointerPress(lv_indev_t* i) {
     obj = p.act_obj;
     if (obj == nullptr) return;
     if (!send(i, obj, LV_EVENT_PRESSING)) return;
+    zel::lv::scrollPressing(p.scroll, obj, p.vect, i->driver);
+    if (p.reset_query) return;
     if (zel::lv::indevScrollObj(i) != nullptr) return;
     if (!p.long_pr_sent) {
         if (lv_tick_elaps(p.pr_timestamp) > i->driver->long_press_time) {
@@ -425,6 +440,7 @@ void onObjDeleted(lv_obj_t* obj) {
             p.reset_query = true;
         }
         if (i->cursor == obj) i->cursor = nullptr;
+        if (p.scroll.obj == obj) p.scroll = zel::lv::ScrollProc{};
     }
 }
 
@@ -432,7 +448,16 @@ void onObjDeleted(lv_obj_t* obj) {
 
 namespace zel::lv {
 
-lv_obj_t* indevScrollObj(const lv_indev_t* /*indev*/) { return nullptr; }
+lv_obj_t* indevScrollObj(const lv_indev_t* indev) {
+    if (indev == nullptr || indev->proc.scroll.throwing) return nullptr;
+    return indev->proc.scroll.obj;
+}
+
+lv_dir_t indevScrollDirOf(const lv_obj_t* obj) {
+    for (const lv_indev_t* i : g_indevs)
+        if (i->proc.scroll.obj == obj) return i->proc.scroll.dir;
+    return LV_DIR_NONE;
+}
 
 bool indevIsKnown(const void* p) { return known(static_cast<const lv_indev_t*>(p)); }
 
@@ -457,6 +482,7 @@ void lv_indev_drv_init(lv_indev_drv_t* driver) {
     driver->long_press_time = 400;
     driver->long_press_repeat_time = 100;
     driver->scroll_limit = 10;
+    driver->scroll_throw = 10;
 }
 
 lv_indev_t* lv_indev_drv_register(lv_indev_drv_t* driver) {

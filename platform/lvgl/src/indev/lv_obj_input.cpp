@@ -77,8 +77,15 @@ void objEventBase(const lv_obj_class_t* /*class_p*/, lv_event_t* e) {
             lv_obj_add_state(obj, st);
             lv_obj_clear_state(obj, LV_STATE_EDITED);
         }
+        if (obj->flags & LV_OBJ_FLAG_SCROLL_ON_FOCUS) lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
         break;
     }
+    case LV_EVENT_SCROLL_BEGIN:
+        lv_obj_add_state(obj, LV_STATE_SCROLLED);
+        break;
+    case LV_EVENT_SCROLL_END:
+        lv_obj_clear_state(obj, LV_STATE_SCROLLED);
+        break;
     case LV_EVENT_DEFOCUSED:
         lv_obj_clear_state(obj, LV_STATE_FOCUSED | LV_STATE_EDITED | LV_STATE_FOCUS_KEY);
         break;

@@ -1,0 +1,19 @@
+// The canvas's data, shared with the QR-code object and the renderer.
+#pragma once
+
+#include "lv_internal.h"
+
+#include <algorithm>
+
+namespace zel::lv {
+
+struct CanvasExt : ObjExt {
+    lv_img_dsc_t dsc{};  // header zeroed: no buffer yet
+};
+
+// The canvas data of obj (a canvas or a class derived from it), else nullptr.
+CanvasExt* canvasExt(lv_obj_t* obj);
+// Bytes a buffer of w x h pixels takes in format cf (4, 5 or 7).
+uint32_t canvasBufSize(lv_coord_t w, lv_coord_t h, lv_img_cf_t cf);
+
+}  // namespace zel::lv

@@ -1,0 +1,350 @@
+#include "op/DSTaskBaseHandler.h"
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelSignal.h"
+#include "core/ZelTask.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/SampleMgrHelper.h"
+#include "op/internal/Console.h"
+#include "op/internal/SampleSchema.h"
+#include "op/internal/SampleTaskState.h"
+#include "type/TTable.h"
+#include "type/Variant.h"
+#include "type/internal/SqlName.h"
+#include "util/DateUtil.h"
+#include "util/Debug.h"
+#include "util/StringUtil.h"
+#include "util/Util.h"
+#include "util/internal/FloatText.h"
+
+namespace zel {
+namespace op {
+
+using base::internal::Wiring;
+using util::StringUtil;
+
+namespace {
+
+// Live-table columns before the value columns.
+constexpr int kColSid = 0;
+constexpr int kColStime = 1;
+// The first value column.
+constexpr int kColValues = 4;
+// How long destruction waits for the task's threads.
+constexpr std::chrono::milliseconds kJoinBound(2000);
+
+}  // namespace
+
+struct DSTaskBaseHandler::Batch {
+    // Where the rows were in the live table and their row counters, to find
+    // them again: rows arrive at row 0 and leave at the end while the batch
+    // is written, so a row has moved down by the number of rows taken since.
+    uint64_t takenBefore = 0;
+    std::vector<std::pair<int, uint32_t>> places;
+    std::vector<db::IDatabase::BoundRow> rows;
+};
+
+// The ticker's own clock: the last save time is compared with the `now` the
+// ticker hands to sendTick.
+DSTaskBaseHandler::DSTaskBaseHandler(IRuntime* rt)
+    : runtime(rt), lastSaveTime_(static_cast<uint64_t>(util::Util::getCurrentTimerMS(nullptr))),
+      shared_(std::make_shared<internal::SampleTaskState>()) {}
+
+DSTaskBaseHandler::~DSTaskBaseHandler() { shutdown(); }
+
+void DSTaskBaseHandler::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    shared_->startWait.stop();
+    shared_->saverWait.stop();
+    if (!shared_->waitThreads(kJoinBound))
+        ZLOG(2, "sample [%s]: a thread of the task still runs after %lld ms", SID.c_str(),
+             static_cast<long long>(kJoinBound.count()));
+    // Waits for a save in progress; no thread reaches the task afterwards.
+    shared_->bury();
+    // Purges the queued calls of these connections too.
+    if (pauseVar) pauseVar->changed.disconnect(this, &DSTaskBaseHandler::onPauseVarChanged);
+    if (clearVar) clearVar->changed.disconnect(this, &DSTaskBaseHandler::onClearVarChanged);
+    internal::keepLiveTable(tv_.exchange(nullptr));
+}
+
+void DSTaskBaseHandler::start(int) {}
+
+void DSTaskBaseHandler::pause() {
+    uint8_t running = kRunning;
+    state_.compare_exchange_strong(running, kPaused, std::memory_order_acq_rel);
+}
+
+void DSTaskBaseHandler::resume() {
+    uint8_t paused = kPaused;
+    state_.compare_exchange_strong(paused, kRunning, std::memory_order_acq_rel);
+}
+
+bool DSTaskBaseHandler::startAfter(int delayS, std::function<void()> begin) {
+    if (state() != kCreated || started_.exchange(true)) return false;
+    createTVtable();
+    std::shared_ptr<internal::SampleTaskState> state = shared_;
+    internal::SampleTaskState::spawn(state, [state, this, delayS, begin = std::move(begin)] {
+        if (delayS > 0 && state->startWait.wait(std::chrono::seconds(delayS)) == internal::StopWaiter::kStopped)
+            return;
+        // Handed to the task's thread as work the task owns, so its
+        // destruction drops it if it has not run yet.
+        state->whileAlive([&] { eventLooper()->enqueue(makeZelTask(zelOwnerOf(this), begin)); });
+    });
+    return true;
+}
+
+void DSTaskBaseHandler::connectPauseAndClear(bool pauseFirst) {
+    if (pauseCtrl && pauseVar) {
+        if (pauseFirst) onPauseVarChanged(nullptr, pauseVar);
+        pauseVar->changed.connect(this, &DSTaskBaseHandler::onPauseVarChanged, CONNECT_QUEUED);
+        if (!pauseFirst) onPauseVarChanged(nullptr, pauseVar);
+    }
+    if (clearCtrl && clearVar) {
+        clearVar->changed.connect(this, &DSTaskBaseHandler::onClearVarChanged, CONNECT_QUEUED);
+        const std::string text = clearVar->toStr(0);
+        if (!text.empty()) lastClearValue = static_cast<int8_t>(StringUtil::safeStoi(text));
+    }
+}
+
+void DSTaskBaseHandler::onPauseVarChanged(ZelObject*, IVariable* var) {
+    if (!pauseCtrl || !var) return;
+    if (StringUtil::safeStoi(var->toStr(0)) == pauseValue)
+        pause();
+    else
+        resume();
+}
+
+void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable* var) {
+    if (!clearCtrl || !var) return;
+    const int v = StringUtil::safeStoi(var->toStr(0));
+    if (v == lastClearValue) return;
+    lastClearValue = static_cast<int8_t>(v);
+    if (v != clearValue || !data::internal::isPlainSqlName(STBL)) return;
+    // Between two batches of a save, never inside one.
+    std::lock_guard<std::mutex> nav(shared_->nav);
+    db::IDatabase* db = getdb("", false);
+    if (!db) return;
+    if (!db->execute("DELETE FROM " + STBL))
+        ZLOG(2, "sample [%s]: stored rows not cleared: %s", SID.c_str(), db->errMsg.c_str());
+    db->close();
+}
+
+std::mutex& DSTaskBaseHandler::liveMutex() { return shared_->live; }
+
+std::mutex& DSTaskBaseHandler::navMutex() { return shared_->nav; }
+
+void DSTaskBaseHandler::setScaling(IVariable* var, double factor, double offset) {
+    std::lock_guard<std::mutex> lk(scalingMtx_);
+    scaling_[var] = Scaling{factor, offset};
+}
+
+db::IDatabase* DSTaskBaseHandler::getdb(std::string date, bool mustExist) {
+    return SampleMgrHelper::getSampleDB(SID, date, STOREPLACE, STOREFOLDER, mustExist, STORERULE);
+}
+
+void DSTaskBaseHandler::createTVtable() {
+    if (liveTable()) return;
+    auto* table = new data::TTable(STBL + "realtime", "SID", "STIME");
+    table->setNotifier(false);
+    table->addColumn("SID", "1", Variant::INT32);
+    table->addColumn("STIME", std::to_string(util::DateUtil::getMsTimeStamp2()), Variant::UINT64);
+    table->addColumn("TVAR", "", Variant::TEXT);
+    table->addColumn("TVAL", "", Variant::TEXT);
+    for (const auto& column : vars) table->addColumn("D" + std::to_string(column.first), "", Variant::TEXT);
+    table->addColumn("SAVED", "0", Variant::BOOL);
+    table->setNotifier(true);
+    table->reserveRows(kLiveRows + 1);
+    tv_.store(table, std::memory_order_release);
+}
+
+std::string DSTaskBaseHandler::valueText(IVariable* var) {
+    if (!var) return std::string();
+    const uint8_t type = var->type();
+    if (internal::isTextType(type)) return var->toStr(0);
+    IVarManager* vm = Wiring::varManager();
+    const std::string name = var->getName();
+    bool scaled = false;
+    Scaling scaling{1, 0};
+    {
+        std::lock_guard<std::mutex> lk(scalingMtx_);
+        auto it = scaling_.find(var);
+        if (it != scaling_.end()) {
+            scaled = true;
+            scaling = it->second;
+        }
+    }
+    // A value that does not read as a number leaves an empty cell (NULL in
+    // the file), never a made-up 0.
+    if (scaled || type == 1 || type == 12) {
+        float value = 0;
+        if (!vm->getFloat(name, value, false)) return "";
+        if (scaled) value = static_cast<float>(scaling.factor) * value + static_cast<float>(scaling.offset);
+        return util::internal::floatText(value);
+    }
+    int value = 0;
+    if (!vm->getInt(name, value, false)) return "";
+    return std::to_string(value);
+}
+
+void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const std::string& tval) {
+    data::TTable* table = liveTable();
+    if (!table) return;
+    ++rowCnt_;
+    std::vector<std::string> row;
+    row.reserve(vars.size() + 5);
+    row.push_back(std::to_string(rowCnt_));
+    row.push_back(std::to_string(stime));
+    row.push_back(tvar);
+    row.push_back(tval);
+    for (const auto& column : vars) row.push_back(valueText(column.second));
+    row.push_back("0");
+    {
+        std::lock_guard<std::mutex> lk(shared_->live);
+        table->setNotifier(false);
+        table->insertRow(0, row);
+        ++taken_;
+        ++unsaved_;
+        if (table->size() > kLiveRows) {
+            const int last = table->size() - 1;
+            bool saved = false;
+            table->getValue(last, kColValues + static_cast<int>(vars.size()), saved);
+            if (!saved) {
+                --unsaved_;
+                ++dropped_;
+            }
+            table->delRow(last);
+        }
+        table->setNotifier(true);
+    }
+    table->notify();
+    if (rowCnt_ > 1000000) rowCnt_ = 1;
+}
+
+bool DSTaskBaseHandler::writeBatch(const std::string& day, const Batch& batch) {
+    db::IDatabase* db = getdb(day, false);
+    if (!db) {
+        internal::consoleLine("[zel sample] the sample DB is null");
+        return false;
+    }
+    // A file removed while its connection stayed open would swallow the rows
+    // unseen: closing makes the next statement create it again.
+    if (db->getDb() && !internal::fileExists(db->host)) db->close();
+    // The schema is checked once per open connection of a file; a failed
+    // batch checks it again.
+    if (!db->getDb() || db->getDb() != schemaHandle_ || day != schemaDay_) {
+        internal::createSampleTableAndViews(this, db);
+        schemaHandle_ = db->getDb();
+        schemaDay_ = day;
+    }
+    std::string columns = "STIME , TVAR , TVAL";
+    std::string marks = "?,?,?";
+    for (const auto& column : vars) {
+        columns += " , D" + std::to_string(column.first);
+        marks += ",?";
+    }
+    const bool ok = db->executeRows("INSERT INTO " + STBL + " (" + columns + ") values(" + marks + ")", batch.rows);
+    if (!ok) {
+        ZLOG(2, "sample [%s]: %d rows not saved, kept for the next save: %s", SID.c_str(),
+             static_cast<int>(batch.rows.size()), db->errMsg.c_str());
+        schemaHandle_ = nullptr;
+    }
+    // The file the next save writes to stays open: closing the last
+    // connection of a file checkpoints its write-ahead log into it, which
+    // costs several times the batch (and a flash write) every minute. A
+    // daily file of another day is closed at once.
+    if (STORERULE != 0 && day != internal::dayText(util::DateUtil::today()))
+        db->close();
+    else
+        openDay_ = day;
+    return ok;
+}
+
+void DSTaskBaseHandler::closeStaleFile() {
+    if (STORERULE == 0 || openDay_.empty() || openDay_ == internal::dayText(util::DateUtil::today())) return;
+    if (db::IDatabase* db = db::DBMgr::isDbConnected(internal::sampleFilePath(SID, openDay_, STORERULE))) db->close();
+    openDay_.clear();
+}
+
+void DSTaskBaseHandler::markSaved(const Batch& batch) {
+    data::TTable* table = liveTable();
+    std::lock_guard<std::mutex> lk(shared_->live);
+    table->setNotifier(false);
+    const int saved = kColValues + static_cast<int>(vars.size());
+    const uint64_t moved = taken_ - batch.takenBefore;
+    for (const auto& place : batch.places) {
+        const uint64_t r = static_cast<uint64_t>(place.first) + moved;
+        if (r >= static_cast<uint64_t>(table->size())) continue;  // dropped meanwhile
+        unsigned int counter = 0;
+        table->getValue(static_cast<int>(r), kColSid, counter);
+        if (counter != place.second) continue;
+        table->setValue(static_cast<int>(r), saved, true);
+        --unsaved_;
+    }
+    table->setNotifier(true);
+}
+
+bool DSTaskBaseHandler::saveToDB() {
+    data::TTable* table = liveTable();
+    if (!table) {
+        internal::consoleLine("[zel sample] no tableview.");
+        return true;
+    }
+    if (!data::internal::isPlainSqlName(STBL)) {
+        ZLOG(2, "sample [%s]: table name [%s] refused", SID.c_str(), STBL.c_str());
+        return false;
+    }
+    std::vector<bool> textColumn;
+    for (const auto& column : vars) textColumn.push_back(column.second && internal::isTextType(column.second->type()));
+
+    std::lock_guard<std::mutex> nav(shared_->nav);
+    closeStaleFile();
+    if (const int dropped = dropped_.exchange(0))
+        ZLOG(2, "sample [%s]: %d unsaved rows dropped from the full live table since the last save", SID.c_str(),
+             dropped);
+    // Unsaved rows, newest first, grouped by the file they belong in: one
+    // group for a single file, one per local day of STIME for daily files.
+    // Keyed by yyyymmdd, so the oldest day comes first.
+    std::map<std::string, Batch> groups;
+    {
+        std::lock_guard<std::mutex> lk(shared_->live);
+        const int saved = kColValues + static_cast<int>(vars.size());
+        for (int r = 0; r < table->size(); ++r) {
+            std::vector<std::string> cells = table->getRow(r);
+            if (static_cast<int>(cells.size()) <= saved || cells[saved] != "0") break;
+            Batch& batch = groups[STORERULE == 0 ? std::string() : internal::dayTextOf(static_cast<uint64_t>(StringUtil::safeStoll(cells[kColStime])))];
+            batch.takenBefore = taken_;
+            batch.places.emplace_back(r, static_cast<uint32_t>(StringUtil::safeStoll(cells[kColSid])));
+            db::IDatabase::BoundRow row;
+            row.reserve(vars.size() + 3);
+            for (int c = kColStime; c < saved; ++c) {
+                // An empty numeric value is NULL: the column's affinity would
+                // keep '' as text, which aggregates would count.
+                if (c >= kColValues && cells[c].empty() && !textColumn[c - kColValues])
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(std::move(cells[c]));
+            }
+            batch.rows.push_back(std::move(row));
+        }
+    }
+    if (groups.empty()) return true;
+    // Oldest day first, stopping at the first failure: the saved rows then
+    // stay older than every unsaved one, which the next save relies on when
+    // it stops at the first saved row.
+    for (const auto& group : groups) {
+        if (!writeBatch(group.first, group.second)) return false;
+        markSaved(group.second);
+    }
+    return true;
+}
+
+}  // namespace op
+}  // namespace zel

@@ -1,0 +1,549 @@
+#include "op/VarOpHelper.h"
+
+#include <cstring>
+#include <limits>
+
+#include "base/GlobalStatic.h"
+#include "base/IDvcVariable.h"
+#include "base/IVariable.h"
+#include "core/RTThreadVarOpHelper.h"
+#include "type/DFloat.h"
+#include "type/DInt.h"
+#include "type/DLong.h"
+#include "type/TFloat.h"
+#include "type/TInt.h"
+#include "type/TLong.h"
+#include "util/StringUtil.h"
+
+namespace zel {
+namespace op {
+
+namespace {
+
+_RTThread_VarOpHelper& ticker() { return _RTThread_VarOpHelper::VarOpHelperThreadInstance(); }
+
+// d = low 32 bits of `now` minus those of `last`, signed.
+int32_t elapsed32(uint64_t now, uint64_t last) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(last));
+}
+
+// ------------------------------------------------------------------ families
+
+enum class Fam { None, Int, Float, Long };
+
+struct Kind {
+    Fam fam = Fam::None;
+    bool device = false;
+    uint8_t type = 0;
+};
+
+Kind kindOf(IVariable* v) {
+    Kind k;
+    if (!v) return k;
+    k.type = v->type();
+    switch (k.type) {
+    case 0: k.fam = Fam::Int; break;
+    case 1: k.fam = Fam::Float; break;
+    case 3: k.fam = Fam::Long; break;
+    case 10: case 11: case 16: case 17: case 18: case 19: k.fam = Fam::Int; k.device = true; break;
+    case 12: k.fam = Fam::Float; k.device = true; break;
+    case 15: k.fam = Fam::Long; k.device = true; break;
+    default: break;
+    }
+    return k;
+}
+
+// Integer arithmetic runs wide enough that no sum or difference of two
+// 64-bit values overflows; results saturate to the family's width when
+// written.
+using Wide = __int128;
+
+template <class T>
+T saturate(Wide v) {
+    if (v > static_cast<Wide>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    if (v < static_cast<Wide>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    return static_cast<T>(v);
+}
+
+// A slot of the 32-bit integer family. The 16-bit registers keep 16 bits:
+// signed for 16, 0..65535 for 17 and 18. A step the bounce stored itself
+// (`wide`) is a full 32-bit number whatever the register width, so it
+// turns back for unsigned 16-bit registers too.
+Wide slotInt(char* slot, uint8_t type, bool wide = false) {
+    if (!wide && type == 16) {
+        short s = 0;
+        GlobalStatic::getDWordsValue(slot, s);
+        return s;
+    }
+    if (!wide && (type == 17 || type == 18)) {
+        unsigned short u = 0;
+        GlobalStatic::getDWordsValue(slot, u);
+        return u;
+    }
+    int i = 0;
+    GlobalStatic::getDWordsValue(slot, i);
+    return i;
+}
+
+Wide slotLong(char* slot) {
+    long long v = 0;
+    GlobalStatic::getDWordsValue(slot, v);
+    return v;
+}
+
+double slotDouble(char* slot) {
+    double v = 0;
+    GlobalStatic::getDWordsValue(slot, v);
+    return v;
+}
+
+Wide currentInt(IVariable* v, const Kind& k) {
+    if (!k.device) return static_cast<data::TInt*>(v)->get();
+    const int raw = static_cast<data::DInt*>(v)->get();
+    // A signed 16-bit register holds its 16 bits; read them as the number
+    // they are, as its text does and as its slots are read.
+    return k.type == 16 ? static_cast<int16_t>(raw) : raw;
+}
+
+void writeInt(IVariable* v, const Kind& k, Wide x) {
+    const int value = saturate<int>(x);
+    if (k.device)
+        static_cast<data::DInt*>(v)->set(value);
+    else
+        static_cast<data::TInt*>(v)->set(value);
+}
+
+Wide currentLong(IVariable* v, const Kind& k) {
+    return k.device ? static_cast<data::DLong*>(v)->get() : static_cast<data::TLong*>(v)->get();
+}
+
+void writeLong(IVariable* v, const Kind& k, Wide x) {
+    const long long value = saturate<long long>(x);
+    if (k.device)
+        static_cast<data::DLong*>(v)->set(value);
+    else
+        static_cast<data::TLong*>(v)->set(value);
+}
+
+double currentDouble(IVariable* v, const Kind& k) {
+    return k.device ? static_cast<data::DFloat*>(v)->get() : static_cast<data::TFloat*>(v)->get();
+}
+
+void writeDouble(IVariable* v, const Kind& k, double x) {
+    if (k.device)
+        static_cast<data::DFloat*>(v)->set(static_cast<float>(x));
+    else
+        static_cast<data::TFloat*>(v)->set(static_cast<float>(x));
+}
+
+// ------------------------------------------------------------------ one step
+
+template <class V>
+struct Ctx {
+    V c, s, lo, hi;
+};
+
+template <class V>
+struct Out {
+    bool write = false;
+    V value{};
+    int turn = -1;  // the new mode byte, or -1
+    bool storeStep = false;
+    V step{};
+    static Out of(V v) {
+        Out o;
+        o.write = true;
+        o.value = v;
+        return o;
+    }
+    static Out none() { return Out(); }
+    Out& turnTo(int mode) {
+        turn = mode;
+        return *this;
+    }
+};
+
+template <class V>
+V minOf(V a, V b) {
+    return b < a ? b : a;
+}
+template <class V>
+V maxOf(V a, V b) {
+    return a < b ? b : a;
+}
+
+// Reads the current value and the parameters in the variable's family,
+// runs `rule(ctx, kind)` and writes what it returns. False for a kind
+// outside the six families.
+template <class Rule>
+bool runStep(IVariable* v, VarOpParams& p, bool& wideStep, Rule&& rule, int& turn) {
+    const Kind k = kindOf(v);
+    turn = -1;
+    switch (k.fam) {
+    case Fam::Int: {
+        Ctx<Wide> x{currentInt(v, k), slotInt(p.step, k.type, wideStep), slotInt(p.lower, k.type),
+                    slotInt(p.upper, k.type)};
+        Out<Wide> o = rule(x, k);
+        if (o.storeStep) {
+            int s = saturate<int>(o.step);
+            GlobalStatic::setDWordsValue(p.step, s);
+            wideStep = true;
+        }
+        if (o.write) writeInt(v, k, o.value);
+        turn = o.turn;
+        return true;
+    }
+    case Fam::Long: {
+        Ctx<Wide> x{currentLong(v, k), slotLong(p.step), slotLong(p.lower), slotLong(p.upper)};
+        Out<Wide> o = rule(x, k);
+        if (o.storeStep) {
+            long long s = saturate<long long>(o.step);
+            GlobalStatic::setDWordsValue(p.step, s);
+        }
+        if (o.write) writeLong(v, k, o.value);
+        turn = o.turn;
+        return true;
+    }
+    case Fam::Float: {
+        Ctx<double> x{currentDouble(v, k), slotDouble(p.step), slotDouble(p.lower), slotDouble(p.upper)};
+        Out<double> o = rule(x, k);
+        if (o.storeStep) GlobalStatic::setDWordsValue(p.step, o.step);
+        if (o.write) writeDouble(v, k, o.value);
+        turn = o.turn;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Wrap rising (20, 14, 22) and wrap falling (21, 15, 23).
+template <class V>
+Out<V> wrapUp(const Ctx<V>& x) {
+    if (x.c < x.lo || x.c == x.hi) return Out<V>::of(x.lo);
+    return Out<V>::of(minOf(x.c + x.s, x.hi));
+}
+template <class V>
+Out<V> wrapDown(const Ctx<V>& x) {
+    if (x.c > x.hi || x.c == x.lo) return Out<V>::of(x.hi);
+    return Out<V>::of(maxOf(x.c - x.s, x.lo));
+}
+// Ping-pong rising, turning to `falling` at the top.
+template <class V>
+Out<V> pingUp(const Ctx<V>& x, int falling) {
+    if (x.c < x.lo) return Out<V>::of(x.hi).turnTo(falling);
+    const V v = x.c + x.s;
+    if (v >= x.hi) return Out<V>::of(x.hi).turnTo(falling);
+    return Out<V>::of(v);
+}
+// Down to the lower limit: lo once c is within a step of it.
+template <class V>
+Out<V> downTo(const Ctx<V>& x) {
+    return Out<V>::of(x.c < x.lo + x.s ? x.lo : x.c - x.s);
+}
+
+}  // namespace
+
+void VarOpParams::parse(IVariable* variable, const std::string& startText, const std::string& set,
+                        const std::string& stepText, const std::string& lowerText, const std::string& upperText) {
+    std::memset(start, 0, sizeof start);
+    std::memset(step, 0, sizeof step);
+    std::memset(lower, 0, sizeof lower);
+    std::memset(upper, 0, sizeof upper);
+    setText = set;
+    if (!variable) return;
+    const uint8_t type = variable->type();
+    GlobalStatic::setDWordsValue(start, type, startText);
+    GlobalStatic::setDWordsValue(step, type, stepText);
+    GlobalStatic::setDWordsValue(lower, type, lowerText);
+    GlobalStatic::setDWordsValue(upper, type, upperText);
+}
+
+// ------------------------------------------------------------------ VarOpHelper
+
+VarOpHelper::VarOpHelper(uint8_t event, IVariable* variable, int mode)
+    : ZelObject(nullptr), event_(event), mode_(static_cast<uint8_t>(mode)), variable_(variable) {}
+
+void VarOpHelper::sendEvent(uint8_t code, void*) {
+    if (!variable_ || mode_ > 4) return;
+    switch (mode_) {
+    case 0:
+        if (code == event_) GlobalStatic::setValue(variable_, 1);
+        break;
+    case 1:
+        if (code == event_) GlobalStatic::setValue(variable_, 0);
+        break;
+    case 2:
+        if (code == event_) {
+            const int v = util::StringUtil::safeStoi(variable_->toStr(1));
+            GlobalStatic::setValue(variable_, (v & 0xFF) == 0 ? 1 : 0);
+        }
+        break;
+    case 3:
+    case 4: {
+        const int pressedValue = mode_ == 3 ? 1 : 0;
+        if (code == 1)
+            GlobalStatic::setValue(variable_, pressedValue);
+        else if (code == 3 || code == 8)
+            GlobalStatic::setValue(variable_, 1 - pressedValue);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------------ VarOpHelper2
+
+VarOpHelper2::VarOpHelper2(uint8_t event, IVariable* variable, int period)
+    : ZelObject(nullptr), event_(event), period_(period), variable_(variable) {
+    ticker().put(this);
+    moveToThread(&ticker());
+}
+
+VarOpHelper2::~VarOpHelper2() { ticker().remove(this); }
+
+void VarOpHelper2::sendTick(uint64_t now) {
+    if (!running_.load() || !variable_) return;
+    const int32_t d = elapsed32(now, lastToggle_.load());
+    if (d < 0) {
+        lastToggle_.store(now);
+        return;
+    }
+    if (d < period_) return;
+    GlobalStatic::setValue(variable_, variable_->toStr(0) == "0" ? 1 : 0);
+    lastToggle_.store(now);
+}
+
+// ------------------------------------------------------------------ VarOpHelper3
+
+VarOpHelper3::VarOpHelper3(uint8_t event, IVariable* variable)
+    : ZelObject(nullptr), event_(event), variable_(variable) {}
+
+void VarOpHelper3::set(uint8_t event, IVariable* variable, uint8_t mode, const std::string& start,
+                       const std::string& setText, const std::string& step, const std::string& lower,
+                       const std::string& upper) {
+    event_ = event;
+    variable_ = variable;
+    mode_ = mode;
+    p_.parse(variable, start, setText, step, lower, upper);
+}
+
+void VarOpHelper3::sendEvent(uint8_t code, void*) {
+    if (!variable_ || code != event_) return;
+    if (mode_ == 6) {
+        variable_->set(p_.setText);
+        return;
+    }
+    if (mode_ != 7 && mode_ != 8) return;
+    const uint8_t mode = mode_;
+    bool wide = false;
+    int turn = -1;
+    runStep(
+        variable_, p_, wide,
+        [mode](auto x, const Kind& k) {
+            using V = decltype(x.c);
+            if (mode == 8) return Out<V>::of(maxOf(x.c - x.s, x.lo));
+            const V v = x.c + x.s;
+            // A device 64-bit register never goes below 0 here.
+            if (k.fam == Fam::Long && k.device && v < 0) return Out<V>::of(V(0));
+            return Out<V>::of(minOf(v, x.hi));
+        },
+        turn);
+}
+
+// ------------------------------------------------------------------ VarOpHelper4
+
+VarOpHelper4::VarOpHelper4(uint8_t event, IVariable* variable, int period)
+    : ZelObject(nullptr), event_(event), variable_(variable), period_(period) {
+    ticker().put(this);
+    moveToThread(&ticker());
+}
+
+VarOpHelper4::~VarOpHelper4() { ticker().remove(this); }
+
+void VarOpHelper4::set(uint8_t event, IVariable* variable, uint8_t mode, const std::string& start,
+                       const std::string& setText, const std::string& step, const std::string& lower,
+                       const std::string& upper, int period) {
+    std::lock_guard<std::mutex> lk(cfgMtx_);
+    event_ = event;
+    variable_ = variable;
+    period_ = period;
+    p_.parse(variable, start, setText, step, lower, upper);
+    mode_.store(mode);
+}
+
+void VarOpHelper4::sendEvent(uint8_t code, void*) {
+    const uint8_t mode = mode_.load();
+    if (mode != 9 && mode != 10 && (mode < 18 || mode > 21)) return;
+    if (code == 1) {
+        // The first tick after the press only records its time.
+        lastStep_.store(0);
+        pressed_.store(true);
+    } else if (code == 3 || code == 8) {
+        pressed_.store(false);
+    }
+}
+
+void VarOpHelper4::sendTick(uint64_t now) {
+    if (!pressed_.load()) return;
+    std::lock_guard<std::mutex> lk(cfgMtx_);
+    if (!variable_) return;
+    const uint64_t last = lastStep_.load();
+    if (last == 0) {
+        lastStep_.store(now);
+        return;
+    }
+    const int32_t d = elapsed32(now, last);
+    if (d < 0) {
+        lastStep_.store(now);
+        return;
+    }
+    if (d < period_) return;
+    const uint8_t mode = mode_.load();
+    bool wide = false;
+    int turn = -1;
+    runStep(
+        variable_, p_, wide,
+        [mode](auto x, const Kind& k) {
+            using V = decltype(x.c);
+            switch (mode) {
+            case 9:
+                // A device may not have taken the last write: ask again.
+                if (!k.device && x.c == x.hi) return Out<V>::none();
+                return Out<V>::of(minOf(x.c + x.s, x.hi));
+            case 10:
+                if (!k.device && x.c == x.lo) return Out<V>::none();
+                return downTo(x);
+            case 18:
+                return pingUp(x, 19);
+            case 19:
+                if (k.device) {
+                    if (x.c > x.hi || x.c <= x.lo + x.s) return Out<V>::of(x.lo).turnTo(18);
+                } else if (x.c > x.hi || x.c < x.lo + x.s) {
+                    return Out<V>::of(x.lo + x.s).turnTo(18);
+                }
+                return Out<V>::of(x.c - x.s);
+            case 20:
+                return wrapUp(x);
+            case 21:
+                return wrapDown(x);
+            default:
+                return Out<V>::none();
+            }
+        },
+        turn);
+    if (turn >= 0) mode_.store(static_cast<uint8_t>(turn));
+    lastStep_.store(now);
+}
+
+// ------------------------------------------------------------------ VarOpHelper5
+
+VarOpHelper5::VarOpHelper5(uint8_t event, IVariable* variable, int period)
+    : ZelObject(nullptr), event_(event), variable_(variable), period_(period) {}
+
+VarOpHelper5::~VarOpHelper5() { ticker().remove(this); }
+
+void VarOpHelper5::set(uint8_t event, IVariable* variable, uint8_t mode, const std::string& start,
+                       const std::string& setText, const std::string& step, const std::string& lower,
+                       const std::string& upper, int period) {
+    {
+        std::lock_guard<std::mutex> lk(cfgMtx_);
+        event_ = event;
+        variable_ = variable;
+        period_ = period;
+        p_.parse(variable, start, setText, step, lower, upper);
+        wideStep_ = false;
+        mode_.store(mode);
+    }
+    // Registered once: a second entry would outlive the owner's one remove.
+    if (registered_) return;
+    registered_ = true;
+    ticker().put(this);
+    moveToThread(&ticker());
+}
+
+void VarOpHelper5::sendEvent(uint8_t code, void*) {
+    const uint8_t mode = mode_.load();
+    if (code != 7 || (mode != 16 && mode != 17 && mode != 22 && mode != 23)) return;
+    std::lock_guard<std::mutex> lk(cfgMtx_);
+    step();
+}
+
+void VarOpHelper5::sendTick(uint64_t now) {
+    std::lock_guard<std::mutex> lk(cfgMtx_);
+    const int32_t d = elapsed32(now, lastStep_.load());
+    if (d < period_) {
+        if (d < 0) lastStep_.store(now);
+        return;
+    }
+    const uint8_t mode = mode_.load();
+    if (mode < 11 || mode > 15) return;
+    // A device register not read yet is not stepped; the time moves on.
+    const uint8_t type = variable_ ? variable_->type() : 0;
+    const bool deviceVar = type >= 10 && type <= 19;
+    if (variable_ && (!deviceVar || static_cast<IDvcVariable*>(variable_)->getHaveRead())) step();
+    lastStep_.store(now);
+}
+
+void VarOpHelper5::step() {
+    if (!variable_) return;
+    const uint8_t mode = mode_.load();
+    int turn = -1;
+    runStep(
+        variable_, p_, wideStep_,
+        [mode](auto x, const Kind& k) {
+            using V = decltype(x.c);
+            switch (mode) {
+            case 11: {
+                if (x.s > 0) {
+                    if (x.c < x.lo) return Out<V>::of(x.lo);
+                    const V v = x.c + x.s;
+                    if (v < x.hi) return Out<V>::of(v);
+                    Out<V> o = Out<V>::of(x.hi);
+                    o.storeStep = true;
+                    o.step = -x.s;
+                    return o;
+                }
+                if (x.s < 0) {
+                    if (x.c > x.hi) return Out<V>::of(x.hi);
+                    const V v = x.c + x.s;
+                    if (v > x.lo) return Out<V>::of(v);
+                    Out<V> o = Out<V>::of(x.lo);
+                    o.storeStep = true;
+                    o.step = -x.s;
+                    return o;
+                }
+                return Out<V>::of(x.c);  // no step (or not a number): rewrite
+            }
+            case 12:
+                if (x.c == x.hi) return Out<V>::none();
+                return Out<V>::of(minOf(x.c + x.s, x.hi));
+            case 13:
+                if (x.c == x.lo) return Out<V>::none();
+                return downTo(x);
+            case 14:
+            case 22:
+                return wrapUp(x);
+            case 15:
+            case 23:
+                return wrapDown(x);
+            case 16:
+                return pingUp(x, 17);
+            case 17:
+                if (x.c > x.hi || x.c < x.lo + x.s) {
+                    // The integer families restart a step above the limit.
+                    const V restart = k.fam == Fam::Int ? x.lo + x.s : x.lo;
+                    return Out<V>::of(restart).turnTo(16);
+                }
+                return Out<V>::of(x.c - x.s);
+            default:
+                return Out<V>::none();
+            }
+        },
+        turn);
+    if (turn >= 0) mode_.store(static_cast<uint8_t>(turn));
+}
+
+}  // namespace op
+}  // namespace zel

@@ -1,0 +1,597 @@
+#include "widgets/ZELWidget.h"
+
+#include <cstddef>
+
+#include "base/IDialog.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "misc/Buzzer.h"
+#include "widgets/InternalUtil.h"
+
+namespace zel {
+
+using base::internal::Wiring;
+using util::InternalUtil;
+
+// Handlers registered with addEventCB receive the layer's own record read
+// as an LvEvent: the two must agree field for field.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "LvEvent reads the low half of the layer's event code and the low byte of its flag bits");
+static_assert(offsetof(LvEvent, target) == offsetof(lv_event_t, target), "LvEvent::target");
+static_assert(offsetof(LvEvent, currentTarget) == offsetof(lv_event_t, current_target), "LvEvent::currentTarget");
+static_assert(offsetof(LvEvent, code) == offsetof(lv_event_t, code), "LvEvent::code");
+static_assert(sizeof(lv_event_code_t) >= sizeof(uint16_t), "LvEvent::code");
+static_assert(offsetof(LvEvent, userData) == offsetof(lv_event_t, user_data), "LvEvent::userData");
+static_assert(offsetof(LvEvent, param) == offsetof(lv_event_t, param), "LvEvent::param");
+// The flag bits follow the parameter in the layer's record.
+static_assert(offsetof(LvEvent, flags) == offsetof(lv_event_t, param) + sizeof(void*), "LvEvent::flags");
+static_assert(sizeof(LvEvent) <= sizeof(lv_event_t), "LvEvent");
+static_assert(sizeof(LvArea) == sizeof(lv_area_t) && offsetof(LvArea, x2) == offsetof(lv_area_t, x2), "LvArea");
+
+bool ZELWidget::enWidgetPool = false;
+
+namespace {
+
+// The user-interface loop runs the layer's timers once the layer is up.
+void graphicsPump() {
+    if (lv_is_initialized()) lv_timer_handler();
+}
+[[maybe_unused]] const bool kPumpInstalled = (Wiring::installGraphicsPump(&graphicsPump), true);
+
+ZELWidget* widgetOf(lv_obj_t* obj) { return obj ? static_cast<ZELWidget*>(lv_obj_get_user_data(obj)) : nullptr; }
+
+uint8_t flagBitsOf(const lv_event_t* e) {
+    return static_cast<uint8_t>((e->deleted ? 1u : 0u) | (e->stop_processing ? 2u : 0u) |
+                                (e->stop_bubbling ? 4u : 0u));
+}
+
+}  // namespace
+
+ZELWidget::ZELWidget(IRuntime* /*runtime*/, ZELWidget* parent, const std::string& id)
+    : ZelObject(parent), d_(new ZELWidgetPrivate()) {
+    d_->id = id;
+    d_->parent = parent;
+}
+
+ZELWidget::~ZELWidget() {
+    // A box still open would call back into this widget: close it first.
+    IDialog* box = d_->openBox;
+    d_->openBox = nullptr;
+    *d_->alive = false;
+    if (box) box->dismiss();
+
+    if (obj_) InternalUtil::erase(static_cast<void*>(obj_));
+    disBindData();
+    for (auto& h : d_->helpers) delete h.second;
+    d_->helpers.clear();
+    d_->helperOps.clear();
+    d_->handlers.clear();
+
+    clearChildren();
+
+    if (obj_) {
+        // Callbacks still on the object must not find a widget being destroyed.
+        if (lv_obj_is_valid(obj_)) {
+            lv_obj_set_user_data(obj_, nullptr);
+            lv_obj_del(obj_);
+        }
+        obj_ = nullptr;
+    }
+    delete d_;
+    d_ = nullptr;
+}
+
+// ------------------------------------------------------------ virtual operations
+
+void ZELWidget::refresh() {
+    if (d_->variable) onDataChanged(nullptr, d_->variable);
+    for (auto& h : d_->helpers) {
+        auto it = d_->helperOps.find(h.first);
+        if (it != d_->helperOps.end() && it->second.refresh) it->second.refresh(h.second);
+    }
+}
+
+void ZELWidget::refreshAll() {
+    // By index: a refresh may change the list.
+    for (size_t i = 0; i < children().size(); ++i) {
+        auto* w = dynamic_cast<ZELWidget*>(children()[i]);
+        if (!w) continue;
+        w->refresh();
+        w->refreshAll();
+    }
+}
+
+void ZELWidget::bindData(IVariable* variable) {
+    if (!variable) return;
+    // Disconnecting also drops deliveries of the old variable still queued.
+    if (d_->variable) d_->variable->changed.disconnect(this, &ZELWidget::onDataChanged);
+    variable->changed.connect(this, &ZELWidget::onDataChanged, CONNECT_QUEUED);
+    d_->variable = variable;
+}
+
+void ZELWidget::disBindData() {
+    if (!d_->variable) return;
+    d_->variable->changed.disconnect(this, &ZELWidget::onDataChanged);
+    d_->variable = nullptr;
+}
+
+void ZELWidget::bindData(std::shared_ptr<IVariable> variable) { bindData(variable.get()); }
+
+void ZELWidget::onDataChanged(ZelObject*, IVariable*) {}
+
+ZELWidget* ZELWidget::setHidden(bool hidden) {
+    if (hidden)
+        lv_obj_add_flag(obj_, LV_OBJ_FLAG_HIDDEN);
+    else
+        lv_obj_clear_flag(obj_, LV_OBJ_FLAG_HIDDEN);
+    return this;
+}
+
+ZELWidget* ZELWidget::setEnable(bool enable) {
+    if (enable)
+        clearState(LV_STATE_DISABLED);
+    else
+        addState(LV_STATE_DISABLED);
+    return this;
+}
+
+ZELWidget* ZELWidget::setClickable(bool on) {
+    if (on)
+        lv_obj_add_flag(obj_, LV_OBJ_FLAG_CLICKABLE);
+    else
+        lv_obj_clear_flag(obj_, LV_OBJ_FLAG_CLICKABLE);
+    return this;
+}
+
+ZELWidget* ZELWidget::setScrollable(bool on) {
+    if (on)
+        lv_obj_add_flag(obj_, LV_OBJ_FLAG_SCROLLABLE);
+    else
+        lv_obj_clear_flag(obj_, LV_OBJ_FLAG_SCROLLABLE);
+    return this;
+}
+
+ZELWidget* ZELWidget::addState(int state) {
+    lv_obj_add_state(obj_, static_cast<lv_state_t>(state));
+    return this;
+}
+
+ZELWidget* ZELWidget::clearState(int state) {
+    lv_obj_clear_state(obj_, static_cast<lv_state_t>(state));
+    return this;
+}
+
+ZELWidget* ZELWidget::setSize(int w, int h) {
+    InternalUtil::add(obj_, this);
+    lv_obj_set_size(obj_, w, h);
+    mW = static_cast<int16_t>(w);
+    mH = static_cast<int16_t>(h);
+    return this;
+}
+
+ZELWidget* ZELWidget::setWidth(int w) {
+    lv_obj_set_width(obj_, w);
+    mW = static_cast<int16_t>(w);
+    return this;
+}
+
+ZELWidget* ZELWidget::setHeight(int h) {
+    lv_obj_set_height(obj_, h);
+    mH = static_cast<int16_t>(h);
+    return this;
+}
+
+void ZELWidget::enableDrag(bool on) {
+    // One registration however often it is switched on.
+    lv_obj_remove_event_cb(obj_, &ZELWidget::lvDragHandler);
+    setFlagBit(WidgetFlag::Drag, on);
+    if (on) lv_obj_add_event_cb(obj_, &ZELWidget::lvDragHandler, LV_EVENT_PRESSING, this);
+}
+
+// ------------------------------------------------------------ flags
+
+ZELWidget* ZELWidget::setBeep(bool on) {
+    setFlagBit(WidgetFlag::Beep, on);
+    return this;
+}
+
+ZELWidget* ZELWidget::setConfirm(bool on, const std::string& text) {
+    setFlagBit(WidgetFlag::Confirm, on);
+    d_->confirmText = text;
+    return this;
+}
+
+ZELWidget* ZELWidget::setOpLog(bool on) {
+    setFlagBit(WidgetFlag::OpLog, on);
+    return this;
+}
+
+void ZELWidget::setAuth(bool on, const std::string& /*settings*/) {
+    if (!on) return;  // once required, authority stays required
+    if (getHelper(HelperKind::Auth)) return;
+    setFlagBit(WidgetFlag::AuthRequired, true);
+}
+
+ZELWidget* ZELWidget::authorize(bool on) {
+    setFlagBit(WidgetFlag::Authorized, on);
+    return this;
+}
+
+bool ZELWidget::isAuthorized() const { return hasFlagBit(WidgetFlag::Authorized); }
+
+ZELWidget* ZELWidget::setButtonerCode(uint8_t code) {
+    d_->buttonerCode = code;
+    return this;
+}
+
+uint8_t ZELWidget::getButtonerCode() const { return d_->buttonerCode; }
+
+uint8_t ZELWidget::widgetType() const { return d_->type; }
+
+std::string ZELWidget::getId() const { return d_->id; }
+
+IVariable* ZELWidget::getVariable() const { return d_->variable; }
+
+void ZELWidget::setType(uint8_t type) { d_->type = type; }
+
+bool ZELWidget::hasFlagBit(uint8_t bit) const { return (d_->flags & bit) != 0; }
+
+void ZELWidget::setFlagBit(uint8_t bit, bool on) {
+    if (on)
+        d_->flags = static_cast<uint8_t>(d_->flags | bit);
+    else
+        d_->flags = static_cast<uint8_t>(d_->flags & ~bit);
+}
+
+// ------------------------------------------------------------ geometry, state, object
+
+ZELWidget* ZELWidget::setPos(int x, int y) {
+    InternalUtil::add(obj_, this);
+    lv_obj_set_pos(obj_, x, y);
+    mX = static_cast<int16_t>(x);
+    mY = static_cast<int16_t>(y);
+    return this;
+}
+
+ZELWidget* ZELWidget::setX(int x) {
+    lv_obj_set_x(obj_, x);
+    mX = static_cast<int16_t>(x);
+    return this;
+}
+
+ZELWidget* ZELWidget::setY(int y) {
+    lv_obj_set_y(obj_, y);
+    mY = static_cast<int16_t>(y);
+    return this;
+}
+
+void ZELWidget::setMainArg(int x, int y, int w, int h) {
+    InternalUtil::add(obj_, this);
+    lv_obj_set_pos(obj_, x, y);
+    mX = static_cast<int16_t>(x);
+    mY = static_cast<int16_t>(y);
+    setSize(w, h);
+}
+
+ZELWidget* ZELWidget::setContentWidth(int w) {
+    lv_obj_set_content_width(obj_, w);
+    return this;
+}
+
+ZELWidget* ZELWidget::setContentHeight(int h) {
+    lv_obj_set_content_height(obj_, h);
+    return this;
+}
+
+ZELWidget* ZELWidget::setLayout(uint32_t layout) {
+    lv_obj_set_layout(obj_, layout);
+    return this;
+}
+
+ZELWidget* ZELWidget::markLayoutAsDirty() {
+    lv_obj_mark_layout_as_dirty(obj_);
+    return this;
+}
+
+ZELWidget* ZELWidget::updateLayout() {
+    lv_obj_update_layout(obj_);
+    return this;
+}
+
+ZELWidget* ZELWidget::setAlign(int align) {
+    lv_obj_set_align(obj_, static_cast<lv_align_t>(align & 0xFF));
+    return this;
+}
+
+ZELWidget* ZELWidget::align(int align, int x, int y) {
+    lv_obj_align(obj_, static_cast<lv_align_t>(align & 0xFF), x, y);
+    return this;
+}
+
+ZELWidget* ZELWidget::alignTo(ZELWidget* base, int align, int x, int y) {
+    lv_obj_align_to(obj_, base ? base->obj_ : nullptr, static_cast<lv_align_t>(align & 0xFF), x, y);
+    return this;
+}
+
+ZELWidget* ZELWidget::center() {
+    lv_obj_align(obj_, LV_ALIGN_CENTER, 0, 0);
+    return this;
+}
+
+ZELWidget* ZELWidget::moveTo(int x, int y) {
+    lv_obj_move_to(obj_, x, y);
+    return this;
+}
+
+ZELWidget* ZELWidget::moveToIndex(int index) {
+    lv_obj_move_to_index(obj_, index);
+    return this;
+}
+
+ZELWidget* ZELWidget::invalidate() {
+    lv_obj_invalidate(obj_);
+    return this;
+}
+
+ZELWidget* ZELWidget::setExtClickArea(int size) {
+    lv_obj_set_ext_click_area(obj_, size);
+    return this;
+}
+
+ZELWidget* ZELWidget::addFlag(uint32_t flag) {
+    lv_obj_add_flag(obj_, flag);
+    return this;
+}
+
+ZELWidget* ZELWidget::clearFlag(uint32_t flag) {
+    lv_obj_clear_flag(obj_, flag);
+    return this;
+}
+
+bool ZELWidget::hasFlag(uint32_t flag) const { return lv_obj_has_flag(obj_, flag); }
+
+uint16_t ZELWidget::getState() const { return lv_obj_get_state(obj_); }
+
+bool ZELWidget::hasState(int state) const { return lv_obj_has_state(obj_, static_cast<lv_state_t>(state)); }
+
+bool ZELWidget::isValid() const { return obj_ && lv_obj_is_valid(obj_); }
+
+bool ZELWidget::isVisible() const { return lv_obj_is_visible(obj_); }
+
+int ZELWidget::getX() const { return lv_obj_get_x(obj_); }
+
+int ZELWidget::getY() const { return lv_obj_get_y(obj_); }
+
+int ZELWidget::getWidth() const { return lv_obj_get_width(obj_); }
+
+int ZELWidget::getHeight() const { return lv_obj_get_height(obj_); }
+
+int ZELWidget::getContentWidth() const { return lv_obj_get_content_width(obj_); }
+
+int ZELWidget::getContentHeight() const { return lv_obj_get_content_height(obj_); }
+
+void ZELWidget::getCoords(LvArea* out) const {
+    if (!out) return;
+    lv_area_t a{};
+    lv_obj_get_coords(obj_, &a);
+    *out = LvArea{a.x1, a.y1, a.x2, a.y2};
+}
+
+lv_group_t* ZELWidget::getGroup() const { return lv_obj_get_group(obj_); }
+
+lv_obj_t* ZELWidget::getScreen() const { return lv_obj_get_screen(obj_); }
+
+lv_disp_t* ZELWidget::getDisp() const { return lv_obj_get_disp(obj_); }
+
+lv_obj_t* ZELWidget::getParent() const { return lv_obj_get_parent(obj_); }
+
+void ZELWidget::setParent(void* obj) { lv_obj_set_parent(obj_, static_cast<lv_obj_t*>(obj)); }
+
+lv_obj_t* ZELWidget::getChildObject(int i) const { return lv_obj_get_child(obj_, i); }
+
+ZELWidget* ZELWidget::getChildWidget(int i) const { return widgetOf(lv_obj_get_child(obj_, i)); }
+
+uint32_t ZELWidget::getChildCnt() const { return lv_obj_get_child_cnt(obj_); }
+
+uint32_t ZELWidget::getIndex() const { return lv_obj_get_index(obj_); }
+
+void* ZELWidget::getUserData() const { return lv_obj_get_user_data(obj_); }
+
+ZELWidget* ZELWidget::setUserData(void* data) {
+    lv_obj_set_user_data(obj_, data);
+    return this;
+}
+
+void ZELWidget::del() {
+    if (!obj_) return;
+    // The destructor looks the entry up by object, which is gone after this.
+    InternalUtil::erase(static_cast<void*>(obj_));
+    lv_obj_del(obj_);
+    obj_ = nullptr;
+}
+
+ZELWidget* ZELWidget::getParentWidget() const { return d_->parent; }
+
+void ZELWidget::setParentWidget(ZELWidget* parent) {
+    d_->parent = parent;
+    if (!enWidgetPool && parent && parent->obj_ && obj_) lv_obj_set_parent(obj_, parent->obj_);
+}
+
+lv_obj_t* ZELWidget::getRootObject() const {
+    if (!obj_) return nullptr;
+    lv_obj_t* screen = lv_scr_act();
+    lv_obj_t* o = obj_;
+    for (;;) {
+        lv_obj_t* p = lv_obj_get_parent(o);
+        if (p == nullptr || p == screen) return o;
+        o = p;
+    }
+}
+
+ZELWidget* ZELWidget::getRootWidget() {
+    lv_obj_t* screen = lv_scr_act();
+    for (ZELWidget* w = this; w; w = w->d_->parent)
+        if (w->obj_ && lv_obj_get_parent(w->obj_) == screen) return w;
+    return nullptr;
+}
+
+lv_res_t ZELWidget::sendEvent(uint16_t code, void* param) {
+    return lv_event_send(obj_, static_cast<lv_event_code_t>(code), param);
+}
+
+void zel_obj_add_event_cb(lv_obj_t* obj, void (*cb)(LvEvent*), lv_event_code_t code, void* userData) {
+    // The layer's record is read as an LvEvent (see the checks above).
+    lv_obj_add_event_cb(obj, reinterpret_cast<lv_event_cb_t>(cb), code, userData);
+}
+
+void zel_obj_remove_event_cb(lv_obj_t* obj, void (*cb)(LvEvent*)) {
+    lv_obj_remove_event_cb(obj, reinterpret_cast<lv_event_cb_t>(cb));
+}
+
+void ZELWidget::addEventCB(void (*cb)(LvEvent*), int code, void* userData) {
+    zel_obj_add_event_cb(obj_, cb, static_cast<lv_event_code_t>(code), userData);
+}
+
+void ZELWidget::removeEventCB(void (*cb)(LvEvent*)) { zel_obj_remove_event_cb(obj_, cb); }
+
+void ZELWidget::getAbsPosition(int& x, int& y, void* obj) {
+    auto* o = static_cast<lv_obj_t*>(obj);
+    x = lv_obj_get_x(o);
+    y = lv_obj_get_y(o);
+    for (lv_obj_t* p = lv_obj_get_parent(o); p; p = lv_obj_get_parent(p)) {
+        x += lv_obj_get_x(p) - lv_obj_get_scroll_x(p);
+        y += lv_obj_get_y(p) - lv_obj_get_scroll_y(p);
+    }
+}
+
+LvArea ZELWidget::getAbsPosition() {
+    LvArea a;
+    getCoords(&a);
+    return a;
+}
+
+LvArea ZELWidget::getAbsPosition(int x, int y) {
+    LvArea a;
+    a.x1 = x + (d_->parent ? d_->parent->mX : 0);
+    a.y1 = y + (d_->parent ? d_->parent->mY : 0);
+    return a;
+}
+
+// ------------------------------------------------------------ page handlers and events
+
+void ZELWidget::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
+    d_->handlers.push_back(EHandlerEntry{code, receiver, handler});
+}
+
+bool ZELWidget::dispatchEvent(lv_event_t* e) {
+    LvEvent ev;
+    ev.target = this;
+    ev.currentTarget = widgetOf(lv_event_get_current_target(e));
+    ev.code = static_cast<uint16_t>(lv_event_get_code(e));
+    ev.userData = lv_event_get_user_data(e);
+    ev.param = lv_event_get_param(e);
+    ev.flags = flagBitsOf(e);
+    return dispatchEvent(ev.code, ev);
+}
+
+bool ZELWidget::dispatchEvent(uint16_t code, const LvEvent& ev) {
+    // A handler may delete this widget (a dialog closing itself): the token
+    // tells without touching it.
+    const std::shared_ptr<bool> alive = d_->alive;
+    const size_t n = d_->handlers.size();
+    for (size_t i = 0; i < n; ++i) {
+        const EHandlerEntry entry = d_->handlers[i];
+        if (entry.code != code || !entry.receiver || !entry.handler) continue;
+        (entry.receiver->*entry.handler)(code, ev);
+        if (!*alive) return false;
+    }
+    return true;
+}
+
+void ZELWidget::lvWidgetBaseEventHandler(lv_event_t* e) {
+    ZELWidget* w = widgetOf(lv_event_get_target(e));
+    if (!w) return;
+    const lv_event_code_t code = lv_event_get_code(e);
+    if (code == LV_EVENT_PRESSED) {
+        if (w->hasFlagBit(WidgetFlag::Beep)) misc::Buzzer::beep(100);
+        return;
+    }
+    if (code < LV_EVENT_PRESSING || code > LV_EVENT_RELEASED) return;
+    Wiring::notifyEvdevInput(false);
+    lv_point_t p{0, 0};
+    lv_indev_get_point(lv_indev_get_act(), &p);
+    IVarManager* vars = Wiring::varManager();
+    vars->setInt("$coord_x", p.x, false);
+    vars->setInt("$coord_y", p.y, false);
+}
+
+void ZELWidget::lvWidgetBaseClickEventHandler(lv_event_t* e) {
+    switch (lv_event_get_code(e)) {
+    case LV_EVENT_PRESSED:
+    case LV_EVENT_LONG_PRESSED:
+    case LV_EVENT_LONG_PRESSED_REPEAT:
+    case LV_EVENT_CLICKED:
+    case LV_EVENT_RELEASED:
+        break;
+    default:
+        return;
+    }
+    ZELWidget* w = widgetOf(lv_event_get_target(e));
+    if (!w) return;
+    Wiring::notifyEvdevInput(false);
+    w->dispatchEvent(e);
+}
+
+void ZELWidget::lvDragHandler(lv_event_t* e) {
+    lv_point_t v{0, 0};
+    lv_indev_get_vect(lv_indev_get_act(), &v);
+    lv_obj_t* target = lv_event_get_target(e);
+    const int x = lv_obj_get_x(target) + v.x;
+    const int y = lv_obj_get_y(target) + v.y;
+    ZELWidget* w = InternalUtil::findWidget(static_cast<void*>(target));
+    if (!w) return;
+    w->setPos(x, y);
+}
+
+// ------------------------------------------------------------ helpers, boxes, op log
+
+bool ZELWidget::addHelper(uint8_t kind, ZelObject* helper, WidgetHelperOps ops) {
+    if (!helper || d_->helpers.count(kind)) return false;
+    d_->helpers[kind] = helper;
+    d_->helperOps[kind] = ops;
+    return true;
+}
+
+ZelObject* ZELWidget::getHelper(uint8_t kind) const {
+    auto it = d_->helpers.find(kind);
+    return it == d_->helpers.end() ? nullptr : it->second;
+}
+
+bool ZELWidget::helperHoldsHidden() const {
+    auto h = d_->helpers.find(HelperKind::Visible);
+    auto ops = d_->helperOps.find(HelperKind::Visible);
+    if (h == d_->helpers.end() || ops == d_->helperOps.end() || !ops->second.holdsHidden) return false;
+    return ops->second.holdsHidden(h->second);
+}
+
+void ZELWidget::holdBox(IDialog* box) {
+    if (!box) return;
+    d_->openBox = box;
+    // Whatever closes the box, the widget forgets it; a widget already gone
+    // is not touched.
+    std::shared_ptr<bool> alive = d_->alive;
+    box->onDispose([alive, this, box] {
+        if (*alive && d_->openBox == box) d_->openBox = nullptr;
+    });
+}
+
+void ZELWidget::forgetBox() { d_->openBox = nullptr; }
+
+void ZELWidget::addOpLog(const std::string& action, const std::string& info) {
+    ZELWidget* root = getRootWidget();
+    Wiring::opLog()->add(root ? root->getId() : std::string(), getId(), action,
+                         d_->variable ? d_->variable->getName() : std::string(), info);
+}
+
+}  // namespace zel

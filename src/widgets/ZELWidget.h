@@ -1,0 +1,279 @@
+#pragma once
+// Base of every widget, page and dialog: a ZelObject that owns exactly one
+// graphics object, whose user data points back at the widget so that every
+// graphics callback finds it. The base binds a variable (its changes reach
+// onDataChanged queued on the widget's thread), forwards geometry, flags and
+// states to the object, runs the two event callbacks shared by all widgets
+// (beep, touch coordinates, input notification, click dispatch to the page
+// handlers) and keeps the registry of (object, widget) pairs.
+//
+// A widget class constructor calls the base constructor, creates its object
+// inside the parent widget's object, sets the object's user data to the
+// widget, adds lvWidgetBaseEventHandler for LV_EVENT_ALL and
+// lvWidgetBaseClickEventHandler for LV_EVENT_CLICKED (pages: for all
+// events) and stores its type code; its destructor removes the callbacks it
+// added. Deleting a widget deletes its ZelObject children (child widgets,
+// timers), its helpers and its object.
+//
+// User-interface thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LvEvent.h"
+#include "core/ZelObject.h"
+#include "lvgl.h"
+#include "widgets/ZELWidgetTypes.h"
+
+namespace zel {
+
+class IDialog;
+class IRuntime;
+class IVariable;
+class ZELWidget;
+// Widget classes of the data widgets and media the base knows by name only.
+class LVTable;
+class ZELTable;
+class ZELChart;
+class ZELRealTrend;
+class ZELHistoryTrend;
+class ZELFFmpeg;
+
+// A graphics-layer area: inclusive corners, 32-bit coordinates.
+struct LvArea {
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+};
+
+// What the base calls on a binding helper without knowing its class.
+struct WidgetHelperOps {
+    // Shows the helper's variable again (refresh()).
+    void (*refresh)(ZelObject* helper) = nullptr;
+    // True while the helper holds the widget hidden (visibility helpers).
+    bool (*holdsHidden)(ZelObject* helper) = nullptr;
+};
+
+// Everything the base knows of a widget besides its object.
+struct ZELWidgetPrivate {
+    uint8_t flags = 0;         // WidgetFlag bits
+    uint8_t type = 0;          // WidgetType code
+    uint8_t buttonerCode = 0;  // hardware button that activates the widget
+    IVariable* variable = nullptr;  // bound, not owned
+    std::string id;
+    std::string confirmText;
+    ZELWidget* parent = nullptr;  // not owned
+    std::vector<EHandlerEntry> handlers;
+    std::map<uint8_t, ZelObject*> helpers;  // by HelperKind, owned
+
+    // The base's own bookkeeping.
+    std::map<uint8_t, WidgetHelperOps> helperOps;
+    IDialog* openBox = nullptr;  // a shown box this widget opened
+    // Cleared first thing in the destructor: whoever holds a copy learns
+    // that the widget is gone without touching it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+// addEventCB on a raw object: the callback is the layer's callback itself and
+// receives the layer's event record typed as LvEvent*.
+void zel_obj_add_event_cb(lv_obj_t* obj, void (*cb)(LvEvent*), lv_event_code_t code, void* userData);
+void zel_obj_remove_event_cb(lv_obj_t* obj, void (*cb)(LvEvent*));
+
+class ZELWidget : public ZelObject {
+public:
+    // In widget-pool mode labels and buttons create their object on the
+    // active screen and setParentWidget does not move objects. Nothing in the
+    // system sets it; a project application may, before building widgets.
+    static bool enWidgetPool;
+
+    // The runtime is not used by the base.
+    ZELWidget(IRuntime* runtime, ZELWidget* parent, const std::string& id);
+    ~ZELWidget() override;
+
+    // ---- virtual operations (order is part of the exported interface) ----
+    // With a bound variable onDataChanged(null, variable); then each helper's
+    // refresh, in kind order.
+    virtual void refresh();
+    // refresh() then refreshAll() of every child widget, in child order; not
+    // the widget itself.
+    virtual void refreshAll();
+    // Replaces the bound variable (null: nothing). Its changes reach
+    // onDataChanged queued; binding delivers nothing by itself.
+    virtual void bindData(IVariable* variable);
+    virtual void disBindData();
+    // The shared pointer is not kept.
+    virtual void bindData(std::shared_ptr<IVariable> variable);
+    // Nothing here; widgets show the variable's current value.
+    virtual void onDataChanged(ZelObject* sender, IVariable* variable);
+    virtual ZELWidget* setHidden(bool hidden);
+    // Through addState/clearState of LV_STATE_DISABLED.
+    virtual ZELWidget* setEnable(bool enable);
+    virtual ZELWidget* setClickable(bool on);
+    virtual ZELWidget* setScrollable(bool on);
+    virtual ZELWidget* addState(int state);
+    virtual ZELWidget* clearState(int state);
+    // Registers the widget, sizes the object and caches the size.
+    virtual ZELWidget* setSize(int w, int h);
+    virtual ZELWidget* setWidth(int w);
+    virtual ZELWidget* setHeight(int h);
+    // The widget follows the pointer while pressed.
+    virtual void enableDrag(bool on);
+
+    // ---- flags ----
+    ZELWidget* setBeep(bool on);
+    ZELWidget* setConfirm(bool on, const std::string& text);
+    ZELWidget* setOpLog(bool on);
+    // true: authority is required from now on (false changes nothing).
+    void setAuth(bool on, const std::string& settings);
+    ZELWidget* authorize(bool on);
+    bool isAuthorized() const;
+    ZELWidget* setButtonerCode(uint8_t code);
+    uint8_t getButtonerCode() const;
+    uint8_t widgetType() const;
+    std::string getId() const;
+    IVariable* getVariable() const;
+
+    // ---- geometry, state and object ----
+    // setPos, setSize and setMainArg register the widget in InternalUtil.
+    ZELWidget* setPos(int x, int y);
+    ZELWidget* setX(int x);
+    ZELWidget* setY(int y);
+    void setMainArg(int x, int y, int w, int h);
+    ZELWidget* setContentWidth(int w);
+    ZELWidget* setContentHeight(int h);
+    ZELWidget* setLayout(uint32_t layout);
+    ZELWidget* markLayoutAsDirty();
+    ZELWidget* updateLayout();
+    ZELWidget* setAlign(int align);
+    ZELWidget* align(int align, int x, int y);
+    ZELWidget* alignTo(ZELWidget* base, int align, int x, int y);
+    ZELWidget* center();
+    // Moves the object without touching the cached position.
+    ZELWidget* moveTo(int x, int y);
+    ZELWidget* moveToIndex(int index);
+    ZELWidget* invalidate();
+    ZELWidget* setExtClickArea(int size);
+    ZELWidget* addFlag(uint32_t flag);
+    ZELWidget* clearFlag(uint32_t flag);
+    bool hasFlag(uint32_t flag) const;
+    uint16_t getState() const;
+    bool hasState(int state) const;
+    bool isValid() const;
+    bool isVisible() const;
+    // Current values of the object, not the cache.
+    int getX() const;
+    int getY() const;
+    int getWidth() const;
+    int getHeight() const;
+    int getContentWidth() const;
+    int getContentHeight() const;
+    void getCoords(LvArea* out) const;
+    lv_group_t* getGroup() const;
+    lv_obj_t* getScreen() const;
+    lv_disp_t* getDisp() const;
+    lv_obj_t* getParent() const;
+    // Moves the object under a raw object; the parent widget stays.
+    void setParent(void* obj);
+    lv_obj_t* getChildObject(int i) const;
+    // Null for a child without a widget and for no child i.
+    ZELWidget* getChildWidget(int i) const;
+    uint32_t getChildCnt() const;
+    uint32_t getIndex() const;
+    void* getUserData() const;
+    // Replacing the user data cuts the object off from its widget.
+    ZELWidget* setUserData(void* data);
+    // Deletes the object now; the widget may then only be destroyed.
+    void del();
+    ZELWidget* getParentWidget() const;
+    // Moves the object under the parent's object unless in widget-pool mode;
+    // the ZelObject parent stays.
+    void setParentWidget(ZELWidget* parent);
+    // The first object up from this one whose parent is the active screen,
+    // else the topmost.
+    lv_obj_t* getRootObject() const;
+    // The first widget up the parent-widget chain (from this one) whose
+    // object sits on the active screen; null when the chain ends first (a
+    // widget on the top layer).
+    ZELWidget* getRootWidget();
+    lv_res_t sendEvent(uint16_t code, void* param);
+    // The callback receives the layer's own event record typed as LvEvent*
+    // (its targets are graphics objects, not widgets).
+    void addEventCB(void (*cb)(LvEvent*), int code, void* userData);
+    void removeEventCB(void (*cb)(LvEvent*));
+    lv_obj_t* getObj() const { return obj_; }
+
+    // x, y: the object's own position plus each ancestor's position minus
+    // its scroll offset.
+    static void getAbsPosition(int& x, int& y, void* obj);
+    // The object's coordinates.
+    LvArea getAbsPosition();
+    // (x + parent's cached x, y + parent's cached y, 0, 0).
+    LvArea getAbsPosition(int x, int y);
+
+    // ---- page handlers ----
+    // Appends a handler; entries are never removed (twice: runs twice).
+    void onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler);
+
+    // ---- the two callbacks every widget object carries, and the drag ----
+    static void lvWidgetBaseEventHandler(lv_event_t* e);
+    static void lvWidgetBaseClickEventHandler(lv_event_t* e);
+    static void lvDragHandler(lv_event_t* e);
+
+protected:
+    // Calls the handlers registered for the event's code with an LvEvent
+    // built from it (target: this widget). The count is taken before the
+    // first call and entries are re-read by index, so handlers added now
+    // wait for the next event. False when a handler deleted the widget: the
+    // caller must not touch it any more.
+    bool dispatchEvent(lv_event_t* e);
+    // The same with the code and record given (events of the system).
+    bool dispatchEvent(uint16_t code, const LvEvent& ev);
+
+    // The object the derived constructor made; the base deletes it.
+    void setObj(lv_obj_t* obj) { obj_ = obj; }
+    ZELWidgetPrivate* priv() const { return d_; }
+    void setType(uint8_t type);
+    bool hasFlagBit(uint8_t bit) const;
+    void setFlagBit(uint8_t bit, bool on);
+    // A copy outlives the widget and reads false once it is gone.
+    std::shared_ptr<bool> aliveToken() const { return d_->alive; }
+
+    // ---- binding helpers ----
+    // Stores `helper` (owned from now on) as `kind`; false, storing nothing,
+    // when one of that kind exists.
+    bool addHelper(uint8_t kind, ZelObject* helper, WidgetHelperOps ops);
+    ZelObject* getHelper(uint8_t kind) const;
+    // True while the visibility helper holds the widget hidden.
+    bool helperHoldsHidden() const;
+
+    // ---- boxes this widget opens (confirm, login) ----
+    // Remembers `box`, shown by this widget: until it closes, deleting the
+    // widget dismisses it first. Sets the box's dispose callback. One box at
+    // a time.
+    void holdBox(IDialog* box);
+    // Called first in a key handler the box calls: the box is answering and
+    // closes itself.
+    void forgetBox();
+    IDialog* heldBox() const { return d_->openBox; }
+
+    // One operation-log row: the page's id, this widget's id, `action`, the
+    // bound variable's name (empty without one) and `info`.
+    void addOpLog(const std::string& action, const std::string& info);
+
+private:
+    ZELWidgetPrivate* d_;
+    lv_obj_t* obj_ = nullptr;
+
+protected:
+    // The last geometry given to the setters; never read back from the
+    // object.
+    int16_t mW = 0;
+    int16_t mH = 0;
+    int16_t mX = 0;
+    int16_t mY = 0;
+};
+
+}  // namespace zel

@@ -1,0 +1,121 @@
+#pragma once
+// A fake kernel behind the board library's device I/O seam. Plain files of
+// the temporary root pass through (a write to a file under "/sys/" replaces
+// its content, as a sysfs attribute does); every open and write is traced in order
+// (with the device path as the board names it, the root taken off); opens,
+// reads and writes of chosen paths can be refused; and what a temporary tree
+// cannot do is emulated.
+//
+// One instance at a time is installed; its calls are thread-safe.
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board_seams.h"
+
+namespace zel_board_test {
+
+class FakeKernel {
+public:
+    enum class Op { Open, Read, Write };
+    struct Write {
+        std::string path;  // device path ("/sys/class/gpio/export")
+        std::string data;
+    };
+
+    FakeKernel();
+    ~FakeKernel();
+    FakeKernel(const FakeKernel&) = delete;
+    FakeKernel& operator=(const FakeKernel&) = delete;
+
+    void install();
+    void uninstall();
+
+    // The ordered trace.
+    std::vector<Write> writes() const;
+    std::vector<Write> writesTo(const std::string& path) const;
+    std::vector<std::string> opens() const;
+    void clearTrace();
+
+    // The next `times` (< 0: every) `op` calls on `path` fail with `err`.
+    void refuse(Op op, const std::string& path, int err = EACCES, int times = -1);
+
+    // `path` (a full path under the root) as the board named it.
+    static std::string devicePathOf(const std::string& fullPath);
+
+    // Emulated nodes. A write hook sees every write to its path before it
+    // happens and may answer for it: return >= 0 to report that many bytes
+    // written without touching the file, -1 with errno set to fail, or
+    // kPassThrough to let the write go to the file.
+    static constexpr long kPassThrough = -2;
+    using WriteHook = std::function<long(const std::string& path, const std::string& data)>;
+    // Hooks match a path exactly, or every path under a folder prefix ending in "/".
+    void onWrite(const std::string& pathOrFolder, WriteHook hook);
+    using IoctlHook = std::function<int(const std::string& path, unsigned long request, void* arg)>;
+    void onIoctl(const std::string& pathOrFolder, IoctlHook hook);
+    // An open of a path that does not exist as a file: create it empty
+    // first (a character device that always exists).
+    void addNode(const std::string& path);
+
+    // The sysfs export rules of the PWM controller and the GPIO class: the
+    // "export" and "unexport" files exist; writing N to "export" creates the
+    // channel (line) folder with its files; exporting one that exists is
+    // refused with EBUSY; "unexport" removes it (EINVAL when not exported).
+    static constexpr const char* kPwmChip = "/sys/devices/soc0/soc/1f003400.pwm/pwm/pwmchip0";
+    void emulateSysfs();
+
+    // An i2c-dev bus at `path`: I2C_RDWR transfers are recorded message by
+    // message; read messages are answered from the queued answers (zeros
+    // when none is left); a transfer can be refused.
+    struct I2cMsg {
+        uint16_t addr;
+        uint16_t flags;
+        uint16_t len;
+        std::string bytes;  // written, or answered
+    };
+    void addI2cBus(const std::string& path);
+    void i2cAnswer(const std::string& bytes);
+    void i2cRefuse(int times, int err = EIO);
+    std::vector<std::vector<I2cMsg>> i2cTransfers() const;
+
+private:
+    static int kOpen(const char* path, int flags, mode_t mode);
+    static int kClose(int fd);
+    static ssize_t kRead(int fd, void* buf, size_t n);
+    static ssize_t kWrite(int fd, const void* buf, size_t n);
+    static off_t kLseek(int fd, off_t off, int whence);
+    static int kIoctl(int fd, unsigned long request, void* arg);
+    static void* kMmap(void* addr, size_t len, int prot, int flags, int fd, off_t off);
+    static int kMunmap(void* addr, size_t len);
+
+    bool refused(Op op, const std::string& path, int* err);
+    std::string pathOf(int fd) const;
+    template <typename H>
+    static const H* match(const std::vector<std::pair<std::string, H>>& hooks, const std::string& path);
+
+    struct Refusal {
+        Op op;
+        std::string path;
+        int err;
+        int times;
+    };
+    mutable std::mutex mtx_;
+    std::vector<Write> writes_;
+    std::vector<std::string> opens_;
+    std::vector<Refusal> refusals_;
+    std::vector<std::pair<int, std::string>> fds_;
+    std::vector<std::pair<std::string, WriteHook>> writeHooks_;
+    std::vector<std::pair<std::string, IoctlHook>> ioctlHooks_;
+    std::vector<std::string> nodes_;
+    std::vector<std::vector<I2cMsg>> i2c_;
+    std::vector<std::string> i2cAnswers_;
+    int i2cRefusals_ = 0;
+    int i2cErr_ = EIO;
+    const zel_devio_ops* previous_ = nullptr;
+    bool installed_ = false;
+};
+
+}  // namespace zel_board_test

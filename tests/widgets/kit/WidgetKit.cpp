@@ -1,0 +1,213 @@
+#include "WidgetKit.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "base/AppRuntime.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "core/ZelLooper.h"
+#include "db/DBMgr.h"
+#include "misc/internal/HardwareHooks.h"
+#include "support/TestSupport.h"
+
+namespace zel_test {
+
+using zel::base::internal::Wiring;
+
+// ------------------------------------------------------------------ boxes
+
+zel::IDialog* RecBox::onEventHandler(uint16_t key, zel::ZelObject* receiver, zel::LvEventHandler handler) {
+    handlers.push_back(zel::EHandlerEntry{key, receiver, handler});
+    return this;
+}
+
+zel::IDialog* RecBox::onOK(std::function<void()> fn) {
+    if (fn) ok = std::move(fn);
+    return this;
+}
+
+zel::IDialog* RecBox::onCancel(std::function<void()> fn) {
+    if (fn) cancel = std::move(fn);
+    return this;
+}
+
+zel::IDialog* RecBox::onDispose(std::function<void()> fn) {
+    if (fn) dispose = std::move(fn);
+    return this;
+}
+
+void RecBox::dismiss() {
+    ++dismissed;
+    owner_->events.push_back("dismiss " + kind + " " + text);
+    if (closed) return;
+    closed = true;
+    if (dispose) dispose();
+}
+
+void RecBox::answer(int key) {
+    if (closed) return;
+    const size_t n = handlers.size();
+    for (size_t i = 0; i < n; ++i) {
+        const zel::EHandlerEntry e = handlers[i];
+        if (e.code == key && e.receiver && e.handler) (e.receiver->*e.handler)(static_cast<uint16_t>(key), zel::LvEvent{});
+    }
+    if (key == 1 && ok) ok();
+    if (key == 0 && cancel) cancel();
+    closed = true;
+    if (dispose) dispose();
+}
+
+// ------------------------------------------------------------------ page manager
+
+RecPageManager::~RecPageManager() = default;
+
+zel::IPage* RecPageManager::open(const std::string& name, int kind, zel::ZELWidget*) {
+    events.push_back("open " + name + " " + std::to_string(kind));
+    return nullptr;
+}
+
+bool RecPageManager::close(const std::string& name) {
+    events.push_back("close " + name);
+    return true;
+}
+
+RecBox* RecPageManager::make(const char* kind, const std::string& text) {
+    boxes.push_back(std::make_unique<RecBox>(this, kind, text));
+    return boxes.back().get();
+}
+
+void RecPageManager::reset() {
+    events.clear();
+    boxes.clear();
+    evdev_.store(0);
+}
+
+void RecOpLog::add(const std::string& window, const std::string& control, const std::string& action,
+                   const std::string& tag, const std::string& info) {
+    rows.push_back(window + "|" + control + "|" + action + "|" + tag + "|" + info);
+}
+
+// ------------------------------------------------------------------ beeps
+
+namespace {
+
+std::mutex& beepMtx() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+std::vector<int>& beepList() {
+    static auto* l = new std::vector<int>();
+    return *l;
+}
+int recordBeep(int ms) {
+    std::lock_guard<std::mutex> lk(beepMtx());
+    beepList().push_back(ms);
+    return 0;
+}
+
+struct Kit {
+    TempCwd* cwd = nullptr;
+    zel::IRuntime* runtime = nullptr;
+    RecPageManager* pages = nullptr;
+    RecOpLog* opLog = nullptr;
+};
+
+Kit& kitState() {
+    static Kit* k = [] {
+        auto* made = new Kit();
+        made->cwd = new TempCwd();
+        // The folder goes at exit; the runtime stays: its tickers cannot
+        // restart, and its managers stay reachable for the leak checker.
+        std::atexit([] { delete kitState().cwd; });
+        ::mkdir("data", 0755);
+        zel::db::DBMgr::restore(false);
+        zel::misc::internal::HardwareHooks hooks{};
+        hooks.sound = &recordBeep;
+        zel::misc::internal::installHardwareHooks(hooks);
+        made->runtime = zel::getRuntime();
+        made->pages = new RecPageManager();
+        made->runtime->setIPageMgr(made->pages);
+        made->opLog = new RecOpLog();
+        Wiring::installOpLog(made->opLog);
+        return made;
+    }();
+    return *k;
+}
+
+}  // namespace
+
+std::vector<int> beeps() {
+    std::lock_guard<std::mutex> lk(beepMtx());
+    return beepList();
+}
+
+void clearBeeps() {
+    std::lock_guard<std::mutex> lk(beepMtx());
+    beepList().clear();
+}
+
+zel::IRuntime* kitRuntime() { return kitState().runtime; }
+RecPageManager& kitPages() { return *kitState().pages; }
+RecOpLog& kitOpLog() { return *kitState().opLog; }
+zel::IVarManager* kitVars() { return kitState().runtime->getIVarMgr(); }
+
+void pump() {
+    zel::ZelLooper::currentLooper()->exec(0);
+    lv_timer_handler();
+}
+
+// ------------------------------------------------------------------ fixture
+
+void WidgetTest::SetUp() {
+    kitState();
+    LvKitTest::SetUp();
+    kitPages().reset();
+    kitOpLog().rows.clear();
+    clearBeeps();
+}
+
+void WidgetTest::TearDown() {
+    // Whatever the test left queued must not run into the next one.
+    zel::ZelLooper::currentLooper()->exec(0);
+    if (replacedPages_) {
+        kitRuntime()->setIPageMgr(&kitPages());
+        replacedPages_ = false;
+    }
+    LvKitTest::TearDown();
+}
+
+void WidgetTest::usePageManager(zel::IPageManager* pm) {
+    kitRuntime()->setIPageMgr(pm);
+    replacedPages_ = true;
+}
+
+// ------------------------------------------------------------------ test widget
+
+TestWidget::TestWidget(zel::ZELWidget* parent, const std::string& id, bool pageStyle, lv_obj_t* parentObj)
+    : zel::ZELWidget(nullptr, parent, id) {
+    lv_obj_t* where = parent ? parent->getObj() : (parentObj ? parentObj : lv_scr_act());
+    lv_obj_t* o = lv_obj_create(where);
+    setObj(o);
+    lv_obj_set_user_data(o, this);
+    lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
+    lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseClickEventHandler, pageStyle ? LV_EVENT_ALL : LV_EVENT_CLICKED,
+                        nullptr);
+    setType(pageStyle ? zel::WidgetType::Page : zel::WidgetType::None);
+}
+
+TestWidget::~TestWidget() {
+    if (onDestroy) onDestroy();
+    // Deleted with another widget's object already (moved under it): gone.
+    if (lv_obj_t* o = getObj(); o && lv_obj_is_valid(o)) {
+        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
+        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseClickEventHandler);
+    }
+}
+
+void TestWidget::onDataChanged(zel::ZelObject* sender, zel::IVariable* variable) {
+    changes.emplace_back(sender, variable);
+}
+
+}  // namespace zel_test

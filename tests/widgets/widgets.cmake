@@ -1,0 +1,16 @@
+# The widget test kit, linked by every widget test.
+add_library(zel_widget_kit STATIC ${CMAKE_CURRENT_LIST_DIR}/kit/WidgetKit.cpp)
+target_include_directories(zel_widget_kit PUBLIC ${CMAKE_CURRENT_LIST_DIR}/kit)
+target_link_libraries(zel_widget_kit PUBLIC zel_test_support zel_lvgl_testkit)
+
+file(GLOB _zel_widget_tests ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(src ${_zel_widget_tests})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "_test$" "" stem ${stem})
+  if(TARGET test_widgets_${stem})
+    target_link_libraries(test_widgets_${stem} PRIVATE zel_widget_kit)
+    # Scroll offsets are set through the layer's internal hook until the
+    # layer scrolls by itself.
+    target_include_directories(test_widgets_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/platform/lvgl/src)
+  endif()
+endforeach()
