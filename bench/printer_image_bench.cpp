@@ -63,8 +63,9 @@ void BM_DecodeOnly(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
     const std::string path = imageFile(w, h);
     for (auto _ : state) {
-        zel::misc::internal::RgbaImage img;
-        benchmark::DoNotOptimize(zel::misc::internal::decodeRgba(path.c_str(), img));
+        zel::misc::internal::ArgbImage img;
+        benchmark::DoNotOptimize(
+            zel::misc::internal::decodeArgb(path.c_str(), zel::misc::internal::kPrintPixelBudget, img));
     }
 }
 

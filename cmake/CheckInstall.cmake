@@ -1,5 +1,5 @@
 # Run by the install_outside test (cmake -P): uses the build in BIN as a user
-# of an installed zel would. Arguments: BIN, SRC, LIBDIR, GENERATOR, CXX,
+# of an installed zel would. Arguments: BIN, SRC, LIBDIR, GENERATOR, CC, CXX,
 # LAUNCHER (compiler launcher for the header check, may be empty), SAN_FLAGS
 # (the sanitizer flags of a sanitizer build, else empty).
 set(work ${BIN}/install-check)
@@ -52,8 +52,10 @@ endif()
 # The application and its plug-in through find_package(zel): nothing but the
 # prefix is given (and the sanitizer flags in a sanitizer build).
 set(out ${work}/outside)
+# The tree's compilers: a sanitizer runtime must be the one the libraries
+# were built with.
 run("configure examples/outside" ${CMAKE_COMMAND} -S ${SRC}/examples/outside -B ${out} -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} ${san_args})
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} ${san_args})
 run("build examples/outside" ${CMAKE_COMMAND} --build ${out})
 run("run outside_app" ${out}/outside_app DIR ${out})
 message(STATUS "${run_output}")

@@ -37,6 +37,24 @@ zel_install_library(zel_core core . ${PROJECT_SOURCE_DIR}/src)
 zel_install_library(zel_lvgl lvgl lvgl ${PROJECT_SOURCE_DIR}/platform/lvgl/include)
 zel_install_library(zel_assets assets assets ${PROJECT_SOURCE_DIR}/board/include)
 
+# The stand-ins for what the device firmware provides (vendor SDK, logger,
+# environment store): libzel_assets needs them at run time, and its headers
+# include the SDK's, so they install beside it under include/zel/platform.
+foreach(pair "zel_mi_fake;platform_mi_sdk;mi_sdk" "zel_zlog;platform_zlog;zlog"
+             "zel_envstore;platform_envstore;envstore")
+  list(GET pair 0 target)
+  list(GET pair 1 name)
+  list(GET pair 2 dir)
+  if(TARGET ${target})
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${target} EXPORT zelTargets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      INCLUDES DESTINATION ${ZEL_INSTALL_INCLUDEDIR}/platform)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/${dir}/include/
+      DESTINATION ${ZEL_INSTALL_INCLUDEDIR}/platform FILES_MATCHING PATTERN "*.h")
+  endif()
+endforeach()
+
 install(EXPORT zelTargets NAMESPACE zel:: DESTINATION ${ZEL_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/zelConfig.cmake INSTALL_DESTINATION ${ZEL_INSTALL_CMAKEDIR})

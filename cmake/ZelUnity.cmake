@@ -1,17 +1,13 @@
 # Unity builds of the libraries: their sources are compiled in batches, each
 # batch as one unit, which saves most of the header parsing. On by default in
-# the sanitizer builds, where a compile costs most.
+# every build: a clash between two sources then shows in the everyday build,
+# not first in a sanitizer pass.
 #
 # A batch shares one scope, so two sources with the same file-local name (an
 # anonymous-namespace helper, a static) cannot meet in one. Such sources are
 # listed below and compiled alone; a new clash shows as a "redefinition"
-# error in a sanitizer build and is mended by adding the file here.
-if(ZEL_SANITIZE)
-  set(zel_unity_default ON)
-else()
-  set(zel_unity_default OFF)
-endif()
-option(ZEL_UNITY_BUILD "Compile the libraries in unity batches" ${zel_unity_default})
+# error and is mended by adding the file here.
+option(ZEL_UNITY_BUILD "Compile the libraries in unity batches" ON)
 set(ZEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 set(ZEL_UNITY_ALONE

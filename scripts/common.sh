@@ -9,8 +9,12 @@ ZEL_PACKAGES=(
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
   # the sqlite3 command-line tool the operations tests look at files with
   sqlite3
-  # image decoding for receipt printing (header-only)
-  libstb-dev
+  # pictures: decoded by the graphics layer; the tests write theirs with stb
+  libpng-dev libjpeg62-turbo-dev libstb-dev
+  # regular expressions with match and depth limits
+  libpcre2-dev
+  # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev)
+  clang libclang-rt-dev
   # test servers and ODBC drivers (scripts/services.sh)
   postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
   # database client headers; the client libraries are loaded at run time
@@ -21,8 +25,8 @@ ZEL_PACKAGES=(
   libiniparser-dev
   # glyphs of the graphics layer and the fonts its built-in fonts are made from
   libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
-  # images and QR codes the graphics layer writes; the QR test reads them back
-  libpng-dev libjpeg62-turbo-dev libqrcodegen-dev libzbar-dev
+  # QR codes the graphics layer writes; the QR test reads them back
+  libqrcodegen-dev libzbar-dev
 )
 
 ensure_packages() {

@@ -6,6 +6,7 @@
 // Its field device is a simulated Modbus TCP controller on 127.0.0.1, served
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
+#include "board_demo.h"
 #include <cstdio>
 #include <cstring>
 #include <modbus.h>
@@ -39,17 +40,21 @@
 #include "type/DInt.h"
 #include "type/TTable.h"
 #include "type/TTableView.h"
+#include "util/DateUtil.h"
 #include "type/TInt.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
+#include "util/StringUtil.h"
 #include "util/TransPY.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
 #include "widgets/ZELPage.h"
+#include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
+#include "zel_board_input.h"
 
 using namespace zel::util;
 
@@ -121,6 +126,21 @@ void showSocketAndPty() {
     if (port >= 0) Util::uartClose(port);
     if (slave >= 0) close(slave);
     if (master >= 0) close(master);
+}
+
+// Hostile input meets a clear refusal: a 62-byte picture that claims half a
+// billion pixels, a pattern over a long text, dates far from today.
+void showHostileInput() {
+    unsigned char bmp[62] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0,
+                             0, 0, 0, 1, 31, 0, 0, 0, 1, 0, 1, 0};
+    zel_lv_img_t img{};
+    const zel_lv_img_res_t res = zel_lv_img_decode_mem(bmp, sizeof bmp, uint64_t(1) << 26, &img);
+    std::printf("demo: a 62-byte BMP of 16777216 x 31 pixels: %s\n", zel_lv_img_strerror(res));
+    const std::string text(200000, 'a');
+    std::printf("demo: \"(a|aa)+$\" over 200000 characters gave back %zu characters\n",
+                StringUtil::rreplace(text, "(a|aa)+$", "x").size());
+    std::printf("demo: 1600-01-01 to 2024-01-01 is %lld seconds\n",
+                static_cast<long long>(DateUtil::diffInSeconds("2024-01-01 00:00:00", "1600-01-01 00:00:00")));
 }
 
 // What kind of media a few sources are, and whether a camera stand-in on a
@@ -492,11 +512,16 @@ int main() {
     showSqliteVersion();
     showPinyin();
     showSocketAndPty();
+    showHostileInput();
     showMediaSources();
+    const bool waveOk = showWavePlayback();
     // The controller is up before init(): the driver connects during the
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");
 
+    // As on the device, the host starts the board (graphics layer, display,
+    // input) before the application, whose command windows are pages.
+    zel_simboard_init(800, 480, 0);
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
@@ -515,7 +540,8 @@ int main() {
     auto at = [&](const std::string& s) { return std::find(steps.begin(), steps.end(), s) - steps.begin(); };
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
-    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_;
+    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
+                    waveOk;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

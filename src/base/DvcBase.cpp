@@ -28,7 +28,7 @@ const char* const kParamKeys =
     "framDelay,seqInt16,seqInt32,seqLong,seqFloat,seqAsc";
 
 using util::internal::allDigits;
-using util::internal::isPlainNumber;
+using util::internal::plainNumberUpTo;
 
 std::string settingOf(const std::string& json, const std::string& key) {
     // An empty text is "no settings", not a parse error worth a WARN line.
@@ -100,7 +100,7 @@ int DvcBase::setSettings(const std::string& json) {
     const std::string st = val("StationNo");
     if (allDigits(st)) {
         long long n = 0;
-        if (StringUtil::safeStoll(st, n) && n <= INT_MAX) {
+        if (StringUtil::safeStoll(st, n) && n <= 0xFFFF) {
             station = static_cast<uint16_t>(n);
         } else {
             ZLOG(2, "device [%s]: StationNo [%s] out of range, 0 kept", id_.c_str(), st.c_str());
@@ -108,14 +108,14 @@ int DvcBase::setSettings(const std::string& json) {
     }
     stationNo_.store(station);
 
-    auto num16 = [&](const char* key, uint16_t def) -> uint16_t {
-        const std::string v = val(key);
-        return isPlainNumber(v) ? static_cast<uint16_t>(StringUtil::safeStoi(v)) : def;
+    // A number beyond the parameter's type keeps the default, as any other
+    // text that is no number does.
+    auto num = [&](const char* key, int def, int max) -> int {
+        int n = def;
+        return plainNumberUpTo(val(key), max, n) ? n : def;
     };
-    auto num8 = [&](const char* key, uint8_t def) -> uint8_t {
-        const std::string v = val(key);
-        return isPlainNumber(v) ? static_cast<uint8_t>(StringUtil::safeStoi(v)) : def;
-    };
+    auto num16 = [&](const char* key, uint16_t def) { return static_cast<uint16_t>(num(key, def, 0xFFFF)); };
+    auto num8 = [&](const char* key, uint8_t def) { return static_cast<uint8_t>(num(key, def, 0xFF)); };
     comDelay_.store(num16("comDelay", 1200));
     maxReadLen_.store(num16("maxReadLen", 120));
     maxWriteLen_.store(num16("maxWriteLen", 120));

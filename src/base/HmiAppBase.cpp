@@ -17,6 +17,7 @@
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
 #include "db/DBMgr.h"
+#include "lvgl.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "widgets/ZELPage.h"
@@ -40,6 +41,11 @@ HmiAppBase::HmiAppBase(IRuntime* runtime) : ZelObject(nullptr), uiThread_(std::t
         ZLOG(2, "application: cannot create ./data: %s", std::strerror(errno));
     db::DBMgr::restore(false);
     running_.store(true);
+    // The graphics layer is up (the host started the board first): the
+    // screen size that overlays, dialogs and the screen saver use is the
+    // display's.
+    if (lv_is_initialized() && lv_disp_get_default())
+        base::internal::Wiring::setScreenSize(lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
     runtime_ = runtime ? runtime : zel::getRuntime();
     if (!runtime_) {
         ZLOG(3, "%s", "application: no runtime; the application cannot run");

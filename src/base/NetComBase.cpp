@@ -225,14 +225,17 @@ void NetComBase::readFromDevice() {
     const int threshold = bufferSize() / 4 * 3;
     bool got = false;
     bool lost = false;
-    uint64_t last = util::DateUtil::getMsTimeStamp();
+    // The whole read of one tick ends within the read window from its start,
+    // however the peer spaces its bytes: a peer trickling a byte now and
+    // then must not hold the shared ticker (and writers waiting on the write
+    // lock). A frame not complete by then stays buffered for the next tick.
+    const uint64_t start = util::DateUtil::getMsTimeStamp();
     for (;;) {
         const int room = readRoom();
         if (room <= 0) break;
         const ssize_t n = ::recv(fd, chunk_.data(), static_cast<std::size_t>(room), MSG_DONTWAIT);
         if (n > 0) {
             got = true;
-            last = util::DateUtil::getMsTimeStamp();
             if (appendReceived(chunk_.data(), static_cast<int>(n)) > threshold) break;
             continue;
         }
@@ -242,11 +245,11 @@ void NetComBase::readFromDevice() {
             break;
         }
         if (!got) return;
-        const int64_t waited = static_cast<int64_t>(util::DateUtil::getMsTimeStamp() - last);
-        if (waited >= cfg_.readWindowMs) break;
+        const int64_t elapsed = static_cast<int64_t>(util::DateUtil::getMsTimeStamp() - start);
+        if (elapsed >= cfg_.readWindowMs) break;
         // Wait for more within the read window instead of spinning.
         pollfd r{fd, POLLIN, 0};
-        ::poll(&r, 1, static_cast<int>(cfg_.readWindowMs - waited));
+        ::poll(&r, 1, static_cast<int>(cfg_.readWindowMs - elapsed));
     }
     // Writers may go on while the bytes are parsed: a subscriber announced
     // from the parse may write, or close the port.

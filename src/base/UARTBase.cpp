@@ -47,6 +47,17 @@ bool hexBytes(const std::string& text, std::vector<uint8_t>& out) {
 
 bool isRunningStatus(int s) { return s == 1 || s == 10 || s == 11; }
 
+// A setting read without the number pattern (leading blanks, a sign and
+// trailing text pass, as before): its value, 0 for no number, and false when
+// the number lies outside [lo, hi], the range of the setting's type.
+bool looseNumber(const std::string& text, long long lo, long long hi, int& out) {
+    long long v = 0;
+    if (!StringUtil::safeStoll(text, v)) v = 0;
+    if (v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
 }  // namespace
 
 // ---- settings ----
@@ -71,7 +82,10 @@ bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Setti
             ZLOG(1, "port settings: frame mode 0 needs the read window \"d\"");
             return false;
         }
-        c.readWindowMs = StringUtil::safeStoi(d);
+        if (!looseNumber(d, -32768, 32767, c.readWindowMs)) {
+            ZLOG(1, "port settings: read window \"d\" %s is beyond 16 bits", d.c_str());
+            return false;
+        }
     }
     if (serial) {
         const std::string g = KVUtil::getVal(kv, "g");
@@ -115,7 +129,10 @@ bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Setti
             ZLOG(1, "port settings: frame mode 3 needs the frame length \"l\"");
             return false;
         }
-        c.format.fixedLength = StringUtil::safeStoi(l);
+        if (!looseNumber(l, INT32_MIN, 32767, c.format.fixedLength)) {
+            ZLOG(1, "port settings: frame length %s is beyond 16 bits", l.c_str());
+            return false;
+        }
         if (c.format.fixedLength <= 0) {
             ZLOG(1, "port settings: frame length %s must be above 0", l.c_str());
             return false;
@@ -123,15 +140,15 @@ bool readFraming(const std::vector<KV_Str_Str>& kv, bool serial, UARTBase::Setti
     }
     const std::string f = KVUtil::getVal(kv, "f");
     if (!f.empty()) {
-        int size = 0;
-        if (StringUtil::safeStoi(f, size)) {
+        long long size = 0;
+        if (StringUtil::safeStoll(f, size)) {
             // A 256-byte read must fit after three quarters of the buffer,
             // and the size is kept in 16 bits.
             if (size < 1024 || size > 65535) {
                 ZLOG(1, "port settings: receive buffer size %s is not 1024 to 65535", f.c_str());
                 return false;
             }
-            c.bufferSize = size;
+            c.bufferSize = static_cast<int>(size);
         } else {
             c.bufferSize = 0;
         }

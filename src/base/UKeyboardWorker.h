@@ -47,7 +47,7 @@ public:
     zel::data::TVchar* keyText;
 
 private:
-    uint8_t kind_;
+    [[maybe_unused]] uint8_t kind_;
 };
 
 // The shared workers and their reference counts.

@@ -38,7 +38,7 @@ public:
 
 private:
     // The registration's kind, kept with the trigger; nothing reads it.
-    uint8_t code_;
+    [[maybe_unused]] uint8_t code_;
     IVariable* variable_;
     uint16_t eventCode_ = 0;
     ZelObject* receiver_ = nullptr;

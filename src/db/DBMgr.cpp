@@ -1,5 +1,6 @@
 #include "db/DBMgr.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -334,9 +335,14 @@ std::string DBMgr::getSeed(std::string key) {
     zel::data::TTable rows("", "", "");
     db->query("SELECT K, V FROM S_CFG WHERE K='" + k + "'", &rows);
     if (db->errCode == 0 && rows.size() == 1) {
-        long long next = static_cast<long long>(util::StringUtil::safeStoi(rows.getValue(0, 1))) + 1;
-        result = std::to_string(next);
-        ok = db->execute("UPDATE S_CFG SET V = '" + result + "' WHERE K = '" + k + "';");
+        // 64-bit: a counter passes 2,147,483,647 without wrapping.
+        const long long current = util::StringUtil::safeStoll(rows.getValue(0, 1));
+        if (current == std::numeric_limits<long long>::max()) {
+            ZLOG(3, "db: counter %s is at its largest value", key.c_str());
+        } else {
+            result = std::to_string(current + 1);
+            ok = db->execute("UPDATE S_CFG SET V = '" + result + "' WHERE K = '" + k + "';");
+        }
     } else if (db->errCode == 0 && rows.size() == 0) {
         result = "1";
         ok = db->execute("INSERT INTO S_CFG(K,V) VALUES('" + k + "','" + result + "');");

@@ -52,24 +52,38 @@ std::string TTable::toStr(uint8_t) const {
 }
 
 void TTable::set(const std::string& text) {
-    std::vector<std::vector<std::string>> records = internal::parseCsv(text);
-    if (records.empty()) return;  // no header line: nothing to replace it with
+    std::string error;
+    if (!internal::setTableFromCsv(*this, text, error)) {
+        ZLOG(3, "table [%s]: text refused, table unchanged: %s", getName().c_str(), error.c_str());
+        util::DEBUG::setLastErrorString(error);
+    }
+}
+
+namespace internal {
+
+bool setTableFromCsv(TTable& table, const std::string& text, std::string& error) {
+    std::vector<std::vector<std::string>> records;
+    if (!parseCsv(text, records, error)) return false;
+    if (records.empty()) return true;  // no header line: nothing to replace it with
     {
-        Lock lk(mtx_);
-        columns_.clear();
-        rows_.clear();
+        Lock lk(table.mtx_);
+        table.columns_.clear();
+        table.rows_.clear();
     }
     const std::vector<std::string>& header = records.front();
-    for (const std::string& name : header) addColumn(name, "", Variant::TEXT);
+    for (const std::string& name : header) table.addColumn(name, "", Variant::TEXT);
     for (std::size_t r = 1; r < records.size(); ++r) {
-        addRow("", ",");
-        const int row = size() - 1;
+        table.addRow("", ",");
+        const int row = table.size() - 1;
         const std::vector<std::string>& fields = records[r];
         const std::size_t n = std::min(fields.size(), header.size());
-        for (std::size_t c = 0; c < n; ++c) setValue(row, static_cast<int>(c), fields[c]);
+        for (std::size_t c = 0; c < n; ++c) table.setValue(row, static_cast<int>(c), fields[c]);
     }
-    notify();
+    table.notify();
+    return true;
 }
+
+}  // namespace internal
 
 void TTable::setWith(ZelObject*, const std::string& text) { set(text); }
 

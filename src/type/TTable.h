@@ -29,7 +29,17 @@
 namespace zel {
 namespace data {
 
+class TTable;
+
+namespace internal {
+// TTable::set with its refusal told: false, with the reason in `error` and
+// the table unchanged, when the text breaks a bound of the CSV reader.
+bool setTableFromCsv(TTable& table, const std::string& text, std::string& error);
+}  // namespace internal
+
 class TTable : public IVariable {
+    friend bool internal::setTableFromCsv(TTable& table, const std::string& text, std::string& error);
+
 public:
     struct Column {
         std::string name;
@@ -55,7 +65,9 @@ public:
     std::string toStr(uint8_t fmt) const override;
     // Replaces the content with the CSV text: all columns become text columns
     // with an empty default; a short line keeps the fields it has, extra
-    // fields are ignored. A text without a header changes nothing.
+    // fields are ignored. A text without a header changes nothing, and so
+    // does one with a line of more than 4096 fields or a field above 1 MiB
+    // (an ERR line, and the reason as the last error).
     // Notification stays on, so each column, row and cell emits as it is
     // added, and notify() runs once more at the end.
     void set(const std::string& text) override;

@@ -2,10 +2,12 @@
 
 #include <time.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
 #include "db/DBMgr.h"
+#include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/PlatformHook.h"
@@ -122,18 +124,63 @@ int64_t DateUtil::getUnixTime(int year, int month, int day, int hour, int minute
     return utcSeconds(year, month, day, hour, minute, second);
 }
 
-std::chrono::system_clock::time_point DateUtil::parse(std::string text, std::string pattern) {
+namespace {
+
+// Seconds of the fields as a calendar reading (no zone), for years 1 to
+// 9999: 64-bit days, so no year in that range overflows. False when the
+// fields name no day: a year outside that range, or no day read (the
+// placeholder "0000-00-00 00:00:00", a text that stops before the day).
+bool calendarSeconds(const struct tm& t, int64_t& out) {
+    const int64_t year = int64_t(t.tm_year) + 1900;
+    if (year < 1 || year > 9999 || t.tm_mday == 0) return false;
+    out = utcSeconds(year, int64_t(t.tm_mon) + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return true;
+}
+
+struct tm readFields(const std::string& text, const std::string& pattern) {
     struct tm t {};
     strptime(text.c_str(), pattern.c_str(), &t);
     t.tm_isdst = 0;
+    return t;
+}
+
+// A compact date from split fields; false when it does not fit an int.
+bool compactDate(int64_t y, int64_t m, int64_t d, int& out) {
+    const int64_t v = y * 10000 + m * 100 + d;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int stepDay(int date, int days, const char* who) {
+    int y = date / 10000, m = (date / 100) % 100, d = date % 100;
+    DateUtil::addDays(y, m, d, days);
+    int out = 0;
+    if (!compactDate(y, m, d, out)) {
+        ZLOG(2, "%s(%d): the day is beyond the compact date range", who, date);
+        return 0;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::chrono::system_clock::time_point DateUtil::parse(std::string text, std::string pattern) {
+    struct tm t = readFields(text, pattern);
     const time_t secs = ClockSource::makeTime(&t);
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(secs)));
+    // The time point counts nanoseconds: it holds the years 1678 to 2262.
+    using std::chrono::system_clock;
+    constexpr int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(system_clock::duration::max()).count();
+    if (secs > kLimit || secs < -kLimit) return system_clock::time_point();
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(std::chrono::seconds(secs)));
 }
 
 int64_t DateUtil::diffInSeconds(std::string a, std::string b) {
-    return std::chrono::duration_cast<std::chrono::seconds>(parse(a, kTimeText) - parse(b, kTimeText))
-        .count();
+    // Both texts are read as standard time in the same zone, so their
+    // distance is the calendar's.
+    int64_t sa = 0, sb = 0;
+    if (!calendarSeconds(readFields(a, kTimeText), sa) || !calendarSeconds(readFields(b, kTimeText), sb)) return 0;
+    return sa - sb;
 }
 
 void DateUtil::addDays(int& year, int& month, int& day, int days) {
@@ -142,22 +189,18 @@ void DateUtil::addDays(int& year, int& month, int& day, int days) {
     int64_t y;
     unsigned m, d;
     civilFromDays(floorDiv(secs, 86400), y, m, d);
+    if (y < INT32_MIN || y > INT32_MAX) {
+        ZLOG(2, "addDays: %d days from year %d leave the year range; date unchanged", days, year);
+        return;
+    }
     year = static_cast<int>(y);
     month = static_cast<int>(m);
     day = static_cast<int>(d);
 }
 
-int DateUtil::prevDay(int date) {
-    int y = date / 10000, m = (date / 100) % 100, d = date % 100;
-    addDays(y, m, d, -1);
-    return y * 10000 + m * 100 + d;
-}
+int DateUtil::prevDay(int date) { return stepDay(date, -1, "prevDay"); }
 
-int DateUtil::nextDay(int date) {
-    int y = date / 10000, m = (date / 100) % 100, d = date % 100;
-    addDays(y, m, d, 1);
-    return y * 10000 + m * 100 + d;
-}
+int DateUtil::nextDay(int date) { return stepDay(date, 1, "nextDay"); }
 
 int DateUtil::getWeekDay(unsigned year, uint8_t month, uint8_t day) {
     unsigned m = month;

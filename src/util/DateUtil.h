@@ -42,9 +42,12 @@ public:
     static int64_t getUnixTime(int year, int month, int day, int hour, int minute, int second);
     // `text` read with `pattern` (strptime directives) into a record that
     // starts all zero, taken as local standard time. A text that stops
-    // matching leaves what was read so far.
+    // matching leaves what was read so far. A time outside the years the
+    // nanosecond time point holds (1678 to 2262) gives the epoch.
     static std::chrono::system_clock::time_point parse(std::string text, std::string pattern);
-    // parse(a) - parse(b) of two time texts, in whole seconds.
+    // a - b of two time texts, both read as by parse, in whole seconds,
+    // computed on the calendar for the years 1 to 9999. 0 when either is no
+    // date: another year, or no day read ("0000-00-00 00:00:00").
     static int64_t diffInSeconds(std::string a, std::string b);
 
     // --- calendar ---
@@ -52,6 +55,8 @@ public:
     // month before, 2024-02-30 is 2024-03-01). 0 days changes nothing, also
     // for an invalid date.
     static void addDays(int& year, int& month, int& day, int days);
+    // The compact date one day before / after; 0 (with a WARN line) when the
+    // result does not fit the compact form (years from 214749 on).
     static int prevDay(int date);
     static int nextDay(int date);
     // 0 Sunday .. 6 Saturday.

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "util/internal/LogText.h"
+
 namespace zel {
 namespace util {
 namespace DEBUG {
@@ -53,6 +55,8 @@ void LOG(int level, const char* file, int line, const char* format, ...) {
         msg.resize(static_cast<size_t>(n));
     }
     va_end(ap2);
+    // Names and texts from outside must not break the line or forge another.
+    msg = internal::escapeControls(msg);
 
     std::string out;
     if (level != 0 && g_verso.load(std::memory_order_relaxed)) {

@@ -108,8 +108,15 @@ std::string Encrypt(std::string const& companion, std::string const& password, c
     std::string unit = password + kSeparator + companion;
     std::string body;
     body.reserve(kPrefixLength + 1 + password.size());
-    for (std::size_t i = 0; i < kPrefixLength; ++i)
-        body += unit[i % unit.size()];
+    for (std::size_t i = 0; i < kPrefixLength; ++i) {
+        // The prefix is thrown away on unscrambling, so its bytes are free:
+        // one equal to the key would scramble to the zero byte where
+        // decoding stops, and an end mark would end the prefix early. Either
+        // would lose the password whatever its own bytes (a companion "KEVIN"
+        // under the key 'K').
+        const char c = unit[i % unit.size()];
+        body += (c == key || c == kEndMark) ? kSeparator : c;
+    }
     body += kEndMark;
     body += password;
 

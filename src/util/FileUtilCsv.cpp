@@ -1,6 +1,5 @@
 // CSV export and import of table variables and SQLite database files.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -16,6 +15,8 @@
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/StringUtil.h"
+#include "util/internal/LogText.h"
+#include "util/internal/ReplacingFile.h"
 
 namespace zel {
 namespace util {
@@ -36,11 +37,13 @@ bool fail(std::string& error, const std::string& text) {
 // A name the existence check has confirmed, as a quoted SQL identifier.
 std::string quotedName(const std::string& name) { return data::internal::quotedSqlName(name); }
 
-void writeLine(std::ostream& out, const std::vector<std::string>& fields, std::string& buf) {
+using internal::ReplacingFile;
+
+bool writeLine(ReplacingFile& out, const std::vector<std::string>& fields, std::string& buf) {
     buf.clear();
     data::internal::appendCsvLine(buf, fields);
     buf += '\n';
-    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    return out.write(buf);
 }
 
 }  // namespace
@@ -50,18 +53,18 @@ int FileUtil::exportTableToFile(data::TTable& table, std::string const& path, bo
         ZLOG(1, "export file exist, skipped. %s", path.c_str());
         return 0;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return 1;
+    // The previous file stays until the new one is complete.
+    ReplacingFile out(path);
+    if (!out.isOpen()) return 1;
     std::string buf;
     writeLine(out, table.getColumnNames(), buf);
     for (int i = 0; i < table.size(); ++i) {
         std::vector<std::string> row = table.getRow(i);
         if (row.empty()) break;  // rows removed by another thread meanwhile
-        writeLine(out, row, buf);
+        if (!writeLine(out, row, buf)) break;
     }
-    out.close();
     // A full disk or a pulled USB stick must not pass for a written file.
-    if (out.fail()) {
+    if (!out.commit()) {
         ZLOG(2, "export to %s failed while writing", path.c_str());
         return 1;
     }
@@ -73,7 +76,12 @@ int FileUtil::importTableFromFile(data::TTable& table, std::string const& path) 
     std::string text;
     if (!readTxtFile(path, text)) return 2;
     if (text.empty()) return 3;
-    table.set(text);
+    std::string error;
+    if (!data::internal::setTableFromCsv(table, text, error)) {
+        ZLOG(3, "import of %s refused, table unchanged: %s", path.c_str(), error.c_str());
+        DEBUG::setLastErrorString(error);
+        return 4;
+    }
     return 0;
 }
 
@@ -87,12 +95,14 @@ bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
                             std::string& error) {
     if (!fileExists(dbFile)) {
         const std::string text = "db file is not exist. " + dbFile;
-        std::fputs(("[zel export]" + text + "\n").c_str(), stdout);
+        std::fputs(("[zel export]" + internal::escapeControls(text) + "\n").c_str(), stdout);
         std::fflush(stdout);
         return fail(error, text);
     }
-    std::ofstream out(csvFile, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    // The previous file stays until the new one is complete: a failed or
+    // killed export leaves it as it was.
+    ReplacingFile out(csvFile);
+    if (!out.isOpen()) {
         ZLOG(2, "csv file open failed.");
         return fail(error, "csv file open failed.");
     }
@@ -131,18 +141,14 @@ bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
             ZLOG(2, "export of %s stopped: %s", table.c_str(), db.errMsg.c_str());
             return fail(error, "DB read failed.");
         }
-        if (p == 0) {
-            writeLine(out, page.getColumnNames(), buf);
-            if (!out) return fail(error, kWriteFailed);
-        }
+        if (p == 0 && !writeLine(out, page.getColumnNames(), buf)) return fail(error, kWriteFailed);
         const int rows = page.size();
         for (int i = 0; i < rows; ++i) {
             writeLine(out, page.getRow(i), buf);
-            if (i % kCheckEvery == 0 && !out) return fail(error, kWriteFailed);
+            if (i % kCheckEvery == 0 && !out.good()) return fail(error, kWriteFailed);
         }
     }
-    out.close();
-    if (out.fail()) return fail(error, kWriteFailed);
+    if (!out.commit()) return fail(error, kWriteFailed);
     return true;
 }
 

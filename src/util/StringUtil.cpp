@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 #include <json-c/json.h>
-#include <regex.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -13,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <regex>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include "util/Debug.h"
 #include "util/KVUtil.h"
@@ -83,14 +84,186 @@ std::string StringUtil::replace(std::string text, const std::string& from, const
     return out;
 }
 
+namespace {
+
+// Bounds on one regular-expression match, so that a pattern that backtracks
+// without end or a long text ends with a warning instead of taking the
+// process's time or memory (the standard library's matcher recursed once
+// per character and ended the process on long texts).
+constexpr uint32_t kMatchLimit = 5000000;
+constexpr uint32_t kDepthLimit = 250000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+
+enum class Grammar {
+    Posix,       // whole-text checks: "." matches any byte
+    EcmaScript,  // replacements: "." stops at CR and LF, \uhhhh and \xhh escapes
+};
+
+// One compiled pattern with its match data, limits applied. Bytes, not
+// UTF-8: a pattern can never switch the byte semantics off.
+class Regex {
+public:
+    Regex(const std::string& pattern, Grammar grammar) {
+        ccontext_ = pcre2_compile_context_create(nullptr);
+        uint32_t options = PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
+        if (grammar == Grammar::Posix) {
+            options |= PCRE2_DOTALL;
+        } else {
+            options |= PCRE2_ALT_BSUX;
+            if (ccontext_) pcre2_set_newline(ccontext_, PCRE2_NEWLINE_ANYCRLF);
+        }
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
+                              &offset, ccontext_);
+        if (!code_) {
+            PCRE2_UCHAR text[128];
+            pcre2_get_error_message(error, text, sizeof text);
+            error_ = StringUtil::snprintf("%s at offset %zu", reinterpret_cast<const char*>(text),
+                                          static_cast<size_t>(offset));
+            return;
+        }
+        data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+        mcontext_ = pcre2_match_context_create(nullptr);
+        if (!data_ || !mcontext_) {
+            error_ = "out of memory";
+            return;
+        }
+        pcre2_set_match_limit(mcontext_, kMatchLimit);
+        pcre2_set_depth_limit(mcontext_, kDepthLimit);
+        pcre2_set_heap_limit(mcontext_, kHeapLimitKiB);
+        uint32_t captures = 0;
+        pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &captures);
+        groups_ = captures + 1;
+    }
+    ~Regex() {
+        pcre2_match_context_free(mcontext_);
+        pcre2_match_data_free(data_);
+        pcre2_code_free(code_);
+        pcre2_compile_context_free(ccontext_);
+    }
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    // Empty when the pattern compiled.
+    const std::string& error() const { return error_; }
+
+    // pcre2_match's result: above 0 on a match, PCRE2_ERROR_NOMATCH, or a
+    // limit or other error.
+    int match(const std::string& text, size_t start, uint32_t options) {
+        return pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options, data_,
+                           mcontext_);
+    }
+    // Start and end of group `n` of the last match; false when it took no part.
+    bool group(uint32_t n, size_t& begin, size_t& end) const {
+        if (n >= groups_) return false;
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data_);
+        if (n >= pcre2_get_ovector_count(data_) || ov[2 * n] == PCRE2_UNSET) return false;
+        begin = ov[2 * n];
+        end = ov[2 * n + 1];
+        return true;
+    }
+    uint32_t groups() const { return groups_; }
+
+    static std::string errorText(int rc) {
+        PCRE2_UCHAR text[128];
+        if (pcre2_get_error_message(rc, text, sizeof text) < 0) return "error " + std::to_string(rc);
+        return reinterpret_cast<const char*>(text);
+    }
+
+private:
+    pcre2_compile_context* ccontext_ = nullptr;
+    pcre2_code* code_ = nullptr;
+    pcre2_match_data* data_ = nullptr;
+    pcre2_match_context* mcontext_ = nullptr;
+    uint32_t groups_ = 0;
+    std::string error_;
+};
+
+// The replacement text of one match: "$&" the match, "$`" the text between
+// the previous match and this one, "$'" the rest after it, "$n" and "$nn"
+// (two digits whenever two follow) a group, empty when it does not exist or
+// took no part, "$$" a dollar; any other "$" stays as it is.
+void appendFormatted(std::string& out, const std::string& format, const Regex& re, const std::string& text,
+                     size_t prefixStart) {
+    size_t mb = 0, me = 0;
+    re.group(0, mb, me);
+    auto appendGroup = [&](uint32_t n) {
+        size_t b = 0, e = 0;
+        if (re.group(n, b, e)) out.append(text, b, e - b);
+    };
+    for (size_t i = 0; i < format.size();) {
+        const char c = format[i];
+        if (c != '$' || i + 1 == format.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char next = format[i + 1];
+        if (next == '$') {
+            out += '$';
+            i += 2;
+        } else if (next == '&') {
+            appendGroup(0);
+            i += 2;
+        } else if (next == '`') {
+            out.append(text, prefixStart, mb - prefixStart);
+            i += 2;
+        } else if (next == '\'') {
+            out.append(text, me, std::string::npos);
+            i += 2;
+        } else if (next >= '0' && next <= '9') {
+            uint32_t n = static_cast<uint32_t>(next - '0');
+            i += 2;
+            if (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+                n = n * 10 + static_cast<uint32_t>(format[i] - '0');
+                ++i;
+            }
+            appendGroup(n);
+        } else {
+            out += '$';
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
 std::string StringUtil::rreplace(std::string text, const std::string& pattern,
                                  const std::string& format) {
-    try {
-        return std::regex_replace(text, std::regex(pattern, std::regex::ECMAScript), format);
-    } catch (const std::exception& e) {
-        ZLOG(2, "rreplace: invalid pattern [%s]: %s", pattern.c_str(), e.what());
+    Regex re(pattern, Grammar::EcmaScript);
+    if (!re.error().empty()) {
+        ZLOG(2, "rreplace: invalid pattern [%s]: %s", pattern.c_str(), re.error().c_str());
         return text;
     }
+    std::string out;
+    size_t copied = 0;  // end of the previous match: text before it is in `out`
+    size_t pos = 0;
+    uint32_t options = 0;
+    while (pos <= text.size()) {
+        const int rc = re.match(text, pos, options);
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            // After an empty match, no longer one at the same place: step on.
+            if (options == 0 || pos >= text.size()) break;
+            options = 0;
+            ++pos;
+            continue;
+        }
+        if (rc < 0) {
+            ZLOG(2, "rreplace: pattern [%s] over %zu characters: %s; text left unchanged", pattern.c_str(),
+                 text.size(), Regex::errorText(rc).c_str());
+            return text;
+        }
+        size_t begin = 0, end = 0;
+        re.group(0, begin, end);
+        out.append(text, copied, begin - copied);
+        appendFormatted(out, format, re, text, copied);
+        copied = end;
+        pos = end;
+        options = begin == end ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 std::vector<std::string> StringUtil::splitByLength(int length, char pad, std::string& text) {
@@ -420,21 +593,19 @@ std::string StringUtil::trancoding(const std::string& fromCode, const std::strin
 }
 
 bool StringUtil::match(const std::string& pattern, const std::string& text) {
-    regex_t re;
-    const int rc = regcomp(&re, pattern.c_str(), REG_EXTENDED);
-    if (rc != 0) {
-        char msg[128];
-        regerror(rc, &re, msg, sizeof msg);
-        ZLOG(2, "match: invalid pattern [%s]: %s", pattern.c_str(), msg);
+    Regex re(pattern, Grammar::Posix);
+    if (!re.error().empty()) {
+        ZLOG(2, "match: invalid pattern [%s]: %s", pattern.c_str(), re.error().c_str());
         return false;
     }
-    // POSIX matching is leftmost-longest, so a match anchored at the start
-    // covers the whole text whenever the whole text can match.
-    regmatch_t m;
-    const bool whole = regexec(&re, text.c_str(), 1, &m, 0) == 0 && m.rm_so == 0 &&
-                       static_cast<std::size_t>(m.rm_eo) == text.size();
-    regfree(&re);
-    return whole;
+    // Anchored at both ends: the matcher tries every way through the
+    // pattern until one covers the whole text, as the leftmost-longest rule did.
+    const int rc = re.match(text, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED);
+    if (rc >= 0) return true;
+    if (rc != PCRE2_ERROR_NOMATCH)
+        ZLOG(2, "match: pattern [%s] over %zu characters: %s", pattern.c_str(), text.size(),
+             Regex::errorText(rc).c_str());
+    return false;
 }
 
 // ---------------------------------------------------------------- JSON writers

@@ -26,8 +26,11 @@ public:
     static std::string join(const std::vector<std::string>& items, const std::string& separator);
     // Left to right, without overlap. An empty `from` returns the text unchanged.
     static std::string replace(std::string text, const std::string& from, const std::string& to);
-    // ECMAScript regular expression replacement; an invalid pattern logs a
-    // WARN line and returns the text unchanged.
+    // ECMAScript-style regular expression replacement of every match ($&,
+    // $`, $', $n, $nn, $$ in `format`). An invalid pattern, or a match that
+    // reaches the matcher's step, depth or memory bound (a pattern that
+    // backtracks without end, a very long text), logs one WARN line and
+    // returns the text unchanged.
     static std::string rreplace(std::string text, const std::string& pattern,
                                 const std::string& format);
     // Consumes `text`: pieces of `length` characters (-1: the whole rest) while
@@ -96,8 +99,9 @@ public:
     // converted.
     static std::string trancoding(const std::string& fromCode, const std::string& toCode,
                                   const std::string& text);
-    // True when the POSIX extended regular expression matches the whole text.
-    // An invalid pattern logs a WARN line and gives false.
+    // True when the extended regular expression matches the whole text.
+    // An invalid pattern, or a match that reaches the matcher's bounds, logs
+    // a WARN line and gives false.
     static bool match(const std::string& pattern, const std::string& text);
 
     // --- JSON writers (built with json-c: keys and values escaped) ---

@@ -49,7 +49,7 @@ public:
     int writeString(const std::string& key, const std::string& value);
 
 private:
-    void* handle_ = nullptr;
+    [[maybe_unused]] void* handle_ = nullptr;
     std::string text_;
 };
 

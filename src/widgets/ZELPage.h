@@ -1,47 +1,96 @@
 #pragma once
-// A page: the window that generated page code derives from, overriding the
-// construction hooks of IPage. This build is headless: the page keeps its
-// kind, name, title and geometry and draws nothing; the style calls are
-// accepted and have no effect.
+// A page: the widget that generated page code, dialogs and the built-in
+// pages derive from, and the life-cycle interface (IPage) the page manager
+// drives. Its object fills a screen, a layer or a container; its click
+// handler listens to every event, so page handlers receive pressed, long
+// pressed, long-pressed-repeat, clicked and released.
+//
+// A page keeps the runtime and its managers at hand, the device variables
+// it made resident (released when it goes), callbacks run when it is
+// destroyed, its focus-navigation list and an optional background image.
+// User-interface thread only.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/IPage.h"
-#include "core/ZelObject.h"
+#include "widgets/ZELWidget.h"
 
 namespace zel {
 
-class IRuntime;
+class IDeviceManager;
+class IFontManager;
+class IPageManager;
+class IVarManager;
+class ZELPanel;
 
-class ZELPage : public ZelObject, public IPage {
+struct ZELPagePrivate {
+    ZELPanel* bgPanel = nullptr;  // "mPanel" showing the background image; owned
+    std::shared_ptr<bool> bgPanelAlive;
+    std::string bgImg;            // the last existing background image
+    std::vector<ZELWidget*> encoderList;
+    ZELWidget* lastFocused = nullptr;
+    std::vector<std::string> resideVars;
+    std::vector<std::function<void()>> disposeCallbacks;
+};
+
+class ZELPage : public ZELWidget, public IPage {
 public:
-    // kind 0: the top layer, 1: the system layer, other values: the active
-    // screen. The page belongs to the constructing thread's looper, which
-    // must be the user-interface thread.
-    ZELPage(IRuntime* runtime, int kind, const std::string& name, const std::string& title);
+    // Inside the parent's object, or on the active screen without one. The
+    // fourth argument is not used.
+    ZELPage(IRuntime* runtime, ZELWidget* parent, const std::string& id, const std::string& unused);
+    // Layer 0 the top layer, 1 the system layer, any other the active screen.
+    ZELPage(IRuntime* runtime, int layer, const std::string& id, const std::string& unused);
+    // Releases its resident variables, runs the dispose callbacks in order,
+    // then deletes the background panel, the widgets and the object.
     ~ZELPage() override;
 
-    ZELPage* setPos(int x, int y);
-    virtual ZELPage* setSize(int width, int height);
-    int getWidth() const { return width_; }
-    int getHeight() const { return height_; }
-    // Border, colours, opacity and background image text of the page.
-    void setMainStyle(int border, int borderColor, int bgColor, int bgGradColor, int opacity, int radius,
-                      int shadowColor, const std::string& bgImage);
+    // Asks the page manager to close this page (by its id).
+    void close() override;
+    // Refreshes every widget of the page.
+    void display() override;
 
-    IRuntime* runtime() const { return runtime_; }
-    int kind() const { return kind_; }
-    const std::string& name() const { return name_; }
-    const std::string& title() const { return title_; }
+    using ZELWidget::setMainArg;
+    using ZELWidget::setMainStyle;
+    // Position, size, then the scrollbar: 0 or 1 off, 2 while scrolling,
+    // other values unchanged.
+    void setMainArg(int x, int y, int w, int h, int scrollbar);
+    // A non-empty image path: only the background image. Otherwise radius,
+    // background, border (opacity `opa` for both), padding −border width,
+    // border drawn under the children.
+    ZELPage* setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int opa, int borderWidth,
+                          int borderColour, const std::string& bgImg);
+    // An existing file only: a transparent "mPanel" of the page's last set
+    // size showing it, behind the widgets made afterwards.
+    ZELPage* setBgImg(const std::string& path, int unused);
+
+    using ZELWidget::snapshotToPng;
+    // The page as a PNG (`flag`: JPEG) at `path`, the widgets in `raise`
+    // moved to the top first. Media widgets would be covered by a picture of
+    // their current frame; this build has none to capture (a non-null one
+    // is skipped with a WARN).
+    void snapshotToPng(const std::string& path, bool flag, ZELFFmpeg* m0, ZELFFmpeg* m1, ZELFFmpeg* m2,
+                       ZELFFmpeg* m3, std::vector<ZELWidget*>* raise);
+
+    std::vector<ZELWidget*>* getEncoderGroup();
+    void setLastFocused(ZELWidget* w);
+    ZELWidget* getLastFocused() const;
+    // Run by the destructor, in the order added.
+    void addVarMsg(std::function<void()>& callback);
+    // Makes a device variable resident for this page's life; one another
+    // page made resident stays that page's.
+    void addResideVar(const std::string& name);
+
+protected:
+    IPageManager* mPageMgr = nullptr;
+    IDeviceManager* mDvcMgr = nullptr;
+    IVarManager* mVarMgr = nullptr;
+    IFontManager* mFntMgr = nullptr;
+    IRuntime* mRuntime = nullptr;
 
 private:
-    IRuntime* const runtime_;
-    const int kind_;
-    const std::string name_;
-    const std::string title_;
-    int x_ = 0;
-    int y_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    void init(IRuntime* runtime, lv_obj_t* where);
+    ZELPagePrivate* pd_ = nullptr;
 };
 
 }  // namespace zel

@@ -1,13 +1,20 @@
 #include "widgets/ZELWidget.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "base/AppRuntime.h"
+#include "base/GlobalStatic.h"
 #include "base/IDialog.h"
+#include "base/IFontManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "misc/Buzzer.h"
+#include "zel_lvgl_ext.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/ZELPage.h"
+#include "widgets/ZELStyle.h"
 
 namespace zel {
 
@@ -27,7 +34,13 @@ static_assert(offsetof(LvEvent, param) == offsetof(lv_event_t, param), "LvEvent:
 // The flag bits follow the parameter in the layer's record.
 static_assert(offsetof(LvEvent, flags) == offsetof(lv_event_t, param) + sizeof(void*), "LvEvent::flags");
 static_assert(sizeof(LvEvent) <= sizeof(lv_event_t), "LvEvent");
-static_assert(sizeof(LvArea) == sizeof(lv_area_t) && offsetof(LvArea, x2) == offsetof(lv_area_t, x2), "LvArea");
+static_assert(sizeof(LvArea) == sizeof(lv_area_t) && offsetof(LvArea, x1) == offsetof(lv_area_t, x1) &&
+                  offsetof(LvArea, y1) == offsetof(lv_area_t, y1) && offsetof(LvArea, x2) == offsetof(lv_area_t, x2) &&
+                  offsetof(LvArea, y2) == offsetof(lv_area_t, y2),
+              "LvArea");
+static_assert(sizeof(LvPoint) == sizeof(lv_point_t) && offsetof(LvPoint, x) == offsetof(lv_point_t, x) &&
+                  offsetof(LvPoint, y) == offsetof(lv_point_t, y),
+              "LvPoint");
 
 bool ZELWidget::enWidgetPool = false;
 
@@ -67,6 +80,9 @@ ZELWidget::~ZELWidget() {
     d_->helpers.clear();
     d_->helperOps.clear();
     d_->handlers.clear();
+
+    // A resident page embedded alone in this panel outlives it.
+    if (ZELPage* page = residentChild()) keepResident(page, true);
 
     clearChildren();
 
@@ -554,7 +570,148 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
     w->setPos(x, y);
 }
 
+// ------------------------------------------------------------ clean, fonts, styles, screen
+
+ZELPage* ZELWidget::residentChild() const {
+    if (d_->type != WidgetType::Panel || !obj_ || lv_obj_get_child_cnt(obj_) != 1) return nullptr;
+    ZELWidget* w = widgetOf(lv_obj_get_child(obj_, 0));
+    if (!w || w->widgetType() != WidgetType::Page) return nullptr;
+    if (GlobalStatic::residentPageIds.count(w->getId()) == 0) return nullptr;
+    return dynamic_cast<ZELPage*>(w);
+}
+
+void ZELWidget::keepResident(ZELPage* page, bool replaceCached) {
+    page->setHidden(true);
+    lv_obj_set_parent(page->getObj(), lv_obj_get_screen(obj_));
+    removeAchild(page);
+    // The page no longer lives in this panel: nothing may reach the panel
+    // through it once the panel is gone.
+    if (page->d_->parent == this) page->d_->parent = nullptr;
+    if (replaceCached)
+        GlobalStatic::cachedPages[page->getId()] = page;
+    else
+        GlobalStatic::cachedPages.emplace(page->getId(), page);
+}
+
+ZELWidget* ZELWidget::clean() {
+    if (!obj_) return this;
+    if (ZELPage* page = residentChild()) {
+        keepResident(page, false);
+        return this;
+    }
+    const uint32_t n = lv_obj_get_child_cnt(obj_);
+    if (n == 0) {
+        lv_obj_clean(obj_);
+        return this;
+    }
+    // Collected first: deleting one widget may delete others.
+    std::vector<std::pair<ZELWidget*, std::shared_ptr<bool>>> widgets;
+    std::vector<lv_obj_t*> plain;
+    for (uint32_t i = 0; i < n; ++i) {
+        lv_obj_t* child = lv_obj_get_child(obj_, static_cast<int32_t>(i));
+        if (std::find(d_->heldObjects.begin(), d_->heldObjects.end(), child) != d_->heldObjects.end()) continue;
+        if (ZELWidget* w = widgetOf(child))
+            widgets.emplace_back(w, w->d_->alive);
+        else
+            plain.push_back(child);
+    }
+    for (auto& w : widgets)
+        if (*w.second) delete w.first;
+    if (!widgets.empty()) return this;  // children without a widget stay
+    if (d_->heldObjects.empty()) {
+        lv_obj_clean(obj_);
+        return this;
+    }
+    for (lv_obj_t* o : plain)
+        if (lv_obj_is_valid(o)) lv_obj_del(o);
+    return this;
+}
+
+void* ZELWidget::getFont(int size, const std::string& name, int style) {
+    IRuntime* rt = zel::getRuntime();
+    if (!rt) return nullptr;
+    IFontManager* fonts = rt->getIFntMgr();
+    void* font = fonts ? fonts->getFont(name, static_cast<uint16_t>(size), static_cast<uint16_t>(style)) : nullptr;
+    return font ? font : rt->getAppDefaultFnt();
+}
+
+ZELWidget* ZELWidget::setFontStyle(int colour, int size, const char* name, int selector, int style) {
+    ZELStyle* st = getStyle();
+    st->text->setColor(colour, selector);
+    IRuntime* rt = zel::getRuntime();
+    if (!rt) return this;
+    if (name) {
+        IFontManager* fonts = rt->getIFntMgr();
+        if (fonts) st->text->setFont(fonts->getFont(name, static_cast<uint16_t>(size), static_cast<uint16_t>(style)),
+                                     selector);
+    } else {
+        st->text->setFont(rt->getAppDefaultFnt(), 0);
+    }
+    return this;
+}
+
+ZELStyle* ZELWidget::getStyle() { return ZELStyleHelper::attach(this, 0); }
+
+ZELWidget* ZELWidget::setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int opa, int borderWidth,
+                                   int borderColour, int shadowWidth, int shadowColour, int selector) {
+    ZELStyle* st = getStyle();
+    st->setRadius(radius, selector);
+    st->bg->setColor(bgColour, selector)->setGradColor(gradColour, selector)->setGradDir(gradDir, selector)->setOpa(
+        opa, selector);
+    st->border->setWidth(borderWidth, selector)->setColor(borderColour, selector)->setOpa(opa, selector);
+    st->shadow->setWidth(shadowWidth, selector)->setColor(shadowColour, selector)->setOpa(opa, selector);
+    return this;
+}
+
+ZELWidget* ZELWidget::setBgImg(const char* src, int selector) {
+    getStyle()->bg->setImgSrc(src, selector)->setOpa(0, selector);
+    return this;
+}
+
+bool ZELWidget::snapshotToPng(const std::string& path, bool flag) {
+    if (!obj_) return false;
+    lv_img_dsc_t* snap = lv_snapshot_take(obj_, LV_IMG_CF_TRUE_COLOR_ALPHA);
+    if (!snap) return false;
+    const bool ok = save_png(path.c_str(), snap->data, snap->header.w, snap->header.h, flag);
+    lv_snapshot_free(snap);
+    return ok;
+}
+
+void ZELWidget::setFontUserData(void* font, void* data) {
+    if (font) static_cast<lv_font_t*>(font)->user_data = data;
+}
+
+void* ZELWidget::getFontUserData(void* font) { return font ? static_cast<lv_font_t*>(font)->user_data : nullptr; }
+
+void ZELWidget::rotateScreen(int angle, int pivotX, int pivotY) {
+    if (angle % 90 != 0) return;
+    lv_obj_t* screen = lv_scr_act();
+    if (!screen) return;
+    lv_obj_set_style_transform_pivot_x(screen, pivotX, 0);
+    lv_obj_set_style_transform_pivot_y(screen, pivotY, 0);
+    lv_obj_set_style_transform_angle(screen, angle * 10, 0);
+}
+
+void ZELWidget::rotateDisp(int angle) {
+    if (angle % 90 != 0) return;
+    lv_disp_t* disp = lv_disp_get_default();
+    if (!disp) return;
+    // The display knows four rotations: 360 is 0, -90 is 270.
+    const int normal = ((angle % 360) + 360) % 360;
+    lv_disp_set_rotation(disp, static_cast<uint8_t>(normal / 90));
+    Wiring::setScreenSize(lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
+}
+
 // ------------------------------------------------------------ helpers, boxes, op log
+
+void ZELWidget::holdObject(lv_obj_t* obj) {
+    if (obj && std::find(d_->heldObjects.begin(), d_->heldObjects.end(), obj) == d_->heldObjects.end())
+        d_->heldObjects.push_back(obj);
+}
+
+void ZELWidget::releaseObject(lv_obj_t* obj) {
+    d_->heldObjects.erase(std::remove(d_->heldObjects.begin(), d_->heldObjects.end(), obj), d_->heldObjects.end());
+}
 
 bool ZELWidget::addHelper(uint8_t kind, ZelObject* helper, WidgetHelperOps ops) {
     if (!helper || d_->helpers.count(kind)) return false;

@@ -25,12 +25,15 @@
 #include "core/LvEvent.h"
 #include "core/ZelObject.h"
 #include "lvgl.h"
+#include "widgets/LvTypes.h"
 #include "widgets/ZELWidgetTypes.h"
 
 namespace zel {
 
 class IDialog;
 class IRuntime;
+class ZELPage;
+class ZELStyle;
 class IVariable;
 class ZELWidget;
 // Widget classes of the data widgets and media the base knows by name only.
@@ -40,14 +43,6 @@ class ZELChart;
 class ZELRealTrend;
 class ZELHistoryTrend;
 class ZELFFmpeg;
-
-// A graphics-layer area: inclusive corners, 32-bit coordinates.
-struct LvArea {
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-};
 
 // What the base calls on a binding helper without knowing its class.
 struct WidgetHelperOps {
@@ -72,6 +67,9 @@ struct ZELWidgetPrivate {
     // The base's own bookkeeping.
     std::map<uint8_t, WidgetHelperOps> helperOps;
     IDialog* openBox = nullptr;  // a shown box this widget opened
+    // Objects the widget's class keeps inside its object for itself (an
+    // animated background, say): clean() leaves them to their holder.
+    std::vector<lv_obj_t*> heldObjects;
     // Cleared first thing in the destructor: whoever holds a copy learns
     // that the widget is gone without touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -204,6 +202,8 @@ public:
     void addEventCB(void (*cb)(LvEvent*), int code, void* userData);
     void removeEventCB(void (*cb)(LvEvent*));
     lv_obj_t* getObj() const { return obj_; }
+    // A copy outlives the widget and reads false once it is gone.
+    std::shared_ptr<bool> aliveToken() const { return d_->alive; }
 
     // x, y: the object's own position plus each ancestor's position minus
     // its scroll offset.
@@ -212,6 +212,43 @@ public:
     LvArea getAbsPosition();
     // (x + parent's cached x, y + parent's cached y, 0, 0).
     LvArea getAbsPosition(int x, int y);
+
+    // Empties the object: child widgets are deleted through their widgets;
+    // only when none of the children has a widget are the others deleted
+    // (never an object the widget holds).
+    ZELWidget* clean();
+
+    // ---- fonts and styles ----
+    // The font manager's font, else the application's default font.
+    void* getFont(int size, const std::string& name, int style);
+    // Text colour for `selector`; with a name, the font manager's font for
+    // it (none found: unchanged); without one, the application's default
+    // font for selector 0.
+    ZELWidget* setFontStyle(int colour, int size, const char* name, int selector, int style);
+    // The shared style facade aimed at this widget.
+    ZELStyle* getStyle();
+    // Radius, background (colour, gradient colour and direction, opacity),
+    // border and shadow (width, colour, opacity `opa`), all for `selector`.
+    ZELWidget* setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int opa, int borderWidth,
+                            int borderColour, int shadowWidth, int shadowColour, int selector);
+    // The image shows, the background colour does not.
+    ZELWidget* setBgImg(const char* src, int selector);
+
+    // The user-data member of a graphics-layer font (null font: nothing,
+    // null).
+    static void setFontUserData(void* font, void* data);
+    static void* getFontUserData(void* font);
+
+    // ---- snapshots and screen ----
+    // The object as a PNG (`flag`: JPEG) at `path`; false, nothing written,
+    // when no snapshot can be taken; otherwise whether the file was written.
+    bool snapshotToPng(const std::string& path, bool flag);
+    // Multiples of 90 only: the active screen's transform angle (tenths of a
+    // degree) and pivot.
+    static void rotateScreen(int angle, int pivotX, int pivotY);
+    // Multiples of 90 only: the default display's rotation (the angle taken
+    // modulo 360); the screen size follows.
+    static void rotateDisp(int angle);
 
     // ---- page handlers ----
     // Appends a handler; entries are never removed (twice: runs twice).
@@ -238,8 +275,6 @@ protected:
     void setType(uint8_t type);
     bool hasFlagBit(uint8_t bit) const;
     void setFlagBit(uint8_t bit, bool on);
-    // A copy outlives the widget and reads false once it is gone.
-    std::shared_ptr<bool> aliveToken() const { return d_->alive; }
 
     // ---- binding helpers ----
     // Stores `helper` (owned from now on) as `kind`; false, storing nothing,
@@ -248,6 +283,11 @@ protected:
     ZelObject* getHelper(uint8_t kind) const;
     // True while the visibility helper holds the widget hidden.
     bool helperHoldsHidden() const;
+
+    // ---- objects of the class's own ----
+    // clean() leaves `obj` in place; the class deletes it itself.
+    void holdObject(lv_obj_t* obj);
+    void releaseObject(lv_obj_t* obj);
 
     // ---- boxes this widget opens (confirm, login) ----
     // Remembers `box`, shown by this widget: until it closes, deleting the
@@ -264,6 +304,12 @@ protected:
     void addOpLog(const std::string& action, const std::string& info);
 
 private:
+    // A panel whose object holds a resident page alone: that page.
+    ZELPage* residentChild() const;
+    // Hides the page, moves its object to the screen, lets it go as a child
+    // and files it in the page cache (replacing an entry or keeping it).
+    void keepResident(ZELPage* page, bool replaceCached);
+
     ZELWidgetPrivate* d_;
     lv_obj_t* obj_ = nullptr;
 

@@ -20,6 +20,7 @@
 #include "type/TTable.h"
 #include "util/internal/DateLanguage.h"
 #include "widgets/ZELPage.h"
+#include "zel_board_input.h"
 
 using namespace zel_test;
 using zel::base::internal::SndMsgQueue;
@@ -37,10 +38,10 @@ std::vector<std::string> withPrefix(const std::vector<std::string>& all, const s
 class RecWin : public zel::ZELPage {
 public:
     explicit RecWin(const std::string& n) : zel::ZELPage(zel::getRuntime(), 0, n, "") {}
-    void onInit() override { Recorder::rec(name() + ":onInit"); }
-    void createParts() override { Recorder::rec(name() + ":createParts"); }
-    void onLoad() override { Recorder::rec(name() + ":onLoad"); }
-    void display() override { Recorder::rec(name() + ":display"); }
+    void onInit() override { Recorder::rec(getId() + ":onInit"); }
+    void createParts() override { Recorder::rec(getId() + ":createParts"); }
+    void onLoad() override { Recorder::rec(getId() + ":onLoad"); }
+    void display() override { Recorder::rec(getId() + ":display"); }
 };
 
 class OrderApp : public TestApp {
@@ -88,6 +89,9 @@ TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
         zel::db::DBMgr::closeAll();
 
         size_t winsBefore = zel::HmiAppBaseHelper::mCmdWins.size();
+        // The host starts the board (graphics layer and display) before the
+        // application: its command windows are pages on the display.
+        zel_simboard_init(800, 480, 0);
         auto* app = new OrderApp();
         CHILD_CHECK(app->nullKeptSlot);
         CHILD_CHECK_EQ(zel::HmiAppBaseHelper::mCmdWins.size(), winsBefore + 2);

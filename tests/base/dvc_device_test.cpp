@@ -82,9 +82,12 @@ TEST_F(Device, ProtocolParametersFromSettings) {
          {true, false, false, 0, 1200, 120, 120, 5, 4, 0, 3, 1, 1, 0}},
         // Not a number, negative, with a sign or a fraction: the default.
         {R"({"maxWriteLen":"-1","framDelay":"abc","maxAddrInterval":"+3","comDelay":"1.5"})", defaults},
-        // Stored in the field's width; a station beyond int is refused.
-        {R"({"comDelay":"70000","seqAsc":"257","StationNo":"99999999999"})",
-         {false, false, false, 0, 70000 & 0xFFFF, 120, 120, 5, 4, 1, 2, 2, 2, 1}},
+        // Beyond the field's width: refused (the default), never cut to
+        // the low bits (70000 would be 4464).
+        {R"({"comDelay":"70000","seqAsc":"257","StationNo":"99999999999"})", defaults},
+        {R"({"comDelay":"4294968496","StationNo":"70000","seqInt16":"4294967297"})", defaults},
+        {R"({"comDelay":"65535","seqAsc":"255","StationNo":"65535"})",
+         {false, false, false, 65535, 65535, 120, 120, 5, 4, 1, 2, 2, 2, 255}},
     };
     int n = 0;
     for (const Case& c : cases) {

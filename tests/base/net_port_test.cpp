@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -290,6 +291,47 @@ TEST_F(NetPortTest, NoServerNoOpen) {
     ASSERT_EQ(port.set(settings(ntohs(a.sin_port), "")), 1);
     EXPECT_EQ(port.open(), 0);
     EXPECT_EQ(port.status(), 0);
+}
+
+TEST_F(NetPortTest, TricklingPeerHoldsATickOnlyForTheReadWindow) {
+    TcpServer server(TcpServer::Options{});
+    NetComBase port;
+    // Frames from 02 to 03; the read window is 50 ms.
+    openPort(port, server.port(), R"(,"m":"2","h":"02","t":"03")");
+    ASSERT_TRUE(waitFor([&] { return server.accepts() == 1; }));
+    // One byte every 5 ms, well inside the window, of a frame that does not
+    // end while the ticks run: a read that ended only at a silent gap held
+    // the shared ticker for as long as the peer went on.
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread trickle([&] {
+        server.sendToLast("\x02");
+        while (!stop) {
+            server.sendToLast("x");
+            sent.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    int ticks = 0;
+    while (ticks < 5) {
+        const auto start = std::chrono::steady_clock::now();
+        port.sendTick(0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(2)) << "tick " << ticks;
+        ticks += sent.load() > 0;
+    }
+    stop = true;
+    trickle.join();
+    server.sendToLast("\x03");
+    // Nothing was dropped: the frame holds every byte of the trickle.
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(waitFor([&] {
+        port.sendTick(0);
+        return port.rd(frame) > 0;
+    }));
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(sent.load()) + 2);
+    EXPECT_EQ(frame.front(), 0x02);
+    EXPECT_EQ(frame.back(), 0x03);
 }
 
 // Ticks on their own thread while the user's thread writes, reads and cleans.

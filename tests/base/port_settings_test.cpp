@@ -78,6 +78,16 @@ TEST_F(PortSettingsTest, SerialTable) {
          [](const UARTBase::Settings& s) { EXPECT_EQ(s.bufferSize, 0); }},
         {"gap given", "{" + kSerial + R"(,"d":"1","g":"300"})", 1,
          [](const UARTBase::Settings& s) { EXPECT_EQ(s.gapMs, 300); }},
+        // Numbers beyond their type's range are refused, not cut to their low bits.
+        {"baud beyond int", R"({"p":"com3","b":"4294976896","s":"8","r":"0","o":"1","d":"100"})", 0, nullptr},
+        {"read window beyond 16 bits", "{" + kSerial + R"(,"d":"40000"})", 0, nullptr},
+        {"read window of 64 bits", "{" + kSerial + R"(,"d":"4294967346"})", 0, nullptr},
+        {"read window at 16 bits", "{" + kSerial + R"(,"d":"32767"})", 1,
+         [](const UARTBase::Settings& s) { EXPECT_EQ(s.readWindowMs, 32767); }},
+        {"buffer whose low 32 bits are 1024", "{" + kSerial + R"(,"d":"1","f":"4294968320"})", 0, nullptr},
+        {"mode 3 length whose low 32 bits are 4", "{" + kSerial + R"(,"m":"3","l":"4294967300"})", 0, nullptr},
+        {"gap beyond int: the default", "{" + kSerial + R"(,"d":"1","g":"4294967596"})", 1,
+         [](const UARTBase::Settings& s) { EXPECT_EQ(s.gapMs, 1000); }},
         {"not JSON", "{p:", 0, nullptr},
     };
     for (const SetCase& c : cases) {
@@ -135,6 +145,8 @@ TEST_F(PortSettingsTest, NetworkTable) {
         {"port not a number", R"({"p":"10.0.0.1","b":"80x","d":"0"})", 0, nullptr},
         {"no address", R"({"b":"80","d":"0"})", 0, nullptr},
         {"mode 3 length 0", "{" + base + R"(,"m":"3","l":"0"})", 0, nullptr},
+        // Its low 32 bits are 9100: once a connection to the printer port.
+        {"port beyond int", R"({"p":"10.0.0.1","b":"4294976396","d":"0"})", 0, nullptr},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@ add_library(zel_board_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/support/BoardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/FakeKernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/SpiDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/WavFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/VirtualClock.cpp)
 target_include_directories(zel_board_test_support PUBLIC ${CMAKE_SOURCE_DIR}/board/src)
 target_link_libraries(zel_board_test_support PUBLIC zel_test_support zel_assets zel_mi_fake zel_zlog zel_envstore

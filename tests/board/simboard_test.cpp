@@ -137,6 +137,34 @@ TEST_F(SimBoard, EncoderPostsAndPolls) {
     EXPECT_EQ(lv_group_get_focused(g), objs[0]);
 }
 
+TEST_F(SimBoard, EncoderEditsASliderByOne) {
+    lv_obj_t* s = lv_slider_create(lv_scr_act());
+    lv_obj_set_size(s, 200, 20);
+    lv_bar_set_value(s, 40, LV_ANIM_OFF);
+    lv_group_add_obj(g, s);
+    lv_group_focus_obj(s);
+    Recorder rec;
+    rec.setCodes({LV_EVENT_VALUE_CHANGED});
+    rec.attach(s);
+    // A click on an editable object starts editing; turning then steps it.
+    send_encoder_key(1);
+    poll();
+    poll();
+    EXPECT_TRUE(lv_group_get_editing(g));
+    for (int k : {3, 3, 2, 3}) {
+        send_encoder_key(k);
+        poll();
+    }
+    EXPECT_EQ(lv_bar_get_value(s), 42);
+    EXPECT_EQ(rec.count(LV_EVENT_VALUE_CHANGED), 4u);
+    // Another click leaves editing; turning moves the focus again.
+    send_encoder_key(1);
+    poll();
+    poll();
+    EXPECT_FALSE(lv_group_get_editing(g));
+    EXPECT_EQ(lv_bar_get_value(s), 42);
+}
+
 TEST_F(SimBoard, CursorGoesToTheCentreOfTheFocusedObject) {
     addObjects(2);
     lv_obj_t* cur = get_encoder_cursor();

@@ -40,6 +40,23 @@ TEST_F(SqliteTest, OpenInMissingFolderFails) {
     EXPECT_EQ(DBMgr::isDbConnected("no/such/folder/x.db"), nullptr);
 }
 
+TEST_F(SqliteTest, NamesStartingWithFileAreFileNames) {
+    // Read as URIs, the first would be a database in memory that vanishes
+    // with its connection, the second a file of another name.
+    for (const char* name : {"file:kept.db?mode=memory", "file:kept2.db"}) {
+        {
+            DBSqlite db;
+            ASSERT_TRUE(db.connect(name, "", "", "", 0)) << name;
+            ASSERT_TRUE(db.execute("CREATE TABLE t(a)"));
+            ASSERT_TRUE(db.execute("INSERT INTO t VALUES ('stays')"));
+        }
+        EXPECT_EQ(access(name, F_OK), 0) << name;
+        IDatabase* again = fileDb(name);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(scalar(again, "SELECT a FROM t"), "stays") << name;
+    }
+}
+
 TEST_F(SqliteTest, OpenedInWalModeWithFullSync) {
     IDatabase* db = fileDb("w.db");
     ASSERT_NE(db, nullptr);

@@ -127,6 +127,23 @@ TEST_F(SystemTablesTest, Counters) {
 
     ASSERT_TRUE(db->execute("UPDATE S_CFG SET V = 'abc' WHERE K = 'DB_RECIPES'"));
     EXPECT_EQ(DBMgr::getSeed("DB_RECIPES"), "1");
+
+    // Counted in 64 bits: no wrap past 2,147,483,647; the largest value is
+    // refused and stays stored.
+    const struct {
+        const char* stored;
+        const char* next;
+    } wide[] = {
+        {"2147483647", "2147483648"},
+        {"4294967295", "4294967296"},
+        {"9223372036854775806", "9223372036854775807"},
+        {"9223372036854775807", ""},
+    };
+    for (const auto& w : wide) {
+        ASSERT_TRUE(db->execute(std::string("UPDATE S_CFG SET V = '") + w.stored + "' WHERE K = 'DB_RECIPES'"));
+        EXPECT_EQ(DBMgr::getSeed("DB_RECIPES"), w.next) << w.stored;
+    }
+    EXPECT_EQ(scalar(db, "SELECT V FROM S_CFG WHERE K = 'DB_RECIPES'"), "9223372036854775807");
 }
 
 TEST_F(SystemTablesTest, EmptyKeyTouchesNothing) {

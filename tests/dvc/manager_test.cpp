@@ -193,6 +193,10 @@ TEST_F(Manager, LoadFailuresLeaveTheirDevicesWithoutDriver) {
     rt_->dm->addDevice("nofactory", dev("zt_dvc_nofactory", "COM22"));
     rt_->dm->addDevice("null", dev("zt_dvc_null", "COM23"));
     rt_->dm->addDevice("evil", dev("../zt_dvc", "COM24"));
+    // "-" can never be part of lib<name>_loadDriver; a line break in a name
+    // must not start a log line of its own.
+    rt_->dm->addDevice("dash", dev("zt-dvc", "COM26"));
+    rt_->dm->addDevice("forged", dev("x\\nERR: forged", "COM27"));
     rt_->dm->addDevice("good", dev("zt_dvc", "COM25"));
     StdoutCapture out;
     rt_->dm->run();
@@ -206,6 +210,12 @@ TEST_F(Manager, LoadFailuresLeaveTheirDevicesWithoutDriver) {
     EXPECT_NE(text.find("libzt_dvc_null_loadDriver returned no driver"), std::string::npos) << text;
     EXPECT_NE(text.find("dlopen fail.driver library name [../zt_dvc] is not a plain name"), std::string::npos)
         << text;
+    EXPECT_NE(text.find("dlopen fail.driver library name [zt-dvc] is not a plain name ([A-Za-z0-9_]+)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("dlopen fail.driver library name [x\\nERR: forged] is not a plain name"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\nERR: forged"), std::string::npos) << text;
 
     // The libraries that gave no driver are released again.
     for (const char* lib : {"zt_dvc_nofactory", "zt_dvc_null"}) {

@@ -241,6 +241,18 @@ TEST_F(EscImageTest, RefusedImagesQueueNothingAndSaySo) {
     const std::string good = png("good", black);
     const std::string text = dir_.file("notes.png");
     zel_test::writeFile(text, "not an image");
+    // A BMP of width 0: the scaling once read before the decoded pixels.
+    const std::string noWidth = dir_.file("width0.bmp");
+    zel_test::writeFile(noWidth, std::string("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"
+                                             "\0\0\0\0\x01\0\0\0\x01\0\x18\0",
+                                             30) +
+                                     std::string(24, '\0') + std::string(4, '\0'));
+    // 62 bytes that claim 16,777,216 x 31 pixels: refused before decoding.
+    const std::string giant = dir_.file("giant.bmp");
+    zel_test::writeFile(giant, std::string("BM\x3E\0\0\0\0\0\0\0\x3E\0\0\0\x28\0\0\0"
+                                           "\0\0\0\x01\x1F\0\0\0\x01\0\x01\0",
+                                           30) +
+                                   std::string(24, '\0') + std::string("\0\0\0\0\xFF\xFF\xFF\0", 8));
     const struct {
         const char* name;
         std::string path;
@@ -251,6 +263,8 @@ TEST_F(EscImageTest, RefusedImagesQueueNothingAndSaySo) {
         {"row bytes beyond 16 bits", good, 600000, 1},
         {"height beyond 16 bits", good, 8, 70000},
         {"2 GiB of pixels", good, 524280, 1100},
+        {"BMP of width 0", noWidth, 8, 8},
+        {"62-byte BMP of 520 million pixels", giant, 8, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -223,7 +223,8 @@ TEST_F(EscPrinterTest, FailedSetKeepsThePortAndANewOneReplacesIt) {
     ASSERT_TRUE(printer_.set(R"({"pm":"0","p":"USB1"})"));
     EXPECT_EQ(log->closes, 1);
     EXPECT_TRUE(log->destroyed);
-    EXPECT_EQ(typeid(*printer_.state().transport()), typeid(USBPrinterBase));
+    auto* const transport = printer_.state().transport();
+    EXPECT_EQ(typeid(*transport), typeid(USBPrinterBase));
 }
 
 TEST_F(EscPrinterTest, DestructionClosesThePort) {

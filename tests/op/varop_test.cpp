@@ -105,7 +105,7 @@ private:
         std::vector<std::string> texts;
         Device* echo = nullptr;
     };
-    bool echo_;
+    [[maybe_unused]] bool echo_;
     Sink sink_;
 };
 

@@ -11,6 +11,7 @@
 #include "type/TTable.h"
 #include "type/internal/TableCsv.h"
 #include "type/internal/TableFill.h"
+#include "util/Debug.h"
 #include "util/KVUtil.h"
 
 using namespace zel;
@@ -542,11 +543,64 @@ TEST_F(TableTest, CsvRoundTripOfGeneratedTables) {
     EXPECT_EQ(snap(back), snap(t));
 }
 
+// The records of a text the reader accepts.
+std::vector<Texts> records(const std::string& text) {
+    std::vector<Texts> out;
+    std::string error;
+    EXPECT_TRUE(parseCsv(text, out, error)) << error;
+    return out;
+}
+
 TEST(TableCsvParser, Records) {
     using Records = std::vector<Texts>;
-    EXPECT_EQ(parseCsv(""), Records{});
-    EXPECT_EQ(parseCsv("\"\""), (Records{{""}}));
-    EXPECT_EQ(parseCsv(","), (Records{{"", ""}}));
-    EXPECT_EQ(parseCsv("\"x\"y,z\r"), (Records{{"xy", "z"}}));
-    EXPECT_EQ(parseCsv("a\r\rb"), (Records{{"a\r\rb"}}));
+    EXPECT_EQ(records(""), Records{});
+    EXPECT_EQ(records("\"\""), (Records{{""}}));
+    EXPECT_EQ(records(","), (Records{{"", ""}}));
+    EXPECT_EQ(records("\"x\"y,z\r"), (Records{{"xy", "z"}}));
+    EXPECT_EQ(records("a\r\rb"), (Records{{"a\r\rb"}}));
+}
+
+TEST(TableCsvParser, WideRowsAndHugeCellsRefuseTheWholeText) {
+    using zel::data::internal::kCsvMaxCellBytes;
+    using zel::data::internal::kCsvMaxColumns;
+    const std::string widest(kCsvMaxColumns - 1, ',');  // 4096 fields
+    const std::string biggest(kCsvMaxCellBytes, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {"4096 fields", "h\n" + widest, ""},
+        {"4097 fields", "h\n" + widest + ",", "CSV line 2: more than 4096 columns"},
+        {"4097 fields after a quoted line break", "\"a\nb\"\nx\n" + widest + ",z", "CSV line 4: more than 4096 columns"},
+        {"30 MB of commas", std::string(30000000, ','), "CSV line 1: more than 4096 columns"},
+        {"a cell of 1 MiB", "h\n" + biggest, ""},
+        {"a cell of 1 MiB and 1 byte", "h\n" + biggest + "x", "CSV line 2: a cell longer than 1048576 bytes"},
+        {"a quoted cell of 1 MiB and 1 byte", "\"" + biggest + "x\",h", "CSV line 1: a cell longer than 1048576 bytes"},
+        {"a cell of 1 MiB and 1 byte before more lines", biggest + "x\na\nb", "CSV line 1: a cell longer than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Texts> out{{"left over"}};
+        std::string error;
+        EXPECT_EQ(parseCsv(c.text, out, error), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+        if (*c.error) {
+            EXPECT_TRUE(out.empty());
+        }
+    }
+
+    // A table set from a refused text keeps its content, says why and
+    // leaves the reason as the last error.
+    TTable t("kept", "", "");
+    t.set("a,b\n1,2");
+    const std::string before = t.toStr(0);
+    util::DEBUG::set(3, false);
+    testing::internal::CaptureStdout();
+    t.set("h\n" + widest + ",");
+    const std::string log = testing::internal::GetCapturedStdout();
+    util::DEBUG::set(0, false);
+    EXPECT_EQ(t.toStr(0), before);
+    EXPECT_EQ(log, "table [kept]: text refused, table unchanged: CSV line 2: more than 4096 columns\n");
+    EXPECT_EQ(util::DEBUG::getLastErrorString(), "CSV line 2: more than 4096 columns");
 }

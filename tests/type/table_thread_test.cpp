@@ -82,7 +82,9 @@ TEST(TableThreads, ReloadWhileReading) {
         shared.setSelectedIndex(n - 1, nullptr);
         int k = 0, l = 0;
         shared.getKeyLabelIndex(k, l);
-        const auto records = parseCsv(shared.toStr(0));
+        std::vector<std::vector<std::string>> records;
+        std::string error;
+        ASSERT_TRUE(parseCsv(shared.toStr(0), records, error)) << error;
         for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i].size(), records[0].size());
         ++reads;
     }

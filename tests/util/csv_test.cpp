@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <list>
 #include <string>
@@ -43,6 +48,15 @@ protected:
         std::string text = "id,name\n";
         for (int i = 1; i <= rows; ++i) text += std::to_string(i) + ",name_" + std::to_string(i) + "\n";
         return text;
+    }
+    // Files of the test folder that an export writes before renaming them.
+    int temporaryFiles() const {
+        int n = 0;
+        if (DIR* d = opendir(dir_.path().c_str())) {
+            while (dirent* e = readdir(d)) n += std::string(e->d_name).find(".tmp") != std::string::npos;
+            closedir(d);
+        }
+        return n;
     }
     zel_test::TempDir dir_;
     int made_ = 0;
@@ -89,6 +103,11 @@ TEST_F(CsvTest, FailuresGiveTheirTexts) {
         {db, "t", "SELECT * FROM t WHERE id < 0", at("f.csv"), "t has no data."},
         {db0, "t", "", at("g.csv"), "t has no data."},
     };
+    // A failed export leaves the previous file as it was (and no temporary
+    // file beside it).
+    const std::string previous = "previous complete export\n";
+    for (const auto& c : cases)
+        if (c.csvFile != at("missing/a.csv")) writeFile(c.csvFile, previous);
     for (const auto& c : cases) {
         std::string error;
         zel_test::StdoutCapture out;
@@ -100,9 +119,10 @@ TEST_F(CsvTest, FailuresGiveTheirTexts) {
             EXPECT_EQ(printed, "[zel export]" + c.error + "\n");
         }
         if (c.csvFile != at("missing/a.csv")) {
-            EXPECT_EQ(readFile(c.csvFile), "") << "exists and is empty: " << c.error;
+            EXPECT_EQ(readFile(c.csvFile), previous) << "left as it was: " << c.error;
         }
     }
+    EXPECT_EQ(temporaryFiles(), 0);
     std::string error;
     EXPECT_TRUE(FileUtil::exportDB2CSV(db, "we\"ird name", at("w.csv"), error)) << error;
     EXPECT_EQ(readFile(at("w.csv")), "a\nw\n");
@@ -158,6 +178,33 @@ TEST_F(CsvTest, TableExportOverwriteAndFailures) {
     EXPECT_EQ(FileUtil::exportTableToFile(table, "/dev/full", true), 1) << "a failed write is not success";
 }
 
+TEST_F(CsvTest, KilledExportLeavesThePreviousFile) {
+    const std::string db = dbWithRows(200000);
+    const std::string out = at("big.csv");
+    const std::string previous = "previous complete export\n";
+    writeFile(out, previous);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        FileUtil::exportDB2CSV(db, "t", out, error);
+        _exit(0);
+    }
+    // Killed while the new file is being written.
+    const bool writing = zel_test::waitFor([&] { return temporaryFiles() > 0; }, std::chrono::seconds(20));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(writing) << "the export never started writing";
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the export ended before it was killed";
+    EXPECT_EQ(readFile(out), previous);
+
+    // A whole export then replaces it (and takes no leftover for its own).
+    std::string error;
+    ASSERT_TRUE(FileUtil::exportDB2CSV(dbWithRows(3), "t", out, error)) << error;
+    EXPECT_EQ(readFile(out), expectedRows(3));
+}
+
 TEST_F(CsvTest, ImportResults) {
     mkdir(at("dir").c_str(), 0755);
     writeFile(at("empty.csv"), "");
@@ -172,6 +219,16 @@ TEST_F(CsvTest, ImportResults) {
                  {at("blank.csv"), 3}};
     for (const auto& c : cases) EXPECT_EQ(FileUtil::importTableFromFile(table, c.path), c.result) << c.path;
     EXPECT_EQ(table.getValue(0, 0), "me") << "failed imports leave the table alone";
+
+    // A row wider than 4096 fields or a cell above 1 MiB: refused, told,
+    // the table unchanged (30 MB of commas once took a minute and 3 GB).
+    writeFile(at("wide.csv"), "a\n" + std::string(30000000, ','));
+    writeFile(at("huge-cell.csv"), "a\n\"" + std::string((1 << 20) + 1, 'x') + "\"");
+    for (const char* name : {"wide.csv", "huge-cell.csv"}) {
+        EXPECT_EQ(FileUtil::importTableFromFile(table, at(name)), 4) << name;
+        EXPECT_EQ(table.getValue(0, 0), "me") << name;
+        EXPECT_EQ(DEBUG::getLastErrorString().rfind("CSV line 2: ", 0), 0u) << DEBUG::getLastErrorString();
+    }
 
     EXPECT_EQ(FileUtil::importTableFromFile(table, at("ok.csv")), 0);
     EXPECT_EQ(table.getColumnNames(), (std::vector<std::string>{"a", "b"}));

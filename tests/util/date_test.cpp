@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,70 @@ TEST_F(DateUtilTest, DayStepsAcrossMonthAndYearEnds) {
         {20240228, 20240227, 20240229}, {20240229, 20240228, 20240301}, {20230228, 20230227, 20230301},
         {20240101, 20231231, 20240102}, {20231231, 20231230, 20240101}, {20000301, 20000229, 20000302},
         {19000301, 19000228, 19000302},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateUtil::prevDay(c.date), c.prev) << c.date;
+        EXPECT_EQ(DateUtil::nextDay(c.date), c.next) << c.date;
+    }
+}
+
+// Seconds since 0001-01-01 counted the plain way, year by year and month
+// by month, as the reference for the calendar arithmetic.
+int64_t plainSeconds(int y, int m, int d, int hh, int mm, int ss) {
+    auto leap = [](int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; };
+    static const int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int64_t days = 0;
+    for (int year = 1; year < y; ++year) days += leap(year) ? 366 : 365;
+    for (int month = 1; month < m; ++month) days += kLength[month - 1] + (month == 2 && leap(y) ? 1 : 0);
+    days += d - 1;
+    return days * 86400 + hh * 3600 + mm * 60 + ss;
+}
+
+int64_t plainSeconds(const std::string& t) {
+    auto f = [&t](size_t at, size_t n) { return std::stoi(t.substr(at, n)); };
+    return plainSeconds(f(0, 4), f(5, 2), f(8, 2), f(11, 2), f(14, 2), f(17, 2));
+}
+
+TEST_F(DateUtilTest, DiffInSecondsCoversYearsOneTo9999) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-01-01 00:00:00", "1600-01-01 00:00:00"},  // 13,380,163,200 s; once +5,066,580,873
+        {"1600-03-01 00:00:00", "1600-02-28 12:00:00"},  // 1600 is a leap year
+        {"1900-03-01 00:00:00", "1900-02-28 00:00:00"},  // 1900 is not
+        {"2038-01-19 03:14:08", "2038-01-19 03:14:07"},  // past 32-bit seconds
+        {"2300-01-01 00:00:00", "1970-01-01 00:00:00"},  // past 64-bit nanoseconds
+        {"9999-12-31 23:59:59", "0001-01-01 00:00:00"},
+        {"0001-01-01 00:00:00", "9999-12-31 23:59:59"},
+    };
+    for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
+        ScopedTz tz(zone);
+        for (const auto& c : cases)
+            EXPECT_EQ(DateUtil::diffInSeconds(c.first, c.second), plainSeconds(c.first) - plainSeconds(c.second))
+                << zone << ": " << c.first << " - " << c.second;
+    }
+    // No date on either side: 0, never garbage.
+    const char* const notDates[] = {"0000-00-00 00:00:00", "2024-13-01 00:00:00", "2024-00-10 00:00:00",
+                                    "10000-01-01 00:00:00", "", "yesterday"};
+    for (const char* text : notDates) {
+        EXPECT_EQ(DateUtil::diffInSeconds(text, "2024-01-01 00:00:00"), 0) << text;
+        EXPECT_EQ(DateUtil::diffInSeconds("2024-01-01 00:00:00", text), 0) << text;
+    }
+    // The time point counts nanoseconds: outside 1678-2262 it is the epoch.
+    ScopedTz tz("UTC");
+    for (const char* text : {"1600-01-01 00:00:00", "2300-01-01 00:00:00", "0000-00-00 00:00:00"})
+        EXPECT_EQ(DateUtil::parse(text, "%Y-%m-%d %H:%M:%S").time_since_epoch().count(), 0) << text;
+    EXPECT_EQ(DateUtil::parse("1700-01-01 00:00:00", "%Y-%m-%d %H:%M:%S").time_since_epoch(),
+              std::chrono::seconds(plainSeconds("1700-01-01 00:00:00") - plainSeconds("1970-01-01 00:00:00")));
+}
+
+TEST_F(DateUtilTest, DayStepsBeyondTheCompactRangeAreRefused) {
+    struct Case {
+        int date, prev, next;
+    } cases[] = {
+        {2147481231, 2147481230, 0},  // 214748-12-31: the next day does not fit an int
+        {2147480101, 2147471231, 2147480102},
+        {2147483647, 0, 0},           // month 36, day 47: normalised beyond the range
+        {INT32_MIN, 0, 0},
+        {99991231, 99991230, 100000101},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DateUtil::prevDay(c.date), c.prev) << c.date;

@@ -72,6 +72,21 @@ TEST_F(DebugTest, LongMessageIsNotTruncated) {
     EXPECT_EQ(logOnce(1, big.c_str()), big + "\n");
 }
 
+TEST_F(DebugTest, TextsFromOutsideStayOnTheirLine) {
+    DEBUG::set(3, true, false);
+    const struct {
+        const char* msg;
+        const char* line;
+    } cases[] = {
+        {"dll [x\nERR: forged]", "[src/util/Util.cpp:1259] WARN: dll [x\\nERR: forged]\n"},
+        {"a\rb\x1b[2Kc\x7f", "[src/util/Util.cpp:1259] WARN: a\\rb\\x1B[2Kc\\x7F\n"},
+        {"tab\there \xe4\xb8\xad \\n", "[src/util/Util.cpp:1259] WARN: tab\there \xe4\xb8\xad \\n\n"},
+        // A message that ends its own line (as some do) keeps that end.
+        {"table is not exist. t\n", "[src/util/Util.cpp:1259] WARN: table is not exist. t\n\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(logOnce(2, c.msg), c.line);
+}
+
 TEST_F(DebugTest, SetOutsideRangeChangesNothing) {
     DEBUG::set(2, true, false);
     DEBUG::set(4, false, false);

@@ -77,20 +77,45 @@ TEST(Encrypt, RoundTripsPasswordsOfEveryLength) {
 }
 
 TEST(Encrypt, KeyByteInPasswordCutsIt) {
-    // The byte equal to the key scrambles to zero, where decoding stops. Among
-    // the first 12 bytes it also lands in the prefix, before the end mark, so
-    // nothing of the password comes back.
+    // The byte equal to the key scrambles to zero, where decoding stops: the
+    // password comes back cut before it. (The prefix never holds the key
+    // byte, so an early one no longer loses everything.)
     const std::string k(1, kKey);
     struct Case { std::string password; std::string want; };
     const Case cases[] = {
         {"abcdefghijklmn" + k + "xyz", "abcdefghijklmn"},
         {"abcdefghijkl" + k, "abcdefghijkl"},
-        {"abc" + k + "def", ""},
+        {"abc" + k + "def", "abc"},
         {k, ""},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(sameSecret(Decrypt("u", Encrypt("u", c.password, kKey), kKey), c.want))
             << "password length " << c.password.size();
+}
+
+TEST(Encrypt, CompanionsHoldingTheKeyByteOrEndMarkRoundTrip) {
+    // Every password without the key byte comes back, whatever the companion:
+    // the user name "KEVIN" under the key 'K', "admin" under 'a', names
+    // holding the end mark, the key byte filling the whole prefix.
+    const struct {
+        std::string companion;
+        std::string password;
+        char key;
+    } cases[] = {
+        {"KEVIN", "ab", 'K'},
+        {"admin", "secret", 'a'},
+        {"admin", "", 'a'},
+        {"KKKKKKKKKKKKKKKK", "x", 'K'},
+        {std::string(1, kEndMark) + "user", "pw", 'K'},
+        {"u", std::string(1, kEndMark) + "pw", 'K'},
+        {"u", std::string(12, kEndMark), 'K'},
+        {"\xFF\x80name", "\xFFpass", '\x80'},
+    };
+    for (const auto& c : cases) {
+        const std::string stored = Encrypt(c.companion, c.password, c.key);
+        EXPECT_TRUE(sameSecret(Decrypt(c.companion, stored, c.key), c.password))
+            << "companion of " << c.companion.size() << " bytes, key " << int(c.key);
+    }
 }
 
 TEST(Encrypt, DecryptPassesPlainTextAndRejectsBrokenText) {

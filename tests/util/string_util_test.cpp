@@ -11,6 +11,7 @@
 
 #include "base/ILanguageManager.h"
 #include "support/TestSupport.h"
+#include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/DateLanguage.h"
 
@@ -55,8 +56,70 @@ TEST(StringShape, JoinAndReplace) {
 }
 
 TEST(StringShape, RegexReplaceAndInvalidPattern) {
-    EXPECT_EQ(StringUtil::rreplace("a1b22", "([0-9]+)", "<$1>"), "a<1>b<22>");
-    EXPECT_EQ(StringUtil::rreplace("abc", "(", "x"), "abc");
+    // The results the standard library's ECMAScript replacement gave.
+    struct Case { std::string text, pattern, format, want; };
+    const Case cases[] = {
+        {"a1b22", "([0-9]+)", "<$1>", "a<1>b<22>"},
+        {"abc", "x*", "-", "-a-b-c-"},
+        {"baaac", "a*", "-", "-b--c-"},
+        {"hello world", "o", "0", "hell0 w0rld"},
+        {"hello world", "(\\w+) (\\w+)", "$2 $1", "world hello"},
+        {"2024-01-31", "(\\d{4})-(\\d{2})-(\\d{2})", "$3/$2/$1", "31/01/2024"},
+        {"abc", "b", "[$`|$&|$']", "a[a|b|c]c"},
+        {"abc", "b", "$$ $ $x $9 $0 $", "a$ $ $x  b $c"},
+        {"abcdefghijkl", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "$11-$10-$1$2", "k-j-abl"},
+        {"aaa", "a|b", "X", "XXX"},
+        {"Line1\nLine2", ".+", "<$&>", "<Line1>\n<Line2>"},
+        {"Line1\r\nLine2", "^.*$", "<$&>", "Line1\r\nLine2"},
+        {"x\n", "x$", "y", "x\n"},
+        {"ab\nab", "b$", "B", "ab\naB"},
+        {"a.b.c", "\\.", "\\", "a\\b\\c"},
+        {"tab\there", "\\s", "_", "tab_here"},
+        {"caps LOCK", "[A-Z]+", "($&)", "caps (LOCK)"},
+        {"aXbXc", "(?:X)", ",", "a,b,c"},
+        {"foobar", "(?=bar)", "|", "foo|bar"},
+        {"aaa", "a*?", "-", "-------"},
+        {"123abc", "\\D", "", "123"},
+        {"", "", "e", "e"},
+        {"", "x", "e", ""},
+        {"ab", "", "-", "-a-b-"},
+        {"a-b_c", "[^a-z]", ".", "a.b.c"},
+        {"\xe4\xb8\xad\xe6\x96\x87", "\xe6\x96\x87", "wen", "\xe4\xb8\xadwen"},
+        {"abab", "(ab)\\1", "[$1]", "[ab]"},
+        {"colour color", "colou?r", "C", "C C"},
+        {"AbC", "[a-z]", "*", "A*C"},
+        {"abc", "(", "x", "abc"},  // invalid pattern: unchanged
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringUtil::rreplace(c.text, c.pattern, c.format), c.want)
+            << "[" << c.text << "] ~ [" << c.pattern << "] -> [" << c.format << "]";
+}
+
+TEST(StringShape, RegexOverLongTextsEndsWithoutCrash) {
+    // The standard library's matcher recursed once per character: these
+    // ended the process with a stack overflow.
+    const std::string as(200000, 'a');
+    std::string abs;
+    for (int i = 0; i < 100000; ++i) abs += "ab";
+    EXPECT_EQ(StringUtil::rreplace(as, ".*", "x"), "xx");
+    EXPECT_EQ(StringUtil::rreplace(as, "a+", "x"), "x");
+    EXPECT_TRUE(StringUtil::match("a+", as));
+    EXPECT_TRUE(StringUtil::match("(ab|a)+", abs));
+    const std::string replaced = StringUtil::rreplace(abs, "(ab|a)+", "x");
+    EXPECT_TRUE(replaced == "x" || replaced == abs) << replaced.size();
+    // Backtracking without end reaches the step bound: text unchanged, one
+    // WARN line, false from match.
+    const std::string hostile = std::string(40, 'a') + "!";
+    zel::util::DEBUG::set(2, false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(StringUtil::rreplace(hostile, "(a+)+$", "x"), hostile);
+    EXPECT_FALSE(StringUtil::match("(a|aa)+", hostile));
+    const std::string log = testing::internal::GetCapturedStdout();
+    zel::util::DEBUG::set(0, false);
+    EXPECT_NE(log.find("rreplace: pattern [(a+)+$] over 41 characters: match limit exceeded; text left unchanged\n"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("match: pattern [(a|aa)+] over 41 characters: match limit exceeded\n"), std::string::npos)
+        << log;
 }
 
 TEST(StringShape, SplitByLength) {
@@ -345,6 +408,14 @@ TEST(StringRegex, MatchesWholeText) {
         {"", "x", false},
         {"[0-9", "1", false},  // invalid pattern: false, no abort
         {"(", "(", false},
+        // the core's own patterns (removable disks)
+        {"^udisk_[A-Za-z0-9]+$", "udisk_ab1", true},
+        {"^udisk_[A-Za-z0-9]+$", "udisk_", false},
+        {"^sd[a-z]?[0-9]?$", "sda1", true},
+        {"^sd[a-z]?[0-9]?$", "sdab", false},
+        {"[[:digit:]]{2,3}", "123", true},
+        {"a.b", "a\nb", true},  // "." takes any byte, line ends too
+        {"x$", "x\n", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringUtil::match(c.pattern, c.text), c.want) << c.pattern << " ~ " << c.text;

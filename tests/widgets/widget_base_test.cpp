@@ -12,7 +12,6 @@
 #include "base/AppRuntime.h"
 #include "base/IVarManager.h"
 #include "base/internal/NullObjects.h"
-#include "lv_internal.h"
 #include "support/TestSupport.h"
 #include "type/TFloat.h"
 #include "type/TInt.h"
@@ -422,7 +421,7 @@ TEST_F(WidgetBase, AbsolutePositions) {
     ZELWidget::getAbsPosition(x, y, w.getObj());
     EXPECT_EQ(x, w.getX() + parent.getX());
     EXPECT_EQ(y, w.getY() + parent.getY());
-    zel::lv::setScrollOffset(parent.getObj(), 4, 9);
+    lv_obj_scroll_to(parent.getObj(), 4, 9, LV_ANIM_OFF);
     int sx = 0, sy = 0;
     ZELWidget::getAbsPosition(sx, sy, w.getObj());
     EXPECT_EQ(sx, w.getX() + parent.getX() - 4);

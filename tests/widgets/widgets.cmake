@@ -9,8 +9,12 @@ foreach(src ${_zel_widget_tests})
   string(REGEX REPLACE "_test$" "" stem ${stem})
   if(TARGET test_widgets_${stem})
     target_link_libraries(test_widgets_${stem} PRIVATE zel_widget_kit)
-    # Scroll offsets are set through the layer's internal hook until the
-    # layer scrolls by itself.
+    # Some checks read the layer's own records (a display's rotation).
     target_include_directories(test_widgets_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/platform/lvgl/src)
   endif()
 endforeach()
+
+# Counts operator new: it must not share the kit's runtime (threads, tickers).
+if(TARGET test_widgets_style_alloc)
+  target_link_libraries(test_widgets_style_alloc PRIVATE zel_lvgl_testkit)
+endif()

@@ -3,6 +3,10 @@
  * QR-code object and snapshots. Included by lvgl.h; valid C99 and C++.
  * User-interface thread only.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_CANVAS_H
 #define ZEL_LV_CANVAS_H
 

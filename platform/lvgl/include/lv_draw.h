@@ -28,6 +28,10 @@
  *       blend_mode:4 in byte 18, frame_id 20, antialias:1 in byte 24.
  * Bit fields fill their byte from the least significant bit, in order.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_DRAW_H
 #define ZEL_LV_DRAW_H
 

@@ -3,6 +3,10 @@
  * the style declarations (the flex style properties use these types); valid
  * C99 and C++. User-interface thread only.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_FLEX_SCROLL_H
 #define ZEL_LV_FLEX_SCROLL_H
 

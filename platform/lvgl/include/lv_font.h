@@ -3,6 +3,10 @@
  * symbol texts. Included by lvgl.h before the style declarations; valid C99
  * and C++. User-interface thread only.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_FONT_H
 #define ZEL_LV_FONT_H
 

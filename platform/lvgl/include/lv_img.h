@@ -2,6 +2,10 @@
  * Graphics layer: image descriptors and colour formats. Included by lvgl.h;
  * valid C99 and C++. User-interface thread only.
  */
+/* Included alone, it takes lvgl.h first, which brings this file in at its
+ * own place. */
+#include "lvgl.h"
+
 #ifndef ZEL_LV_IMG_H
 #define ZEL_LV_IMG_H
 

@@ -392,6 +392,7 @@ uint32_t lv_timer_handler(void);
 #include "lv_img.h"
 #include "lv_draw.h"
 #include "lv_canvas.h"
+#include "lv_value_widgets.h"
 
 /* ---------------------------------------------------------------- display */
 

@@ -42,6 +42,59 @@ int init_beep_handler(zel_lv_beep_cb_t handler);
  * any. */
 void zel_lv_key_beep(void);
 
+/* ------------------------------------------------------------ picture files
+ * One decoder for PNG (libpng), JPEG (libjpeg-turbo) and uncompressed BMP
+ * files, from a file or from memory. Every decode reads the declared size
+ * first and refuses a width or height of 0, and more pixels than the
+ * caller's budget, before it allocates anything. Safe from any thread (no
+ * shared state). */
+
+typedef enum {
+    ZEL_LV_IMG_OK = 0,
+    ZEL_LV_IMG_ERR_ARG,         /* a NULL argument */
+    ZEL_LV_IMG_ERR_IO,          /* missing, unreadable or not a regular file */
+    ZEL_LV_IMG_ERR_FORMAT,      /* neither PNG, JPEG nor BMP */
+    ZEL_LV_IMG_ERR_UNSUPPORTED, /* a kind of PNG, JPEG or BMP not read here
+                                   (run-length or embedded BMP data ...) */
+    ZEL_LV_IMG_ERR_SIZE,        /* a width or height of 0 */
+    ZEL_LV_IMG_ERR_BUDGET,      /* more pixels than the caller allows */
+    ZEL_LV_IMG_ERR_CORRUPT,     /* damaged or truncated data */
+    ZEL_LV_IMG_ERR_NOMEM        /* the pixels could not be allocated */
+} zel_lv_img_res_t;
+
+typedef struct {
+    uint32_t w;
+    uint32_t h;
+    /* w * h pixels, rows top first, each 0xAARRGGBB (as lv_color_t.full)
+     * with straight (not premultiplied) alpha; NULL after an info call. */
+    uint32_t * argb;
+} zel_lv_img_t;
+
+/* Decodes a picture. `max_pixels` is the caller's budget for w * h. On
+ * success `out` holds the picture (release it with zel_lv_img_free); on any
+ * other result `out` is all zero. */
+zel_lv_img_res_t zel_lv_img_decode_file(const char * path, uint64_t max_pixels, zel_lv_img_t * out);
+zel_lv_img_res_t zel_lv_img_decode_mem(const void * data, size_t size, uint64_t max_pixels,
+                                       zel_lv_img_t * out);
+
+/* Reads only the header: fills out->w and out->h (out->argb stays NULL).
+ * The same checks as a decode, without decoding the pixels. */
+zel_lv_img_res_t zel_lv_img_info_file(const char * path, uint64_t max_pixels, zel_lv_img_t * out);
+zel_lv_img_res_t zel_lv_img_info_mem(const void * data, size_t size, uint64_t max_pixels,
+                                     zel_lv_img_t * out);
+
+/* Frees the pixels and zeroes the struct; NULL and empty structs are fine. */
+void zel_lv_img_free(zel_lv_img_t * img);
+
+/* A short English text for a result ("ok", "truncated or damaged data" ...). */
+const char * zel_lv_img_strerror(zel_lv_img_res_t res);
+
+/* A style property of `part` resolved as the object shows it in `state`
+ * (its own states, not its current ones; inherited values still come from
+ * the ancestors as they are). */
+lv_style_value_t zel_lv_obj_get_style_prop_in_state(const lv_obj_t * obj, lv_part_t part, lv_state_t state,
+                                                    lv_style_prop_t prop);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace zel::lv {
+struct ObjExt;
+}
+
 // ------------------------------------------------------------------ classes
 
 // What a class says about itself for focus handling: inherit from the base
@@ -36,6 +40,11 @@ struct _lv_obj_class_t {
     uint8_t editable;   // ZelLvClassAttr
     uint8_t group_def;  // ZelLvClassAttr
     const char* name;
+    // Makes the per-object data of this class (nullptr: none of its own).
+    // objCreate uses the most derived class's factory before any
+    // constructor runs, so a derived class's data type derives from its
+    // base's and each constructor finds its part ready.
+    zel::lv::ObjExt* (*ext_create)();
 };
 
 namespace zel::lv {
@@ -86,6 +95,8 @@ void setLocalStyle(lv_obj_t* obj, uint16_t prop, StyleValue v, lv_style_selector
 // local values and added styles, then (inherited properties) the own main
 // part and the ancestors, then the default.
 StyleValue getStyle(const lv_obj_t* obj, lv_part_t part, uint16_t prop);
+// As getStyle, with the object in `state` instead of its current state.
+StyleValue getStyleInState(const lv_obj_t* obj, lv_part_t part, lv_state_t state, uint16_t prop);
 inline int32_t styleNum(const lv_obj_t* obj, uint16_t prop) { return getStyle(obj, LV_PART_MAIN, prop).num; }
 // Stores `prop` in a shared style (replacing its value).
 void styleSetProp(lv_style_t* style, uint16_t prop, StyleValue v);
@@ -96,6 +107,10 @@ bool styleFind(const lv_style_t* style, uint16_t prop, StyleValue* out);
 void styleStateChanged(lv_obj_t* obj, lv_state_t prev);
 // Adds the default theme's styles to a new object, before any other style.
 void themeApply(lv_obj_t* obj);
+// While > 0 (an object is being constructed) style changes send no
+// STYLE_CHANGED; values and layout stay exact.
+void styleQuietBegin();
+void styleQuietEnd();
 void themeDeinit();
 // Ends every animation (lv_deinit).
 void animDeinit();
@@ -191,6 +206,17 @@ void assertUiThread(const char* func);
 // parent NULL creates a screen on `disp` (NULL: the default display).
 lv_obj_t* objCreate(const lv_obj_class_t* class_p, lv_obj_t* parent, lv_disp_t* disp = nullptr);
 bool isLive(const lv_obj_t* obj);
+
+// An object captured before a callback that may delete it; the serial tells
+// a new object at the same address apart.
+struct ObjRef {
+    lv_obj_t* obj;
+    uint64_t serial;
+    explicit ObjRef(lv_obj_t* o) : obj(o), serial(o ? o->serial : 0) {}
+    bool alive() const { return obj != nullptr && isLive(obj) && obj->serial == serial; }
+    // Alive and not on its way out.
+    bool usable() const { return alive() && !obj->being_deleted; }
+};
 bool isScreen(const lv_obj_t* obj);  // screens and layers: no parent
 lv_obj_t* screenOf(const lv_obj_t* obj);
 // Deletes `obj` and its subtree without the layer protection (lv_deinit).

@@ -9,6 +9,7 @@
 // always take their display's size.
 extern "C" const lv_obj_class_t lv_obj_class = {
     nullptr, nullptr, nullptr, zel::lv::objEventBase, 100, 100, ZEL_LV_CLASS_ATTR_FALSE, ZEL_LV_CLASS_ATTR_FALSE, "lv_obj",
+    nullptr,
 };
 
 namespace {
@@ -35,15 +36,6 @@ void destruct(lv_obj_t* obj) {
     for (const lv_obj_class_t* c = obj->class_p; c != nullptr; c = c->base_class)
         if (c->destructor_cb) c->destructor_cb(c, obj);
 }
-
-// A parent captured before a callback may be gone afterwards; the serial
-// tells a new object at the same address apart.
-struct ObjRef {
-    lv_obj_t* obj;
-    uint64_t serial;
-    explicit ObjRef(lv_obj_t* o) : obj(o), serial(o ? o->serial : 0) {}
-    bool alive() const { return obj != nullptr && zel::lv::isLive(obj) && obj->serial == serial; }
-};
 
 void delCore(lv_obj_t* obj) {
     obj->being_deleted = true;
@@ -135,8 +127,17 @@ lv_obj_t* objCreate(const lv_obj_class_t* class_p, lv_obj_t* parent, lv_disp_t* 
         obj->coords = {0, 0, lv_disp_get_hor_res(disp) - 1, lv_disp_get_ver_res(disp) - 1};
     }
     g_live.insert(obj);
+    for (const lv_obj_class_t* c = class_p; c != nullptr; c = c->base_class)
+        if (c->ext_create != nullptr) {
+            obj->ext.reset(c->ext_create());
+            break;
+        }
+    // Theme and constructors work on a half-built object: no STYLE_CHANGED
+    // reaches it (or anything else) meanwhile.
+    styleQuietBegin();
     themeApply(obj);
     construct(class_p, obj);
+    styleQuietEnd();
     groupJoinDefault(obj);
     if (parent != nullptr) {
         markLayoutDirty(obj);

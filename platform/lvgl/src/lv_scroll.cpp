@@ -20,13 +20,6 @@ constexpr uint32_t kAnimTimeMin = 200;  // ms
 constexpr uint32_t kAnimTimeMax = 400;
 constexpr lv_coord_t kScrollbarMinSize = 10;
 
-struct ObjRef {
-    lv_obj_t* obj;
-    uint64_t serial;
-    explicit ObjRef(lv_obj_t* o) : obj(o), serial(o->serial) {}
-    bool alive() const { return isLive(obj) && obj->serial == serial && !obj->being_deleted; }
-};
-
 bool scrolling(const lv_obj_t* obj) { return obj->scroll_by_indev || obj->scroll_anims > 0; }
 
 // The size a widget draws by itself (a label's text), beyond its children.
@@ -34,7 +27,7 @@ lv_point_t selfSize(lv_obj_t* obj) {
     lv_point_t p{0, 0};
     ObjRef ref(obj);
     lv_event_send(obj, LV_EVENT_GET_SELF_SIZE, &p);
-    if (!ref.alive()) return {0, 0};
+    if (!ref.usable()) return {0, 0};
     return p;
 }
 
@@ -96,7 +89,7 @@ void animTo(lv_obj_t* obj, bool hor, lv_coord_t target) {
     if (wasIdle) {
         ObjRef ref(obj);
         lv_event_send(obj, LV_EVENT_SCROLL_BEGIN, nullptr);
-        if (!ref.alive()) return;
+        if (!ref.usable()) return;
     }
     lv_disp_t* d = screenOf(obj)->disp;
     const int64_t speed = std::max<lv_coord_t>(lv_disp_get_hor_res(d) / 2, 1);  // px per second
@@ -167,7 +160,7 @@ bool areaIntoView(lv_obj_t* child, lv_area_t area, lv_point_t* acc, lv_anim_enab
     lv_obj_scroll_by(parent, dx, dy, anim);
     acc->x += dx;
     acc->y += dy;
-    return ref.alive();
+    return ref.usable();
 }
 
 }  // namespace
@@ -232,7 +225,7 @@ lv_res_t scrollIndevEnd(lv_obj_t* obj) {
     obj->scroll_by_indev = false;
     ObjRef ref(obj);
     activityEnded(obj);
-    return ref.alive() ? LV_RES_OK : LV_RES_INV;
+    return ref.usable() ? LV_RES_OK : LV_RES_INV;
 }
 
 void scrollAnimStop(lv_obj_t* obj) {
@@ -328,7 +321,7 @@ void lv_obj_scroll_by(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy, lv_anim_enabl
     if (anim_en == LV_ANIM_ON) {
         ObjRef ref(obj);
         if (dx != 0) animTo(obj, true, obj->scroll.x - dx);
-        if (dy != 0 && ref.alive()) animTo(obj, false, obj->scroll.y - dy);
+        if (dy != 0 && ref.usable()) animTo(obj, false, obj->scroll.y - dy);
         return;
     }
     scrollAnimStop(obj);
@@ -339,7 +332,7 @@ void lv_obj_scroll_to(lv_obj_t* obj, lv_coord_t x, lv_coord_t y, lv_anim_enable_
     ZEL_LV_CHECK_OBJ(obj);
     ObjRef ref(obj);
     lv_obj_scroll_to_x(obj, x, anim_en);
-    if (ref.alive()) lv_obj_scroll_to_y(obj, y, anim_en);
+    if (ref.usable()) lv_obj_scroll_to_y(obj, y, anim_en);
 }
 
 void lv_obj_scroll_to_x(lv_obj_t* obj, lv_coord_t x, lv_anim_enable_t anim_en) {
@@ -380,7 +373,7 @@ void lv_obj_scroll_to_view_recursive(lv_obj_t* obj, lv_anim_enable_t anim_en) {
     std::vector<ObjRef> chain;
     for (lv_obj_t* o = obj; o->parent != nullptr; o = o->parent) chain.emplace_back(o);
     for (const ObjRef& child : chain) {
-        if (!child.alive() || !target.alive()) return;
+        if (!child.usable() || !target.usable()) return;
         if (!areaIntoView(child.obj, area, &acc, anim_en)) return;
     }
 }

@@ -54,6 +54,7 @@ const std::array<const StylePropInfo*, 256> kIndex = [] {
 }();
 
 bool g_refreshEnabled = true;
+int g_quiet = 0;  // objects under construction
 
 struct Entry {
     lv_style_prop_t prop;
@@ -117,7 +118,7 @@ void applyEffect(lv_obj_t* obj, const Effect& e) {
         for (lv_obj_t* c : obj->children) markLayoutDirty(c);
         if (e.inheritedLayout) markDescendantsDirty(obj);
     }
-    if (!g_refreshEnabled) return;
+    if (!g_refreshEnabled || g_quiet > 0) return;
     // Handlers may delete anything: remember who to tell, check each first.
     std::vector<std::pair<lv_obj_t*, uint64_t>> targets{{obj, obj->serial}};
     if (e.inherited) collectDescendants(obj, targets);
@@ -126,13 +127,13 @@ void applyEffect(lv_obj_t* obj, const Effect& e) {
 }
 
 // The best candidate of `obj` itself for (part, prop): the highest state
-// value among the values that apply in the current state; at an equal state
-// a local value beats added styles, a later-added style an earlier one.
-bool findOwn(const lv_obj_t* obj, lv_part_t part, uint16_t prop, StyleValue* out) {
+// value among the values that apply in `state`; at an equal state a local
+// value beats added styles, a later-added style an earlier one.
+bool findOwn(const lv_obj_t* obj, lv_part_t part, uint16_t prop, StyleValue* out, lv_state_t state) {
     bool found = false;
     uint32_t best = 0;
     for (const auto& l : obj->local_styles) {
-        if (l.prop != prop || selectorPart(l.selector) != part || !applies(l.selector, obj->state)) continue;
+        if (l.prop != prop || selectorPart(l.selector) != part || !applies(l.selector, state)) continue;
         uint32_t st = selectorState(l.selector);
         if (!found || st > best) {
             found = true;
@@ -141,7 +142,7 @@ bool findOwn(const lv_obj_t* obj, lv_part_t part, uint16_t prop, StyleValue* out
         }
     }
     for (auto it = obj->styles.rbegin(); it != obj->styles.rend(); ++it) {
-        if (selectorPart(it->selector) != part || !applies(it->selector, obj->state)) continue;
+        if (selectorPart(it->selector) != part || !applies(it->selector, state)) continue;
         uint32_t st = selectorState(it->selector);
         if (found && st <= best) continue;
         StyleValue v;
@@ -154,6 +155,9 @@ bool findOwn(const lv_obj_t* obj, lv_part_t part, uint16_t prop, StyleValue* out
 }
 
 }  // namespace
+
+void styleQuietBegin() { ++g_quiet; }
+void styleQuietEnd() { --g_quiet; }
 
 const StylePropInfo* stylePropInfo(uint16_t prop) { return prop < kIndex.size() ? kIndex[prop] : nullptr; }
 
@@ -185,11 +189,17 @@ void setLocalStyle(lv_obj_t* obj, uint16_t prop, StyleValue v, lv_style_selector
 }
 
 StyleValue getStyle(const lv_obj_t* obj, lv_part_t part, uint16_t prop) {
+    return getStyleInState(obj, part, obj->state, prop);
+}
+
+// As the object would show it in `state`; ancestors a value is inherited
+// from keep their own states.
+StyleValue getStyleInState(const lv_obj_t* obj, lv_part_t part, lv_state_t state, uint16_t prop) {
     const StylePropInfo* info = stylePropInfo(prop);
     const bool inherited = info != nullptr && info->inherited;
     StyleValue v;
     for (const lv_obj_t* o = obj; o != nullptr;) {
-        if (findOwn(o, part, prop, &v)) return v;
+        if (findOwn(o, part, prop, &v, o == obj ? state : o->state)) return v;
         if (!inherited) break;
         if (part != LV_PART_MAIN) {
             part = LV_PART_MAIN;  // a part falls back to its own object's main part first
@@ -330,6 +340,16 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t* obj, lv_part_t part, lv_s
         return numValue(0);
     }
     return getStyle(obj, part, prop);
+}
+
+lv_style_value_t zel_lv_obj_get_style_prop_in_state(const lv_obj_t* obj, lv_part_t part, lv_state_t state,
+                                                    lv_style_prop_t prop) {
+    ZEL_LV_CHECK_OBJ(obj, numValue(0));
+    if (stylePropInfo(prop) == nullptr) {
+        ZEL_LV_LOG_WARN("unknown style property %u", static_cast<unsigned>(prop));
+        return numValue(0);
+    }
+    return getStyleInState(obj, part, state, prop);
 }
 
 lv_color_t lv_obj_get_style_bg_img_recolor_filtered(const lv_obj_t* obj, uint32_t part) {

@@ -22,6 +22,9 @@ struct Theme {
     lv_style_t pressed{};
     lv_style_t focusKey{};
     lv_style_t scrollbar{};
+    lv_style_t bar{};          // bars and sliders: animated value changes
+    lv_style_t knobPressed{};  // a slider's knob grows while pressed
+    lv_style_t arc{};          // arc widths of the background and indicator
 };
 Theme g_theme;
 
@@ -67,6 +70,15 @@ void build(Theme& t) {
     lv_style_set_height(&t.scrollbar, 5);
     lv_style_set_pad_right(&t.scrollbar, 3);
     lv_style_set_pad_bottom(&t.scrollbar, 3);
+    lv_style_init(&t.bar);
+    lv_style_set_anim_time(&t.bar, 200);
+
+    lv_style_init(&t.knobPressed);
+    lv_style_set_transform_width(&t.knobPressed, 3);
+    lv_style_set_transform_height(&t.knobPressed, 3);
+
+    lv_style_init(&t.arc);
+    lv_style_set_arc_width(&t.arc, 10);
     t.ready = true;
 }
 
@@ -84,6 +96,13 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.pressed, LV_PART_MAIN | LV_STATE_PRESSED);
         add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
+    } else if (lv_obj_has_class(obj, &lv_bar_class)) {
+        add(obj, &g_theme.bar, LV_PART_MAIN);
+        if (lv_obj_has_class(obj, &lv_slider_class))
+            add(obj, &g_theme.knobPressed, LV_PART_KNOB | LV_STATE_PRESSED);
+    } else if (lv_obj_has_class(obj, &lv_arc_class)) {
+        add(obj, &g_theme.arc, LV_PART_MAIN);
+        add(obj, &g_theme.arc, LV_PART_INDICATOR);
     }
 }
 
@@ -94,6 +113,9 @@ void themeDeinit() {
     lv_style_reset(&g_theme.pressed);
     lv_style_reset(&g_theme.focusKey);
     lv_style_reset(&g_theme.scrollbar);
+    lv_style_reset(&g_theme.bar);
+    lv_style_reset(&g_theme.knobPressed);
+    lv_style_reset(&g_theme.arc);
     g_theme.ready = false;
 }
 

@@ -1,6 +1,7 @@
 #include "LvTestKit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 
@@ -233,6 +234,71 @@ lv_obj_t* LvKitTest::box(lv_obj_t* parent, lv_coord_t x, lv_coord_t y, lv_coord_
     lv_obj_set_pos(o, x, y);
     lv_obj_set_size(o, w, h);
     return o;
+}
+
+}  // namespace zel::lvkit
+
+// ------------------------------------------------------------------ value objects
+
+namespace zel::lvkit {
+namespace {
+
+lv_point_t sliderPoint(lv_obj_t* slider, int32_t value) {
+    lv_area_t c;
+    lv_obj_get_coords(slider, &c);
+    const int64_t min = lv_bar_get_min_value(slider), max = lv_bar_get_max_value(slider);
+    const int64_t range = std::max<int64_t>(max - min, 1);
+    const bool hor = (c.x2 - c.x1) >= (c.y2 - c.y1);
+    if (hor) {
+        const lv_coord_t l = lv_obj_get_style_pad_left(slider, LV_PART_MAIN);
+        const lv_coord_t r = lv_obj_get_style_pad_right(slider, LV_PART_MAIN);
+        const int64_t len = (c.x2 - c.x1 + 1) - l - r;
+        const int64_t pos = ((value - min) * len + range - 1) / range;
+        return {static_cast<lv_coord_t>(c.x1 + l + pos), (c.y1 + c.y2) / 2};
+    }
+    const lv_coord_t t = lv_obj_get_style_pad_top(slider, LV_PART_MAIN);
+    const lv_coord_t b = lv_obj_get_style_pad_bottom(slider, LV_PART_MAIN);
+    const int64_t len = (c.y2 - c.y1 + 1) - t - b;
+    const int64_t pos = ((value - min) * len + range - 1) / range;
+    return {(c.x1 + c.x2) / 2, static_cast<lv_coord_t>(c.y2 - b - pos)};
+}
+
+lv_point_t arcPoint(lv_obj_t* arc, double angle) {
+    lv_area_t c;
+    lv_obj_get_coords(arc, &c);
+    const lv_coord_t l = lv_obj_get_style_pad_left(arc, LV_PART_MAIN), t = lv_obj_get_style_pad_top(arc, LV_PART_MAIN);
+    const lv_coord_t r = std::min(c.x2 - c.x1 + 1 - l - lv_obj_get_style_pad_right(arc, LV_PART_MAIN),
+                                  c.y2 - c.y1 + 1 - t - lv_obj_get_style_pad_bottom(arc, LV_PART_MAIN)) / 2;
+    const double ring = r - lv_obj_get_style_arc_width(arc, LV_PART_MAIN) / 2.0;
+    const double rad = angle * 3.14159265358979323846 / 180.0;
+    return {static_cast<lv_coord_t>(std::lround(c.x1 + l + r + ring * std::cos(rad))),
+            static_cast<lv_coord_t>(std::lround(c.y1 + t + r + ring * std::sin(rad)))};
+}
+
+}  // namespace
+
+void dragSliderTo(FakePointer& pointer, lv_obj_t* slider, int32_t value, int steps) {
+    lv_point_t from = sliderPoint(slider, lv_bar_get_value(slider));
+    lv_point_t to = sliderPoint(slider, value);
+    pointer.drag(from, to, steps);
+}
+
+void dragArcTo(FakePointer& pointer, lv_obj_t* arc, int angle, int rot) {
+    const int start = lv_arc_get_bg_angle_start(arc);
+    int from = lv_arc_get_angle_end(arc);
+    if (lv_arc_get_mode(arc) == LV_ARC_MODE_REVERSE) from = lv_arc_get_angle_start(arc);
+    // Walk the short way inside the background, counted from its start.
+    auto rel = [&](int a) { return ((a - start) % 360 + 360) % 360; };
+    int cur = rel(from);
+    const int target = rel(angle);
+    lv_point_t p = arcPoint(arc, cur + start + rot);
+    pointer.press(p.x, p.y);
+    while (cur != target) {
+        cur += std::max(-10, std::min(10, target - cur));
+        p = arcPoint(arc, cur + start + rot);
+        pointer.move(p.x, p.y);
+    }
+    pointer.release();
 }
 
 }  // namespace zel::lvkit

@@ -162,6 +162,15 @@ private:
     std::vector<Event> events_;
 };
 
+// Drags the slider's knob from its value to `value` (one reading per step)
+// and releases.
+void dragSliderTo(FakePointer& pointer, lv_obj_t* slider, int32_t value, int steps = 4);
+// Presses the arc's ring at its value's angle and drags along the ring to
+// `angle` (degrees in the arc's own frame: 0 at the right, clockwise, before
+// the arc's `rotation`) in steps of at most 10 degrees, one reading each;
+// then releases.
+void dragArcTo(FakePointer& pointer, lv_obj_t* arc, int angle, int rotation = 0);
+
 // gtest fixture: a harness with a display of the given size per test.
 class LvKitTest : public ::testing::Test {
 protected:

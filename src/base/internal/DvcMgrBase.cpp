@@ -10,6 +10,7 @@
 #include "base/DvcBase.h"
 #include "base/IDvcDriver.h"
 #include "base/internal/Wiring.h"
+#include "util/internal/LogText.h"
 #include "dvc/UARTDriverBase.h"
 #include "util/Debug.h"
 #include "util/LibNames.h"
@@ -27,7 +28,9 @@ using DriverFactory = IDvcDriver* (*)(IDeviceManager*, std::string);
 
 // The loader's messages go to standard output whatever the log threshold:
 // a project that lacks a driver must see it.
-void say(const std::string& line) {
+void say(const std::string& text) {
+    // Names in it come from project settings: one line whatever they hold.
+    const std::string line = util::internal::escapeControls(text);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -37,8 +40,8 @@ void say(const std::string& line) {
 bool plainLibraryName(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        // What a C symbol can carry: the name is part of lib<name>_loadDriver.
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -164,7 +167,7 @@ std::string DvcMgrBase::findPluginFile(const std::string& dll) const {
 
 void* DvcMgrBase::library(const std::string& dll) {
     if (!plainLibraryName(dll)) {
-        say("dlopen fail.driver library name [" + dll + "] is not a plain name ([A-Za-z0-9_-]+)");
+        say("dlopen fail.driver library name [" + dll + "] is not a plain name ([A-Za-z0-9_]+)");
         return nullptr;
     }
     for (const Library& lib : libraries_) {

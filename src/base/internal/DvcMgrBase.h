@@ -12,7 +12,7 @@
 //
 // The library is opened by absolute path only, from the first folder that
 // holds it: the folder set with setPluginDir(), "<cwd>/plugins", the
-// executable's folder. `dll` must be a plain name ([A-Za-z0-9_-]+).
+// executable's folder. `dll` must be a plain name ([A-Za-z0-9_]+), as it is part of the factory symbol.
 //
 // The lists are built on the user-interface thread (addDevice before run(),
 // run() once) and only read afterwards, from any thread.

@@ -99,7 +99,10 @@ bool DBSqlite::connect(std::string host, std::string, std::string, std::string, 
         return false;
     }
     sqlite3* handle = nullptr;
-    int rc = dl_sqlite3_open_v2(host.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The library may read a name starting with "file:" as a URI (with
+    // parameters such as mode=memory); a database name is a file name.
+    const std::string file = host.compare(0, 5, "file:") == 0 ? "./" + host : host;
+    int rc = dl_sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     errCode = rc;
     if (!handle) {
         fail(-1, "connect fail");

@@ -6,6 +6,7 @@
 
 #include "misc/internal/ImageDecode.h"
 #include "util/Debug.h"
+#include "util/internal/LogText.h"
 
 namespace zel {
 namespace misc {
@@ -22,7 +23,8 @@ void put16(std::vector<uint8_t>& v, uint64_t n) {
 bool isPrintable(uint8_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r'; }
 
 void imageFailed(const char* path) {
-    std::fprintf(stderr, "图片加载失败: %s\n", path ? path : "(null)");
+    const std::string shown = util::internal::escapeControls(path ? path : "(null)");
+    std::fprintf(stderr, "图片加载失败: %s\n", shown.c_str());
     std::fflush(stderr);
 }
 
@@ -115,16 +117,16 @@ void EscPrinter::PrinterString(const char* text, int indent) {
 void EscPrinter::PrinterNewLine() { addCmd({0x0A}); }
 
 void EscPrinter::printImage(const char* path, unsigned width, unsigned height) {
-    internal::RgbaImage img;
-    if (!internal::decodeRgba(path, img)) {
+    internal::ArgbImage img;
+    const zel_lv_img_res_t res = internal::decodeArgb(path, internal::kPrintPixelBudget, img);
+    if (res != ZEL_LV_IMG_OK) {
+        ZLOG(2, "printImage: %s: %s", path ? path : "(null)", zel_lv_img_strerror(res));
         imageFailed(path);
         return;
     }
     const uint64_t rowBytes = (static_cast<uint64_t>(width) + 7) / 8;
     constexpr uint64_t kMaxBuffer = uint64_t(1) << 31;
-    if (rowBytes > 0xFFFF || height > 0xFFFF ||
-        uint64_t(img.width) * uint64_t(img.height) * 4 >= kMaxBuffer ||
-        uint64_t(width) * uint64_t(height) * 4 >= kMaxBuffer) {
+    if (rowBytes > 0xFFFF || height > 0xFFFF || uint64_t(width) * uint64_t(height) * 4 >= kMaxBuffer) {
         ZLOG(2, "printImage: %ux%u dots from a %dx%d image is beyond the printable range",
              width, height, img.width, img.height);
         imageFailed(path);
@@ -137,28 +139,31 @@ void EscPrinter::printImage(const char* path, unsigned width, unsigned height) {
     const std::size_t raster = c.size();
     c.resize(raster + rowBytes * height, 0);
 
+    // The decoder never returns an empty picture, so W - 1 and H - 1 are rows
+    // and columns that exist.
     const int W = img.width, H = img.height;
-    const uint8_t* src = img.pixels.get();
+    const uint32_t* src = img.pixels.get();
     for (unsigned i = 0; i < height; ++i) {
         // Single precision throughout, so the dots match the scaling the
         // printed layouts were designed with.
         const float fy = static_cast<float>(i) * static_cast<float>(H) / static_cast<float>(height);
         const int y0 = static_cast<int>(fy);
         const float dy = fy - static_cast<float>(y0);
-        const uint8_t* rowA = src + std::size_t(std::min(y0, H - 1)) * W * 4;
-        const uint8_t* rowB = src + std::size_t(std::min(y0 + 1, H - 1)) * W * 4;
+        const uint32_t* rowA = src + std::size_t(std::min(y0, H - 1)) * W;
+        const uint32_t* rowB = src + std::size_t(std::min(y0 + 1, H - 1)) * W;
         const unsigned outRow = internal::kRasterBottomRowFirst ? height - 1 - i : i;
         uint8_t* out = c.data() + raster + std::size_t(outRow) * rowBytes;
         for (unsigned j = 0; j < width; ++j) {
             const float fx = static_cast<float>(j) * static_cast<float>(W) / static_cast<float>(width);
             const int x0 = static_cast<int>(fx);
             const float dx = fx - static_cast<float>(x0);
-            const std::size_t xa = std::size_t(std::min(x0, W - 1)) * 4;
-            const std::size_t xb = std::size_t(std::min(x0 + 1, W - 1)) * 4;
+            const std::size_t xa = std::size_t(std::min(x0, W - 1));
+            const std::size_t xb = std::size_t(std::min(x0 + 1, W - 1));
             int sum = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int top = static_cast<int>(rowA[xa + k] * (1.0f - dx) + rowA[xb + k] * dx);
-                const int bottom = static_cast<int>(rowB[xa + k] * (1.0f - dx) + rowB[xb + k] * dx);
+            for (int shift = 16; shift >= 0; shift -= 8) {  // red, green, blue
+                auto ch = [shift](uint32_t px) { return static_cast<float>((px >> shift) & 0xFF); };
+                const int top = static_cast<int>(ch(rowA[xa]) * (1.0f - dx) + ch(rowA[xb]) * dx);
+                const int bottom = static_cast<int>(ch(rowB[xa]) * (1.0f - dx) + ch(rowB[xb]) * dx);
                 sum += static_cast<int>(top * (1.0f - dy) + bottom * dy);
             }
             if (sum / 3 < 128) out[j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));

@@ -10,8 +10,8 @@ enum class State { FieldStart, Unquoted, Quoted };
 
 }  // namespace
 
-std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> records;
+bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error) {
+    records.clear();
     std::vector<std::string> fields;
     std::string field;
     // Whether the current line holds anything (a character or a quote): a
@@ -31,9 +31,18 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
         state = State::FieldStart;
     };
 
+    std::size_t line = 1;
+    auto refuse = [&](const std::string& why) {
+        error = "CSV line " + std::to_string(line) + ": " + why;
+        records.clear();
+        return false;
+    };
     for (std::size_t i = 0; i < n; ++i) {
+        if (field.size() > kCsvMaxCellBytes)
+            return refuse("a cell longer than " + std::to_string(kCsvMaxCellBytes) + " bytes");
         const char c = text[i];
         if (state == State::Quoted) {
+            if (c == '\n') ++line;
             if (c != '"') {
                 field.push_back(c);
             } else if (i + 1 < n && text[i + 1] == '"') {
@@ -48,12 +57,16 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
         switch (c) {
         case ',':
             fields.push_back(std::move(field));
+            // A separator always opens one field more.
+            if (fields.size() >= kCsvMaxColumns)
+                return refuse("more than " + std::to_string(kCsvMaxColumns) + " columns");
             field.clear();
             lineHasContent = true;
             state = State::FieldStart;
             break;
         case '\n':
             endLine();
+            ++line;
             break;
         case '\r':
             // A line end written as CRLF (or a CR closing the text) reads like LF.
@@ -77,9 +90,11 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
             break;
         }
     }
+    if (field.size() > kCsvMaxCellBytes)
+        return refuse("a cell longer than " + std::to_string(kCsvMaxCellBytes) + " bytes");
     // The last line has no line end; an unterminated quoted field ends here.
     endLine();
-    return records;
+    return true;
 }
 
 bool csvNeedsQuotes(const std::string& field) {

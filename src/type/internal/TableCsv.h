@@ -2,6 +2,7 @@
 // The CSV text form of tables: one RFC 4180 reader for the whole text and the
 // writer's quoting rule. Shared by the table variable and the file import and
 // export helpers, so that what one writes the other reads back cell for cell.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@ namespace internal {
 // - a quote inside an unquoted field is a literal character;
 // - text between a closing quote and the next separator is appended;
 // - an unterminated quoted field runs to the end of the text.
-std::vector<std::vector<std::string>> parseCsv(const std::string& text);
+// Bounded, because the text may come from any file: a record of more than
+// kCsvMaxColumns fields or a field of more than kCsvMaxCellBytes bytes
+// refuses the whole text (false, the reason in `error`, `records` empty).
+constexpr std::size_t kCsvMaxColumns = 4096;
+constexpr std::size_t kCsvMaxCellBytes = std::size_t(1) << 20;
+bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error);
 
 // True when `field` has to be quoted: it holds a comma, a quote, CR or LF.
 bool csvNeedsQuotes(const std::string& field);

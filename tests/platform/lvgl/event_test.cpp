@@ -150,7 +150,7 @@ void classHandler(const lv_obj_class_t*, lv_event_t* e) {
     if (lv_event_get_code(e) == LV_EVENT_CLICKED) g_calls.push_back("class");
 }
 const lv_obj_class_t kTestClass = {&lv_obj_class, nullptr, nullptr, classHandler, 0, 0,
-                                   ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT, "test"};
+                                   ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT, "test", nullptr};
 
 TEST_F(Events, ClassHandlerRunsBeforeUserCallbacks) {
     g_calls.clear();

@@ -208,7 +208,7 @@ void selfSizeHandler(const lv_obj_class_t*, lv_event_t* e) {
     p->y = std::max(p->y, g_selfH);
 }
 const lv_obj_class_t kSelfSized = {&lv_obj_class, nullptr, nullptr, selfSizeHandler, LV_SIZE_CONTENT, LV_SIZE_CONTENT,
-                                   ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT, "self-sized"};
+                                   ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT, "self-sized", nullptr};
 
 TEST_F(Geometry, SizeToContentAsksTheClassAgainOnRefresh) {
     g_selfW = 40;

@@ -203,7 +203,7 @@ TEST_F(Groups, ObjectBelongsToOneGroup) {
 }
 
 const lv_obj_class_t kGroupDefClass = {&lv_obj_class, nullptr, nullptr, nullptr, 0, 0,
-                                       ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_TRUE, "group_def_test"};
+                                       ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_TRUE, "group_def_test", nullptr};
 
 TEST_F(Groups, GroupDefaultClassJoinsTheDefaultGroup) {
     lv_obj_t* before = zel::lv::objCreate(&kGroupDefClass, lv_scr_act());

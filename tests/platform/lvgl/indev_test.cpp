@@ -13,7 +13,7 @@ namespace {
 using Codes = std::vector<lv_event_code_t>;
 
 const lv_obj_class_t kEditableClass = {&lv_obj_class, nullptr, nullptr, nullptr, 0, 0,
-                                       ZEL_LV_CLASS_ATTR_TRUE, ZEL_LV_CLASS_ATTR_INHERIT, "editable_test"};
+                                       ZEL_LV_CLASS_ATTR_TRUE, ZEL_LV_CLASS_ATTR_INHERIT, "editable_test", nullptr};
 
 // An encoder fed by the test: one reading per call.
 struct TestEncoder {

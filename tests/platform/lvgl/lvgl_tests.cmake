@@ -35,3 +35,8 @@ endif()
 if(TARGET test_platform_lvgl_save_png)
   target_link_libraries(test_platform_lvgl_save_png PRIVATE PkgConfig::PNG PkgConfig::JPEG)
 endif()
+
+# The decoder tests write their pictures with libpng and libjpeg.
+if(TARGET test_platform_lvgl_img_decode)
+  target_link_libraries(test_platform_lvgl_img_decode PRIVATE PkgConfig::PNG PkgConfig::JPEG)
+endif()

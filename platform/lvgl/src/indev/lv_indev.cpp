@@ -461,6 +461,13 @@ lv_dir_t indevScrollDirOf(const lv_obj_t* obj) {
 
 bool indevIsKnown(const void* p) { return known(static_cast<const lv_indev_t*>(p)); }
 
+lv_indev_t* pointerOf(const lv_event_t* e) {
+    if (!indevIsKnown(e->param)) return nullptr;
+    auto* indev = static_cast<lv_indev_t*>(e->param);
+    const lv_indev_type_t t = lv_indev_get_type(indev);
+    return (t == LV_INDEV_TYPE_POINTER || t == LV_INDEV_TYPE_BUTTON) ? indev : nullptr;
+}
+
 void indevDeleteAll() {
     while (!g_indevs.empty()) lv_indev_delete(g_indevs.back());
     g_act = nullptr;

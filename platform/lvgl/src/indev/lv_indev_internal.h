@@ -54,6 +54,9 @@ void scrollStop(ScrollProc& s);
 
 // True when `p` is a registered input device (event params may be anything).
 bool indevIsKnown(const void* p);
+// The pointer (or button) device an input event came from; nullptr for
+// keypads, encoders and events that name no device.
+lv_indev_t* pointerOf(const lv_event_t* e);
 
 // lv_deinit: every input device, then every group, goes; no events are sent.
 void indevDeleteAll();

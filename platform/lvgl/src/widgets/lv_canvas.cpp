@@ -8,7 +8,7 @@
 namespace zel::lv {
 namespace {
 
-void canvasConstructor(const lv_obj_class_t*, lv_obj_t* obj) { obj->ext = std::make_unique<CanvasExt>(); }
+ObjExt* makeCanvasExt() { return new CanvasExt; }
 
 void canvasEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     classEventBase(class_p, e);
@@ -60,8 +60,8 @@ using namespace zel::lv;
 extern "C" {
 
 const lv_obj_class_t lv_canvas_class = {
-    &lv_obj_class, canvasConstructor, nullptr, canvasEvent, LV_SIZE_CONTENT, LV_SIZE_CONTENT, ZEL_LV_CLASS_ATTR_INHERIT,
-    ZEL_LV_CLASS_ATTR_INHERIT, "lv_canvas",
+    &lv_obj_class, nullptr, nullptr, canvasEvent, LV_SIZE_CONTENT, LV_SIZE_CONTENT, ZEL_LV_CLASS_ATTR_INHERIT,
+    ZEL_LV_CLASS_ATTR_INHERIT, "lv_canvas", makeCanvasExt,
 };
 
 lv_obj_t* lv_canvas_create(lv_obj_t* parent) { return objCreate(&lv_canvas_class, parent); }

@@ -27,7 +27,7 @@ extern "C" {
 
 const lv_obj_class_t lv_qrcode_class = {
     &lv_canvas_class, nullptr, qrDestructor, nullptr, LV_SIZE_CONTENT, LV_SIZE_CONTENT, ZEL_LV_CLASS_ATTR_INHERIT,
-    ZEL_LV_CLASS_ATTR_INHERIT, "lv_qrcode",
+    ZEL_LV_CLASS_ATTR_INHERIT, "lv_qrcode", nullptr,
 };
 
 lv_obj_t* lv_qrcode_create(lv_obj_t* parent, lv_coord_t size, lv_color_t dark_color, lv_color_t light_color) {

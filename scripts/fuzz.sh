@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets (tests/fuzz) of the clang sanitizer build on
+# their seed corpora (tests/fuzz/corpus/NAME).
+#   scripts/fuzz.sh NAME SECONDS   one target, e.g. "image" for fuzz_image
+#   scripts/fuzz.sh all SECONDS    every target in turn (CI: about 10 s each)
+# The build folder (BUILD_DIR, default build-asan) is configured with clang
+# and ZEL_SANITIZE=address when it is not yet. Inputs the fuzzer finds go to a
+# scratch folder, never into the committed corpus. A crash, leak or time-out
+# fails the run and prints the input that caused it.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+NAME="${1:-all}"
+SECONDS_EACH="${2:-10}"
+BUILD="${BUILD_DIR:-$ROOT/build-asan}"
+CORPORA="$ROOT/tests/fuzz/corpus"
+
+if [ ! -f "$BUILD/CMakeCache.txt" ] || ! grep -q "CMAKE_CXX_COMPILER:.*clang" "$BUILD/CMakeCache.txt"; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEL_BUILD_BENCH=OFF -DZEL_BUILD_EXAMPLES=OFF \
+    -DZEL_SANITIZE=address -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+
+if [ "$NAME" = all ]; then
+  mapfile -t NAMES < <(cd "$ROOT/tests/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//')
+else
+  NAMES=("$NAME")
+fi
+cmake --build "$BUILD" -j "$JOBS" --target "${NAMES[@]/#/fuzz_}"
+
+SCRATCH="$(mktemp -d)"
+trap 'rm -rf "$SCRATCH"' EXIT
+export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+failed=()
+for n in "${NAMES[@]}"; do
+  bin="$BUILD/bin/fuzz_$n"
+  mkdir -p "$SCRATCH/$n" "$SCRATCH/artifacts-$n"
+  start=$(date +%s)
+  # -close_fd_mask=1: the code's own log lines on standard output stay quiet.
+  if "$bin" "$SCRATCH/$n" "$CORPORA/$n" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+       -max_len=65536 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$SCRATCH/artifacts-$n/" \
+       >"$SCRATCH/$n.log" 2>&1; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$SCRATCH/$n.log" | grep -o '[0-9]*$' || true)
+    echo "fuzz_$n: ${runs:-?} runs in $(( $(date +%s) - start ))s, no failure"
+  else
+    failed+=("$n")
+    echo "fuzz_$n: FAILED"
+    tail -n 60 "$SCRATCH/$n.log"
+    for a in "$SCRATCH/artifacts-$n"/*; do
+      [ -f "$a" ] || continue
+      echo "--- input $(basename "$a") ($(stat -c %s "$a") bytes):"
+      od -A x -t x1z -v "$a" | head -n 64
+    done
+  fi
+done
+if ((${#failed[@]})); then
+  echo "fuzz targets failed: ${failed[*]}"
+  exit 1
+fi

@@ -1,0 +1,98 @@
+#include "util/internal/ReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace zel {
+namespace util {
+namespace internal {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+std::atomic<unsigned> g_serial{0};
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& path, mode_t mode) : path_(path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        return;
+    }
+    // A hidden name beside the target, unique to this process and call;
+    // O_EXCL never takes over a file someone else made.
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tmp_ = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(g_serial.fetch_add(1)) +
+               ".tmp";
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) tmp_.clear();
+    buf_.reserve(kBufferSize);
+}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::discard() {
+    if (fd_ >= 0) {
+        const int saved = errno;
+        ::close(fd_);
+        fd_ = -1;
+        if (!tmp_.empty()) ::unlink(tmp_.c_str());
+        errno = saved;
+    }
+}
+
+bool ReplacingFile::flush() {
+    std::size_t done = 0;
+    while (done < buf_.size()) {
+        const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed_ = true;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    buf_.clear();
+    return true;
+}
+
+bool ReplacingFile::write(const char* data, std::size_t size) {
+    if (!good()) return false;
+    buf_.append(data, size);
+    return buf_.size() < kBufferSize || flush();
+}
+
+bool ReplacingFile::commit() {
+    if (!good()) {
+        discard();
+        return false;
+    }
+    bool ok = flush();
+    // Synced before the rename, so a power cut cannot leave the new name on
+    // data that never reached the disk. A device may not sync: in place,
+    // that is no failure.
+    if (ok && ::fsync(fd_) != 0 && !tmp_.empty()) ok = false;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    if (ok && !tmp_.empty() && ::rename(tmp_.c_str(), path_.c_str()) != 0) ok = false;
+    if (!ok) {
+        if (!tmp_.empty()) ::unlink(tmp_.c_str());
+        return false;
+    }
+    tmp_.clear();
+    return true;
+}
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel

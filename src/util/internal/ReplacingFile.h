@@ -1,0 +1,50 @@
+#pragma once
+// A file that replaces another only once it is complete: it is written under
+// a temporary name in the same folder, synced, and renamed over the target,
+// so a reader, a full disk or a killed process finds the previous file or
+// the new one, never part of one. A target that exists and is not a regular
+// file (a device such as /dev/full, a FIFO, a symbolic link) is written in
+// place as before: renaming over it would replace the node itself.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace zel {
+namespace util {
+namespace internal {
+
+class ReplacingFile {
+public:
+    // Creates the temporary file with `mode` (less the umask), or opens the
+    // target in place. isOpen() tells whether that worked (errno kept).
+    explicit ReplacingFile(const std::string& path, mode_t mode = 0666);
+    // Removes the temporary file unless commit() renamed it.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Buffered; false from the first failed write on (errno kept).
+    bool write(const char* data, std::size_t size);
+    bool write(const std::string& text) { return write(text.data(), text.size()); }
+    bool good() const { return isOpen() && !failed_; }
+    // Writes what is buffered, syncs, closes and renames into place. False
+    // (errno kept) when any step or an earlier write failed; the temporary
+    // file is gone then and the target is as it was.
+    bool commit();
+
+private:
+    bool flush();
+    void discard();
+
+    std::string path_;
+    std::string tmp_;  // empty when writing in place
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string buf_;
+};
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel
