@@ -2,7 +2,8 @@
 // of the same bytes, the worst case of a full 16 KB buffer without a head,
 // and the tick-interval jitter a 20-ms probe sees on a ticker that also ticks
 // N mode-0 serial ports (each holds the tick for its 50-ms read window) and
-// one network port whose peer no longer answers, against no ports at all.
+// one network port whose peer no longer answers, against no ports at all;
+// and "varop" ticks per second with and without one idle serial printer.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "base/internal/FrameParser.h"
 #include "core/IVarOperate.h"
 #include "core/RTThreadVarOpHelper.h"
+#include "misc/IBarcodePrinter.h"
 #include "util/Debug.h"
 
 using zel::base::internal::FrameFormat;
@@ -221,6 +224,56 @@ BENCHMARK(BM_VaropJitter)
     ->Args({4, 0})
     ->Args({4, 1})
     ->ArgNames({"serial", "net"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// "varop" ticks per second with nothing else on the ticker, against the same
+// with one idle receipt printer on a serial line: the printer's port reads in
+// frame mode 0, which holds every tick for its read window (100 ms).
+class TickCounter : public zel::IVarOperate {
+public:
+    void sendEvent(uint8_t, void*) override {}
+    void sendTick(uint64_t) override { ticks.fetch_add(1); }
+    int type() override { return 0; }
+    int event() override { return 0; }
+    std::atomic<int> ticks{0};
+};
+
+void BM_VaropTicksPerSecond(benchmark::State& state) {
+    zel::util::DEBUG::set(0, false);
+    const bool withPrinter = state.range(0) != 0;
+    int master = -1, slave = -1;
+    std::unique_ptr<zel::misc::IBarcodePrinter> printer;
+    if (withPrinter) {
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            state.SkipWithError("openpty failed");
+            return;
+        }
+        printer.reset(zel::misc::IBarcodePrinter::getPrinter());
+        printer->set(std::string(R"({"pm":"2","p":")") + name + R"(","b":"9600","s":"8","r":"0","o":"1"})");
+        if (printer->open() != 1) {
+            state.SkipWithError("printer port did not open");
+            return;
+        }
+    }
+    zel::op::_RTThread_VarOpHelper& varop = zel::op::_RTThread_VarOpHelper::VarOpHelperThreadInstance();
+    TickCounter counter;
+    varop.put(&counter);
+    const auto t0 = Clock::now();
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(2));
+    varop.remove(&counter);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    printer.reset();
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    state.counters["ticks_per_s"] = counter.ticks.load() / seconds;
+}
+BENCHMARK(BM_VaropTicksPerSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("serial_printer")
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,10 +4,12 @@
 # Data, sockets, logs, pid files and the environment file all live in one
 # folder, so several checkouts and builds can share one set of servers.
 #
-# usage: services.sh start|stop|status|env
+# usage: services.sh start|stop [postgresql|mariadb|redis ...]|status|env
 #   start   starts what does not answer yet (a running server is reused),
-#           writes the environment file; run it twice and nothing changes
-#   stop    stops the servers running from the folder (nothing running: no-op)
+#           writes the environment file; run it twice and nothing changes.
+#           Prints "<server>: started on ..." for each server it started.
+#   stop    stops the servers running from the folder (nothing running: no-op);
+#           with names, only those
 #   status  tells which servers answer
 #   env     prints the environment file: `export NAME='value'` lines
 #
@@ -267,6 +269,22 @@ write_odbc() {
   echo "odbc: $1 -> $drv"
 }
 
+# As root the servers run as their own users, which must reach the folder
+# through every folder above it; a private parent (a home folder of mode 700)
+# would make them fail with obscure messages later.
+check_traversable() {
+  local u
+  ((IS_ROOT)) || return 0
+  for u in postgres mysql; do
+    id -u "$u" >/dev/null 2>&1 || continue
+    if ! runuser -u "$u" -- test -x "$DIR"; then
+      echo "services: the server user $u cannot reach $DIR: a folder above it is closed to other users;" \
+           "choose another ZEL_SERVICES_DIR (for example under /tmp) or open the folders above it (chmod o+x)" >&2
+      exit 1
+    fi
+  done
+}
+
 # Single quotes for the environment file.
 q() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
@@ -279,6 +297,7 @@ cmd_start() {
   # Other server users must pass through to their own sub-folders.
   if ((IS_ROOT)); then chmod 711 "$DIR"; else chmod 700 "$DIR"; fi
   set_paths
+  check_traversable
   start_pg && pg=1 || true
   start_my && my=1 || true
   start_rd && rd=1 || true
@@ -316,11 +335,25 @@ cmd_start() {
 }
 
 cmd_stop() {
+  local which=("$@") n vars=()
   [ -d "$DIR" ] || exit 0
-  stop_rd
-  stop_my
-  stop_pg
-  rm -f "$ENV_FILE"
+  if ((${#which[@]} == 0)); then
+    stop_rd; stop_my; stop_pg
+    rm -f "$ENV_FILE"
+    exit 0
+  fi
+  for n in "${which[@]}"; do
+    case "$n" in
+      redis) stop_rd; vars+=(ZEL_REDIS_) ;;
+      mariadb) stop_my; vars+=(ZEL_MYSQL_) ;;
+      postgresql) stop_pg; vars+=(ZEL_PG_ ZEL_ODBC_PG_DIR) ;;
+      *) echo "services: unknown server $n (postgresql, mariadb or redis)" >&2; exit 2 ;;
+    esac
+  done
+  # The environment keeps only the servers still running.
+  if [ -f "$ENV_FILE" ]; then
+    for n in "${vars[@]}"; do grep -v "^export $n" "$ENV_FILE" >"$ENV_FILE.tmp" || true; mv -f "$ENV_FILE.tmp" "$ENV_FILE"; done
+  fi
   exit 0
 }
 
@@ -337,7 +370,7 @@ cmd_status() {
 
 case "${1:-}" in
   start) cmd_start ;;
-  stop) cmd_stop ;;
+  stop) shift; cmd_stop "$@" ;;
   status) cmd_status ;;
   env) [ -f "$ENV_FILE" ] && grep '^export ' "$ENV_FILE" || true ;;
   *) echo "usage: $0 start|stop|status|env" >&2; exit 2 ;;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 #include "base/internal/PortSettings.h"
@@ -65,9 +66,19 @@ int connectWithin(const std::string& ip, int port, int boundMs) {
     return fd;
 }
 
-// Sends the whole block; false when the connection fails or stops taking
-// bytes for kSendStallMs.
-bool sendAll(int64_t socket, const std::vector<uint8_t>& block) {
+// The spacing of connection attempts is real waiting for a peer: the steady
+// clock, never the settable one.
+uint64_t steadyMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+enum class Sent { All, Dead, Stalled };
+
+// Sends the whole block. Dead: the connection failed (the peer closed or
+// reset it); Stalled: it stopped taking bytes for kSendStallMs.
+Sent sendAll(int64_t socket, const std::vector<uint8_t>& block) {
     const char* p = reinterpret_cast<const char*>(block.data());
     std::size_t left = block.size();
     while (left > 0) {
@@ -79,13 +90,22 @@ bool sendAll(int64_t socket, const std::vector<uint8_t>& block) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Sent::Dead;
         pollfd w{static_cast<int>(socket), POLLOUT, 0};
         const int pr = ::poll(&w, 1, kSendStallMs);
         if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0 || (w.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+        if (pr > 0 && (w.revents & (POLLERR | POLLHUP | POLLNVAL))) return Sent::Dead;
+        if (pr <= 0) return Sent::Stalled;
     }
-    return true;
+    return Sent::All;
+}
+
+// True when the peer has closed or reset the kept connection: a block
+// written into it now would be lost without an error.
+bool peerHasClosed(int64_t socket) {
+    pollfd p{static_cast<int>(socket), POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) != 1) return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
@@ -137,16 +157,22 @@ void NetComBase::dropConnection() {
     handle_.store(-1);
 }
 
+bool NetComBase::connectNow() {
+    lastAttemptMs_ = steadyMs();
+    const int fd = connectWithin(cfg_.path, cfg_.baud, kReconnectBoundMs);
+    handle_.store(fd);
+    attemptFailed_ = fd <= 0;
+    ZLOG(1, "reconnect socket ID=%d", fd);
+    return fd > 0;
+}
+
 int NetComBase::reconnect() {
     if (handle_.load() <= 0) {
-        const uint64_t now = util::DateUtil::getMsTimeStamp();
-        if (attempted_ && now - lastAttemptMs_ < kReconnectSpacingMs) return 0;
-        attempted_ = true;
-        lastAttemptMs_ = now;
-        const int fd = connectWithin(cfg_.path, cfg_.baud, kReconnectBoundMs);
-        handle_.store(fd);
-        ZLOG(1, "reconnect socket ID=%d", fd);
-        if (fd <= 0) return 0;
+        // A peer that closed is connected again at once; one that could not
+        // be reached is tried again after a pause.
+        const uint64_t now = steadyMs();
+        if (attemptFailed_ && now - lastAttemptMs_ < kReconnectSpacingMs) return 0;
+        if (!connectNow()) return 0;
     }
     // Back to 1 after a block was sent or frames came, announced; a pause
     // stays until resume().
@@ -157,11 +183,30 @@ int NetComBase::reconnect() {
 }
 
 void NetComBase::writeToDevice() {
-    const int64_t h = handle_.load();
-    if (!cfg_.sendEnable || h <= 0) return;
+    if (!cfg_.sendEnable || handle_.load() <= 0) return;
     std::vector<uint8_t> block;
     if (!takeBlock(block)) return;
-    if (!sendAll(h, block)) {
+    // Printers close idle connections. A closed one is noticed before the
+    // block goes into it: what the peer sent before closing is read first,
+    // then the connection is made again at once.
+    if (peerHasClosed(handle_.load())) {
+        readFromDevice();
+        if (status() <= 0) return;  // closed by a subscriber of what was read
+        if (handle_.load() > 0) dropConnection();
+        if (!connectNow()) {
+            returnBlock(std::move(block));  // sent once a later tick connects
+            return;
+        }
+    }
+    Sent sent = sendAll(handle_.load(), block);
+    if (sent == Sent::Dead) {
+        // The connection died under this block: once more on a new one.
+        ZLOG(1, "network port %s:%d: connection lost while sending, sending again", cfg_.path.c_str(),
+             cfg_.baud);
+        dropConnection();
+        sent = connectNow() ? sendAll(handle_.load(), block) : Sent::Dead;
+    }
+    if (sent != Sent::All) {
         ZLOG(1, "network port %s:%d: sending a block of %zu bytes failed", cfg_.path.c_str(), cfg_.baud,
              block.size());
         statusChange(3);
@@ -206,6 +251,9 @@ void NetComBase::readFromDevice() {
         pollfd r{fd, POLLIN, 0};
         ::poll(&r, 1, static_cast<int>(cfg_.readWindowMs - elapsed));
     }
+    // Writers may go on while the bytes are parsed: a subscriber announced
+    // from the parse may write, or close the port.
+    if (wl.owns_lock()) wl.unlock();
     if (got) parseData();
     if (lost) {
         // The peer closed the connection or it broke: a later tick connects

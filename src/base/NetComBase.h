@@ -5,10 +5,11 @@
 // "p" the dotted IPv4 address, "b" the TCP port, "e" "1" or true enables
 // sending; the framing keys as for the serial port, except that the head is
 // taken as written and "{LEN}" is not understood. The connection is kept
-// across ticks; one the peer closed is made again on a later tick, at most
-// once a second and with a short bound, so an unreachable peer never holds
-// the ticker for long. Status 10 follows every block sent; a failed send
-// gives 3.
+// across ticks; one the peer closed is made again at once, before the next
+// block goes into it; a peer that cannot be reached is tried at most once a
+// second and with a short bound, so it never holds the ticker for long. A
+// block whose connection dies under it is sent once more on a new one.
+// Status 10 follows every block sent; a failed send gives 3.
 //
 // USBPrinterBase hands every queued block to the system print spooler as one
 // raw job. "p" is the printer's name, "USB1" the default printer. Nothing is
@@ -36,8 +37,10 @@ protected:
 private:
     // Closes the socket; a later reconnect() makes a new one.
     void dropConnection();
+    // One connection attempt now, whatever the spacing; true when made.
+    bool connectNow();
     uint64_t lastAttemptMs_ = 0;
-    bool attempted_ = false;
+    bool attemptFailed_ = false;
 };
 
 class USBPrinterBase : public UARTBase {

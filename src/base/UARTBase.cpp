@@ -1,11 +1,11 @@
 #include "base/UARTBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/internal/FrameParser.h"
 #include "core/RTThreadVarOpHelper.h"
-#include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
@@ -183,6 +183,10 @@ void UARTBase::shutDown() {
     // Also when someone stored a status of 0 or less into statusVar while
     // the port was open: it must leave its ticker before it is freed.
     if (status() > 0 || registered_) close();
+    // A close() from inside the port's own tick left the ticker at the end
+    // of that pass; a remove from here waits for the pass, so nothing of
+    // this port runs on the ticker once the port is gone.
+    if (tickedBy_) tickedBy_->remove(this);
 }
 
 int UARTBase::set(const std::string& json) {
@@ -247,18 +251,28 @@ int UARTBase::open() {
     chunk_.assign(kChunkSize, 0);
     op::_RTThread_VarOpHelper& t = ticker_ ? *ticker_ : op::_RTThread_VarOpHelper::VarOpHelperThreadInstance();
     moveToThread(&t);
-    // Running before the first tick, so the tick finds the port as open().
+    // Running and registered before the first tick, so the tick (and a
+    // close() from inside it) finds the port as open() left it.
     statusChange(1);
-    t.put(this);
     registered_ = true;
+    tickedBy_ = &t;
+    if (t.put(this) != 1) {
+        // Opened from a tick of its own ticker: it could never be ticked.
+        registered_ = false;
+        closePort();
+        handle_.store(0);
+        statusChange(0);
+        return 0;
+    }
     return 1;
 }
 
 int UARTBase::close() {
     if (status() <= 0 && !registered_) return 0;
     if (registered_) {
-        // Once remove() returns no tick of this port runs.
-        (ticker_ ? *ticker_ : op::_RTThread_VarOpHelper::VarOpHelperThreadInstance()).remove(this);
+        // Once remove() returns no tick of this port runs; from inside its
+        // own tick, none runs after that tick.
+        tickedBy_->remove(this);
         registered_ = false;
     }
     closePort();
@@ -356,6 +370,11 @@ bool UARTBase::takeBlock(std::vector<uint8_t>& block) {
     return true;
 }
 
+void UARTBase::returnBlock(std::vector<uint8_t>&& block) {
+    std::lock_guard<std::mutex> lk(writeMtx_);
+    writeQueue_.push_front(std::move(block));
+}
+
 int UARTBase::blocksWaiting() {
     std::lock_guard<std::mutex> lk(writeMtx_);
     return static_cast<int>(writeQueue_.size());
@@ -373,6 +392,9 @@ UARTBase::Settings UARTBase::settings() const { return cfg_; }
 void UARTBase::sendEvent(uint8_t, void*) {}
 
 void UARTBase::sendTick(uint64_t) {
+    // Paused: received bytes wait in the line and queued blocks in the
+    // queue until resume().
+    if (status() == 2) return;
     if (status() != 3) reconnect();
     writeToDevice();
     readFromDevice();
@@ -429,7 +451,10 @@ int UARTBase::appendReceived(const uint8_t* bytes, int n) {
 void UARTBase::readFromDevice() {
     const int64_t h = handle_.load();
     if (h <= 0) return;
-    const uint64_t t0 = util::DateUtil::getMsTimeStamp();
+    // The read window is real waiting on the line: it runs on the steady
+    // clock, never on the settable one (a pinned clock would never end it).
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point t0 = Steady::now();
     const int threshold = bufSize_ / 4 * 3;
     const bool mode0 = cfg_.format.mode == 0;
     bool got = false;
@@ -438,7 +463,8 @@ void UARTBase::readFromDevice() {
         if (room <= 0) break;  // full: parse, or discard what cannot be parsed
         const int n = Util::uartRead(h, chunk_.data(), 0, room);
         if (n < 0) return;  // the bytes already buffered wait for the next tick
-        const int64_t elapsed = static_cast<int64_t>(util::DateUtil::getMsTimeStamp() - t0);
+        const int64_t elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t0).count();
         if (n > 0) {
             got = true;
             if (appendReceived(chunk_.data(), n) > threshold) break;

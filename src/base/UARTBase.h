@@ -121,6 +121,8 @@ protected:
     int bufferSize() const { return bufSize_; }
     // Takes the oldest waiting block; false when none waits.
     bool takeBlock(std::vector<uint8_t>& block);
+    // Puts a block taken but not sent back in front of the queue.
+    void returnBlock(std::vector<uint8_t>&& block);
 
     // Settings and the handle belong to the owner's thread while closed and
     // to the ticker while open.
@@ -142,6 +144,9 @@ private:
     int count_ = 0;
     op::_RTThread_VarOpHelper* ticker_ = nullptr;
     bool registered_ = false;
+    // The ticker of the last open(); the destructor waits on it for a pass
+    // that may still be inside this port.
+    op::_RTThread_VarOpHelper* tickedBy_ = nullptr;
 
     friend class NetComBase;
     friend class USBPrinterBase;

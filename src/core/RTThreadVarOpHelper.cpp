@@ -47,7 +47,15 @@ int _RTThread_VarOpHelper::put(IVarOperate* op) {
 }
 
 int _RTThread_VarOpHelper::remove(IVarOperate* op) {
-    if (calledFromPass("remove")) return 0;
+    if (!op) return 0;
+    if (passThread_.load() == std::this_thread::get_id()) {
+        // This thread holds the list for the pass: the entry is blanked now
+        // and erased when the pass ends.
+        auto it = std::find(ops_.begin(), ops_.end(), op);
+        if (it == ops_.end()) return 0;
+        *it = nullptr;
+        return 1;
+    }
     std::lock_guard<std::mutex> lk(listMtx_);
     auto it = std::find(ops_.begin(), ops_.end(), op);
     if (it == ops_.end()) return 0;
@@ -63,7 +71,10 @@ bool _RTThread_VarOpHelper::threadRun() {
         ~PassMark() { mark.store(std::thread::id()); }
     } pass(passThread_);
     uint64_t now = static_cast<uint64_t>(util::Util::getCurrentTimerMS(nullptr));
-    for (IVarOperate* op : ops_) op->sendTick(now);
+    // By index: a tick may blank entries (its own among them) as it goes.
+    for (std::size_t i = 0; i < ops_.size(); ++i)
+        if (IVarOperate* op = ops_[i]) op->sendTick(now);
+    ops_.erase(std::remove(ops_.begin(), ops_.end(), nullptr), ops_.end());
     return true;
 }
 

@@ -22,10 +22,12 @@ public:
     ~_RTThread_VarOpHelper() override;
 
     // Appends `op` unless it is registered already; 1. Waits for a pass in
-    // progress.
+    // progress. Refused (0) from a tick of this ticker.
     int put(IVarOperate* op);
     // Removes `op`; 1 if found, else 0. Once it returns, `op` is not ticked
-    // again.
+    // again. From another thread it waits for a pass in progress; from a tick
+    // of this ticker (a client closing itself from inside its own tick) the
+    // entry stops being ticked at once and leaves the list when the pass ends.
     int remove(IVarOperate* op);
     bool threadRun() override;
 
@@ -41,6 +43,8 @@ private:
     bool calledFromPass(const char* what) const;
 
     std::mutex listMtx_;
+    // A null entry was removed during the pass in progress; the pass erases
+    // it when it ends.
     std::vector<IVarOperate*> ops_;
     std::string name_;
     // The ticker thread while it is inside a pass, so that a client calling

@@ -1,5 +1,6 @@
 #include "core/ZelLooper.h"
 
+#include <exception>
 #include <memory>
 
 #include "util/Debug.h"
@@ -78,7 +79,15 @@ bool ZelLooper::dispatch(ZelTaskBase* raw) {
     std::unique_ptr<ZelTaskBase> task(raw);
     const int type = task->type();
     if (type == 1 || (type == 2 && task->ttl() == 0)) {
-        task->run();
+        // The last guard: what a task throws ends that task only, never the
+        // looper's thread (an exception leaving a thread ends the process).
+        try {
+            task->run();
+        } catch (const std::exception& e) {
+            ZLOG(3, "looper: a task ended with an exception: %s", e.what());
+        } catch (...) {
+            ZLOG(3, "looper: a task ended with an exception");
+        }
         return false;
     }
     if (type == 2) {

@@ -26,6 +26,12 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<std::string, IDatabase*> v_dbs_list;
+    // Connections are used outside the registry lock (a transaction holds
+    // its connection, and its thread may wait for the registry). While any
+    // such use runs, remove() leaves the connections it takes out to the
+    // last user to delete.
+    int users = 0;
+    std::vector<IDatabase*> removed;
 };
 
 Registry& registry() {
@@ -33,16 +39,43 @@ Registry& registry() {
     return *r;
 }
 
+// Keeps the connections read from the registry alive while it lives. Made
+// with the registry lock held.
+class RegistryUse {
+public:
+    explicit RegistryUse(Registry& r) : r_(r) { ++r_.users; }
+    ~RegistryUse() {
+        std::vector<IDatabase*> dead;
+        {
+            std::lock_guard<std::mutex> lock(r_.mutex);
+            if (--r_.users == 0) dead.swap(r_.removed);
+        }
+        for (IDatabase* db : dead) delete db;
+    }
+    RegistryUse(const RegistryUse&) = delete;
+    RegistryUse& operator=(const RegistryUse&) = delete;
+
+private:
+    Registry& r_;
+};
+
+// Whether a registered connection's parameters differ from this request's.
+// Called with the registry lock held: the fields are written under both
+// locks, so either one is enough to read them.
+bool differs(const IDatabase* db, const std::string& name, uint8_t kind, int port, const std::string& user,
+             const std::string& password, const std::string& database) {
+    return !(db->name == name && db->kind == kind && db->port == port && db->user == user &&
+             db->password == password && db->database == database);
+}
+
 // Gives a registered connection the parameters of this request; its host
-// stays. The fields are written under the connection's lock, because a
-// reconnect on another thread reads them; the common call with unchanged
-// values takes no lock at all (only the registry's holder writes them).
+// stays. Written under the connection's lock (a reconnect on another thread
+// reads them) and then the registry lock (differs() reads them), taken in
+// that order and without the registry lock held before.
 void adopt(IDatabase* db, const std::string& name, uint8_t kind, int port, const std::string& user,
            const std::string& password, const std::string& database) {
-    if (db->name == name && db->kind == kind && db->port == port && db->user == user &&
-        db->password == password && db->database == database)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(db->connectionLock());
+    std::lock_guard<std::recursive_mutex> connection(db->connectionLock());
+    std::lock_guard<std::mutex> lock(registry().mutex);
     db->name = name;
     db->kind = kind;
     db->port = port;
@@ -51,21 +84,45 @@ void adopt(IDatabase* db, const std::string& name, uint8_t kind, int port, const
     db->database = database;
 }
 
+// Where a server connection goes, for the log: never a password, and a
+// PostgreSQL connection text (which may hold one) is not shown.
+std::string serverPlace(uint8_t kind, const std::string& host, int port, const std::string& user,
+                        const std::string& database) {
+    if (kind == 2 && DBPostgreSQL::isConnectionText(host)) return "a connection text";
+    std::string place = (user.empty() ? "" : user + "@") + host;
+    if (port > 0) place += ":" + std::to_string(port);
+    if (!database.empty()) place += "/" + database;
+    return place;
+}
+
 // A server connection of back end T, loading its client library first; null
-// when the library is missing or the server refuses.
+// when the library is missing or the server refuses (one ERR line saying
+// why).
 template <typename T>
-IDatabase* openServer(const std::string& host, int port, const std::string& user, const std::string& password,
-                      const std::string& database) {
+IDatabase* openServer(uint8_t kind, const std::string& host, int port, const std::string& user,
+                      const std::string& password, const std::string& database) {
+    // A missing library has its one WARN line from the loader.
     if (!T::initLIB(T::libraryFile())) return nullptr;
     std::unique_ptr<T> db(new T);
-    if (!db->connect(host, user, password, database, port)) return nullptr;
+    if (!db->connect(host, user, password, database, port)) {
+        const std::string place = serverPlace(kind, host, port, user, database);
+        std::string why = db->errMsg;
+        DBServerBase::maskSecret(why, password);
+        if (kind == 2) DBPostgreSQL::maskConnectionSecrets(why, host);
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        ZLOG(3, "db: no connection of kind %d to %s: %s", kind, place.c_str(), why.c_str());
+        return nullptr;
+    }
     return db.release();
 }
 
 IDatabase* openSqlite(const std::string& path) {
     if (!DBSqlite::initLIB(util::libnames::kSqlite[0])) return nullptr;
     std::unique_ptr<DBSqlite> db(new DBSqlite);
-    if (!db->connect(path, "", "", "", 0)) return nullptr;
+    if (!db->connect(path, "", "", "", 0)) {
+        ZLOG(3, "db: cannot open %s: %s", path.c_str(), db->errMsg.c_str());
+        return nullptr;
+    }
     return db.release();
 }
 
@@ -96,26 +153,37 @@ const char* const kSystemTables[][2] = {
 std::string DBMgr::registryKey(const std::string& name, uint8_t kind, const std::string& host, int port,
                                const std::string& user, const std::string& database) {
     if (name.empty()) return kDefaultDb;
-    if (kind == 0) return host;  // "" when there is no path: nothing to open
+    // An empty path is a key too: SQLite opens a private temporary database.
+    if (kind == 0) return host;
     if (kind > 4) return "";
     return std::to_string(kind) + "|" + host + "|" + std::to_string(port) + "|" + user + "|" + database;
 }
 
 IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int port, std::string user,
                         std::string password, std::string database) {
-    const std::string key = registryKey(name, kind, host, port, user, database);
-    if (key.empty()) {
-        ZLOG(2, "db: no database for \"%s\" of kind %d", name.c_str(), kind);
+    if (!name.empty() && kind > 4) {
+        ZLOG(3, "db: no database for \"%s\": kind %d has no back end", name.c_str(), kind);
         return nullptr;
     }
+    const std::string key = registryKey(name, kind, host, port, user, database);
     Registry& r = registry();
+    IDatabase* found = nullptr;
+    bool changed = false;
+    std::unique_ptr<RegistryUse> use;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.v_dbs_list.find(key);
         if (it != r.v_dbs_list.end()) {
-            adopt(it->second, name, kind, port, user, password, database);
-            return it->second;
+            found = it->second;
+            changed = differs(found, name, kind, port, user, password, database);
+            if (changed) use = std::make_unique<RegistryUse>(r);
         }
+    }
+    if (found) {
+        // Outside the registry lock: the thread holding the connection (a
+        // transaction) may itself be waiting for the registry.
+        if (changed) adopt(found, name, kind, port, user, password, database);
+        return found;
     }
 
     // Opened without the registry lock: a slow open must not stall every
@@ -124,13 +192,13 @@ IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int po
     if (name.empty() || kind == 0) {
         fresh = openSqlite(key);
     } else if (kind == 1) {
-        fresh = openServer<DBMySQL>(host, port, user, password, database);
+        fresh = openServer<DBMySQL>(kind, host, port, user, password, database);
     } else if (kind == 2) {
-        fresh = openServer<DBPostgreSQL>(host, port, user, password, database);
+        fresh = openServer<DBPostgreSQL>(kind, host, port, user, password, database);
     } else if (kind == 3) {
-        fresh = openServer<DB_ODBC>(host, port, user, password, database);
+        fresh = openServer<DB_ODBC>(kind, host, port, user, password, database);
     } else {
-        fresh = openServer<DBRedis>(host, port, user, password, database);
+        fresh = openServer<DBRedis>(kind, host, port, user, password, database);
     }
     if (!fresh) return nullptr;
     fresh->kind = kind;
@@ -152,8 +220,10 @@ IDatabase* DBMgr::getdb(std::string name, uint8_t kind, std::string host, int po
         // Another thread registered the same database meanwhile: use its
         // connection and drop ours, so that no unregistered copy lingers.
         winner = it->second;
-        adopt(winner, name, kind, port, user, password, database);
+        changed = differs(winner, name, kind, port, user, password, database);
+        if (changed) use = std::make_unique<RegistryUse>(r);
     }
+    if (changed) adopt(winner, name, kind, port, user, password, database);
     delete fresh;
     return winner;
 }
@@ -165,22 +235,35 @@ IDatabase* DBMgr::isDbConnected(std::string const& key) {
     return it == r.v_dbs_list.end() ? nullptr : it->second;
 }
 
-void DBMgr::commitAll() {
+namespace {
+// Calls `fn` on every registered connection in key order, without the
+// registry lock: a transaction holds its connection, and its thread may be
+// waiting for the registry.
+template <typename Fn>
+void forEachRegistered(Fn fn) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    for (auto& entry : r.v_dbs_list) entry.second->commit_transaction();
+    std::vector<IDatabase*> all;
+    std::unique_ptr<RegistryUse> use;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        all.reserve(r.v_dbs_list.size());
+        for (auto& entry : r.v_dbs_list) all.push_back(entry.second);
+        use = std::make_unique<RegistryUse>(r);
+    }
+    for (IDatabase* db : all) fn(db);
+}
+}  // namespace
+
+void DBMgr::commitAll() {
+    forEachRegistered([](IDatabase* db) { db->commit_transaction(); });
 }
 
 void DBMgr::closeAll() {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    for (auto& entry : r.v_dbs_list) entry.second->close();
+    forEachRegistered([](IDatabase* db) { db->close(); });
 }
 
 void DBMgr::rollbackAll() {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    for (auto& entry : r.v_dbs_list) entry.second->rollback_transaction();
+    forEachRegistered([](IDatabase* db) { db->rollback_transaction(); });
 }
 
 void DBMgr::remove(IDatabase* db) {
@@ -192,6 +275,12 @@ void DBMgr::remove(IDatabase* db) {
         while (it != r.v_dbs_list.end() && it->second != db) ++it;
         if (it == r.v_dbs_list.end()) return;
         r.v_dbs_list.erase(it);
+        if (r.users > 0) {
+            // Another thread is using it through the registry right now;
+            // the last such user deletes it.
+            r.removed.push_back(db);
+            return;
+        }
     }
     delete db;
 }
@@ -201,7 +290,9 @@ void DBMgr::release(std::string) {
     std::lock_guard<std::mutex> lock(r.mutex);
     // Hold every connection's lock until the libraries are gone, so that no
     // statement is inside a library while it is unloaded; each closed
-    // connection loads its library again at its next statement.
+    // connection loads its library again at its next statement. (It waits
+    // for transactions of other threads, whose threads must not need the
+    // registry meanwhile.)
     std::vector<std::unique_lock<std::recursive_mutex>> held;
     for (auto& entry : r.v_dbs_list) {
         held.emplace_back(entry.second->connectionLock());

@@ -14,8 +14,9 @@
 // and the registration of a server connection use the same key.
 //
 // Thread safety: all operations may be called from any thread. The registry
-// lock is never held while a connection is being opened, and it is taken
-// before a connection's lock, never after.
+// lock is never held while a connection is being opened or while a
+// connection's lock is taken (release() aside), so a thread inside a
+// transaction, which holds its connection, may call DBMgr.
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,8 @@ public:
     // connection is returned as it is (a closed one reopens at its next
     // statement), after taking this call's name, kind, port, user, password
     // and database; its host stays. Kinds 0-4; anything else gives null.
+    // A connection that cannot be made gives null and one ERR line saying
+    // why (never with a password).
     static IDatabase* getdb(std::string name, uint8_t kind, std::string host, int port,
                             std::string user, std::string password, std::string database);
     // Creates the system tables of the default database, dropping them first
@@ -47,17 +50,21 @@ public:
     static void commitAll();
     static void closeAll();
     static void rollbackAll();
-    // Deletes a registered connection (closing it) and forgets it; a pointer
-    // that is not registered is left alone.
+    // Forgets a registered connection and deletes it (closing it): at once,
+    // or, while another thread's commitAll/closeAll/rollbackAll or getdb is
+    // still using it, when that one is done. A pointer that is not
+    // registered is left alone.
     static void remove(IDatabase* db);
     // Closes the connections of every loaded client library and unloads the
-    // libraries; the next use loads them again. The text is not used.
+    // libraries; the next use loads them again. Waits for transactions of
+    // other threads. The text is not used.
     static void release(std::string unused);
     // The connection registered under exactly `key`, or null.
     static IDatabase* isDbConnected(std::string const& key);
 
     // The registry key of a connection request (see above); "" for a kind
-    // that has no back end and for a named SQLite request without a path.
+    // that has no back end and for a named SQLite request without a path
+    // (which opens a private temporary database registered under "").
     static std::string registryKey(const std::string& name, uint8_t kind, const std::string& host,
                                    int port, const std::string& user, const std::string& database);
 };

@@ -11,8 +11,14 @@
 //
 // Locking: every connection has one recursive lock. Each statement holds it
 // from start to end, reconnection included, so a connection can be shared by
-// several threads. Lock order: DBMgr's registry lock before a connection's
-// lock; code holding a connection's lock never calls DBMgr.
+// several threads. An explicit transaction holds it for the thread that
+// began it, from begin_transaction to commit_transaction,
+// rollback_transaction or close(): statements of other threads on the
+// connection wait until the transaction ends, so a rollback never undoes
+// their work. Keep transactions short (one batch), and end them on the
+// thread that began them. DBMgr never takes a connection's lock while it
+// holds its registry lock (DBMgr::release aside), so code holding a
+// connection's lock may call DBMgr.
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -108,7 +114,24 @@ public:
     std::recursive_mutex& connectionLock() { return mutex_; }
 
 protected:
+    // The transaction's hold: one more level of the lock, taken by the
+    // thread that began the transaction and given back when it ends. Both
+    // are called with the lock held.
+    void holdForTransaction() {
+        if (transactionHold_) return;
+        mutex_.lock();
+        transactionHold_ = true;
+    }
+    void releaseTransactionHold() {
+        if (!transactionHold_) return;
+        transactionHold_ = false;
+        mutex_.unlock();
+    }
+
     std::recursive_mutex mutex_;
+
+private:
+    bool transactionHold_ = false;  // under mutex_
 };
 
 }  // namespace db

@@ -8,6 +8,7 @@
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "type/internal/GuardedQuery.h"
 #include "type/internal/SqlName.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -68,8 +69,14 @@ void TRecipe::drawData(bool notifyAfter) {
     // The statement of a paged view without filter and limit, blanks and all.
     const std::string sql = "SELECT * FROM " + sqlName(table_) + "   ORDER BY " + sqlName(key) + " ";
     // Read aside and swapped in: a reader never sees a half-loaded recipe.
+    // A statement that fails leaves it empty.
     TTable rows("", "", "");
-    db_->query(sql, &rows);
+    std::string error;
+    internal::guardedQuery(db_, sql, &rows, error, "recipe", getName());
+    {
+        TableLock lk(tableMutex());
+        lastError_ = error;
+    }
     swapContent(rows);
     if (notifyAfter) notify();
 }
@@ -172,12 +179,18 @@ bool TRecipe::save() {
         sqls.push_back("delete from " + table);
         for (int r = 0; r < size(); ++r) {
             std::string values;
-            const std::vector<std::string> cells = getRow(r);
+            const std::vector<Variant> cells = getRowValues(r);
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                if (c) values += "','";
-                values += literal(cells[c], dbType);
+                if (c) values += ",";
+                // A cell read as SQL NULL goes back as NULL: its text (''
+                // or '<NULL>') would not fit a number column, nor mean the
+                // same thing in a text column.
+                if (cells[c].getType() == Variant::EMPTY)
+                    values += "NULL";
+                else
+                    values += "'" + literal(cells[c].toString(), dbType) + "'";
             }
-            sqls.push_back("insert into " + table + "(" + names + ") values('" + values + "')");
+            sqls.push_back("insert into " + table + "(" + names + ") values(" + values + ")");
         }
     }
     // One transaction: a failing insert leaves the stored rows as they were.
@@ -186,6 +199,11 @@ bool TRecipe::save() {
     if (!ok)
         ZLOG(2, "recipe [%s]: save into [%s] failed: %s", getName().c_str(), table_.c_str(), db_->errMsg.c_str());
     return ok;
+}
+
+std::string TRecipe::lastError() {
+    TableLock lk(tableMutex());
+    return lastError_;
 }
 
 // --------------------------------------------------------------- row edits
@@ -205,7 +223,7 @@ bool TRecipe::swapRow(int a, int b) {
 }
 
 bool TRecipe::copyRow(int index) {
-    std::vector<std::string> texts;
+    std::vector<Variant> cells;
     {
         TableLock lk(tableMutex());
         const int row = index < 0 ? getSelectedIndex() : index;
@@ -213,9 +231,17 @@ bool TRecipe::copyRow(int index) {
             ZLOG(2, "recipe [%s]: copyRow(%d): no such row", getName().c_str(), index);
             return false;
         }
-        texts = getRow(row);
+        // Made from the cell texts, typed by the columns; an SQL NULL cell
+        // stays one.
+        cells = getRowValues(row);
+        for (std::size_t c = 0; c < cells.size() && c < columns_.size(); ++c) {
+            if (cells[c].getType() == Variant::EMPTY) continue;
+            const std::string text = cells[c].toString();
+            cells[c].setType(columns_[c].type);
+            cells[c].set(text);
+        }
     }
-    addRow(texts);
+    addRow(cells);
     return true;
 }
 

@@ -37,8 +37,12 @@ public:
     uint8_t type() const override { return 4; }
 
     // Reloads every row in key order; nothing without a database, table name
-    // or key column. `notifyAfter`: notify() at the end.
+    // or key column. A statement that fails leaves the recipe empty and its
+    // error text in lastError(). `notifyAfter`: notify() at the end.
     void drawData(bool notifyAfter);
+    // The error text of the last reload whose statement failed; empty after
+    // one that succeeded.
+    std::string lastError();
 
     // Binds `column` (a column of the table) to the variable `variable`.
     // False (WARN) for an empty name, a column or variable bound already, or
@@ -58,13 +62,15 @@ public:
     bool confirm();
     // Replaces the database table's rows with the rows held, in one
     // transaction: the result of that transaction, false without columns,
-    // database or table name. Every value is written as a text literal.
+    // database or table name. Every value is written as a text literal, except
+    // that a cell read as SQL NULL (and not changed since) is written as NULL.
     bool save();
     // Exchanges two rows and emits; false, changing nothing, when either
     // index names no row.
     bool swapRow(int a, int b);
     // Appends a copy of row `index` (negative: the selected row), its cells
-    // typed by their columns. False for no such row or no columns.
+    // typed by their columns (SQL NULL cells stay NULL). False for no such row
+    // or no columns.
     bool copyRow(int index);
 
 private:
@@ -72,6 +78,7 @@ private:
     db::IDatabase* db_ = nullptr;
     // key: column name, value: variable name. Guarded by the table's lock.
     std::vector<KV_Str_Str> bindings_;
+    std::string lastError_;  // guarded by the table's lock
 };
 
 }  // namespace data

@@ -349,7 +349,13 @@ std::string TTable::getValue(int row, int column) {
 template <class T>
 void TTable::getCell(int row, int column, T& out) {
     Lock lk(mtx_);
-    if (const Variant* cell = cellAt(row, column)) cell->get(out);
+    const Variant* cell = cellAt(row, column);
+    if (!cell) return;
+    // An SQL NULL cell reads as the text it shows.
+    if (cell->getType() == Variant::EMPTY)
+        Variant(cell->toString()).get(out);
+    else
+        cell->get(out);
 }
 
 template <class T>
@@ -361,6 +367,8 @@ bool TTable::setCell(int row, int column, const T& value) {
             ZLOG(2, "table [%s]: no cell (%d, %d) to set", getName().c_str(), row, column);
             return false;
         }
+        // A value stored into an SQL NULL cell makes it a cell of its column.
+        if (cell->getType() == Variant::EMPTY) cell->setType(columns_[column].type);
         cell->set(value);
     }
     emitChange(nullptr);

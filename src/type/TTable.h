@@ -128,7 +128,9 @@ public:
     virtual std::string getValue(int row, const std::string& columnName);
     virtual std::string getValue(int row, int column);
     // The cell converted to `out`'s type; `out` untouched when the cell does
-    // not exist.
+    // not exist. A cell that a query filled from SQL NULL carries the empty
+    // tag (Variant::EMPTY) and the text its back end gives NULL; it reads as
+    // that text, and a value set into it gives it its column's type.
     virtual void getValue(int row, int column, bool& out);
     virtual void getValue(int row, int column, signed char& out);
     virtual void getValue(int row, int column, unsigned char& out);

@@ -6,6 +6,7 @@
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "type/internal/GuardedQuery.h"
 #include "type/internal/SqlName.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -246,7 +247,10 @@ void TTableView::internalCalc() {
     std::string sql = "SELECT count(*) AS C1 FROM " + (tbl == kWarningView ? std::string(kWarningCount) : sqlName(tbl));
     if (!where.empty()) sql += " WHERE " + where;
     // A failed count leaves the result empty: 0 records.
-    const int records = StringUtil::safeStoi(db->query(sql).getValue(0, 0));
+    TTable count("", "", "");
+    std::string error;
+    const bool counted = internal::guardedQuery(db, sql, &count, error, "view", getName());
+    const int records = StringUtil::safeStoi(count.getValue(0, 0));
 
     IVariable* indexVar = nullptr;
     IVariable* cntVar = nullptr;
@@ -254,6 +258,7 @@ void TTableView::internalCalc() {
     int index = 0, pages = 0;
     {
         ViewLock lk(viewMtx_);
+        lastError_ = counted ? std::string() : error;
         records_ = records;
         if (pageSize_ > 0) {
             paged = true;
@@ -283,57 +288,89 @@ void TTableView::internalCalc() {
 void TTableView::drawData(bool notifyAfter) {
     // A view nobody shows costs no query.
     if (changed.connectionCount() == 0) return;
-    // One reload at a time; the one that finds another running leaves it the
-    // work (it reads the paging state after this call changed it).
-    if (busy_.exchange(true)) return;
-    struct BusyReset {
-        std::atomic<bool>& flag;
-        ~BusyReset() { flag.store(false); }
-    } busyReset{busy_};
-
-    State s = snapshot();
-    if (s.db && !s.tbl.empty() && !s.key.empty()) {
-        internalCalc();
-        {
-            ViewLock lk(viewMtx_);
-            s.pageIndex = pageIndex_;
-            s.pageSize = pageSize_;
+    {
+        // One reload at a time. A request that finds one running leaves it
+        // the work: the running reload loads once more, with the paging
+        // state this request set, before it publishes anything.
+        std::lock_guard<std::mutex> lk(reloadMtx_);
+        if (reloading_) {
+            reloadAgain_ = true;
+            return;
         }
-        const std::string order = " ORDER BY " + (s.tbl == kEventLog ? std::string(kEventLogOrder) : sqlName(s.key)) +
-                                  (s.desc ? " DESC " : " ");
-        std::string limit;
-        if (s.pageIndex >= 0 && s.pageSize > 0) {
-            const std::string size = std::to_string(s.pageSize);
-            const std::string offset = std::to_string(static_cast<long long>(s.pageIndex) * s.pageSize);
-            // The connection's own type decides: the default SQLite database
-            // may have been asked for under another kind.
-            switch (s.db->getDBType()) {
-            case 0:
-            case 1:
-            case 2:
-                limit = " LIMIT " + size + " OFFSET " + offset;
-                break;
-            case 3:
-                limit = "OFFSET " + offset + " ROWS FETCH NEXT " + size + " ROWS ONLY";
-                break;
-            default:
-                std::fputs("not support limit offset!\n", stdout);
-                std::fflush(stdout);
-                break;
-            }
-        }
-        const std::string source = s.tbl == kWarningView ? std::string(kWarningRows) : sqlName(s.tbl);
-        const std::string select = "SELECT " + (s.fields.empty() ? std::string("*") : s.fields) + " FROM " + source;
-        const std::string where = s.where.empty() ? std::string() : " WHERE " + s.where;
-        const std::string sql = select + " " + where + " " + order + " " + limit;
-
+        reloading_ = true;
+        busy_.store(true);
+    }
+    bool folded = false;
+    for (;;) {
         // Built aside and swapped in, so readers on other threads never see
         // a page half loaded.
         TTable page("", "", "");
-        s.db->query(sql, &page);
-        swapContent(page);
+        const bool loaded = loadPage(page);
+        std::lock_guard<std::mutex> lk(reloadMtx_);
+        if (reloadAgain_) {
+            reloadAgain_ = false;
+            folded = true;
+            continue;
+        }
+        if (loaded) swapContent(page);
+        reloading_ = false;
+        busy_.store(false);
+        break;
     }
-    if (notifyAfter) notify();
+    // A folded request's caller returned before this page was in place:
+    // its receivers hear of it now.
+    if (notifyAfter || folded) notify();
+}
+
+bool TTableView::loadPage(TTable& page) {
+    State s = snapshot();
+    if (!s.db || s.tbl.empty() || s.key.empty()) return false;
+    internalCalc();
+    {
+        ViewLock lk(viewMtx_);
+        s.pageIndex = pageIndex_;
+        s.pageSize = pageSize_;
+    }
+    const std::string order = " ORDER BY " + (s.tbl == kEventLog ? std::string(kEventLogOrder) : sqlName(s.key)) +
+                              (s.desc ? " DESC " : " ");
+    std::string limit;
+    if (s.pageIndex >= 0 && s.pageSize > 0) {
+        const std::string size = std::to_string(s.pageSize);
+        const std::string offset = std::to_string(static_cast<long long>(s.pageIndex) * s.pageSize);
+        // The connection's own type decides: the default SQLite database
+        // may have been asked for under another kind.
+        switch (s.db->getDBType()) {
+        case 0:
+        case 1:
+        case 2:
+            limit = " LIMIT " + size + " OFFSET " + offset;
+            break;
+        case 3:
+            limit = "OFFSET " + offset + " ROWS FETCH NEXT " + size + " ROWS ONLY";
+            break;
+        default:
+            std::fputs("not support limit offset!\n", stdout);
+            std::fflush(stdout);
+            break;
+        }
+    }
+    const std::string source = s.tbl == kWarningView ? std::string(kWarningRows) : sqlName(s.tbl);
+    const std::string select = "SELECT " + (s.fields.empty() ? std::string("*") : s.fields) + " FROM " + source;
+    const std::string where = s.where.empty() ? std::string() : " WHERE " + s.where;
+    const std::string sql = select + " " + where + " " + order + " " + limit;
+    // A failing statement shows an empty page: the page stays as made.
+    std::string error;
+    const bool ok = internal::guardedQuery(s.db, sql, &page, error, "view", getName());
+    if (!ok) {
+        ViewLock lk(viewMtx_);
+        lastError_ = error;
+    }
+    return true;
+}
+
+std::string TTableView::lastError() {
+    ViewLock lk(viewMtx_);
+    return lastError_;
 }
 
 std::string TTableView::combineSql(bool withLimit) {

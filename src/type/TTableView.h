@@ -12,7 +12,8 @@
 //
 // Threads: a refresher thread may reload the view while the user-interface
 // thread navigates and reads it. Reloads are exclusive (an overlapping one
-// returns at once); the page is read into a table of its own and swapped in
+// returns at once and the running one loads again with its paging state
+// before publishing); the page is read into a table of its own and swapped in
 // under the table's lock, so a reader sees the old page or the new one,
 // never a half-built one. The paging state has its own lock; neither lock is
 // held while a statement runs or a variable is written.
@@ -97,9 +98,15 @@ public:
     // Counts the records; clamps the page index to the last page and writes
     // the bound variables.
     void internalCalc();
-    // Reloads the page; nothing when nobody listens or a reload is running.
-    // `notifyAfter`: notify() at the end.
+    // Reloads the page; nothing when nobody listens. A call while another
+    // thread's reload runs returns at once and that reload loads once more,
+    // with the newest paging state, before it publishes (and then notifies).
+    // A statement that fails shows an empty page and keeps its error text
+    // (lastError). `notifyAfter`: notify() at the end.
     void drawData(bool notifyAfter);
+    // The error text of the count or page statement that failed last; empty
+    // after a count that succeeded.
+    std::string lastError();
 
     // Slots of the bound variables; a change this view sent itself is
     // ignored.
@@ -124,6 +131,9 @@ private:
     void navigate(int step, int toEnd);
     // Closes `db` unless a transaction holds it.
     static void closeIfIdle(db::IDatabase* db);
+    // Counts, then reads the page at the index into `page`; false when the
+    // view has no database, table name or key column.
+    bool loadPage(TTable& page);
 
     mutable std::mutex viewMtx_;  // guards every field below
     db::IDatabase* db_ = nullptr;
@@ -141,6 +151,12 @@ private:
     // Every variable connected to a slot, so that none is left pointing at
     // a destroyed view.
     std::vector<Followed> followed_;
+    std::string lastError_;
+
+    // The reload in progress and whether a request came meanwhile.
+    std::mutex reloadMtx_;
+    bool reloading_ = false;
+    bool reloadAgain_ = false;
 };
 
 }  // namespace data

@@ -20,6 +20,10 @@ namespace util {
 namespace {
 
 constexpr int kChunk = 256;
+// A write that the line takes nothing of for this long has failed: a line
+// held by flow control or a device that stopped reading must not hold the
+// writing thread (the "varop" ticker) for ever.
+constexpr int kWriteStallMs = 1000;
 
 bool speedFor(int baud, speed_t& out) {
     static const struct {
@@ -70,10 +74,13 @@ bool applyLineSettings(termios& t, int baud, int dataBits, int parity, int stopB
     }
     // Raw bytes as cfmakeraw would set them, but without its forced 8N1: the
     // port keeps its parity when the caller passes no known parity value.
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    // No flow control of either kind, whatever an earlier program left on
+    // the line: the settings have none, and a line waiting for a CTS or XON
+    // that never comes takes no byte.
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag = (t.c_cflag & ~CSIZE) | size | CLOCAL | CREAD;
+    t.c_cflag = (t.c_cflag & ~(CSIZE | CRTSCTS)) | size | CLOCAL | CREAD;
     switch (parity) {
         case 0:
             t.c_cflag &= ~(PARENB | PARODD);
@@ -188,9 +195,20 @@ int Util::uartWrite(long long handle, const unsigned char* data, int offset, int
                 ZLOG(1, "uartWrite: write failed %s", internal::errnoText(errno).c_str());
                 return -1;
             }
-            // Output queue full: wait until the line drains.
+            // Output queue full: wait until the line drains, for a bounded
+            // time without progress.
             pollfd w{fd, POLLOUT, 0};
-            if (::poll(&w, 1, -1) < 0 && errno != EINTR) return -1;
+            const int ready = ::poll(&w, 1, kWriteStallMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) {
+                ZLOG(1, "uartWrite: waiting for port %d failed %s", fd, internal::errnoText(errno).c_str());
+                return -1;
+            }
+            if (ready == 0) {
+                ZLOG(1, "uartWrite: port %d took no byte for %d ms, %d of %d bytes unsent", fd, kWriteStallMs,
+                     chunkLeft + left, count);
+                return -1;
+            }
             if (w.revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 ZLOG(1, "uartWrite: port %d hung up", fd);
                 return -1;

@@ -32,11 +32,17 @@ public:
     struct Options {
         bool read = true;            // false: never read (the sender stalls)
         bool closeFirst = false;     // close the first connection at once
+        bool closeAfterRead = false; // close each connection once it read something
         int receiveBuffer = 0;       // SO_RCVBUF of the listener, 0: default
     };
     static Options closingFirst() {
         Options o;
         o.closeFirst = true;
+        return o;
+    }
+    static Options closingAfterRead() {
+        Options o;
+        o.closeAfterRead = true;
         return o;
     }
     static Options notReading() {
@@ -70,6 +76,13 @@ public:
     }
     int port() const { return port_; }
     int accepts() const { return accepts_.load(); }
+    int closes() const { return closes_.load(); }
+    std::string receivedAll() {
+        std::lock_guard<std::mutex> lk(m_);
+        std::string all;
+        for (const std::string& d : data_) all += d;
+        return all;
+    }
     std::string received(std::size_t conn) {
         std::lock_guard<std::mutex> lk(m_);
         return conn < data_.size() ? data_[conn] : std::string();
@@ -95,6 +108,7 @@ private:
                 if (opt_.closeFirst && accepts_.load() == 0) {
                     close(c);
                     conns_.push_back(-1);
+                    closes_.fetch_add(1);
                 } else {
                     conns_.push_back(c);
                 }
@@ -107,6 +121,11 @@ private:
                 const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
                 std::lock_guard<std::mutex> lk(m_);
                 if (n > 0) data_[i - 1].append(buf, static_cast<std::size_t>(n));
+                if (n > 0 && opt_.closeAfterRead) {
+                    close(conns_[i - 1]);
+                    conns_[i - 1] = -1;
+                    closes_.fetch_add(1);
+                }
             }
         }
     }
@@ -116,6 +135,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> accepts_{0};
+    std::atomic<int> closes_{0};
     std::mutex m_;
     std::vector<int> conns_;
     std::vector<std::string> data_;
@@ -186,18 +206,60 @@ TEST_F(NetPortTest, WithoutSendEnableNothingLeaves) {
     EXPECT_EQ(server.received(0), "");
 }
 
+// The peer closed the kept connection while the port was idle: the next
+// block notices before it is written and goes out on a new connection.
 TEST_F(NetPortTest, IdleConnectionClosedByPeerIsMadeAgain) {
     TcpServer server(TcpServer::closingFirst());
     NetComBase port;
     openPort(port, server.port(), R"(,"e":"1")");
-    ASSERT_TRUE(waitFor([&] {
-        port.sendTick(0);
-        return server.accepts() == 2;
-    }));
-    EXPECT_NE(port.status(), 3);
+    ASSERT_TRUE(waitFor([&] { return server.closes() == 1; }));
     ASSERT_GT(port.wr(bytes("again")), 0);
     port.sendTick(0);
+    EXPECT_EQ(port.status(), 10);
     EXPECT_TRUE(waitFor([&] { return server.received(1) == "again"; }));
+    EXPECT_EQ(server.accepts(), 2);
+}
+
+// A printer that takes one block per connection and closes it: every block
+// after the first finds its connection closed and is sent on a new one.
+TEST_F(NetPortTest, EveryBlockArrivesWhenThePeerClosesAfterEach) {
+    TcpServer server(TcpServer::closingAfterRead());
+    NetComBase port;
+    openPort(port, server.port(), R"(,"e":"1")");
+    std::string sent;
+    for (int i = 0; i <= 20; ++i) {
+        ASSERT_TRUE(waitFor([&] { return server.closes() == i; })) << "block " << i;
+        const std::string b = "block" + std::to_string(i) + ";";
+        ASSERT_EQ(port.wr(bytes(b)), 1);
+        port.sendTick(0);
+        sent += b;
+        ASSERT_TRUE(waitFor([&] { return server.receivedAll() == sent; })) << server.receivedAll();
+        EXPECT_NE(port.status(), 3);
+    }
+    EXPECT_EQ(server.accepts(), 21);
+}
+
+// A subscriber connected directly to the status closes the port inside the
+// tick that announced a reply: no tick follows, deleting the port is safe.
+TEST_F(NetPortTest, CloseFromASubscriberInsideTheTick) {
+    TcpServer server(TcpServer::Options{});
+    op::_RTThread_VarOpHelper ticker("net-self-close", 5);
+    auto* port = new zel_test::SelfClosingPort<NetComBase>(11);
+    port->setTicker(&ticker);
+    ASSERT_EQ(port->set(settings(server.port(), "")), 1);  // no "e": reads hold the write lock
+    ASSERT_EQ(port->open(), 1);
+    ASSERT_TRUE(waitFor([&] { return server.accepts() == 1; }));
+    server.sendToLast("reply");
+    ASSERT_TRUE(waitFor([&] { return port->closedFromTick(); }));
+    EXPECT_EQ(port->closeResult(), 1);
+    EXPECT_EQ(port->status(), 0);
+    zel_test::TickCounter witness;
+    ticker.put(&witness);
+    EXPECT_TRUE(waitFor([&] { return witness.ticks.load() >= 3; }));
+    ticker.remove(&witness);
+    EXPECT_EQ(port->ticksAfterClose.load(), 0);
+    EXPECT_EQ(ticker.remove(port), 0) << "the closed port is still registered";
+    delete port;
 }
 
 TEST_F(NetPortTest, FailedSendHoldsStatus3) {

@@ -127,6 +127,28 @@ TEST_F(PrinterPortTest, FailuresGiveStatus3) {
     }
 }
 
+// A subscriber connected directly to the status closes the port inside the
+// tick whose job failed: no tick follows, deleting the port is safe.
+TEST_F(PrinterPortTest, CloseFromASubscriberInsideTheTick) {
+    fake_->setPrintOk(false);
+    op::_RTThread_VarOpHelper ticker("printer-self-close", 5);
+    auto* port = new zel_test::SelfClosingPort<USBPrinterBase>(3);
+    port->setTicker(&ticker);
+    ASSERT_EQ(port->set(R"({"p":"Office"})"), 1);
+    ASSERT_EQ(port->open(), 1);
+    ASSERT_EQ(port->wr(bytes("job")), 1);
+    ASSERT_TRUE(zel_test::waitFor([&] { return port->closedFromTick(); }));
+    EXPECT_EQ(port->closeResult(), 1);
+    EXPECT_EQ(port->status(), 0);
+    zel_test::TickCounter witness;
+    ticker.put(&witness);
+    EXPECT_TRUE(zel_test::waitFor([&] { return witness.ticks.load() >= 3; }));
+    ticker.remove(&witness);
+    EXPECT_EQ(port->ticksAfterClose.load(), 0);
+    EXPECT_EQ(ticker.remove(port), 0) << "the closed port is still registered";
+    delete port;
+}
+
 // ---- the spooler on the CUPS tools, with stand-in scripts first on PATH ----
 
 class LpSpoolerTest : public ::testing::Test {

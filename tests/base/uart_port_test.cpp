@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/UARTBase.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
+#include "util/internal/ClockSource.h"
 #include "util/internal/DevicePath.h"
 
 using namespace zel;
@@ -136,18 +138,39 @@ TEST_F(UartPortTest, QueueLimits) {
     EXPECT_EQ(frame[0] << 8 | frame[1], 44);
 }
 
+// While paused nothing crosses the line either way: queued blocks stay
+// queued, what the device sends stays in the line; resume() lets both go.
 TEST_F(UartPortTest, PauseHoldsUntilResume) {
     UARTBase port;
-    openPort(port, R"("d":"0")");
+    openPort(port, R"("m":"2","h":"02","t":"03")");
     ASSERT_EQ(port.resume(), 0);
+    ASSERT_EQ(port.wr({'a'}), 1);
+    ASSERT_EQ(port.wr({'b'}), 2);
     ASSERT_EQ(port.pause(), 1);
+    fromDevice({0x02, 'x', 0x03});
+    int waiting = -1;
+    // The terminal hands the bytes to the line a moment later.
+    ASSERT_TRUE(waitFor([&] { return ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 3; }));
     for (int i = 0; i < 3; ++i) port.sendTick(0);
     EXPECT_EQ(port.status(), 2);
+    char sink[16];
+    // Time for a block, were one sent, to reach the device.
+    EXPECT_FALSE(waitFor([&] { return read(master_, sink, sizeof sink) > 0; }, std::chrono::milliseconds(200)))
+        << "a block was sent while paused";
+    ioctl(slave_, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 3) << "the line was read while paused";
+    EXPECT_EQ(port.blocksWaiting(), 2);
     std::vector<uint8_t> frame;
     EXPECT_EQ(port.wr({1}), -10);
     EXPECT_EQ(port.rd(frame), -10);
     EXPECT_EQ(port.pause(), 0);
+
     ASSERT_EQ(port.resume(), 1);
+    tickUntilRead(port);
+    port.sendTick(0);
+    EXPECT_EQ(toDevice(2), "ab");
+    ASSERT_EQ(port.rd(frame), 3);
+    EXPECT_EQ(frame, (std::vector<uint8_t>{0x02, 'x', 0x03}));
     EXPECT_EQ(port.wr({1}), 1);
 }
 
@@ -201,6 +224,59 @@ TEST_F(UartPortTest, WriteFailureHoldsUntilReopen) {
     EXPECT_EQ(port.wr({1}), -10);
     EXPECT_EQ(port.close(), 1);
     EXPECT_EQ(port.status(), 0);
+}
+
+// A pty whose device end reads nothing: the block fails within the write
+// bound with status 3, and close() returns.
+TEST_F(UartPortTest, WriteThatTheLineNeverTakesFailsAndCloseReturns) {
+    UARTBase port;
+    openPort(port, R"("m":"3","l":"2")");
+    ASSERT_EQ(port.wr(std::vector<uint8_t>(1 << 20, 0x5A)), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    port.sendTick(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(port.status(), 3);
+    EXPECT_EQ(port.close(), 1);
+    EXPECT_EQ(port.status(), 0);
+}
+
+// A subscriber connected directly to the status closes the port inside the
+// tick that announced frames: no tick of the port follows, and deleting it
+// afterwards is safe while the ticker goes on.
+TEST_F(UartPortTest, CloseFromASubscriberInsideTheTick) {
+    op::_RTThread_VarOpHelper ticker("port-self-close", 5);
+    auto* port = new zel_test::SelfClosingPort<UARTBase>(11);
+    port->setTicker(&ticker);
+    ASSERT_EQ(port->set(settings(R"("m":"3","l":"2")")), 1);
+    ASSERT_EQ(port->open(), 1);
+    fromDevice({1, 2});
+    ASSERT_TRUE(waitFor([&] { return port->closedFromTick(); }));
+    EXPECT_EQ(port->closeResult(), 1);
+    EXPECT_EQ(port->status(), 0);
+    zel_test::TickCounter witness;
+    ticker.put(&witness);
+    EXPECT_TRUE(waitFor([&] { return witness.ticks.load() >= 3; }));
+    ticker.remove(&witness);
+    EXPECT_EQ(port->ticksAfterClose.load(), 0);
+    EXPECT_EQ(ticker.remove(port), 0) << "the closed port is still registered";
+    delete port;
+}
+
+// The read window is real waiting on the line: with the settable clock
+// pinned (as tests pin it) a mode-0 tick still ends after its window.
+TEST_F(UartPortTest, ReadWindowRunsOnTheSteadyClock) {
+    UARTBase port;
+    openPort(port, R"("m":"0","d":"50")");
+    util::internal::ClockSource::pin(1721075445LL * 1000000000LL, 5000LL * 1000000LL);
+    std::atomic<bool> done{false};
+    std::thread tick([&] {
+        port.sendTick(0);
+        done = true;
+    });
+    const bool ended = waitFor([&] { return done.load(); }, std::chrono::seconds(5));
+    util::internal::ClockSource::unpin();  // lets a tick stuck on the pinned clock end
+    tick.join();
+    EXPECT_TRUE(ended) << "the tick waited on the pinned clock";
 }
 
 // "COMn" names lead to the on-board lines under the device root.

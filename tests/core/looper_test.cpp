@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,6 +344,35 @@ TEST(LooperTest, TaskOfUnknownTypeIsDiscardedAndDeleted) {
         l->exec_once(0);
         EXPECT_FALSE(ran || ran2);
         EXPECT_TRUE(deleted && deleted2);
+    });
+}
+
+// What a task throws ends that task: it is logged, and the next task runs,
+// with exec and with exec_once.
+TEST(LooperTest, ATaskThatThrowsIsLoggedAndTheNextOneRuns) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        std::vector<int> order;
+        zel::util::DEBUG::set(3, false, false);
+        zel_test::StdoutCapture cap;
+        post(l, [&] {
+            order.push_back(1);
+            throw std::runtime_error("statement failed");
+        });
+        post(l, [&] { order.push_back(2); });
+        post(l, [&] { throw 42; });
+        post(l, [&] { order.push_back(3); });
+        l->exec(0);
+        post(l, [] { throw std::runtime_error("once"); });
+        post(l, [&] { order.push_back(4); });
+        l->exec_once(0);
+        l->exec_once(0);
+        const std::string log = cap.take();
+        zel::util::DEBUG::set(0, false, false);
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(l->pending(), 0u);
+        EXPECT_NE(log.find("statement failed"), std::string::npos) << log;
+        EXPECT_NE(log.find("once"), std::string::npos) << log;
     });
 }
 

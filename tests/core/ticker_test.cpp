@@ -196,22 +196,42 @@ TEST(TickerTest, RemoveOrStopDuringASlowTickReturnsAfterThatPassAndNoTickFollows
     }
 }
 
-TEST(TickerTest, PutOrRemoveFromATickOfTheSameTickerIsRefused) {
+// A client that leaves from inside a tick (a port closed by a subscriber of
+// its own status) is not ticked again: the rest of the pass skips it and the
+// pass erases it. A put from inside a tick stays refused.
+TEST(TickerTest, RemoveFromATickIsHonouredWhenThePassEndsPutIsRefused) {
     _RTThread_VarOpHelper ticker("t-reenter", 200);
-    TickClient client("c", nullptr), other("o", nullptr);
-    std::atomic<int> putResult{-1}, removeResult{-1};
-    client.onTick = [&] {
-        if (putResult.load() == -1) {
-            putResult = ticker.put(&other);
-            removeResult = ticker.remove(&client);
-        }
+    TickClient first("first", nullptr), later("later", nullptr), other("other", nullptr);
+    std::atomic<bool> armed{false};
+    std::atomic<int> putResult{-1}, removeLater{-1}, removeSelf{-1}, removeAgain{-1};
+    std::atomic<int> laterTicks{-1}, firstTicks{-1};
+    first.onTick = [&] {
+        if (!armed.load() || putResult.load() != -1) return;
+        putResult = ticker.put(&other);
+        removeLater = ticker.remove(&later);  // after this one in the list
+        laterTicks = later.ticks.load();
+        removeSelf = ticker.remove(&first);
+        removeAgain = ticker.remove(&first);
+        firstTicks = first.ticks.load() + 1;  // this tick counts when it returns
     };
-    ticker.put(&client);
-    ASSERT_TRUE(waitFor([&] { return removeResult.load() != -1; }));
+    ticker.put(&first);
+    ticker.put(&later);
+    armed = true;
+    ASSERT_TRUE(waitFor([&] { return firstTicks.load() != -1; }));
     EXPECT_EQ(putResult.load(), 0);
-    EXPECT_EQ(removeResult.load(), 0);
-    EXPECT_EQ(ticker.remove(&client), 1) << "still registered";
+    EXPECT_EQ(removeLater.load(), 1);
+    EXPECT_EQ(removeSelf.load(), 1);
+    EXPECT_EQ(removeAgain.load(), 0);
+    // A remove from outside waits for the pass: both are gone by then.
+    EXPECT_EQ(ticker.remove(&first), 0);
+    EXPECT_EQ(ticker.remove(&later), 0);
     EXPECT_EQ(ticker.remove(&other), 0);
+    TickClient witness("witness", nullptr);
+    ticker.put(&witness);
+    ASSERT_TRUE(waitFor([&] { return witness.ticks.load() >= 2; }));
+    ticker.remove(&witness);
+    EXPECT_EQ(first.ticks.load(), firstTicks.load());
+    EXPECT_EQ(later.ticks.load(), laterTicks.load()) << "ticked after its removal";
 }
 
 TEST(TickerTest, ClientsMovedToTheTickerGetTheirQueuedCallsBetweenTicks) {

@@ -36,7 +36,7 @@ TEST(RegistryKey, OneKeyPerDatabase) {
         {"p", 2, "10.0.0.1", 5432, "root", "plant", "2|10.0.0.1|5432|root|plant"},
         {"r", 4, "10.0.0.1", 6379, "", "", "4|10.0.0.1|6379||"},
         {"x", 5, "y.db", 0, "", "", ""},
-        {"x", 0, "", 0, "", "", ""},
+        {"x", 0, "", 0, "", "", ""},  // a private temporary database
     };
     for (const Case& c : cases)
         EXPECT_EQ(DBMgr::registryKey(c.name, static_cast<uint8_t>(c.kind), c.host, c.port, c.user, c.database),
@@ -66,9 +66,13 @@ TEST_F(RegistryTest, RequestsFindTheirConnection) {
         {"Log", 0, "log.db", 3306, "", 3, "Log", "log.db"},
         {"Log2", 0, "log.db", 5432, "bob", 3, "Log2", "log.db"},
         {"x", 5, "x.db", 3306, "", kNull, "", ""},
-        {"x", 0, "", 3306, "", kNull, "", ""},  // a named file without a path
+        // A named file without a path: SQLite's private temporary database,
+        // registered under the empty path.
+        {"x", 0, "", 3306, "", kNew, "", ""},
+        {"y", 0, "", 3306, "", 8, "y", ""},
     };
     keys_.push_back("log.db");
+    keys_.push_back("");
     std::vector<IDatabase*> got;
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
@@ -93,6 +97,11 @@ TEST_F(RegistryTest, RequestsFindTheirConnection) {
     }
     EXPECT_EQ(DBMgr::isDbConnected("x.db"), nullptr);
     EXPECT_EQ(access("x.db", F_OK), -1);
+    IDatabase* temp = got.back();
+    ASSERT_NE(temp, nullptr);
+    EXPECT_TRUE(temp->execute("CREATE TABLE t(x)"));
+    EXPECT_TRUE(temp->execute("INSERT INTO t VALUES(1)"));
+    EXPECT_EQ(scalar(temp, "SELECT count(*) FROM t"), "1");
 }
 
 TEST_F(RegistryTest, RepeatedRequestDoesNotReconnect) {

@@ -97,19 +97,6 @@ TEST_F(SqliteThreadsTest, FailingListLeavesOtherThreadsRows) {
     EXPECT_EQ(scalar(db, "SELECT count(*) FROM t WHERE who = 'list'"), "0");
 }
 
-TEST_F(SqliteThreadsTest, StatementsOfOtherThreadsJoinAnOpenTransaction) {
-    IDatabase* db = fileDb("join.db");
-    ASSERT_NE(db, nullptr);
-    ASSERT_TRUE(db->execute("CREATE TABLE t(x)"));
-    db->begin_transaction();
-    bool ok = false;
-    // The writer does not wait for the commit.
-    ASSERT_TRUE(finishesWithin(std::chrono::seconds(20), [&] { ok = db->execute("INSERT INTO t VALUES(1)"); }));
-    EXPECT_TRUE(ok);
-    db->rollback_transaction();
-    EXPECT_EQ(scalar(db, "SELECT count(*) FROM t"), "0");
-}
-
 // Registry operations and statements on the default connection from eight
 // threads at once; run under ThreadSanitizer.
 TEST_F(SqliteThreadsTest, RegistryUnderConcurrentUse) {

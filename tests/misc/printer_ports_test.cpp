@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -171,6 +172,29 @@ TEST_F(PrinterPortsTest, ReceiptOverTcp) {
     two.insert(two.end(), one.begin(), one.end());
     ASSERT_TRUE(waitFor([&] { return server.received().size() >= two.size(); }));
     EXPECT_EQ(server.received(), two);
+}
+
+// A network printer whose sending is off would take the job and never send
+// it: print() says so (false, one WARN line) and the commands stay queued.
+TEST_F(PrinterPortsTest, NetworkPrinterWithSendingOffRefusesToPrint) {
+    CaptureServer server;
+    const std::string where = R"("pm":"1","p":"127.0.0.1","b":")" + std::to_string(server.port()) + R"(")";
+    EscPrinter receipt;
+    configure(receipt, "{" + where + "}");
+    TscPrinter labels;
+    configure(labels, "{" + where + R"(,"e":"0"})");
+    util::DEBUG::set(2, true);  // with locations, so the tag shows
+    zel_test::StdoutCapture out;
+    receipt.initPrinter();
+    EXPECT_FALSE(receipt.print());
+    EXPECT_EQ(receipt.state().queue().size(), 1u);
+    label(labels, 1);
+    EXPECT_FALSE(labels.print());
+    const std::string log = out.take();
+    util::DEBUG::set(0, false);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find("WARN:"), std::string::npos) << log;
+    EXPECT_NE(log.find("sending is off"), std::string::npos) << log;
 }
 
 TEST_F(PrinterPortsTest, ReceiptOverASerialLine) {

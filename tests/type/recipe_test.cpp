@@ -90,15 +90,16 @@ TEST_F(Recipe, SaveThenReloadGivesTheSameContent) {
     EXPECT_EQ(scalar("SELECT count(*) FROM RCP_1"), "0");
 }
 
-TEST_F(Recipe, SaveStatementsQuoteEveryValueAsText) {
+TEST_F(Recipe, SaveStatementsQuoteEveryValueAsTextNullsAsNull) {
     struct Case {
         uint8_t type;
         std::string insert;
     };
-    // MySQL reads backslash escapes inside literals: doubled there only.
+    // MySQL reads backslash escapes inside literals: doubled there only. The
+    // cell read as NULL goes back as NULL.
     const std::vector<Case> cases = {
-        {0, "insert into RCP_1(A,LNAME,LID,B) values('it''s','back\\','1','')"},
-        {1, "insert into RCP_1(A,LNAME,LID,B) values('it''s','back\\\\','1','')"},
+        {0, "insert into RCP_1(A,LNAME,LID,B) values('it''s','back\\','1',NULL)"},
+        {1, "insert into RCP_1(A,LNAME,LID,B) values('it''s','back\\\\','1',NULL)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));

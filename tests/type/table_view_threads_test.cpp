@@ -103,48 +103,69 @@ TEST_F(ViewThreads, RefresherReloadsWhileTheUiNavigatesAndReads) {
     stop = true;
     refresher.join();
 
-    // Settled: the page held is the page of the index.
-    v.drawData(true);
+    // Settled, without one more reload: the page held is the page of the
+    // index.
     EXPECT_EQ(v.getValue(0, "ID"), std::to_string(v.getPageIndex() * 50 + 1));
     EXPECT_EQ(index.get(0), v.getPageIndex());
     EXPECT_GT(listener.n.load(), 400);
 }
 
-// A reload that finds another one running returns at once, without a
-// statement of its own.
-TEST_F(ViewThreads, OverlappingReloadReturnsAtOnce) {
+// A reload requested while another one runs returns at once, without a
+// statement of its own; the running reload then loads once more with the
+// newest paging state before it publishes, so the page held is the page of
+// the index when it ends.
+TEST_F(ViewThreads, RequestDuringAReloadIsLoadedBeforeThatReloadPublishes) {
     RecordingDb rec(db_, 0);
     std::mutex m;
     std::condition_variable cv;
-    bool entered = false, release = false;
+    bool armed = false, entered = false, release = false;
     rec.beforeQuery = [&](const std::string& sql) {
-        if (sql.find("count(*)") == std::string::npos) return;
+        if (sql.find("LIMIT") == std::string::npos) return;
         std::unique_lock<std::mutex> lk(m);
-        if (entered) return;  // only the first reload is held
+        if (!armed || entered) return;  // only the first armed page load is held
         entered = true;
         cv.notify_all();
         cv.wait_for(lk, std::chrono::seconds(10), [&] { return release; });
     };
     Counter listener;
+    TInt index("index");
     TTableView v("v", "T", "ID", "NAME", &rec, "", false, "");
     ASSERT_TRUE(v.changed.connect(&listener, &Counter::on, CONNECT_DIRECT));
+    v.bindPageIndex(&index);
+    v.drawData(true);
+    ASSERT_EQ(v.getPageCnt(), 3);
+    rec.clear();
+    listener.n = 0;
+    {
+        std::lock_guard<std::mutex> lk(m);
+        armed = true;
+    }
 
     std::thread first([&] { v.drawData(true); });
     {
         std::unique_lock<std::mutex> lk(m);
         ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return entered; }));
     }
+    v.navNext();  // page 1, while the running reload reads page 0
     v.drawData(true);
-    EXPECT_EQ(rec.statements().size(), 0u);  // the held count is not logged yet
-    EXPECT_EQ(listener.n.load(), 0);
+    EXPECT_EQ(rec.statements().size(), 1u);  // the running count; the held page is not logged yet
+    EXPECT_EQ(listener.n.load(), 1);         // navigation's own signal
+    EXPECT_EQ(v.getPageIndex(), 1);
     {
         std::lock_guard<std::mutex> lk(m);
         release = true;
     }
     cv.notify_all();
     first.join();
-    EXPECT_EQ(rec.statements().size(), 2u);
-    EXPECT_EQ(listener.n.load(), 1);
+
+    const std::vector<std::string> log = rec.statements();
+    ASSERT_EQ(log.size(), 4u);  // count and page, then both again for the newest index
+    EXPECT_NE(log[1].find("OFFSET 0"), std::string::npos) << log[1];
+    EXPECT_NE(log[3].find("OFFSET 50"), std::string::npos) << log[3];
+    EXPECT_EQ(v.getPageIndex(), 1);
+    EXPECT_EQ(v.getValue(0, "ID"), "51");
+    EXPECT_EQ(index.get(0), 1);
+    EXPECT_EQ(listener.n.load(), 2);  // and the reload's, once the page is in place
     EXPECT_EQ(v.size(), 50);
 }
 

@@ -81,8 +81,8 @@ TEST(SerialLineTest, SettingsTable) {
         SCOPED_TRACE(std::to_string(c.baud) + " " + std::to_string(c.bits) + " " + std::to_string(c.parity) +
                      " " + std::to_string(c.stop));
         termios t{};
-        t.c_cflag = CS8 | PARENB | PARODD | CSTOPB;
-        t.c_iflag = INPCK | ICRNL | IXON;
+        t.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS;
+        t.c_iflag = INPCK | ICRNL | IXON | IXOFF | IXANY;
         t.c_oflag = OPOST;
         t.c_lflag = ICANON | ECHO | ISIG;
         t.c_cc[VMIN] = 1;
@@ -97,7 +97,8 @@ TEST(SerialLineTest, SettingsTable) {
         EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.cstopb);
         EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
-        EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF | IXANY), 0u);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
         EXPECT_EQ(t.c_oflag & OPOST, 0u);
         EXPECT_EQ(t.c_cc[VMIN], 0);
         EXPECT_EQ(t.c_cc[VTIME], 0);
@@ -137,6 +138,38 @@ TEST_F(SerialTest, OpenAppliesSettingsToTheTerminal) {
         EXPECT_EQ(Util::uartClose(handle_), 0);
         handle_ = -1;
     }
+}
+
+// Flow control an earlier program left on the line (hardware or XON/XOFF)
+// would hold every write until a signal that never comes: opening switches it
+// off.
+TEST_F(SerialTest, OpenSwitchesOffFlowControlLeftOnTheLine) {
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave_, &before), 0);
+    before.c_cflag |= CRTSCTS;
+    before.c_iflag |= IXON | IXOFF | IXANY;
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before), 0);
+    ASSERT_NE(before.c_cflag & CRTSCTS, 0u) << "this terminal does not keep the flag";
+    ASSERT_GE(open(), 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(static_cast<int>(handle_), &t), 0);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+}
+
+// A device that reads nothing: the write gives up after a second without
+// progress instead of holding the caller.
+TEST_F(SerialTest, WriteThatTheLineNeverTakesFailsWithinItsBound) {
+    ASSERT_GE(open(), 0);
+    std::vector<unsigned char> data(1 << 20, 0x5A);
+    zel_test::StdoutCapture cap;
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(Util::uartWrite(handle_, data.data(), 0, static_cast<int>(data.size())), -1);
+    const auto took = steady_clock::now() - t0;
+    EXPECT_GE(took, milliseconds(900));
+    EXPECT_LT(took, seconds(10));
+    EXPECT_NE(cap.take().find("took no byte"), std::string::npos);
 }
 
 TEST_F(SerialTest, OpenFailuresReturnMinusOneAndLeaveThePortFree) {

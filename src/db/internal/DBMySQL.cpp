@@ -1,5 +1,7 @@
 #include "db/internal/DBMySQL.h"
 
+#include <mariadb/errmsg.h>
+
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -122,9 +124,19 @@ void DBMySQL::drainResults() {
     }
 }
 
+bool DBMySQL::sessionLost() {
+    // Server gone away, connection lost (a killed session, a read time-out).
+    return errCode == CR_SERVER_GONE_ERROR || errCode == CR_SERVER_LOST || errCode == CR_SERVER_LOST_EXTENDED;
+}
+
 bool DBMySQL::execute(std::string sql) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!ensureConnected()) return false;
+    if (runExecute(sql)) return true;
+    return recoverSession() && runExecute(sql);
+}
+
+bool DBMySQL::runExecute(const std::string& sql) {
     if (dl_mysql_query(db, sql.c_str()) != 0) {
         setResult(static_cast<int>(dl_mysql_errno(db)), dl_mysql_error(db));
         ZLOG(1, "DBMySQL::execute error: %s", errMsg.c_str());
@@ -158,10 +170,14 @@ void DBMySQL::query(std::string sql, zel::data::TTable* out) {
         rejectMissingTable("DBMySQL::query");
         return;
     }
+    if (!runQuery(sql, out) && recoverSession()) runQuery(sql, out);
+}
+
+bool DBMySQL::runQuery(const std::string& sql, zel::data::TTable* out) {
     if (dl_mysql_query(db, sql.c_str()) != 0) {
         setResult(static_cast<int>(dl_mysql_errno(db)), dl_mysql_error(db));
         ZLOG(1, "DBMySQL::query error: %s", errMsg.c_str());
-        return;
+        return false;
     }
     setResult(0, dl_mysql_error(db));
     MYSQL_RES* res = dl_mysql_store_result(db);
@@ -170,24 +186,29 @@ void DBMySQL::query(std::string sql, zel::data::TTable* out) {
         if (code != 0) {
             setResult(static_cast<int>(code), dl_mysql_error(db));
             ZLOG(1, "DBMySQL::query error: %s", errMsg.c_str());
-            return;
+            return false;
         }
         drainResults();
         ZLOG(1, "DBMySQL::query warn: run ok. but you should use 'execute' function to run 'insert' or 'update'");
-        return;
+        return true;
     }
     std::vector<std::string> names;
     while (MYSQL_FIELD* field = dl_mysql_fetch_field(res)) names.push_back(field->name ? field->name : "");
     {
         zel::data::internal::TableFill fill(*out, names);
         std::vector<std::string> cells(names.size());
+        std::vector<bool> nulls(names.size());
         while (MYSQL_ROW row = dl_mysql_fetch_row(res)) {
-            for (size_t i = 0; i < names.size(); ++i) cells[i] = row[i] ? row[i] : kNullCell;
-            fill.addRow(cells);
+            for (size_t i = 0; i < names.size(); ++i) {
+                nulls[i] = row[i] == nullptr;
+                cells[i] = row[i] ? row[i] : kNullCell;
+            }
+            fill.addRow(cells, nulls);
         }
     }
     dl_mysql_free_result(res);
     drainResults();
+    return true;
 }
 
 }  // namespace db

@@ -75,10 +75,14 @@ public:
 
 protected:
     void releaseHandle() override;
+    bool sessionLost() override;
 
     MYSQL* db = nullptr;
 
 private:
+    // One attempt of the statement; false when it failed.
+    bool runExecute(const std::string& sql);
+    bool runQuery(const std::string& sql, zel::data::TTable* out);
     // Reads what is left of the statement's results, so the next statement
     // does not find the connection out of step.
     void drainResults();

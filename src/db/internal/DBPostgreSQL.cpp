@@ -64,14 +64,89 @@ void* DBPostgreSQL::getDb() {
     return db;
 }
 
-bool DBPostgreSQL::connect(std::string host, std::string, std::string, std::string, int) {
+bool DBPostgreSQL::isConnectionText(const std::string& host) {
+    return host.find('=') != std::string::npos || host.rfind("postgresql://", 0) == 0 ||
+           host.rfind("postgres://", 0) == 0;
+}
+
+std::string DBPostgreSQL::connectionText(const std::string& host, const std::string& user,
+                                         const std::string& password, const std::string& database, int port) {
+    if (isConnectionText(host)) return host;
+    // Each value quoted as libpq reads it: in single quotes, with
+    // backslashes and quotes escaped, so no value can add a keyword.
+    auto quoted = [](const std::string& v) {
+        std::string out = "'";
+        for (char c : v) {
+            if (c == '\\' || c == '\'') out += '\\';
+            out += c;
+        }
+        return out + "'";
+    };
+    std::string text;
+    auto add = [&](const char* key, const std::string& value) {
+        if (value.empty()) return;
+        if (!text.empty()) text += ' ';
+        text += std::string(key) + "=" + quoted(value);
+    };
+    add("host", host);
+    if (port > 0) add("port", std::to_string(port));
+    add("user", user);
+    add("password", password);
+    add("dbname", database);
+    return text;
+}
+
+void DBPostgreSQL::maskConnectionSecrets(std::string& text, const std::string& host) {
+    if (!isConnectionText(host)) return;
+    // password=value, password = 'quoted \' value'
+    for (size_t at = host.find("password"); at != std::string::npos; at = host.find("password", at + 8)) {
+        size_t p = host.find_first_not_of(" \t", at + 8);
+        if (p == std::string::npos || host[p] != '=') continue;
+        p = host.find_first_not_of(" \t", p + 1);
+        if (p == std::string::npos) continue;
+        std::string value;
+        if (host[p] == '\'') {
+            for (++p; p < host.size() && host[p] != '\''; ++p) {
+                if (host[p] == '\\' && p + 1 < host.size()) ++p;
+                value += host[p];
+            }
+            maskSecret(text, host.substr(host.find('\'', at), p - host.find('\'', at) + 1));
+        } else {
+            const size_t end = host.find_first_of(" \t", p);
+            value = host.substr(p, end == std::string::npos ? std::string::npos : end - p);
+        }
+        maskSecret(text, value);
+    }
+    // postgresql://user:password@host
+    const size_t scheme = host.find("://");
+    if (scheme != std::string::npos) {
+        const size_t at = host.find('@', scheme + 3);
+        const size_t colon = host.find(':', scheme + 3);
+        if (at != std::string::npos && colon != std::string::npos && colon < at)
+            maskSecret(text, host.substr(colon + 1, at - colon - 1));
+    }
+}
+
+namespace {
+// libpq's notices (warnings of the server, such as "there is no transaction
+// in progress") go to the project's log instead of standard error.
+void logNotice(void*, const char* message) {
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    ZLOG(1, "postgresql: %s", text.c_str());
+}
+}  // namespace
+
+bool DBPostgreSQL::connect(std::string host, std::string user, std::string password, std::string database,
+                           int port) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (db) close();
     if (!initLIB(libraryFile())) {
         setResult(-1, "connect fail");
         return false;
     }
-    PGconn* handle = dl_PQconnectdb(host.c_str());
+    const std::string text = connectionText(host, user, password, database, port);
+    PGconn* handle = dl_PQconnectdb(text.c_str());
     if (!handle) {
         setResult(-1, "connect fail");
         ZLOG(1, "DBPostgreSQL::connect: no connection handle");
@@ -80,6 +155,7 @@ bool DBPostgreSQL::connect(std::string host, std::string, std::string, std::stri
     db = handle;
     errCode = dl_PQstatus(db);
     if (errCode == CONNECTION_OK) {
+        dl_PQsetNoticeProcessor(db, logNotice, nullptr);
         errMsg = "CONNECTION_OK";
         return true;
     }
@@ -91,17 +167,23 @@ bool DBPostgreSQL::connect(std::string host, std::string, std::string, std::stri
     return false;
 }
 
+bool DBPostgreSQL::sessionLost() { return dl_PQstatus(db) == CONNECTION_BAD; }
+
 bool DBPostgreSQL::execute(std::string sql) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!ensureConnected()) return false;
-    Result res(dl_PQexec(db, sql.c_str()));
-    errCode = dl_PQresultStatus(res.get());
-    if (errCode == PGRES_COMMAND_OK) {
-        errMsg = dl_PQcmdTuples(res.get());
-        return true;
-    }
-    errMsg = dl_PQerrorMessage(db);
-    return false;
+    auto attempt = [&] {
+        Result res(dl_PQexec(db, sql.c_str()));
+        errCode = dl_PQresultStatus(res.get());
+        if (errCode == PGRES_COMMAND_OK) {
+            errMsg = dl_PQcmdTuples(res.get());
+            return true;
+        }
+        errMsg = dl_PQerrorMessage(db);
+        return false;
+    };
+    if (attempt()) return true;
+    return recoverSession() && attempt();
 }
 
 void DBPostgreSQL::query(std::string sql, zel::data::TTable* out) {
@@ -115,8 +197,13 @@ void DBPostgreSQL::query(std::string sql, zel::data::TTable* out) {
     errCode = dl_PQresultStatus(res.get());
     if (errCode != PGRES_TUPLES_OK) {
         errMsg = dl_PQerrorMessage(db);
-        throw zel::Error(errCode);
+        if (recoverSession()) {
+            res.reset(dl_PQexec(db, sql.c_str()));
+            errCode = dl_PQresultStatus(res.get());
+            if (errCode != PGRES_TUPLES_OK) errMsg = dl_PQerrorMessage(db);
+        }
     }
+    if (errCode != PGRES_TUPLES_OK) throw zel::Error(errCode);
     errMsg = "SUCCESS";
     const int fields = dl_PQnfields(res.get());
     const int rows = dl_PQntuples(res.get());
@@ -127,9 +214,13 @@ void DBPostgreSQL::query(std::string sql, zel::data::TTable* out) {
     }
     zel::data::internal::TableFill fill(*out, names);
     std::vector<std::string> cells(names.size());
+    std::vector<bool> nulls(names.size());
     for (int r = 0; r < rows; ++r) {
-        for (int f = 0; f < fields; ++f) cells[f] = dl_PQgetvalue(res.get(), r, f);
-        fill.addRow(cells);
+        for (int f = 0; f < fields; ++f) {
+            nulls[f] = dl_PQgetisnull(res.get(), r, f) != 0;
+            cells[f] = dl_PQgetvalue(res.get(), r, f);
+        }
+        fill.addRow(cells, nulls);
     }
 }
 

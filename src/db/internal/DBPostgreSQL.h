@@ -3,10 +3,13 @@
 // interface; nothing in the core opens one. libpq is loaded at run time and
 // reached only through the dl_ pointers below; nothing links against it.
 //
-// `host` is the whole libpq connection text (host, port, user, password,
-// dbname, time-outs); the other connection parameters are not used. The back
-// end sets no time-out of its own. Neither the connection text nor libpq's
-// connection error (which may quote it) is ever logged.
+// `host` is either the whole libpq connection text (a text with "=", or a
+// postgresql:// address: host, port, user, password, dbname, time-outs),
+// and then the other connection parameters are not used, or a server name,
+// which goes with the port, user, password and database given, as for the
+// other server kinds. The back end sets no time-out of its own. The
+// connection text is never logged; libpq's notices go to the log (LOG
+// level) instead of standard error.
 //
 // Outcomes: errCode is the connection status after connect and the result
 // status after a statement (-1 no connection, -2 empty list). errMsg is
@@ -33,7 +36,9 @@
     X(PQfname)            \
     X(PQgetvalue)         \
     X(PQclear)            \
-    X(PQfinish)
+    X(PQfinish)           \
+    X(PQgetisnull)        \
+    X(PQsetNoticeProcessor)
 
 namespace zel {
 namespace db {
@@ -52,7 +57,8 @@ public:
 
     using DBServerBase::execute;
     using DBServerBase::query;
-    // Connects with `host` as the connection text.
+    // Connects with `host` as the connection text, or with host, port, user,
+    // password and database when `host` is a plain server name.
     bool connect(std::string host, std::string user, std::string password, std::string database,
                  int port) override;
     // A command that returns no rows; a SELECT fails (use query).
@@ -72,8 +78,21 @@ public:
     // The file that connections load the library from.
     static std::string libraryFile();
 
+    // True when `host` is a whole connection text rather than a server name.
+    static bool isConnectionText(const std::string& host);
+    // The libpq connection text of these parameters: `host` itself when it
+    // is one, else key='value' pairs of the non-empty parameters.
+    static std::string connectionText(const std::string& host, const std::string& user,
+                                      const std::string& password, const std::string& database, int port);
+
+    // Masks in `text` every password that the connection text `host`
+    // carries (a password= value, or the password of a postgresql://
+    // address); libpq's messages may quote parts of the text they were given.
+    static void maskConnectionSecrets(std::string& text, const std::string& host);
+
 protected:
     void releaseHandle() override;
+    bool sessionLost() override;
 
     PGconn* db = nullptr;
 };

@@ -201,15 +201,18 @@ bool DBRedis::readReply(const redisReply* reply) {
     }
 }
 
+bool DBRedis::sessionLost() { return db && db->err != 0; }
+
 bool DBRedis::insert(std::string command) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!ensureConnected()) return false;
+    const std::list<std::string> words = splitCommand(command);
     errCode = db->err;
     if (errCode != 0) {
+        // A context that failed earlier is of no further use.
         errMsg = db->errstr;
-        return false;
+        if (!recoverSession()) return false;
     }
-    const std::list<std::string> words = splitCommand(command);
     if (words.empty()) {
         setResult(kEmptyCommand, "empty command");
         ZLOG(2, "DBRedis: a command without a word is not sent");
@@ -220,7 +223,16 @@ bool DBRedis::insert(std::string command) {
     if (!reply) {
         errMsg = db->errstr;
         ZLOG(1, "DBRedis: no reply: %s", errMsg.c_str());
-        return false;
+        // The connection failed under the command (a restarted server, a
+        // killed client): once more on a new one.
+        if (!recoverSession()) return false;
+        reply = send(words);
+        errCode = db->err;
+        if (!reply) {
+            errMsg = db->errstr;
+            ZLOG(1, "DBRedis: no reply: %s", errMsg.c_str());
+            return false;
+        }
     }
     const bool ok = readReply(reply);
     dl_freeReplyObject(reply);

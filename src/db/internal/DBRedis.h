@@ -90,6 +90,7 @@ public:
 
 protected:
     void releaseHandle() override;
+    bool sessionLost() override;
 
     redisContext* db = nullptr;
     // The pieces of the last array reply.

@@ -50,6 +50,33 @@ bool DBServerBase::execute(std::list<std::string>& sqls) {
     return commitLocked();
 }
 
+void DBServerBase::maskSecret(std::string& text, const std::string& secret) {
+    if (secret.empty()) return;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "***");
+}
+
+bool DBServerBase::recoverSession() {
+    if (!getDb() || !sessionLost()) return false;
+    const int code = errCode;
+    std::string msg = errMsg;
+    const bool wasInTransaction = inTransaction;
+    std::string shown = msg;
+    maskSecret(shown, password);
+    // One log line: libpq's texts run over several.
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    for (char& c : shown)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    ZLOG(2, "database kind %d: the server session is gone (%s), connecting again%s", getDBType(), shown.c_str(),
+         wasInTransaction ? "; the open transaction is lost" : "");
+    // Connecting closes the old handle first, which also ends the open
+    // transaction and its hold on the connection.
+    const bool connected = connect(host, user, password, database, port);
+    if (connected && !wasInTransaction) return true;
+    setResult(code, msg);
+    return false;
+}
+
 bool DBServerBase::runControl(const char* sql) {
     if (!sql) return true;
     return execute(std::string(sql));
@@ -61,14 +88,19 @@ void DBServerBase::begin_transaction() {
     // A begin that did not reach the server opens nothing: the next
     // begin_transaction must try again.
     inTransaction = runControl(texts_.begin);
+    if (inTransaction && texts_.begin) holdForTransaction();
 }
 
 bool DBServerBase::commitLocked() {
     if (!inTransaction) return true;
-    // A commit that fails ends the transaction on the server all the same
-    // (its work is undone), so there is nothing left to roll back.
+    // Run while the transaction still counts as open, so that a lost
+    // session is not answered by a commit on a new one. A commit that fails
+    // ends the transaction on the server all the same (its work is undone),
+    // so there is nothing left to roll back.
+    const bool ok = runControl(texts_.commit);
     inTransaction = false;
-    return runControl(texts_.commit);
+    releaseTransactionHold();
+    return ok;
 }
 
 void DBServerBase::commit_transaction() {
@@ -79,8 +111,9 @@ void DBServerBase::commit_transaction() {
 void DBServerBase::rollback_transaction() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!inTransaction) return;
-    inTransaction = false;
     runControl(texts_.rollback);
+    inTransaction = false;
+    releaseTransactionHold();
 }
 
 zel::data::TTable DBServerBase::query(std::string sql) {
@@ -94,6 +127,7 @@ bool DBServerBase::close() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     releaseHandle();
     inTransaction = false;
+    releaseTransactionHold();
     return true;
 }
 

@@ -7,9 +7,15 @@
 // Locking: every operation holds the connection's lock for its whole run. A
 // statement list holds it from its begin statement to its commit, so that a
 // thread sharing the connection never slips a statement into another
-// thread's list. begin/commit/rollback_transaction hold it only for their
-// own statement: between them other threads' statements join the open
-// transaction.
+// thread's list. begin_transaction keeps holding it for the calling thread
+// until commit_transaction, rollback_transaction or close(): other threads'
+// statements wait for the transaction's end instead of joining it.
+//
+// Lost sessions: when a statement fails because the server session is gone
+// (restart, killed connection, read time-out), the connection is made again
+// once with the stored settings (one WARN line). Outside a transaction the
+// statement then runs once more; inside one it fails, and the transaction is
+// over (the server ended it with the session).
 //
 // A list inside a transaction that is already open joins it and ends it: the
 // list's commit commits the earlier statements too, its rollback undoes them.
@@ -88,7 +94,20 @@ protected:
     bool ensureConnected();
     // Logs and reports a call without a result table.
     void rejectMissingTable(const char* backEnd);
+    // Whether the failure just reported means that the server session is
+    // gone, while the client handle is still set. The lock is held.
+    virtual bool sessionLost() { return false; }
+    // After a failed statement, with the lock held: when the session is gone,
+    // connects again with the stored settings. True when the statement
+    // should run once more (reconnected, and no transaction was open);
+    // otherwise the statement's own outcome stays in errCode/errMsg.
+    bool recoverSession();
 
+public:
+    // `text` with every occurrence of `secret` replaced by "***".
+    static void maskSecret(std::string& text, const std::string& secret);
+
+protected:
     const Texts texts_;
 
 private:

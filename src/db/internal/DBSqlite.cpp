@@ -331,6 +331,7 @@ bool DBSqlite::executeInSavepoint(std::list<std::string>& sqls) {
         ZLOG(3, "sqlite: commit failed on %s: %s", host.c_str(), msg.c_str());
     }
     inTransaction = false;
+    releaseTransactionHold();
     fail(code, msg);
     return ok;
 }
@@ -343,12 +344,16 @@ void DBSqlite::begin_transaction() {
         fail(-1, kNotConnected);
         return;
     }
-    if (stepOne("BEGIN TRANSACTION")) inTransaction = true;
+    if (stepOne("BEGIN TRANSACTION")) {
+        inTransaction = true;
+        holdForTransaction();
+    }
 }
 
 void DBSqlite::commitLocked() {
     if (!inTransaction) return;
     inTransaction = false;
+    releaseTransactionHold();
     if (!db) return;
     if (!stepOne("COMMIT TRANSACTION")) {
         // Do not leave a transaction open that nobody will end: later
@@ -370,6 +375,7 @@ void DBSqlite::rollback_transaction() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!inTransaction) return;
     inTransaction = false;
+    releaseTransactionHold();
     if (db) stepOne("ROLLBACK TRANSACTION");
 }
 
@@ -403,12 +409,14 @@ void DBSqlite::query(std::string sql, zel::data::TTable* out) {
     {
         zel::data::internal::TableFill fill(*out, names);
         std::vector<std::string> row(columns);
+        std::vector<bool> nulls(columns);
         while ((rc = dl_sqlite3_step(s)) == SQLITE_ROW) {
             for (int k = 0; k < columns; ++k) {
                 const unsigned char* text = dl_sqlite3_column_text(s, k);
+                nulls[k] = text == nullptr;
                 row[k] = text ? reinterpret_cast<const char*>(text) : "";
             }
-            fill.addRow(row);
+            fill.addRow(row, nulls);
         }
     }
     if (rc != SQLITE_DONE) {

@@ -7,12 +7,13 @@
 // synchronisation (one fsync per commit), on every (re)open. A statement that
 // finds the connection closed reopens it under its own hold of the lock.
 //
-// Transactions: begin/commit/rollback_transaction do not hold the lock
-// between calls, so statements of other threads made while a transaction is
-// open join it (the event log keeps one open for a minute while several
-// threads write into it). A statement list holds the lock from its BEGIN to
-// its COMMIT; inside an already open transaction it runs in a savepoint, so a
-// failing list undoes only its own statements, and then ends the open
+// Transactions: begin_transaction holds the connection's lock for the
+// calling thread until commit_transaction, rollback_transaction or close(),
+// so statements of other threads wait for the transaction's end and a
+// rollback never undoes their work; writers that batch keep a transaction
+// to one batch. A statement list holds the lock from its BEGIN to its
+// COMMIT; inside a transaction its own thread opened it runs in a savepoint,
+// so a failing list undoes only its own statements, and then ends the open
 // transaction with a commit.
 #include <sqlite3.h>
 

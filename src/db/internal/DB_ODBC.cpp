@@ -59,13 +59,6 @@ std::string attributeValue(const std::string& v) {
     return out;
 }
 
-// `text` with every occurrence of `secret` replaced.
-void mask(std::string& text, const std::string& secret) {
-    if (secret.empty()) return;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
-}
-
 }  // namespace
 
 void* DB_ODBC::initLIB(std::string file) { return library().init(file); }
@@ -126,8 +119,8 @@ void DB_ODBC::printODBCinfo(short handleType, void* handle) {
     errMsg = reinterpret_cast<const char*>(state);
     // A driver may quote what it was given; the password never leaves.
     std::string text = reinterpret_cast<const char*>(message);
-    mask(text, connectSecret_);
-    mask(text, password);
+    maskSecret(text, connectSecret_);
+    maskSecret(text, password);
     const std::string block = "\n\nSQLState: " + errMsg + ", NativeError: " + std::to_string(native) +
                               ", Message: " + text + "\n\n";
     // One write, so that the block stays whole beside other threads' output.
@@ -231,8 +224,9 @@ bool DB_ODBC::execute(std::list<std::string>& sqls) {
     return ok;
 }
 
-bool DB_ODBC::readCell(SQLUSMALLINT col, std::string& out) {
+bool DB_ODBC::readCell(SQLUSMALLINT col, std::string& out, bool& isNull) {
     out.clear();
+    isNull = false;
     char buffer[kBufferSize];
     for (;;) {
         SQLLEN indicator = 0;
@@ -244,6 +238,7 @@ bool DB_ODBC::readCell(SQLUSMALLINT col, std::string& out) {
         }
         if (indicator == SQL_NULL_DATA) {
             out.clear();
+            isNull = true;
             break;
         }
         // A full buffer (less its terminating zero) means more may follow.
@@ -288,6 +283,7 @@ void DB_ODBC::query(std::string sql, zel::data::TTable* out) {
     // Every row is read before the table changes, so that a failure midway
     // leaves the table as it was.
     std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<bool>> nulls;
     for (;;) {
         errCode = dl_SQLFetch(stmt);
         if (errCode == SQL_NO_DATA) break;
@@ -296,17 +292,21 @@ void DB_ODBC::query(std::string sql, zel::data::TTable* out) {
             return;
         }
         std::vector<std::string> cells(names.size());
+        std::vector<bool> cellNulls(names.size());
         for (SQLUSMALLINT j = 1; j <= static_cast<SQLUSMALLINT>(columns); ++j) {
-            if (!readCell(j, cells[j - 1])) {
+            bool isNull = false;
+            if (!readCell(j, cells[j - 1], isNull)) {
                 failStatement();
                 return;
             }
+            cellNulls[j - 1] = isNull;
         }
         rows.push_back(std::move(cells));
+        nulls.push_back(std::move(cellNulls));
     }
     releaseStatement();
     zel::data::internal::TableFill fill(*out, names);
-    for (const auto& row : rows) fill.addRow(row);
+    for (std::size_t r = 0; r < rows.size(); ++r) fill.addRow(rows[r], nulls[r]);
 }
 
 }  // namespace db

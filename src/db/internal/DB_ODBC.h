@@ -114,9 +114,9 @@ private:
     // Reports a failed statement call: its diagnostic when the result is an
     // error, then the statement is released.
     void failStatement();
-    // Reads column `col` of the current row whole into `out`; false (with
-    // errCode) on a driver error.
-    bool readCell(SQLUSMALLINT col, std::string& out);
+    // Reads column `col` of the current row whole into `out` (empty for SQL
+    // NULL, which sets `isNull`); false (with errCode) on a driver error.
+    bool readCell(SQLUSMALLINT col, std::string& out, bool& isNull);
 
     // Set while a statement list runs.
     bool inList_ = false;

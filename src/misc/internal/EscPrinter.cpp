@@ -44,7 +44,7 @@ int EscPrinter::status() { return state_->status(); }
 bool EscPrinter::sendCmd() { return state_->sendCmd(); }
 
 bool EscPrinter::print() {
-    if (!state_->ready()) return false;
+    if (!state_->canPrint()) return false;
     bool truncated = false;
     const auto cmds = state_->takeQueue(truncated);
     std::vector<uint8_t> job;

@@ -72,6 +72,17 @@ bool PrinterState::ready() {
     return s == 1 || s == 10 || s == 11;
 }
 
+bool PrinterState::canPrint() {
+    if (!ready()) return false;
+    const auto* net = dynamic_cast<const NetComBase*>(port_);
+    if (net && !net->settings().sendEnable) {
+        ZLOG(2, "network printer %s:%d: sending is off (setting \"e\" is not \"1\"), nothing printed",
+             net->settings().path.c_str(), net->settings().baud);
+        return false;
+    }
+    return true;
+}
+
 void PrinterState::addCmd(std::vector<uint8_t> cmd) {
     if (queue_.size() >= kQueueLimit) {
         if (!truncated_)

@@ -42,6 +42,10 @@ public:
     int status() { return port_ ? port_->status() : -1; }
     // The port runs: 1, or 10 (a block was sent) or 11 (frames arrived).
     bool ready();
+    // ready(), and the port sends what it is given: a network port without
+    // its send flag ("e" not "1") would queue the job and never send it, so
+    // that gives false with one WARN line.
+    bool canPrint();
 
     // Queues the command while fewer than 128 wait; the first one dropped
     // logs a WARN line and marks the queue as truncated.

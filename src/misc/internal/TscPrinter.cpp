@@ -75,7 +75,7 @@ int TscPrinter::status() { return state_->status(); }
 bool TscPrinter::sendCmd() { return state_->sendCmd(); }
 
 bool TscPrinter::print() {
-    if (!state_->ready()) return false;
+    if (!state_->canPrint()) return false;
     std::vector<KV_Str_Str> kv;
     KVUtil::build(kv, "pw,ph,pg,pl,pf,pe,pd,n1,n2", "");
     Util::getValsFromJsonc(state_->settings(), kv);

@@ -22,6 +22,24 @@ void TableFill::addRow(const std::vector<std::string>& texts) {
     table_.addRow(texts);
 }
 
+void TableFill::addRow(const std::vector<std::string>& texts, const std::vector<bool>& nulls) {
+    if (ended_) return;
+    bool anyNull = false;
+    for (bool n : nulls) anyNull = anyNull || n;
+    if (!anyNull) {
+        table_.addRow(texts);
+        return;
+    }
+    const int columns = table_.getColumnCount();
+    std::vector<Variant> cells(static_cast<std::size_t>(columns));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string text = i < texts.size() ? texts[i] : std::string();
+        if (i >= nulls.size() || !nulls[i]) cells[i].setType(Variant::TEXT);
+        cells[i].set(text);  // an empty-tagged cell keeps its tag and holds the text
+    }
+    table_.addRow(cells);
+}
+
 void TableFill::end() {
     if (ended_) return;
     ended_ = true;

@@ -11,7 +11,9 @@
 // While the fill runs the table's notification is off; end() switches it on
 // again without notify(), so neither the change signal nor the record-count
 // variable is touched. A back end passes SQL NULL as the text its own rules
-// give (the empty text for most).
+// give (the empty text for most) and marks the cell as NULL: the cell then
+// carries the empty tag (Variant::EMPTY) with that text, so readers see the
+// text while a writer (the recipe's save) can write NULL back.
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ public:
     // One row: cell i takes texts[i], or "" when there are fewer texts;
     // extra texts are ignored.
     void addRow(const std::vector<std::string>& texts);
+    // The same, with cell i an SQL NULL wherever nulls[i] is true.
+    void addRow(const std::vector<std::string>& texts, const std::vector<bool>& nulls);
     // Notification on, without a signal. Further calls do nothing.
     void end();
 
