@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/IRuntime.h"
+#include "base/LanguageTestSupport.h"
 #include "base/LanguageMgrBase.h"
 #include "db/DBMgr.h"
 #include "support/TestSupport.h"
@@ -18,36 +18,13 @@ using zel::db::DBMgr;
 
 namespace {
 
-// Answers the current language as the test sets it.
-class LangRuntime : public zel::IRuntime {
-public:
-    std::string getLanguage() override {
-        ++reads;
-        return language;
-    }
-    std::string language = "zh_CN";
-    int reads = 0;
-};
-
 class LanguageManager : public ::testing::Test {
 protected:
     void SetUp() override { zel::util::DEBUG::set(2, true); }
-    void TearDown() override { forgetDefaultDb(); }
-    // The default database is cached by path; each case gets its own file.
-    static void forgetDefaultDb() {
-        if (zel::db::IDatabase* db = DBMgr::isDbConnected(DBMgr::kDefaultDb)) DBMgr::remove(db);
-    }
-    // ./data/default.db with the system tables and these statements run.
-    static void makeDb(const std::vector<std::string>& sqls) {
-        ASSERT_EQ(::mkdir("data", 0755), 0);
-        DBMgr::restore(false);
-        zel::db::IDatabase* db = DBMgr::getdb("", 0, "", 3306, "", "", "");
-        ASSERT_NE(db, nullptr);
-        for (const auto& s : sqls) ASSERT_TRUE(db->execute(s)) << s;
-        DBMgr::closeAll();
-    }
+    void TearDown() override { zel_test::forgetDefaultDb(); }
+    static void makeDb(const std::vector<std::string>& sqls) { zel_test::makeLanguageDb(sqls); }
     zel_test::TempCwd cwd;
-    LangRuntime rt;
+    zel_test::LangRuntime rt;
 };
 
 const std::string kClose = "_L(\"关闭\")";

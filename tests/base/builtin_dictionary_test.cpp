@@ -1,0 +1,228 @@
+// The built-in readings of the system's own texts: the table itself, and
+// what the language manager makes of it on an empty default database.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/LanguageTestSupport.h"
+#include "base/LanguageMgrBase.h"
+#include "base/internal/BuiltinDictionary.h"
+#include "db/DBMgr.h"
+#include "support/TestSupport.h"
+
+using zel::base::internal::BuiltinDictionary;
+using zel::base::internal::DictionaryRow;
+using zel::db::DBMgr;
+
+namespace {
+
+// The keys with both readings, with an English one only and with a Spanish
+// one only.
+const char* const kBoth[] = {
+    "关闭", "返回", "确定", "确认", "背光/屏保", "背光设置成功", "背光亮度",
+    "背光延时", "息屏亮度", "屏保延时", "设置成功", "4G网络", "网络测试",
+    "开启中...", "关闭中...", "移动网络开启", "移动网络已关闭", "删除", "取消",
+    "拷出到U盘", "未选择删除对象", "确认删除吗？", "禁止拷贝文件夹目录",
+    "没有U盘路径！", "拷贝成功", "选中文件/文件夹占用空间：", "屏内存储", "U盘",
+    "拷入到屏内", "检测失败！", "不生效", "文件及文件夹页", "以太网", "IP地址",
+    "子网掩码", "网关地址", "网口2", "网口1", "网口1地址已修改", "网口2地址已修改",
+    "IP地址格式有误", "子网掩码有误", "网关格式错误", "自动设置时间", "年", "月",
+    "日", "小时", "分钟", "秒", "时区", "日期/时间", "立即同步", "时间同步成功",
+    "时间同步失败", "修改成功", "PING地址", "测试结果", "开始", "IP地址为空", "结束",
+    "OTA开启", "服务器地址", "用户名", "密码显示", "无人值守", "保存设置",
+    "手动更新", "自动更新设置", "定时更新", "时", "分", "周期更新", "每隔",
+    "服务器地址不能为空！", "保存成功！", "下载完成", "OTA未开启，设置无效！",
+    "串口测试", "串口", "波特率", "数据位", "时间戳：接收数据", "奇偶校验",
+    "停止位", "开启串口", "发送", "发送数据", "设置", "系统信息", "日期时间",
+    "背光屏保", "WIFI", "4G", "物联网", "用户管理", "OTA设置", "文件管理", "重启设备",
+    "HMI型号", "序列号", "系统版本", "系统发布时间", "操作系统", "固件版本",
+    "固件发布时间", "项目编码", "设备名称", "VNC密码", "测试连接", "服务器连接",
+    "密码可见", "开启", "当前连接", "重新扫描...", "设置固定IP", "IP格式不正确！",
+    "子网掩码格式不正确！", "网关格式不正确！", "先开启IP设置", "WIFI上电中",
+    "WIFI初始化失败", "未连接", "已连接", "WIFI打开中...", "已打开", "已关闭", "连接",
+    "WIFI列表为空", "请选择要连接的WIFI", "WIFI未开启", "可用WIFI列表", "输入WIFI密码:",
+    "密码", "验证失败", "确认注销用户？", "添加", "权限", "权限组", "原密码：",
+    "新密码：", "确认密码：", "重置密码", "密码可见：", "密码更新",
+    "有密码为空值!", "确认覆盖原密码吗？", "新密码或确认密码为空!",
+    "新密码与确认密码不一致!", "原密码不可为空!", "原密码不一致!", "文件选择",
+    "未选择文件", "编辑", "用户密码", "已选用户组", "可选用户组", "请选择用户！",
+    "确认删除用户?", "用户名不能为空！", "密码不一致！", "上移", "下移", "星期一",
+    "星期二", "星期三", "星期四", "星期五", "星期六", "星期日", "序号", "时间",
+    "触发变量", "触发值", "事件ID", "事件名", "开累次数", "开累时长", "用户", "说明",
+    "持续时长", "确认时间", "分类", "等级", "动作", "所在窗体", "控件名称", "备注",
+    "变量名", "消息", "导出成功", "导出失败", "采样不存在", "未发现U盘",
+    "文件不存在", "文件内容为空", "设备重启中..", "登录", "注销",
+};
+const char* const kEnglishOnly[] = {
+    "网关", "密  码", "连接中...", "刷新",
+};
+const char* const kSpanishOnly[] = {
+    "打开成功", "打开失败", "关闭成功", "关闭失败", "发送成功", "发送失败",
+    "十六进制发送", "十六进制显示", "非正确的十六进制字符串",
+    "请输入正确的格式如01 0a", "上线、下线", "密 码", "连接中",
+};
+
+std::vector<DictionaryRow> table() {
+    return std::vector<DictionaryRow>(BuiltinDictionary::rows(), BuiltinDictionary::rows() + BuiltinDictionary::size());
+}
+
+bool validUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(BuiltinDictionary, CountsAndKeySets) {
+    const auto rows = table();
+    ASSERT_EQ(rows.size(), 424u);
+    std::map<std::string, std::set<std::string>> localesOf;
+    size_t en = 0, es = 0;
+    for (const auto& r : rows) {
+        const std::string locale = r.locale;
+        ASSERT_TRUE(locale == "en_US" || locale == "es_ES") << locale;
+        (locale == "en_US" ? en : es)++;
+        localesOf[r.key].insert(locale);
+    }
+    EXPECT_EQ(en, 208u);
+    EXPECT_EQ(es, 216u);
+    EXPECT_EQ(localesOf.size(), 216u);
+
+    std::set<std::string> both, enOnly, esOnly;
+    for (const auto& kv : localesOf)
+        (kv.second.size() == 2 ? both : kv.second.count("en_US") ? enOnly : esOnly).insert(kv.first);
+    EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
+    EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
+    EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
+    EXPECT_EQ(both.size(), 199u);
+    EXPECT_EQ(enOnly.size(), 4u);
+    EXPECT_EQ(esOnly.size(), 13u);
+}
+
+TEST(BuiltinDictionary, OrderAndDuplicatedPairs) {
+    const auto rows = table();
+    // English first, then Spanish, with one English row among the Spanish ones.
+    size_t firstSpanish = rows.size();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (std::string(rows[i].locale) == "es_ES") {
+            firstSpanish = i;
+            break;
+        }
+    std::vector<std::string> englishAfter;
+    for (size_t i = firstSpanish; i < rows.size(); ++i)
+        if (std::string(rows[i].locale) == "en_US") englishAfter.push_back(rows[i].key);
+    EXPECT_EQ(englishAfter, std::vector<std::string>{"刷新"});
+    EXPECT_NE(std::string(rows.back().locale), "en_US");
+
+    // Pairs that occur twice, with their first and second readings.
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> readings;
+    for (const auto& r : rows) readings[{r.key, r.locale}].push_back(r.trans);
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> twice;
+    for (const auto& kv : readings) {
+        ASSERT_LE(kv.second.size(), 2u) << kv.first.first;
+        if (kv.second.size() == 2) twice.insert(kv);
+    }
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& kv : twice) pairs.insert(kv.first);
+    const std::set<std::pair<std::string, std::string>> want = {
+        {"网络测试", "en_US"}, {"用户名", "en_US"}, {"串口测试", "en_US"}, {"用户管理", "en_US"},
+        {"刷新", "en_US"},     {"网络测试", "es_ES"}, {"用户名", "es_ES"}, {"密码", "es_ES"},
+        {"串口测试", "es_ES"},
+    };
+    EXPECT_EQ(pairs, want);
+    for (const auto& kv : twice) {
+        const auto& key = kv.first;
+        if (key == std::make_pair(std::string("串口测试"), std::string("en_US")))
+            EXPECT_EQ(kv.second, (std::vector<std::string>{"Serial test", "Serial"}));
+        else if (key == std::make_pair(std::string("用户名"), std::string("es_ES")))
+            EXPECT_EQ(kv.second, (std::vector<std::string>{"Nombre de usuario", "Nombre de Usuario"}));
+        else
+            EXPECT_EQ(kv.second[0], kv.second[1]) << key.first << " " << key.second;
+    }
+}
+
+TEST(BuiltinDictionary, TranslationsAreCleanText) {
+    for (const auto& r : table()) {
+        const std::string t = r.trans;
+        EXPECT_FALSE(t.empty()) << r.key << " " << r.locale;
+        EXPECT_TRUE(validUtf8(t)) << r.key << " " << r.locale;
+        EXPECT_TRUE(validUtf8(r.key)) << r.key;
+        if (!t.empty()) {
+            EXPECT_NE(t.front(), ' ') << r.key << " " << r.locale;
+            EXPECT_NE(t.back(), ' ') << r.key << " " << r.locale;
+        }
+    }
+}
+
+namespace {
+
+class BuiltinReadings : public ::testing::Test {
+protected:
+    void TearDown() override { zel_test::forgetDefaultDb(); }
+    zel_test::TempCwd cwd;
+    zel_test::LangRuntime rt;
+};
+
+std::string marker(const std::string& key) { return "_L(\"" + key + "\")"; }
+
+}  // namespace
+
+TEST_F(BuiltinReadings, TellingRows) {
+    zel_test::makeLanguageDb({});
+    zel::LanguageMgrBase lm(&rt);
+    struct Row {
+        std::string key, en, es;  // "" reading: none, the key shows
+    };
+    const Row rows[] = {
+        {"关闭", "Close", "Cierre"},
+        {"返回", "Return", "Volver"},
+        {"确定", "Confirm", "Confirmar"},
+        {"确认", "Confirm", "Confirmar"},
+        {"设备重启中..", "Rebooting...", "Reinicio en proceso..."},
+        {"登录", "Login", "Iniciar sesión"},
+        {"注销", "Logout", "Cancelar"},
+        {"星期一", "Monday", "Lunes"},
+        {"序号", "No.", "#"},
+        {"WIFI", "WIFI", "WIFI"},
+        {"串口测试", "Serial test", "Prueba de Puerto serie"},
+        {"用户名", "Username", "Nombre de usuario"},
+        {"密  码", "Password", ""},
+        {"密 码", "", "Contraseña"},
+        {"连接中...", "Connect..", ""},
+        {"连接中", "", "Está abierto"},
+        {"刷新", "Refresh", ""},
+    };
+    for (const auto& r : rows) {
+        for (const auto& lang : {std::make_pair("en_US", r.en), std::make_pair("es_ES", r.es)}) {
+            rt.language = lang.first;
+            EXPECT_EQ(lm.getTag(marker(r.key)), lang.second.empty() ? r.key : lang.second)
+                << r.key << " " << lang.first;
+        }
+        rt.language = "zh_CN";
+        EXPECT_EQ(lm.getTag(marker(r.key)), r.key);
+    }
+    // A system text without a row stays Chinese.
+    rt.language = "en_US";
+    EXPECT_EQ(lm.getTag(marker("已是最后一个页面")), "已是最后一个页面");
+}
+
+TEST_F(BuiltinReadings, ProjectRowBeatsBothBuiltinRows) {
+    zel_test::makeLanguageDb({"INSERT INTO S_I18N VALUES('en_US', '刷新', 'Reload', '')"});
+    zel::LanguageMgrBase lm(&rt);
+    rt.language = "en_US";
+    EXPECT_EQ(lm.getTag(marker("刷新")), "Reload");
+    EXPECT_EQ(lm.getTag(marker("关闭")), "Close");
+}
