@@ -38,9 +38,11 @@
 #include "core/ZelTask.h"
 #include "db/DBMgr.h"
 #include "op/AuthMgr.h"
+#include "op/RcpMgr.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
+#include "type/TRecipe.h"
 #include "type/TTable.h"
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
@@ -217,6 +219,33 @@ void showUsers(zel::IVarManager* vars) {
     zel::op::AuthMgr::userLogout();
     vars->getChar("$uid", id, false);
     std::printf("demo: after logout $uid is \"%s\"\n", id.c_str());
+}
+
+// A recipe whose columns feed the controller's set-point and a local
+// variable: one record added, saved and confirmed. The recipe variable is
+// returned; the caller waits for the set-point to come back from the device.
+zel::data::TRecipe* showRecipe(zel::IVarManager* vars) {
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    // The project database brings these two.
+    db->execute("CREATE TABLE IF NOT EXISTS S_RECIPES (RID TEXT, RNAME TEXT, RTBL TEXT)");
+    db->execute("CREATE TABLE IF NOT EXISTS S_RECIPEVARS (RID TEXT, COLID TEXT, VNAME TEXT)");
+    zel::op::RcpMgr::remove("Mix");  // from an earlier run
+    vars->add("demo_speed", 0, "{}");
+    const int added = zel::op::RcpMgr::add("Mix", "Setpoint,Speed", "Setpoint:plc1_setpoint,Speed:demo_speed");
+    auto* recipe = dynamic_cast<zel::data::TRecipe*>(vars->add("Mix", 4, "{}"));
+    if (added != 0 || !recipe) {
+        std::printf("demo: recipe Mix not made (%d)\n", added);
+        return nullptr;
+    }
+    recipe->addRow(std::vector<zel::KV_Str_Str>{{"LID", "1"}, {"LNAME", "fast"}, {"Setpoint", "1300"}, {"Speed", "40"}});
+    const bool saved = recipe->save();
+    recipe->setSelectedIndex(0, nullptr);
+    const bool confirmed = recipe->confirm();
+    std::string speed;
+    vars->getChar("demo_speed", speed, false);
+    std::printf("demo: recipe Mix record \"fast\" saved %s, confirmed %s: demo_speed %s\n", saved ? "yes" : "no",
+                confirmed ? "yes" : "no", speed.c_str());
+    return recipe;
 }
 
 // The simulated field controller: holding register 0 counts up every 100 ms,
@@ -432,8 +461,23 @@ public:
                 std::printf("demo: the background export showed \"%s\"\n", shown.empty() ? "" : shown[0].c_str());
                 std::printf("demo: %s", readFileText("./data/demo_items.csv").c_str());
                 exportText_ = shown.empty() ? "" : shown[0];
-                hookDone_ = true;
-                quitWhenDone();
+                // The recipe writes its set-point once the job's own write
+                // has come back, then a second job waits for the device.
+                zel::data::TRecipe* recipe = showRecipe(mVarMgr);
+                auto* readBack = new zel::AsynWorker(this);
+                readBack
+                    ->invoke([this, recipe] {
+                        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                        while (recipe && (g_controller.setpoint() != 1300 || setpoint_->get() != 1300) &&
+                               std::chrono::steady_clock::now() < until)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        std::printf("demo: recipe set-point read back from the controller: %d\n", setpoint_->get());
+                    })
+                    ->onFinished([this] {
+                        hookDone_ = true;
+                        quitWhenDone();
+                    })
+                    ->start();
             })
             ->start();
     }
