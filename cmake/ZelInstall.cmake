@@ -40,8 +40,9 @@ zel_install_library(zel_assets assets assets ${PROJECT_SOURCE_DIR}/board/include
 # The stand-ins for what the device firmware provides (vendor SDK, logger,
 # environment store): libzel_assets needs them at run time, and its headers
 # include the SDK's, so they install beside it under include/zel/platform.
+# The FFmpeg binder fills the media player's entry points on the desktop.
 foreach(pair "zel_mi_fake;platform_mi_sdk;mi_sdk" "zel_zlog;platform_zlog;zlog"
-             "zel_envstore;platform_envstore;envstore")
+             "zel_envstore;platform_envstore;envstore" "zel_av_binder;platform_av_binder;ffmpeg")
   list(GET pair 0 target)
   list(GET pair 1 name)
   list(GET pair 2 dir)

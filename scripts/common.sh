@@ -25,6 +25,8 @@ ZEL_PACKAGES=(
   libmodbus-dev
   # ini files of the board library
   libiniparser-dev
+  # FFmpeg 5.1: the board library's media player (headers) and its binder
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavdevice-dev
   # glyphs of the graphics layer and the fonts its built-in fonts are made from
   libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
   # QR codes the graphics layer writes; the QR test reads them back

@@ -357,7 +357,12 @@ public:
         setpoint_ = dynamic_cast<zel::data::DInt*>(mVarMgr->add("plc1_setpoint", 10, R"({"dvc":"plc1","c":"4","a":"10"})"));
     }
     void onInit() override { step("onInit"); }
-    void onQuit() override { step("onQuit"); }
+    void onQuit() override {
+        step("onQuit");
+        // Savable variables ("$language" among them) reach S_CFG only when
+        // the project saves them; the next start loads them.
+        std::printf("demo: savable variables saved: %s\n", mVarMgr->saveAll() ? "yes" : "no");
+    }
 
     void onReady() override {
         step("onReady");

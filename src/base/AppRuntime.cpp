@@ -57,9 +57,6 @@ void forwardEvdevInput(bool flag) {
 const char* const kOtaKeywords[] = {"CFGSCR", "DELSCR", "UPPRM", "CLRDDD", "CLRALR", "SYCCLK",
                                     "UPLOG",  "STRIGT", "CLRPRO", "SETENV", "UPDAT",  "RERUN"};
 
-// doSndMsg is overloaded (the interface's two-text form); this is the slot.
-constexpr void (AppRuntime::*kSndMsgSlot)(ZelObject*, IVariable*) = &AppRuntime::doSndMsg;
-
 }  // namespace
 
 IRuntime* getRuntime() {
@@ -95,18 +92,15 @@ AppRuntime::AppRuntime() : ZelObject(nullptr) {
 
     langMgr_.store(Wiring::makeLanguageManager(this));
 
-    if (IVariable* snd = vars->get(constant::SysVar::SndMsg))
-        snd->changed.connect(this, kSndMsgSlot, CONNECT_QUEUED);
+    // "$sndmsg" feeds the outgoing message queue itself, at each write
+    // (SndMsgVar): a queued change notification would read the variable
+    // only later, losing all but the last of several texts.
 
     util::internal::DateLanguage::install({&seamLanguage, &seamLanguageManager});
     Wiring::installEvdevInputHandler(&forwardEvdevInput);
 }
 
 AppRuntime::~AppRuntime() {
-    IVarManager* vars = getIVarMgr();
-    if (IVariable* snd = vars ? vars->get(constant::SysVar::SndMsg) : nullptr)
-        snd->changed.disconnect(this, kSndMsgSlot);
-
     // Everything that may still write goes first, so nothing it writes is
     // lost or reaches a closed connection: the tickers (joined), then the
     // project timers, sampling, events and the operation log.

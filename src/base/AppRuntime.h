@@ -39,8 +39,8 @@ public:
     static const char* const kDefaultFontFile;  // "./fnt/wenquanyiweimihei.ttf"
 
     // Builds the managers in dependency order (font, device, variables with
-    // the system variables, "$language" = "zh_CN", language) and connects
-    // "$sndmsg". Use getRuntime() rather than constructing one directly.
+    // the system variables, "$language" = "zh_CN", language). Use
+    // getRuntime() rather than constructing one directly.
     AppRuntime();
     // Stops what may still write (tickers, project timers, sampling,
     // events, operation log) before committing and closing the databases,
@@ -81,9 +81,9 @@ public:
     // thread id (in practice the one application); null when none. Any thread.
     HmiAppBase* getAppInstance(const std::thread::id& id) override;
 
-    // Slot of "$sndmsg" (queued, so it runs on the user-interface thread):
-    // appends a non-empty text to the outgoing message queue and tells the
-    // consumer.
+    // Appends the variable's text, when not empty, to the outgoing message
+    // queue and tells the consumer. "$sndmsg" needs no connection to it: it
+    // appends each text as it is written.
     void doSndMsg(ZelObject* sender, IVariable* var);
     using IRuntime::doSndMsg;
 

@@ -19,6 +19,8 @@ struct AsynWorker::Record {
     // when the application has gone meanwhile.
     IVarManager* vars = nullptr;
     int id = 0;
+    // The application's hook table, once a hook is registered there.
+    std::weak_ptr<base::internal::WorkerHooks> hooks;
     std::atomic<bool> started{false};
     std::unique_ptr<AsynWorkerThread> thread;
 };
@@ -40,6 +42,9 @@ AsynWorker::AsynWorker(HmiAppBase* app) : ZelObject(nullptr), d_(std::make_uniqu
 }
 
 AsynWorker::~AsynWorker() {
+    // A hook that never ran goes with its worker: a later worker at this
+    // address must not run it, nor the application call into this one.
+    if (auto hooks = d_->hooks.lock()) hooks->drop(this);
     // The thread object waits for the loop to end: the job may still be
     // returning when its creator deletes the worker.
     d_->thread.reset();
@@ -66,6 +71,7 @@ IAsynWorker* AsynWorker::onFinished(std::function<void()> hook) {
         return this;
     }
     d_->app->fucHook(this, std::move(hook));
+    d_->hooks = d_->app->hooks_;
     return this;
 }
 

@@ -37,15 +37,17 @@ class AsynWorker : public ZelObject, public IAsynWorker {
 public:
     // Takes a fresh id. With a null `app` no hook can be registered.
     explicit AsynWorker(HmiAppBase* app);
-    // Waits until the worker's thread has ended, then frees the job.
+    // Takes back its hook if it never ran, waits until the worker's thread
+    // has ended, then frees the job.
     ~AsynWorker() override;
 
     // Sets the job (an empty function keeps the current one). Refused with
     // a WARN once the worker has started.
     IAsynWorker* invoke(std::function<void()> job) override;
-    // Registers the hook with the application; the first one stays. Empty
-    // functions are ignored; refused with a WARN without an application or
-    // once the worker has started (the job might already have finished).
+    // Registers the hook with the application, replacing an earlier one.
+    // Empty functions are ignored; refused with a WARN without an
+    // application or once the worker has started (the job might already
+    // have finished).
     IAsynWorker* onFinished(std::function<void()> hook) override;
     // Starts the job's thread: 1; 0 with a WARN when already started.
     int start() override;

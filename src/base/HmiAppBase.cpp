@@ -34,7 +34,10 @@ IVariable* completionVar(IVarManager* vars) {
 }
 }  // namespace
 
-HmiAppBase::HmiAppBase(IRuntime* runtime) : ZelObject(nullptr), uiThread_(std::this_thread::get_id()) {
+HmiAppBase::HmiAppBase(IRuntime* runtime)
+    : ZelObject(nullptr),
+      uiThread_(std::this_thread::get_id()),
+      hooks_(std::make_shared<base::internal::WorkerHooks>()) {
     // The default database lives in ./data; on a first start the folder
     // does not exist yet and nothing could be opened or saved.
     if (::mkdir("data", 0755) != 0 && errno != EEXIST)
@@ -71,8 +74,7 @@ HmiAppBase::~HmiAppBase() {
     }
     // Workers still waiting for their hooks are not deleted: their threads
     // may not have finished yet.
-    std::lock_guard<std::mutex> lk(hooksMtx_);
-    hooks_.clear();
+    hooks_->clear();
 }
 
 void HmiAppBase::init() {
@@ -125,8 +127,7 @@ void HmiAppBase::quit() {
 
 void HmiAppBase::fucHook(IAsynWorker* worker, std::function<void()> hook) {
     if (!worker || !hook) return;
-    std::lock_guard<std::mutex> lk(hooksMtx_);
-    hooks_.emplace(worker, std::move(hook));  // keeps the first hook
+    hooks_->set(worker, worker->flag(), std::move(hook));
 }
 
 void HmiAppBase::onDataChanged(ZelObject*, IVariable*) {
@@ -137,18 +138,8 @@ void HmiAppBase::onDataChanged(ZelObject*, IVariable*) {
         if (!running_.load()) break;
         IAsynWorker* worker = nullptr;
         std::function<void()> hook;
-        {
-            std::lock_guard<std::mutex> lk(hooksMtx_);
-            for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
-                if (it->first->flag() == id) {
-                    worker = it->first;
-                    hook = std::move(it->second);
-                    hooks_.erase(it);
-                    break;
-                }
-            }
-        }
-        if (!worker) continue;  // no hook: its creator owns the worker
+        // No hook: its creator owns the worker.
+        if (!hooks_->take(id, worker, hook)) continue;
         hook();
         delete worker;
     }

@@ -17,8 +17,7 @@
 // use it after quit().
 #include <atomic>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,12 @@
 #include "core/ZelObject.h"
 
 namespace zel {
+
+namespace base {
+namespace internal {
+class WorkerHooks;
+}
+}  // namespace base
 
 class IAsynWorker;
 class IDeviceManager;
@@ -61,8 +66,8 @@ public:
     virtual void onResume() {}
     virtual void onQuit() {}
 
-    // Registers the completion hook of `worker`; the first one registered
-    // stays. Any thread.
+    // Registers the completion hook of `worker`, replacing the one it
+    // registered before. Any thread.
     virtual void fucHook(IAsynWorker* worker, std::function<void()> hook);
     // Completion slot of "$resvint0": runs the hook of every finished worker
     // in the order they finished and deletes those workers; finished workers
@@ -99,8 +104,9 @@ private:
     bool dispatching_ = false;
     bool deletePending_ = false;
     const std::thread::id uiThread_;
-    std::mutex hooksMtx_;
-    std::map<IAsynWorker*, std::function<void()>> hooks_;
+    // Shared with the workers that registered a hook (see WorkerHooks).
+    friend class AsynWorker;
+    std::shared_ptr<base::internal::WorkerHooks> hooks_;
 };
 
 class HmiAppBaseHelper {

@@ -108,7 +108,7 @@ bool IDvcVariable::setSettings(std::string const& json) {
     format_ = KVUtil::getVal(keys, "f");
     const std::string t = KVUtil::getVal(keys, "t");
     setAtti(t.empty() ? 0 : static_cast<uint8_t>(StringUtil::safeStoi(t)));
-    if (KVUtil::getVal(keys, "r") == "1") setReside(true);
+    if (KVUtil::isOn(keys, "r")) setReside(true);
     return true;
 }
 

@@ -39,7 +39,7 @@ public:
     // Keeps the low 5 bits of `code`.
     virtual void setAtti(uint8_t code);
     // c component, a address, f format, t attribute code (empty: 0), r reside
-    // (only the text "1" sets it; it is never cleared here); s and i belong
+    // ("1" or true sets it; it is never cleared here); s and i belong
     // to the variable manager. False, nothing changed, for an empty text; a
     // text that is not JSON empties the coordinates and returns true.
     virtual bool setSettings(std::string const& json);

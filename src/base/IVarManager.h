@@ -52,6 +52,9 @@ public:
     // of `variable`, with the event code 31 and the variable as the parameter.
     virtual void onTriHandler(IVariable* variable, uint16_t kind, ZelObject* receiver,
                               LvEventHandler handler) = 0;
+    // Removes the triggers of `variable` that call `handler` on `receiver`;
+    // the number removed.
+    virtual int offTriHandler(IVariable* variable, ZelObject* receiver, LvEventHandler handler) = 0;
 };
 
 }  // namespace zel

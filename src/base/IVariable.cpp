@@ -2,15 +2,13 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <locale.h>
 #include <type_traits>
 
 #include "base/IVarManager.h"
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
-#include "util/internal/CLocale.h"
+#include "util/internal/FloatText.h"
 
 namespace zel {
 
@@ -132,22 +130,6 @@ T freeMod(T x, const IVariable& v) {
     }
 }
 
-// printf of one floating value, always with "." as the decimal point.
-std::string formatC(const char* fmt, double value) {
-    const locale_t old = uselocale(util::internal::cLocale());
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, fmt, value);
-    std::string out;
-    if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
-        out.assign(buf, static_cast<size_t>(n));
-    } else if (n > 0) {
-        out.resize(static_cast<size_t>(n));
-        std::snprintf(&out[0], out.size() + 1, fmt, value);
-    }
-    uselocale(old);
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -206,11 +188,11 @@ IVariable& IVariable::operator=(long long value) {
     return *this;
 }
 IVariable& IVariable::operator=(float value) {
-    set(formatC("%f", static_cast<double>(value)));
+    set(util::internal::floatText(value));
     return *this;
 }
 IVariable& IVariable::operator=(double value) {
-    set(formatC("%f", value));
+    set(util::internal::doubleText(value));
     return *this;
 }
 
@@ -304,6 +286,15 @@ void IVariable::onTriHandler(uint16_t code, ZelObject* receiver, LvEventHandler 
         return;
     }
     base::internal::Wiring::varManager()->onTriHandler(this, code, receiver, handler);
+}
+
+int IVariable::offTriHandler(ZelObject* receiver, LvEventHandler handler) {
+    return base::internal::Wiring::varManager()->offTriHandler(this, receiver, handler);
+}
+
+void IVariable::forgetPeer(const IVariable* gone) {
+    IVariable* expected = const_cast<IVariable*>(gone);
+    peer_.compare_exchange_strong(expected, nullptr);
 }
 
 // ---------------------------------------------------------------- attributes

@@ -53,7 +53,8 @@ public:
     virtual operator long long() const;
     virtual operator double() const;
 
-    // ---- assignments: set() with "%d", "%lld", "%f" ----
+    // ---- assignments: set() with "%d", "%lld", and the round-trip texts
+    // "%.9g" (float) and "%.17g" (double) ----
     virtual IVariable& operator=(int value);
     virtual IVariable& operator=(long long value);
     virtual IVariable& operator=(float value);
@@ -142,6 +143,15 @@ public:
     // the calling thread with event code 31 and this variable as the event's
     // parameter. Registered with the variable manager, which keeps it.
     void onTriHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler);
+    // Removes the registrations of `handler` on `receiver` for this
+    // variable; the number removed. A receiver's registrations also go when
+    // the receiver is destroyed.
+    int offTriHandler(ZelObject* receiver, LvEventHandler handler);
+
+    // For the registry, when `gone` is removed: forgets it as the source of
+    // this variable's last copy, so that a new variable at the same address
+    // is not taken for it.
+    void forgetPeer(const IVariable* gone);
 
 protected:
     // Emits the change signal when notification is on; true when it did.

@@ -116,7 +116,7 @@ int NetComBase::set(const std::string& json) {
     }
     c.baud = StringUtil::safeStoi(b);
     if (!base::internal::readFraming(kv, false, c)) return 0;
-    if (KVUtil::getVal(kv, "e") == "1") c.sendEnable = true;
+    if (KVUtil::isOn(kv, "e")) c.sendEnable = true;
     cfg_ = c;
     statusChange(0);
     return 1;
@@ -235,7 +235,7 @@ int USBPrinterBase::set(const std::string& json) {
     }
     Settings c;
     c.path = p;
-    c.sendEnable = cfg_.sendEnable || KVUtil::getVal(kv, "e") == "1";
+    c.sendEnable = cfg_.sendEnable || KVUtil::isOn(kv, "e");
     c.format.mode = 0;
     c.readWindowMs = 100;
     cfg_ = c;

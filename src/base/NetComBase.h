@@ -2,7 +2,7 @@
 // Byte ports with other transports than a serial line.
 //
 // NetComBase talks to a TCP server (a network printer in practice). Settings:
-// "p" the dotted IPv4 address, "b" the TCP port, "e" exactly "1" enables
+// "p" the dotted IPv4 address, "b" the TCP port, "e" "1" or true enables
 // sending; the framing keys as for the serial port, except that the head is
 // taken as written and "{LEN}" is not understood. The connection is kept
 // across ticks; one the peer closed is made again on a later tick, at most

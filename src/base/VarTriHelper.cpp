@@ -11,12 +11,26 @@ VarTriHelper::VarTriHelper(uint8_t code, IVariable* variable)
 
 VarTriHelper::~VarTriHelper() {
     if (variable_) variable_->changed.disconnect(this, &VarTriHelper::triCallBack);
+    if (receiver_) receiver_->removeWatcher(this);
 }
 
 void VarTriHelper::onTriHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
+    if (receiver_ != receiver) {
+        if (receiver_) receiver_->removeWatcher(this);
+        if (receiver) receiver->addWatcher(this);
+    }
     eventCode_ = code;
     receiver_ = receiver;
     handler_ = handler;
+}
+
+void VarTriHelper::watchedDestroyed(ZelObject* object) {
+    if (object != receiver_) return;
+    receiver_ = nullptr;
+    handler_ = nullptr;
+    // Moved out first: the owner usually deletes this trigger.
+    std::function<void(VarTriHelper*)> gone = std::move(onReceiverGone_);
+    if (gone) gone(this);
 }
 
 void VarTriHelper::triCallBack(ZelObject*, IVariable*) {
@@ -24,6 +38,8 @@ void VarTriHelper::triCallBack(ZelObject*, IVariable*) {
     LvEvent event;
     event.code = kEventCode;
     event.param = variable_;
+    // The handler may destroy its receiver, and with it this trigger: nothing
+    // of the trigger is touched after the call.
     (receiver_->*handler_)(kEventCode, event);
 }
 

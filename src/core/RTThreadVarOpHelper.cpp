@@ -40,7 +40,9 @@ int _RTThread_VarOpHelper::put(IVarOperate* op) {
     }
     if (calledFromPass("put")) return 0;
     std::lock_guard<std::mutex> lk(listMtx_);
-    ops_.push_back(op);
+    // One registration per client: a second one would be ticked twice and
+    // survive the client's single remove().
+    if (std::find(ops_.begin(), ops_.end(), op) == ops_.end()) ops_.push_back(op);
     return 1;
 }
 

@@ -21,10 +21,11 @@ public:
     _RTThread_VarOpHelper(std::string name, int period);
     ~_RTThread_VarOpHelper() override;
 
-    // Appends `op` (duplicates allowed); 1. Waits for a pass in progress.
+    // Appends `op` unless it is registered already; 1. Waits for a pass in
+    // progress.
     int put(IVarOperate* op);
-    // Removes the first entry equal to `op`; 1 if found, else 0. Once it
-    // returns, `op` is not ticked again.
+    // Removes `op`; 1 if found, else 0. Once it returns, `op` is not ticked
+    // again.
     int remove(IVarOperate* op);
     bool threadRun() override;
 

@@ -71,6 +71,8 @@ void ZelLooper::remove(ZelObject* owner) { queue_.remove(owner); }
 
 void ZelLooper::take(void* owner, std::vector<ZelTaskBase*>& out) { queue_.take(owner, out); }
 
+void ZelLooper::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) { queue_.takeFrom(source, out); }
+
 bool ZelLooper::dispatch(ZelTaskBase* raw) {
     // Owned from here: deleted after it ran, also when it throws.
     std::unique_ptr<ZelTaskBase> task(raw);

@@ -26,6 +26,7 @@ public:
     void remove(void* owner);
     void remove(ZelObject* owner);
     void take(void* owner, std::vector<ZelTaskBase*>& out);
+    void takeFrom(const void* source, std::vector<ZelTaskBase*>& out);
 
     // Runs tasks until the queue is found empty, then waits at most once
     // (ms < 0: until woken) and returns 1. Tasks posted while it runs, also by

@@ -1,11 +1,22 @@
 #include "core/ZelObject.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/ZelThread.h"
 #include "util/Debug.h"
 
 namespace zel {
+
+namespace {
+// One lock for the watcher lists of all objects: they are few and change
+// rarely. Recursive, because a watcher told of a destruction may remove
+// itself from other objects while the destruction holds the lock.
+std::recursive_mutex& watchMutex() {
+    static auto* m = new std::recursive_mutex();
+    return *m;
+}
+}  // namespace
 
 ZelObject::ZelObject(ZelObject* parent) : looper_(ZelLooper::currentLooper()), parent_(nullptr) {
     if (parent) parent->addChild(this);
@@ -19,6 +30,16 @@ ZelObject::~ZelObject() {
     std::vector<ZelObject*> kids;
     kids.swap(children_);
     for (ZelObject* c : kids) c->parent_ = nullptr;
+    if (watched_.load(std::memory_order_acquire)) {
+        // Held while the watchers are told, so that none is destroyed by
+        // another thread between being taken from the list and being told.
+        std::lock_guard<std::recursive_mutex> lk(watchMutex());
+        std::unique_ptr<std::vector<ZelObjectWatcher*>> told;
+        told.swap(watchers_);
+        watched_.store(false, std::memory_order_release);
+        if (told)
+            for (ZelObjectWatcher* w : *told) w->watchedDestroyed(this);
+    }
     // Safety net for receivers that did not disconnect: a task left behind
     // would call into freed memory.
     looper_->remove(this);
@@ -65,6 +86,24 @@ void ZelObject::clearChildren() {
         children_.erase(children_.begin());
         c->parent_ = nullptr;
         delete c;
+    }
+}
+
+void ZelObject::addWatcher(ZelObjectWatcher* watcher) {
+    if (!watcher) return;
+    std::lock_guard<std::recursive_mutex> lk(watchMutex());
+    if (!watchers_) watchers_ = std::make_unique<std::vector<ZelObjectWatcher*>>();
+    if (std::find(watchers_->begin(), watchers_->end(), watcher) == watchers_->end()) watchers_->push_back(watcher);
+    watched_.store(true, std::memory_order_release);
+}
+
+void ZelObject::removeWatcher(ZelObjectWatcher* watcher) {
+    std::lock_guard<std::recursive_mutex> lk(watchMutex());
+    if (!watchers_) return;
+    watchers_->erase(std::remove(watchers_->begin(), watchers_->end(), watcher), watchers_->end());
+    if (watchers_->empty()) {
+        watchers_.reset();
+        watched_.store(false, std::memory_order_release);
     }
 }
 

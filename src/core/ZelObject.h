@@ -2,6 +2,8 @@
 // Base of every object that receives signals. An object belongs to the looper
 // of the thread that constructed it; its queued slot calls run there.
 // Parent and child lists have no lock: only the owning thread changes them.
+#include <atomic>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -10,6 +12,20 @@
 namespace zel {
 
 class ZelThread;
+class ZelObject;
+
+// Told when an object it watches is destroyed, so that whatever it keeps
+// about that object (a handler to call on it) goes with the object.
+class ZelObjectWatcher {
+public:
+    // Called once, from ~ZelObject on the destroying thread, after the
+    // object's derived parts are gone: only the address may be used. The
+    // watcher may delete itself here.
+    virtual void watchedDestroyed(ZelObject* object) = 0;
+
+protected:
+    ~ZelObjectWatcher() = default;
+};
 
 class ZelObject {
 public:
@@ -44,10 +60,21 @@ public:
     ZelObject* parent() const { return parent_; }
     const std::vector<ZelObject*>& children() const { return children_; }
 
+    // Registers `watcher` to be told when this object is destroyed (once,
+    // however often it is added); removeWatcher takes it back. Any thread;
+    // a watcher must not be destroyed while the object's destruction is
+    // telling it.
+    void addWatcher(ZelObjectWatcher* watcher);
+    void removeWatcher(ZelObjectWatcher* watcher);
+
 private:
     ZelLooper* looper_;
     ZelObject* parent_;
     std::vector<ZelObject*> children_;
+    // Set while the object has watchers, so that the destruction of the
+    // many objects without any takes no lock.
+    std::atomic<bool> watched_{false};
+    std::unique_ptr<std::vector<ZelObjectWatcher*>> watchers_;
 };
 
 // The owner key a task carries for `receiver`: its ZelObject sub-object's

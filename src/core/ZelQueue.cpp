@@ -1,5 +1,6 @@
 #include "core/ZelQueue.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "util/Debug.h"
@@ -29,8 +30,22 @@ void ZelQueue::enqueue(ZelTaskBase*& task) {
         }
     }
     // The looper's thread has ended: the task would never run.
+    reportDropped(task->getObj());
     delete task;
     task = nullptr;
+}
+
+void ZelQueue::reportDropped(void* owner) {
+    // Enough to name every receiver of a real program; beyond it the drops
+    // go unreported rather than grow the list without bound.
+    constexpr size_t kMaxReported = 1024;
+    {
+        std::lock_guard<std::mutex> lk(mtx_);
+        if (dropReported_.size() >= kMaxReported) return;
+        if (std::find(dropReported_.begin(), dropReported_.end(), owner) != dropReported_.end()) return;
+        dropReported_.push_back(owner);
+    }
+    ZLOG(2, "looper %p has stopped: calls to %p are dropped", static_cast<void*>(this), owner);
 }
 
 bool ZelQueue::dequeue(ZelTaskBase*& out, int ms) {
@@ -54,12 +69,13 @@ bool ZelQueue::dequeue(ZelTaskBase*& out, int ms) {
     return false;
 }
 
-void ZelQueue::take(void* owner, std::vector<ZelTaskBase*>& out) {
+template <class Match>
+void ZelQueue::takeWhere(Match match, std::vector<ZelTaskBase*>& out) {
     std::lock_guard<std::mutex> lk(mtx_);
     size_t keep = 0;
     for (size_t i = 0; i < tasks_.size(); ++i) {
         ZelTaskBase* t = tasks_[i];
-        if (t->getObj() == owner) {
+        if (match(t)) {
             out.push_back(t);
         } else {
             tasks_[keep++] = t;
@@ -67,6 +83,14 @@ void ZelQueue::take(void* owner, std::vector<ZelTaskBase*>& out) {
     }
     tasks_.resize(keep);
     cv_.notify_all();
+}
+
+void ZelQueue::take(void* owner, std::vector<ZelTaskBase*>& out) {
+    takeWhere([owner](ZelTaskBase* t) { return t->getObj() == owner; }, out);
+}
+
+void ZelQueue::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) {
+    takeWhere([source](ZelTaskBase* t) { return t->source() == source; }, out);
 }
 
 void ZelQueue::remove(void* owner) {

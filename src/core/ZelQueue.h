@@ -38,6 +38,8 @@ public:
     // Unlinks the tasks of `owner` into `out` for the caller to delete once it
     // holds no lock. Wakes every waiter.
     void take(void* owner, std::vector<ZelTaskBase*>& out);
+    // The same for the tasks posted by the signal `source`.
+    void takeFrom(const void* source, std::vector<ZelTaskBase*>& out);
 
     // Sleeps until the soonest queued task is due, or until anything is
     // posted. Returns at once when the queue is empty or a task is due.
@@ -57,11 +59,18 @@ public:
     size_t size() const;
 
 private:
+    template <class Match>
+    void takeWhere(Match match, std::vector<ZelTaskBase*>& out);
+    // One WARN per owner whose post a closed queue dropped.
+    void reportDropped(void* owner);
+
     mutable std::mutex mtx_;
     std::condition_variable cv_;
     std::deque<ZelTaskBase*> tasks_;
     bool wakePending_ = false;
     bool closed_ = false;
+    // Owners already reported by reportDropped (bounded).
+    std::vector<void*> dropReported_;
 };
 
 // Deletes tasks taken out of a queue.

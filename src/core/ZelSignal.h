@@ -134,15 +134,33 @@ public:
                     c.slot->run(Args(args)...);
                     break;
                 }
-                c.looper->enqueue(c.slot->convertTask(Args(args)...));
+                post(c, args...);
                 break;
             case CONNECT_QUEUED:
-                c.looper->enqueue(c.slot->convertTask(Args(args)...));
+                post(c, args...);
                 break;
             default:
                 break;
             }
         }
+    }
+
+    // Deletes every delivery of this signal still queued on the loopers of
+    // its connections, for a sender about to go away: those deliveries name
+    // it. The connections stay.
+    void purgeQueued() {
+        std::vector<ZelTaskBase*> purged;
+        {
+            Guard g(*mtx_, "purge");
+            if (!g) return;
+            std::vector<ZelLooper*> seen;
+            for (const Connection& c : conns_) {
+                if (std::find(seen.begin(), seen.end(), c.looper) != seen.end()) continue;
+                seen.push_back(c.looper);
+                c.looper->takeFrom(this, purged);
+            }
+        }
+        deleteTasks(purged);
     }
 
     // Lock-free, so it may be asked from inside a slot of this very signal.
@@ -185,6 +203,12 @@ private:
         SignalMutex& sm_;
         bool locked_ = false;
     };
+
+    void post(const Connection& c, Args&... args) {
+        ZelTaskBase* task = c.slot->convertTask(Args(args)...);
+        task->setSource(this);
+        c.looper->enqueue(task);
+    }
 
     template <class Receiver, class MemberFn>
     typename std::vector<Connection>::iterator find(Receiver* r, const MemberFn& fn) {

@@ -20,6 +20,14 @@ public:
     virtual void setTtl(int ms) = 0;
     // The object whose slot the task calls; compared by address only.
     virtual void* getObj() = 0;
+
+    // The signal that posted the task, null for tasks posted otherwise; lets
+    // a sender that goes away drop the deliveries that name it.
+    const void* source() const { return source_; }
+    void setSource(const void* source) { source_ = source; }
+
+private:
+    const void* source_ = nullptr;
 };
 
 class ZelTaskPolicy {

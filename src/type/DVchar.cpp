@@ -1,5 +1,6 @@
 #include "type/DVchar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -28,7 +29,13 @@ DVchar::DVchar(std::string const& name, std::string const& settings) : IDvcVaria
 
 DVchar::~DVchar() = default;
 
-std::string DVchar::toStr(uint8_t) const { return StringUtil::charArrayToString(get()); }
+std::string DVchar::toStr(uint8_t) const {
+    // Registers are zero-padded to the declared length; as text the value
+    // ends at the first zero byte (the bytes themselves stay as delivered).
+    std::lock_guard<std::mutex> lk(mtx_);
+    const auto end = std::find(bytes_.begin(), bytes_.end(), uint8_t{0});
+    return std::string(bytes_.begin(), end);
+}
 
 void DVchar::set(const std::string& text) {
     std::vector<uint8_t> bytes(text.begin(), text.end());

@@ -27,7 +27,8 @@ public:
     ~DVchar() override;
     using IVariable::operator=;
 
-    // All bytes, zero bytes included.
+    // The bytes up to the first zero byte: the text without its padding.
+    // get() and the register copy keep every byte.
     std::string toStr(uint8_t fmt) const override;
     // Sends the bytes of the text followed by one zero byte.
     void set(const std::string& text) override;

@@ -46,7 +46,10 @@ std::vector<uint8_t> TVchar::get(uint8_t) const {
     return bytes_;
 }
 
+void TVchar::written(const std::vector<uint8_t>&) {}
+
 void TVchar::store(const std::vector<uint8_t>& bytes, ZelObject* sender) {
+    written(bytes);
     {
         std::lock_guard<std::mutex> lk(mtx_);
         if (bytes_ == bytes) return;

@@ -36,6 +36,12 @@ public:
     void set(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> get(uint8_t fmt = 0) const;
 
+protected:
+    // Called with the bytes of every write, before they are compared with
+    // the stored ones: also for a write that changes nothing. On the
+    // writing thread, no lock held.
+    virtual void written(const std::vector<uint8_t>& bytes);
+
 private:
     void store(const std::vector<uint8_t>& bytes, ZelObject* sender);
 

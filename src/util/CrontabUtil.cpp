@@ -1,7 +1,12 @@
 #include "util/CrontabUtil.h"
 
-#include <cstring>
+#include <strings.h>
 
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "util/Debug.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/CronExpr.h"
 
@@ -12,15 +17,11 @@ namespace internal {
 
 namespace {
 
-// Lower-case names first: a name is the first entry that prefixes the text,
-// so "Jan" and "Sun" are found only after the lower-case list failed. The
-// capitalised entries stand beyond the end of their field: as a single value
-// or a range end they fail, as a range start they wrap round to the same day.
-const char* const kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug",
-                                   "sep", "oct", "nov", "dec", "Jan", "Feb", "Mar", "Apr",
-                                   "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kDayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat",
-                                 "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+// Names are compared in any letter case ("jan", "Jan", "JAN"); a name is
+// the first entry that prefixes the text.
+const char* const kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+const char* const kDayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
 constexpr std::size_t kMaxLength = 255;
 // Bounds the walk of one item, so any text costs a bounded amount of work.
@@ -60,7 +61,7 @@ bool readValue(const Field& f, const std::string& s, std::size_t& i, int& pos) {
     }
     for (int k = 0; k < f.nameCount; ++k) {
         const std::size_t len = std::strlen(f.names[k]);
-        if (s.compare(i, len, f.names[k]) == 0) {
+        if (i + len <= s.size() && strncasecmp(s.c_str() + i, f.names[k], len) == 0) {
             i += len;
             pos = k;
             return true;
@@ -112,6 +113,23 @@ bool parseField(const Field& f, const std::string& s, std::size_t& i, bool lastF
     }
 }
 
+// A schedule that does not parse never fires; say so once per text (a
+// timer asks on every tick), remembering a bounded number of texts.
+void warnUnparsed(const std::string& expression) {
+    constexpr std::size_t kMaxRemembered = 256;
+    static std::mutex* const mtx = new std::mutex();
+    static std::set<std::string>* const warned = new std::set<std::string>();
+    // Longer texts never parse; their start is enough to recognise them.
+    const std::string key = expression.substr(0, kMaxLength + 1);
+    {
+        std::lock_guard<std::mutex> lk(*mtx);
+        if (warned->count(key)) return;
+        if (warned->size() >= kMaxRemembered) warned->clear();
+        warned->insert(key);
+    }
+    ZLOG(2, "cron: schedule \"%.255s\" does not parse; it never fires", key.c_str());
+}
+
 }  // namespace
 
 bool parseCron(const std::string& expression, CronFields& out) {
@@ -122,8 +140,8 @@ bool parseCron(const std::string& expression, CronFields& out) {
         {out.minute, 60, nullptr, 0, false},
         {out.hour, 24, nullptr, 0, false},
         {out.dayOfMonth, 32, nullptr, 0, false},
-        {out.month, 12, kMonthNames, 24, true},
-        {out.dayOfWeek, 7, kDayNames, 14, false},
+        {out.month, 12, kMonthNames, 12, true},
+        {out.dayOfWeek, 7, kDayNames, 7, false},
     };
     std::size_t i = 0;
     for (int k = 0; k < 6; ++k)
@@ -141,7 +159,10 @@ bool cronMatches(const CronFields& f, const struct tm& t) {
 int cronExpressParse(const std::string& expression, const struct tm& local) {
     if (expression.empty()) return 0;
     CronFields fields;
-    if (!parseCron(expression, fields)) return 1;
+    if (!parseCron(expression, fields)) {
+        warnUnparsed(expression);
+        return 1;
+    }
     return cronMatches(fields, local) ? 0 : 1;
 }
 

@@ -8,9 +8,8 @@
 // "jan".."dec") and day of week (0-6 from Sunday, or "sun".."sat"). A field
 // is a comma-separated list of items: "*", a value, or a range "a-b" (a range
 // whose end lies before its start wraps round), each optionally followed by
-// "/step". Names are case-sensitive prefixes of the text; the capitalised
-// forms ("Jan", "Sun") are accepted only as the start of a range. Day of
-// month and day of week must both match.
+// "/step". Names are prefixes of the text in any letter case ("mon",
+// "Mon", "MON"). Day of month and day of week must both match.
 #include <string>
 
 namespace zel {
@@ -20,8 +19,9 @@ class CrontabUtil {
 public:
     // 0 when the current local time matches `expression` (and for an empty
     // expression); 1 when it does not match, does not parse, is longer than
-    // 255 characters or holds a "%". Reads the clock once; keeps no state,
-    // so any thread may call it.
+    // 255 characters or holds a "%" - a text that does not parse is logged
+    // (WARN) the first time it is seen. Reads the clock once; any thread
+    // may call it.
     static int cronExpressParse(std::string const& expression);
 };
 

@@ -32,6 +32,11 @@ std::string KVUtil::getVal(const std::vector<KV_Str_Str>& list, const std::strin
     return std::string();
 }
 
+bool KVUtil::isOn(const std::vector<KV_Str_Str>& list, const std::string& key) {
+    const std::string v = getVal(list, key);
+    return v == "1" || v == "true";
+}
+
 bool KVUtil::setVal(std::vector<KV_Str_Str>& list, const std::string& key, const std::string& value) {
     for (auto& kv : list) {
         if (kv.key == key) {

@@ -29,6 +29,9 @@ public:
                       const std::string& valueText);
     // "" when no pair has the key.
     static std::string getVal(const std::vector<KV_Str_Str>& list, const std::string& key);
+    // A settings flag: on for "1" and for the JSON boolean true (read as
+    // "true"); off for anything else, "0", false and a missing key.
+    static bool isOn(const std::vector<KV_Str_Str>& list, const std::string& key);
     // Changes the first matching pair; false (nothing appended) when none matches.
     static bool setVal(std::vector<KV_Str_Str>& list, const std::string& key,
                        const std::string& value);

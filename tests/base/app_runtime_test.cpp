@@ -202,18 +202,17 @@ TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
         CHILD_CHECK_EQ(zel::util::internal::DateLanguage::language(), std::string("en_US"));
         CHILD_CHECK_EQ(zel::util::internal::DateLanguage::tag("星期日"), std::string("T:星期日"));
 
-        // "$sndmsg": non-empty changes are queued in order, the consumer told.
+        // "$sndmsg": every non-empty write is queued as it is made, in
+        // order, a repeated command as often as it was written, the consumer
+        // told each time; all written in one pass, before the loop runs.
         Wiring::installSndMsgConsumer([] { ++g_sndNotified; });
         zel::IVariable* snd = rt->getIVarMgr()->get(zel::constant::SysVar::SndMsg);
-        for (const char* text : {"", "a", "a", "", "b"}) {
-            snd->set(text);
-            runUntil([] { return zel::ZelLooper::currentLooper()->pending() == 0; });
-        }
-        CHILD_CHECK_EQ(g_sndNotified, 2);
-        std::string t1, t2, t3;
-        CHILD_CHECK(SndMsgQueue::global().take(t1) && t1 == "a");
-        CHILD_CHECK(SndMsgQueue::global().take(t2) && t2 == "b");
-        CHILD_CHECK(!SndMsgQueue::global().take(t3));
+        for (const char* text : {"", "a", "b", "", "c", "c"}) snd->set(text);
+        CHILD_CHECK_EQ(g_sndNotified, 4);
+        runUntil([] { return zel::ZelLooper::currentLooper()->pending() == 0; });
+        std::vector<std::string> sent;
+        for (std::string t; SndMsgQueue::global().take(t);) sent.push_back(t);
+        CHILD_CHECK(sent == (std::vector<std::string>{"a", "b", "c", "c"}));
 
         // Overlay: keywords ignored; first message opens it with "Downloading...".
         for (const char* m : {"UPDAT", "first", "second", "RERUN", "CFGSCR"}) art->onUNetworkOTA(m);

@@ -22,8 +22,9 @@
 using namespace zel_test;
 
 // The single-worker cases: hook after the job on the user-interface thread
-// and the worker deleted after it; an empty job; a second onFinished; no
-// hook; no application; a worker made on a ticker thread.
+// and the worker deleted after it; an empty job; a second onFinished, which
+// replaces the first; a worker deleted before it started; no hook; no
+// application; a worker made on a ticker thread.
 TEST(AsynWorker, SingleWorkerCases) {
     runInChild([] {
         TempCwd cwd;
@@ -35,6 +36,7 @@ TEST(AsynWorker, SingleWorkerCases) {
         bool hookSawJob = false;
         std::weak_ptr<int> sentinel;
         int hooks = 0, emptyHooks = 0, firstHook = 0, secondHook = 0, tickerHooks = 0;
+        int deletedHooks = 0, replacementHooks = 0;
         std::atomic<bool> noHookJob{false}, noAppJob{false}, probeDone{false};
         zel::AsynWorker* noHook = nullptr;
         zel::AsynWorker* noApp = nullptr;
@@ -64,6 +66,12 @@ TEST(AsynWorker, SingleWorkerCases) {
                 ->onFinished([&] { ++secondHook; })
                 ->start();
 
+            // Given a hook, never started and deleted by its creator: its hook
+            // never runs, and the next worker (often at the same address)
+            // runs its own.
+            delete (new zel::AsynWorker(app))->onFinished([&] { ++deletedHooks; });
+            (new zel::AsynWorker(app))->onFinished([&] { ++replacementHooks; })->start();
+
             noHook = new zel::AsynWorker(app);
             noHook->invoke([&] { noHookJob = true; })->start();
             CHILD_CHECK_EQ(noHook->start(), 0);  // already started
@@ -92,8 +100,8 @@ TEST(AsynWorker, SingleWorkerCases) {
                 probeStarted = true;
                 (new zel::AsynWorker(app))->onFinished([&] { probeDone = true; })->start();
             }
-            return hooks == 1 && sentinel.expired() && emptyHooks == 1 && firstHook == 1 && tickerHooks == 1 &&
-                   probeDone;
+            return hooks == 1 && sentinel.expired() && emptyHooks == 1 && secondHook == 1 && tickerHooks == 1 &&
+                   probeDone && replacementHooks == 1;
         });
         app->init();
 
@@ -101,7 +109,8 @@ TEST(AsynWorker, SingleWorkerCases) {
         CHILD_CHECK(hookThread == ui);
         CHILD_CHECK(hookSawJob);
         CHILD_CHECK(sentinel.expired());  // the job went with its worker
-        CHILD_CHECK_EQ(secondHook, 0);
+        CHILD_CHECK_EQ(firstHook, 0);  // replaced by the second
+        CHILD_CHECK_EQ(deletedHooks, 0);
         CHILD_CHECK(tickerHookThread == ui);
         // Never deleted by the application: their creator still owns them.
         CHILD_CHECK(noHook->flag() > 0 && noApp->flag() > 0);

@@ -69,7 +69,7 @@ Bytes toRegister(IDvcVariable& v, size_t room, int* ret = nullptr) {
 
 // ---------------------------------------------------------------- settings, device, flags
 
-TEST(DvcVariableSettings, KeysFillTheCoordinatesAndOnlyTheText1SetsReside) {
+TEST(DvcVariableSettings, KeysFillTheCoordinatesAndAnOnFlagSetsReside) {
     struct Row {
         const char* json;
         bool ok;
@@ -81,7 +81,9 @@ TEST(DvcVariableSettings, KeysFillTheCoordinatesAndOnlyTheText1SetsReside) {
     };
     const Row rows[] = {
         {R"({"c":"D","a":"100.3","t":"2","r":"1"})", true, "D", "100.3", "", 2, true},
-        {R"({"c":"D","a":"100.3","t":"2","r":true})", true, "D", "100.3", "", 2, false},
+        {R"({"c":"D","a":"100.3","t":"2","r":true})", true, "D", "100.3", "", 2, true},
+        {R"({"c":"D","a":"100.3","t":"2","r":false})", true, "D", "100.3", "", 2, false},
+        {R"({"c":"D","a":"100.3","t":"2","r":"yes"})", true, "D", "100.3", "", 2, false},
         {R"({"c":"M","a":"7","f":"%04d","t":"35","r":"0"})", true, "M", "7", "%04d", 3, false},
         {R"({"c":"M"})", true, "M", "", "", 0, false},
         {"not json", true, "", "", "", 0, false},

@@ -16,6 +16,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "db/DBMgr.h"
+#include "type/TFloat.h"
 #include "support/TestSupport.h"
 #include "widgets/ZELTextAreaInfo.h"
 
@@ -91,6 +92,65 @@ TEST(HmiApp, SavedValuesReachTheNextProcess) {
             CHILD_CHECK_EQ(vars->get("recipe_name")->toStr(0), std::string(kQuoted));
             CHILD_CHECK_EQ(vars->get("plain")->toStr(0), std::string("initial"));
             CHILD_CHECK_EQ(vars->get("$null")->toStr(0), std::string());
+            app->quit();
+        };
+        app->init();
+    });
+}
+
+// Every savable kind comes back exactly in the next process: floats with
+// all their digits, a value assigned as a double, a text up to its zero
+// byte, the language; the savable flag may be a JSON boolean.
+TEST(HmiApp, SavedValuesReturnExactly) {
+    SharedDir shared;
+    const std::string zeroText("ab\0cd", 5);
+    auto declare = [](zel::IVarManager* vars) {
+        vars->add("i", 0, R"({"s":"1"})");
+        vars->add("big", 1, R"({"s":true})");
+        vars->add("pi", 1, R"({"s":"1"})");
+        vars->add("tenth", 1, R"({"s":"1"})");
+        vars->add("tenthText", 2, R"({"s":"1"})");
+        vars->add("zero", 2, R"({"s":"1"})");
+        vars->add("unsaved", 1, R"({"s":false})");
+    };
+    runInChild([&] {
+        std::filesystem::current_path(shared.path());
+        auto* app = new TestApp();
+        zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
+        app->onConstruct = [vars, declare] { declare(vars); };
+        app->onReadyFn = [app, vars, zeroText] {
+            *vars->get("i") = -123456789;
+            *vars->get("big") = 1234567.0f;
+            *vars->get("pi") = 3.14159274f;
+            *vars->get("tenth") = 0.1;
+            *vars->get("tenthText") = 0.1;
+            vars->get("zero")->set(zeroText);
+            *vars->get("unsaved") = 2.5f;
+            vars->get("$language")->set("en_US");
+            CHILD_CHECK_EQ(vars->saveAll(), 1);
+            app->quit();
+        };
+        app->init();
+    });
+    runInChild([&] {
+        std::filesystem::current_path(shared.path());
+        auto* app = new TestApp();
+        zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
+        app->onConstruct = [vars, declare] { declare(vars); };
+        app->onReadyFn = [app, vars] {
+            CHILD_CHECK_EQ(static_cast<int>(*vars->get("i")), -123456789);
+            // The stored floats themselves (their display text has six digits).
+            auto floatOf = [vars](const char* name) {
+                auto* f = dynamic_cast<zel::data::TFloat*>(vars->get(name));
+                return f ? f->get() : -1.0f;
+            };
+            CHILD_CHECK_EQ(floatOf("big"), 1234567.0f);
+            CHILD_CHECK_EQ(floatOf("pi"), 3.14159274f);
+            CHILD_CHECK_EQ(floatOf("tenth"), 0.1f);
+            CHILD_CHECK_EQ(static_cast<double>(*vars->get("tenthText")), 0.1);
+            CHILD_CHECK_EQ(vars->get("zero")->toStr(0), std::string("ab"));
+            CHILD_CHECK_EQ(floatOf("unsaved"), 0.0f);
+            CHILD_CHECK_EQ(vars->get("$language")->toStr(0), std::string("en_US"));
             app->quit();
         };
         app->init();

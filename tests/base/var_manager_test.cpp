@@ -67,9 +67,7 @@ protected:
         util::DEBUG::set(0, false);
     }
     static int count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
+        return zel_test::occurrences(text, what);
     }
 
     FakeDevice device_{1};
@@ -153,6 +151,26 @@ TEST_F(VarMgr, SettingsApplyWithoutNotifying) {
     EXPECT_EQ(d->toStr(0), "0");
     EXPECT_TRUE(d->isSavable());
     EXPECT_EQ(sink.count(), 0u);
+}
+
+// The savable flag takes "1" and the JSON boolean true, nothing else.
+TEST_F(VarMgr, SavableFlagSpellings) {
+    struct Case {
+        const char* settings;
+        bool savable;
+    };
+    const std::vector<Case> cases = {
+        {R"({"s":"1"})", true},   {R"({"s":true})", true},  {R"({"s":"0"})", false},
+        {R"({"s":false})", false}, {R"({"s":"yes"})", false}, {R"({"s":1})", true},
+        {R"({})", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        IVariable* v = vm_->add("f" + std::to_string(n++), 0, c.settings);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->isSavable(), c.savable);
+    }
 }
 
 // What a recipe factory hands back decides what add answers.
@@ -550,10 +568,30 @@ TEST_F(SaveAll, NothingSavableOpensNoDatabase) {
 }
 
 TEST_F(SaveAll, FailureIsReported) {
-    // No system tables: the statements fail and the caller is told.
+    util::DEBUG::set(3, true);
+    {
+        // No system tables: the statements fail and the caller is told.
+        StdoutCapture cap;
+        EXPECT_EQ(vm_->saveAll(), 0);
+        EXPECT_NE(cap.take().find("ERR: saveAll: saving 1 variables failed"), std::string::npos);
+    }
+    // A database that takes no writes: nothing is saved, the caller is told,
+    // and what was saved before stays.
+    db::DBMgr::restore(false);
+    vm_->get("$language")->set("en_US");
+    ASSERT_EQ(vm_->saveAll(), 1);
+    db::IDatabase* db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db->execute("PRAGMA query_only=ON"));
+    vm_->get("$language")->set("de_DE");
     StdoutCapture cap;
     EXPECT_EQ(vm_->saveAll(), 0);
-    EXPECT_NE(cap.take().find("saveAll: saving 1 variables failed"), std::string::npos);
+    EXPECT_NE(cap.take().find("ERR: saveAll: saving 1 variables failed"), std::string::npos);
+    ASSERT_TRUE(db->execute("PRAGMA query_only=OFF"));
+    data::TTable t("", "", "");
+    db->query("SELECT V FROM S_CFG WHERE K='$language'", &t);
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t.getValue(0, 0), "en_US");
 }
 
 }  // namespace

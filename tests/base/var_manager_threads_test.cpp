@@ -161,6 +161,110 @@ TEST_F(Threads, TriggerEdges) {
     EXPECT_EQ(vm_->get("$time")->changed.connectionCount(), 0u);
 }
 
+// A trigger goes with its receiver: deleted with changes queued, deleted by
+// its own handler, or taken back explicitly; the handler is never called on
+// a receiver that is gone (AddressSanitizer would see it).
+TEST_F(Threads, TriggerGoesWithItsReceiver) {
+    IVariable* v = vm_->add("v", 0, "{}");
+    ASSERT_NE(v, nullptr);
+    const size_t base = v->changed.connectionCount();
+
+    // Deleted while two calls are queued.
+    auto* gone = new Recorder;
+    v->onTriHandler(31, gone, kRecord);
+    EXPECT_EQ(v->changed.connectionCount(), base + 1);
+    v->set("1");
+    v->set("2");
+    delete gone;
+    EXPECT_EQ(v->changed.connectionCount(), base);
+    drain();
+
+    // Deletes itself in its handler: the second queued change finds no trigger.
+    struct SelfDeleting : ZelObject {
+        int* calls = nullptr;
+        void onEvent(uint16_t, LvEvent) {
+            ++*calls;
+            delete this;
+        }
+    };
+    int selfCalls = 0;
+    auto* self = new SelfDeleting;
+    self->calls = &selfCalls;
+    v->onTriHandler(31, self, static_cast<LvEventHandler>(&SelfDeleting::onEvent));
+    v->set("3");
+    v->set("4");
+    drain();
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(v->changed.connectionCount(), base);
+
+    // Taken back explicitly: only that receiver's registration goes.
+    Recorder kept, dropped;
+    v->onTriHandler(31, &kept, kRecord);
+    v->onTriHandler(31, &dropped, kRecord);
+    EXPECT_EQ(v->offTriHandler(&dropped, kRecord), 1);
+    EXPECT_EQ(v->offTriHandler(&dropped, kRecord), 0);
+    v->set("5");
+    drain();
+    EXPECT_EQ(kept.calls.size(), 1u);
+    EXPECT_TRUE(dropped.calls.empty());
+
+    // A receiver that outlives the registry is not told about it afterwards.
+    auto* late = new Recorder;
+    v->onTriHandler(31, late, kRecord);
+    delete vm_;
+    vm_ = new VarMgrBase(&rt_);
+    delete late;
+}
+
+// remove() of either end of a connectVar pair, with copies still queued in
+// both directions: the survivor keeps working, nothing touches the removed
+// variable (AddressSanitizer would see it), and a new variable that may
+// reuse its memory is mirrored normally.
+TEST_F(Threads, RemoveUndoesConnectVarLinksBothWays) {
+    struct Case {
+        const char* name;
+        bool both;
+        const char* removed;
+    };
+    const std::vector<Case> cases = {
+        {"source of a one-way link", false, "a"},
+        {"target of a one-way link", false, "b"},
+        {"first end of a two-way link", true, "a"},
+        {"second end of a two-way link", true, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IVariable* a = vm_->add("a", 0, "{}");
+        IVariable* b = vm_->add("b", 0, "{}");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const size_t baseA = a->changed.connectionCount(), baseB = b->changed.connectionCount();
+        EXPECT_EQ(vm_->connectVar("a", "b", c.both), 0);
+        a->set("1");  // a copy into b queued
+        b->set("2");  // with both: a copy into a queued
+        IVariable* survivor = std::string(c.removed) == "a" ? b : a;
+        EXPECT_EQ(vm_->remove(c.removed), 1);
+        EXPECT_EQ(survivor->changed.connectionCount(), survivor == a ? baseA : baseB);
+        drain();
+        survivor->set("3");
+        drain();
+        EXPECT_EQ(survivor->toStr(0), "3");
+
+        // The name again, linked to the survivor: copies flow as usual.
+        IVariable* again = vm_->add(c.removed, 0, "{}");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(vm_->connectVar("a", "b", true), 0);
+        survivor->set("4");
+        drain();
+        EXPECT_EQ(again->toStr(0), "4");
+        again->set("5");
+        drain();
+        EXPECT_EQ(survivor->toStr(0), "5");
+        EXPECT_EQ(vm_->remove("a"), 1);
+        EXPECT_EQ(vm_->remove("b"), 1);
+    }
+}
+
 TEST_F(Threads, SameNameAddedConcurrentlyRegistersOnce) {
     std::vector<std::thread> threads;
     std::vector<IVariable*> got(8, nullptr);

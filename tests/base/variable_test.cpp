@@ -208,7 +208,8 @@ TEST(IVariableOperators, Table) {
     }
 }
 
-// operator= goes through set(text) with "%d", "%lld" or "%f".
+// operator= goes through set(text) with "%d", "%lld", or the round-trip
+// "%.9g" (float) and "%.17g" (double), so no digit is lost.
 TEST(IVariableOperators, AssignmentsRenderThroughSet) {
     struct Case {
         const char* label;
@@ -219,8 +220,11 @@ TEST(IVariableOperators, AssignmentsRenderThroughSet) {
     const std::vector<Case> cases = {
         {"TInt = 2.5 keeps the leading integer", [](IVariable& v) { v = 2.5; }, true, "2"},
         {"TInt = -7", [](IVariable& v) { v = -7; }, true, "-7"},
-        {"text = 2.5", [](IVariable& v) { v = 2.5; }, false, "2.500000"},
-        {"text = 0.1f", [](IVariable& v) { v = 0.1f; }, false, "0.100000"},
+        {"text = 2.5", [](IVariable& v) { v = 2.5; }, false, "2.5"},
+        {"text = 0.1f", [](IVariable& v) { v = 0.1f; }, false, "0.100000001"},
+        {"text = 0.1", [](IVariable& v) { v = 0.1; }, false, "0.10000000000000001"},
+        {"text = 1e-7f", [](IVariable& v) { v = 1e-7f; }, false, "1.00000001e-07"},
+        {"text = 1234567.0f", [](IVariable& v) { v = 1234567.0f; }, false, "1234567"},
         {"text = 5LL", [](IVariable& v) { v = 9000000000LL; }, false, "9000000000"},
         {"text = INT_MIN", [](IVariable& v) { v = INT_MIN; }, false, "-2147483648"},
     };
@@ -231,6 +235,15 @@ TEST(IVariableOperators, AssignmentsRenderThroughSet) {
         IVariable& target = c.intTarget ? static_cast<IVariable&>(i) : t;
         c.assign(target);
         EXPECT_EQ(target.toStr(0), c.expected);
+    }
+    // A float variable keeps every digit it can hold.
+    for (float x : {1e-7f, 3.14159274f, 1234567.0f, -0.1f}) {
+        TFloat f("f");
+        f = x;
+        EXPECT_EQ(f.get(), x);
+        TFloat g("g");
+        g = static_cast<double>(x);
+        EXPECT_EQ(g.get(), x);
     }
     // Derived classes keep the assignments.
     TInt i("i");
@@ -274,6 +287,7 @@ struct FakeVarManager : IVarManager {
         triReceiver = r;
         triHandler = h;
     }
+    int offTriHandler(IVariable*, ZelObject*, LvEventHandler) override { return 0; }
 
     IVariable* answer = nullptr;
     IVariable* offsetFrom = nullptr;

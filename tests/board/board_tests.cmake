@@ -17,6 +17,15 @@ foreach(src ${ZEL_BOARD_TEST_SOURCES})
   string(REGEX REPLACE "_test$" "" stem ${stem})
   if(TARGET test_board_${stem})
     target_link_libraries(test_board_${stem} PRIVATE zel_board_test_support)
+    # The media player's tests bind FFmpeg's entry points and make media;
+    # without the player they compile to nothing.
+    if(stem MATCHES "^(player|mm)_")
+      if(ZEL_BOARD_WITH_PLAYER)
+        target_link_libraries(test_board_${stem} PRIVATE zel_av_binder PkgConfig::FFMPEG)
+      else()
+        target_compile_definitions(test_board_${stem} PRIVATE ZEL_NO_PLAYER)
+      endif()
+    endif()
   endif()
 endforeach()
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "core/ZelQueue.h"
 #include "core/ZelTask.h"
 #include "support/TestSupport.h"
+#include "util/Debug.h"
 
 using namespace zel;
 using zel_test::post;
@@ -124,6 +126,64 @@ TEST(QueueTest, RemoveDeletesExactlyThatOwnersTasksAndKeepsTheOthersOrder) {
     }
     EXPECT_EQ(ran, (std::vector<std::string>{"b1", "c1", "b2"}));
     EXPECT_EQ(payload.use_count(), 1);
+}
+
+// takeFrom unlinks the deliveries of one signal (their source), whoever
+// receives them, and keeps the rest in order.
+TEST(QueueTest, TakeFromUnlinksExactlyOneSourcesTasks) {
+    ZelQueue q;
+    int owner = 0, sourceA = 0, sourceB = 0;
+    std::vector<std::string> ran;
+    struct Entry {
+        const void* source;
+        const char* name;
+    } entries[] = {{&sourceA, "a1"}, {&sourceB, "b1"}, {nullptr, "n1"}, {&sourceA, "a2"}};
+    for (auto& e : entries) {
+        ZelTaskBase* t = makeZelTask(&owner, [&ran, name = std::string(e.name)] { ran.push_back(name); });
+        t->setSource(e.source);
+        q.enqueue(t);
+    }
+    std::vector<ZelTaskBase*> taken;
+    q.takeFrom(&sourceA, taken);
+    EXPECT_EQ(taken.size(), 2u);
+    deleteTasks(taken);
+    ZelTaskBase* t = nullptr;
+    while (q.dequeue(t, 0)) {
+        t->run();
+        delete t;
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"b1", "n1"}));
+}
+
+// A queue whose thread has ended drops what is posted to it, and says so
+// once per receiver (per queue), not once per call.
+TEST(QueueTest, DroppedCallsAreReportedOncePerReceiver) {
+    zel::util::DEBUG::set(2, false);
+    int a = 0, b = 0;
+    std::string log;
+    {
+        zel_test::StdoutCapture cap;
+        ZelQueue q1, q2;
+        q1.close();
+        q2.close();
+        for (void* owner : {static_cast<void*>(&a), static_cast<void*>(&a), static_cast<void*>(&b),
+                            static_cast<void*>(&a)}) {
+            ZelTaskBase* t = makeZelTask(owner, [] {});
+            q1.enqueue(t);
+            EXPECT_EQ(t, nullptr) << "deleted, not queued";
+        }
+        ZelTaskBase* t = makeZelTask(&a, [] {});
+        q2.enqueue(t);
+        log = cap.take();
+    }
+    zel::util::DEBUG::set(0, false);
+    auto count = [&log](const std::string& what) { return zel_test::occurrences(log, what); };
+    char aText[32], bText[32];
+    std::snprintf(aText, sizeof aText, "calls to %p", static_cast<void*>(&a));
+    std::snprintf(bText, sizeof bText, "calls to %p", static_cast<void*>(&b));
+    EXPECT_EQ(count("has stopped"), 3) << log;
+    EXPECT_EQ(count(aText), 2) << log;  // once for each queue
+    EXPECT_EQ(count(bText), 1) << log;
 }
 
 TEST(QueueTest, RemoveWakesWaitersEvenWhenNothingMatched) {

@@ -81,10 +81,9 @@ TEST(TickerTest, PutAndRemoveResults) {
     } steps[] = {
         {"remove unregistered", [&] { return ticker.remove(&a); }, 0},
         {"put", [&] { return ticker.put(&a); }, 1},
-        {"put again", [&] { return ticker.put(&a); }, 1},
+        {"put again: still one registration", [&] { return ticker.put(&a); }, 1},
         {"put null", [&] { return ticker.put(nullptr); }, 0},
-        {"remove one of two", [&] { return ticker.remove(&a); }, 1},
-        {"remove the other", [&] { return ticker.remove(&a); }, 1},
+        {"remove the one registration", [&] { return ticker.remove(&a); }, 1},
         {"remove once more", [&] { return ticker.remove(&a); }, 0},
         {"remove never put", [&] { return ticker.remove(&b); }, 0},
     };

@@ -55,6 +55,9 @@ private:
 bool waitFor(const std::function<bool()>& cond,
              std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
+// How often `what` occurs in `text` (overlapping occurrences count).
+int occurrences(const std::string& text, const std::string& what);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 

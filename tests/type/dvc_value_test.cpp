@@ -21,6 +21,7 @@
 #include "type/DInt.h"
 #include "type/DLong.h"
 #include "type/DVchar.h"
+#include "type/TVchar.h"
 #include "util/Debug.h"
 
 using namespace zel;
@@ -142,7 +143,7 @@ TEST_F(DvcValueTest, RequestsAreDroppedByStateNotifyAndMissingDevice) {
         {"DLong", [] { return std::make_unique<DLong>(15, "l", ""); },
          [](IDvcVariable& v) { static_cast<DLong&>(v).set(1LL << 40); }, "1099511627776", false},
         {"DVchar", [] { return std::make_unique<DVchar>("t", ""); },
-         [](IDvcVariable& v) { v.set(std::string("hi")); }, std::string("hi\0", 3), true},
+         [](IDvcVariable& v) { v.set(std::string("hi")); }, "hi", true},
     };
     size_t expected = 0;
     for (const Row& r : rows) {
@@ -365,6 +366,40 @@ TEST_F(DvcValueTest, TextPointerDeliveriesAlwaysSignal) {
     EXPECT_EQ(v.toStr(0), "HELLO");
 }
 
+// A device text register holds the text and zero padding: read as text it
+// ends at the first zero byte (compares equal, mirrors without the padding),
+// while the register bytes round-trip exactly.
+TEST_F(DvcValueTest, TextEndsAtItsFirstZeroByte) {
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        dev.seqAsc = static_cast<uint8_t>(order);
+        DVchar v("t", R"({"l":8})");
+        reg(v);
+        Bytes reg8 = {'a', 'b', 'c', 0, 0, 0, 0, 0};
+        if (order == 0) reg8 = {'b', 'a', 0, 'c', 0, 0, 0, 0};  // bytes swapped per register
+        v.writeFromByteArray2(reg8.data(), 8);
+        EXPECT_EQ(v.toStr(0), "abc");
+        EXPECT_EQ(v.get().size(), 8u);  // the bytes keep their padding
+        data::TVchar mirror("m", "");
+        mirror.setWith2(nullptr, &v);
+        EXPECT_EQ(mirror.toStr(0), "abc");
+
+        Bytes out(8);
+        EXPECT_EQ(v.toByteArray2(out.data()), 8);
+        EXPECT_EQ(out, reg8);
+        DVchar back("u", R"({"l":8})");
+        reg(back);
+        back.writeFromByteArray2(out.data(), 8);
+        EXPECT_EQ(back.get(), v.get());
+    }
+    // A zero byte inside: the text is what comes before it.
+    DVchar inner("i", R"({"l":4})");
+    Bytes b = {'x', 0, 'y', 'z'};
+    inner.write(b);
+    EXPECT_EQ(inner.toStr(0), "x");
+    EXPECT_EQ(inner.get(), b);
+}
+
 TEST_F(DvcValueTest, SetWithEmitsNothingAtOnce) {
     ChangeCounter counter;
     DInt v(10, "v", "");
@@ -406,7 +441,7 @@ TEST_F(DvcValueTest, TextDeliveriesOnAPortThreadWhileAnotherThreadReads) {
     bool consistent = true;
     while (std::chrono::steady_clock::now() < end) {
         const std::string s = v.toStr(0);
-        consistent = consistent && (s == std::string(8, '\0') || s == "aaaaaaaa" || s == "bbbbbb");
+        consistent = consistent && (s.empty() || s == "aaaaaaaa" || s == "bbbbbb");
         Bytes out(8);
         v.toByteArray2(out.data());
         ++reads;

@@ -1,3 +1,4 @@
+// test-labels: threads
 // The configuration store on S_CFG, the expression evaluator and the
 // settings password, on a real default database in a temporary folder.
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/DBMgr.h"
@@ -105,6 +107,7 @@ TEST_F(CfgStore, SimpleCalcEvaluatesExpressions) {
         {"iif(0,'y','n')", "n"},
         {"coalesce(NULL,'x')", "x"},
         {"printf('%05d',42)", "00042"},
+        {"printf('%.3c|%-4s|%.2f|%.*c', 'xyz', 'ab', 2.5, 2, 'q')", "xxx|ab  |2.50|qq"},
         {"'abc' LIKE 'a%'", "1"},
         {"NULL", ""},
     };
@@ -145,6 +148,50 @@ TEST_F(CfgStore, SimpleCalcRefusesEverythingButExpressions) {
     KVUtil::setVal("keep", "still");
     EXPECT_EQ(KVUtil::getVal("keep", ""), "still");
     EXPECT_EQ(Util::simpleCalc("1+1"), "2");
+}
+
+// Expressions are outside text and hold the shared connection's lock while
+// they run: one that asks for a huge text or endless work answers "" with
+// one WARN, quickly, and the connection then serves others with its own
+// limits again.
+TEST_F(CfgStore, SimpleCalcWorkAndSizeAreBounded) {
+    DBMgr::restore(false);
+    std::string nested = "1";
+    for (int i = 0; i < 40; ++i) nested = "replace(" + nested + ",'1','11')";
+    std::string deep(200000, '(');
+    deep += "1" + std::string(200000, ')');
+    std::string values = "(VALUES(1),(2),(3),(4),(5),(6),(7),(8),(9),(10))";
+    std::string product = "(SELECT max(a.column1";
+    std::string from = " FROM " + values + " a";
+    for (char t = 'b'; t <= 'j'; ++t) {
+        product += std::string("+") + t + ".column1";
+        from += std::string(",") + values + " " + t;
+    }
+    product += ")" + from + ")";
+    const std::vector<std::string> bounded = {
+        "printf('%.*c', 2000000000, 'x')",
+        "length(printf('%.*c', 2000000000, 'x'))",
+        nested,
+        deep,
+        product,
+    };
+    zel::util::DEBUG::set(2, true, false);
+    for (const std::string& e : bounded) {
+        SCOPED_TRACE(e.substr(0, 60));
+        zel_test::StdoutCapture out;
+        EXPECT_EQ(Util::simpleCalc(e), "");
+        const std::string log = out.take();
+        EXPECT_NE(log.find("WARN"), std::string::npos) << log;
+        EXPECT_EQ(log.find("WARN", log.find("WARN") + 1), std::string::npos) << log;
+
+        // Another thread's statement on the default database runs afterwards.
+        std::string other;
+        std::thread([&] { other = scalar("SELECT length(printf('%.*c', 2000000, 'x'))"); }).join();
+        EXPECT_EQ(other, "2000000") << "the connection's own length limit is back";
+    }
+    zel::util::DEBUG::set(0, false, false);
+    EXPECT_EQ(Util::simpleCalc("length(printf('%.*c', 500000, 'x'))"), "500000");
+    EXPECT_EQ(Util::simpleCalc("1+2*3"), "7");
 }
 
 TEST_F(CfgStore, CheckPassword) {

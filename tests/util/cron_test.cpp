@@ -7,6 +7,7 @@
 
 #include "support/TestSupport.h"
 #include "util/CrontabUtil.h"
+#include "util/Debug.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/CronExpr.h"
 
@@ -83,16 +84,23 @@ TEST(Cron, ExpressionsAgainstTimes) {
         {"0 0 0 * * Sun-mon ", kSunMidnight, 0},
         {"0 0 0 * * Sun-mon ", kMonMidnight, 0},
         {"0 0 0 * * Sun-mon ", kTueMidnight, 1},
+        // Names in any letter case.
+        {"0 0 0 * * Sun ", kSunMidnight, 0},
+        {"0 0 0 * * SUN ", kSunMidnight, 0},
+        {"0 0 0 * * mon,MON,Mon,mOn ", kMonMidnight, 0},
+        {"0 0 0 * * MON-FRI ", kSunMidnight, 1},
+        {"0 0 0 * * MON-FRI ", kTueMidnight, 0},
+        {"0 0 0 * Jan * ", kSunMidnight, 0},
+        {"0 0 0 * JAN-mar * ", kSunMidnight, 0},
+        {"0 0 0 * DEC * ", kSunMidnight, 1},
         // Values outside their field, month 0, names that do not end the item.
-        {"0 0 0 * * Sun ", kSunMidnight, 1},
         {"0 0 0 * * 7 ", kSunMidnight, 1},
         {"0 0 0 * * sunday ", kSunMidnight, 1},
-        {"0 0 0 * * SUN ", kSunMidnight, 1},
+        {"0 0 0 * * SUNDAY ", kSunMidnight, 1},
         {"0 60 * * * * ", kSunMidnight, 1},
         {"0 0 24 * * * ", kSunMidnight, 1},
         {"0 0 0 * 0 * ", kSunMidnight, 1},
         {"0 0 0 * 0-3 * ", kSunMidnight, 1},
-        {"0 0 0 * Jan * ", kSunMidnight, 1},
         // Malformed texts.
         {"0 0 0 * * ", kSunMidnight, 1},  // five fields
         {"0 0 0 * *", kSunMidnight, 1},
@@ -134,4 +142,25 @@ TEST(Cron, MatchesTheLocalTimeOfTheClock) {
         EXPECT_EQ(CrontabUtil::cronExpressParse(""), 0) << c.tz;
         ClockSource::unpin();
     }
+}
+
+// A schedule that does not parse is reported once, however often a timer
+// asks; one that parses and does not match is not reported.
+TEST(Cron, UnparsableScheduleWarnsOnce) {
+    zel::util::DEBUG::set(2, false);
+    std::string out;
+    {
+        zel_test::StdoutCapture cap;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cron::cronExpressParse("0 61 * * * * ", kSunMidnight), 1);
+            EXPECT_EQ(cron::cronExpressParse("0 0 12 * * * ", kSunMidnight), 1);
+        }
+        EXPECT_EQ(cron::cronExpressParse("0 0 0 * * funday ", kSunMidnight), 1);
+        out = cap.take();
+    }
+    zel::util::DEBUG::set(0, false);
+    auto count = [&out](const std::string& what) { return zel_test::occurrences(out, what); };
+    EXPECT_EQ(count("schedule \"0 61 * * * * \" does not parse"), 1) << out;
+    EXPECT_EQ(count("schedule \"0 0 0 * * funday \" does not parse"), 1) << out;
+    EXPECT_EQ(count("does not parse"), 2) << out;
 }

@@ -236,6 +236,36 @@ TEST_F(CsvTest, ImportResults) {
     EXPECT_EQ(table.getRow(1), (std::vector<std::string>{"3", "4"})) << "trailing CR stripped";
 }
 
+// A UTF-8 byte-order mark at the start (as spreadsheet programs write it)
+// is not part of the first column's name; elsewhere it is text.
+TEST_F(CsvTest, ImportDropsALeadingByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        std::vector<std::string> columns;
+        std::string firstCell;
+    };
+    const std::vector<Case> cases = {
+        {"mark then header", bom + "id,name\r\n1,one\r\n", 0, {"id", "name"}, "1"},
+        {"no mark", "id,name\n1,one\n", 0, {"id", "name"}, "1"},
+        {"mark only", bom, 3, {}, ""},
+        {"mark inside a cell stays", "id,name\n" + bom + "1,one\n", 0, {"id", "name"}, bom + "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(at("bom.csv"), c.text);
+        TTable table("tbl", "", "");
+        EXPECT_EQ(FileUtil::importTableFromFile(table, at("bom.csv")), c.result);
+        if (c.result != 0) continue;
+        EXPECT_EQ(table.getColumnNames(), c.columns);
+        ASSERT_EQ(table.size(), 1);
+        EXPECT_EQ(table.getValue(0, 0), c.firstCell);
+        EXPECT_EQ(table.getValue(0, "id"), c.firstCell) << "the first column is found by its name";
+    }
+}
+
 TEST_F(CsvTest, CachedConnectionSurvivesTheExport) {
     const std::string file = dbWithRows(3);
     zel::db::IDatabase* cached = zel::db::DBMgr::getdb(file, 0, file, 3306, "", "", "");

@@ -96,7 +96,14 @@ TEST_F(DebugTest, SetOutsideRangeChangesNothing) {
     EXPECT_EQ(logOnce(2, "w"), "[src/util/Util.cpp:1259] WARN: w\n");
 }
 
-TEST(LastError, EmptyBeforeAnyErrorThenHoldsCopy) {
+// The last error is process-wide and other tests of this binary set it:
+// each test starts from none.
+class LastError : public ::testing::Test {
+protected:
+    void SetUp() override { DEBUG::setLastErrorString(std::string()); }
+};
+
+TEST_F(LastError, EmptyBeforeAnyErrorThenHoldsCopy) {
     EXPECT_EQ(DEBUG::getLastErrorString(), "");
     std::string t = "create path fail.";
     DEBUG::setLastErrorString(t);
@@ -104,7 +111,7 @@ TEST(LastError, EmptyBeforeAnyErrorThenHoldsCopy) {
     EXPECT_EQ(DEBUG::getLastErrorString(), "create path fail.");
 }
 
-TEST(LastError, ConcurrentWritersAndReadersSeeWholeTexts) {
+TEST_F(LastError, ConcurrentWritersAndReadersSeeWholeTexts) {
     const std::string a(200, 'a'), b(300, 'b');
     std::vector<std::thread> ts;
     for (int i = 0; i < 4; ++i) {

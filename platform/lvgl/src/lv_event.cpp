@@ -9,9 +9,21 @@ namespace {
 lv_event_t* g_eventHead = nullptr;  // innermost running dispatch
 
 bool bubbles(lv_event_code_t code) {
-    // Drawing, hit testing and size queries concern one object only.
+    // Drawing, hit testing and size queries concern one object only, and so
+    // do the notifications about the object itself: a parent that bubbles
+    // its children's clicks must not take a child's deletion, size or style
+    // change (or a grandchild's change) for its own.
     if (code >= LV_EVENT_HIT_TEST && code <= LV_EVENT_DRAW_PART_END) return false;
-    return code != LV_EVENT_GET_SELF_SIZE;
+    switch (code) {
+    case LV_EVENT_DELETE:
+    case LV_EVENT_CHILD_CHANGED:
+    case LV_EVENT_SIZE_CHANGED:
+    case LV_EVENT_STYLE_CHANGED:
+    case LV_EVENT_GET_SELF_SIZE:
+        return false;
+    default:
+        return true;
+    }
 }
 
 void compactEvents(lv_obj_t* obj) {
@@ -26,6 +38,9 @@ lv_res_t sendCore(lv_event_t* e) {
     // A class without a handler of its own uses its nearest base's.
     const lv_obj_class_t* cls = obj->class_p;
     while (cls != nullptr && cls->event_cb == nullptr) cls = cls->base_class;
+    // User data belongs to one callback: none while the class handler runs,
+    // not the previous object's while the event bubbles.
+    e->user_data = nullptr;
     if (cls != nullptr) {
         cls->event_cb(cls, e);
         if (e->deleted) return LV_RES_INV;

@@ -1,5 +1,6 @@
 #include "base/internal/SndMsgQueue.h"
 
+#include "base/internal/Wiring.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -41,6 +42,12 @@ SndMsgQueue& SndMsgQueue::global() {
     // Never freed: a consumer thread may still take texts while the process exits.
     static SndMsgQueue* const q = new SndMsgQueue();
     return *q;
+}
+
+SndMsgVar::SndMsgVar(const std::string& name) : data::TVchar(name, std::string()) {}
+
+void SndMsgVar::written(const std::vector<uint8_t>& bytes) {
+    if (SndMsgQueue::global().push(std::string(bytes.begin(), bytes.end()))) Wiring::notifySndMsg();
 }
 
 namespace {

@@ -1,12 +1,16 @@
 #pragma once
-// The queue of texts bound for the device's system service. Written on the
-// user-interface thread whenever "$sndmsg" changes, taken by whoever
-// delivers them. Bounded: when it is full, the oldest text is dropped with a
+// The queue of texts bound for the device's system service. Every write of
+// a non-empty text to "$sndmsg" appends that text at once, on the writing
+// thread (a command written twice is sent twice), and whoever delivers them
+// takes them. Bounded: when it is full, the oldest text is dropped with a
 // WARN, so an absent or stalled consumer cannot grow it without limit.
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "type/TVchar.h"
 
 namespace zel {
 namespace base {
@@ -32,6 +36,18 @@ private:
     const size_t bound_;
     mutable std::mutex mtx_;
     std::deque<std::string> texts_;
+};
+
+// "$sndmsg": a text variable whose every non-empty write is appended to the
+// global queue and announced to the consumer (Wiring::notifySndMsg) before
+// the variable stores it. The text is taken at the write, not when a change
+// notification runs later, so no command is lost or sent twice.
+class SndMsgVar : public data::TVchar {
+public:
+    explicit SndMsgVar(const std::string& name);
+
+protected:
+    void written(const std::vector<uint8_t>& bytes) override;
 };
 
 }  // namespace internal

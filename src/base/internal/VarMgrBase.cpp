@@ -13,6 +13,7 @@
 #include "base/IRuntime.h"
 #include "base/IVariable.h"
 #include "base/VarTriHelper.h"
+#include "base/internal/SndMsgQueue.h"
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
@@ -46,11 +47,24 @@ namespace {
 
 bool isDeviceType(uint8_t type) { return type >= 10 && type <= 19; }
 
+// The text a variable is saved as: floats in round-trip form (their display
+// form has six digits), a text up to its first zero byte (zero-padded
+// device texts; the loaded value could not hold the padding anyway).
+std::string savedText(IVariable* v) {
+    if (auto* f = dynamic_cast<data::TFloat*>(v)) return floatText(f->get());
+    if (auto* f = dynamic_cast<data::DFloat*>(v)) return floatText(f->get());
+    std::string text = v->toStr(0);
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
 IVariable* makeSysVar(const constant::SysVar::Entry& e) {
     switch (e.type) {
     case 0:
         return new data::TInt(*e.name);
     case 2:
+        if (e.name == &constant::SysVar::SndMsg) return new base::internal::SndMsgVar(*e.name);
         return new data::TVchar(*e.name, std::string());
     case 3:
         return new data::TLong(*e.name);
@@ -178,7 +192,7 @@ IVariable* VarMgrBase::add(const std::string& name, uint8_t type, const std::str
 
     // Still private to this call, so the settings apply without the lock.
     v->setNotifier(false);
-    if (KVUtil::getVal(kv, "s") == "1") v->setSavable(true);
+    if (KVUtil::isOn(kv, "s")) v->setSavable(true);
     const std::string initial = KVUtil::getVal(kv, "i");
     if (!initial.empty()) v->set(initial);
     v->setNotifier(true);
@@ -244,6 +258,7 @@ IVariable* VarMgrBase::offset(IVariable& variable, int n) {
 int VarMgrBase::remove(const std::string& name) {
     IVariable* v = nullptr;
     std::vector<VarTriHelper*> bound;
+    std::vector<Link> links;
     {
         std::lock_guard<std::mutex> lock(mtx_);
         auto it = index_.find(name);
@@ -270,9 +285,25 @@ int VarMgrBase::remove(const std::string& name) {
                                            [v](VarTriHelper* t) { return t->variable() != v; });
         bound.assign(split, triggers_.end());
         triggers_.erase(split, triggers_.end());
+        auto linkEnd = std::stable_partition(links_.begin(), links_.end(),
+                                             [v](const Link& l) { return l.from != v && l.to != v; });
+        links.assign(linkEnd, links_.end());
+        links_.erase(linkEnd, links_.end());
     }
     // Unlinked above; destroyed without the lock (they disconnect signals).
     for (VarTriHelper* t : bound) delete t;
+    // Every mirror link of the variable goes, both ways: a peer would post
+    // copies into freed memory, and copies already queued name the variable.
+    for (const Link& l : links) {
+        if (l.to == v) {
+            // Also deletes v's copies still queued from l.from.
+            l.from->changed.disconnect(v, &IVariable::setWith2);
+            l.from->forgetPeer(v);
+        } else {
+            l.to->forgetPeer(v);
+        }
+    }
+    v->changed.purgeQueued();
     delete v;
     return 1;
 }
@@ -284,9 +315,13 @@ int VarMgrBase::clearAll() {
         std::lock_guard<std::mutex> lock(mtx_);
         vars.swap(vars_);
         triggers.swap(triggers_);
+        links_.clear();
         index_.clear();
     }
     for (VarTriHelper* t : triggers) delete t;
+    // Deliveries still queued name the variables; their receivers may
+    // outlive the registry.
+    for (IVariable* v : vars) v->changed.purgeQueued();
     for (IVariable* v : vars) {
         if (v != null_) delete v;
     }
@@ -298,7 +333,7 @@ int VarMgrBase::saveAll() {
     {
         std::lock_guard<std::mutex> lock(mtx_);
         for (IVariable* v : vars_) {
-            if (v->isSavable()) rows.emplace_back(v->getName(), v->toStr(0));
+            if (v->isSavable()) rows.emplace_back(v->getName(), savedText(v));
         }
     }
     if (rows.empty()) return 1;
@@ -306,17 +341,15 @@ int VarMgrBase::saveAll() {
     // connection's lock may be looking variables up.
     db::IDatabase* database = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
     if (!database) {
-        ZLOG(2, "saveAll: no default database, %zu variables not saved", rows.size());
+        ZLOG(3, "saveAll: no default database, %zu variables not saved", rows.size());
         return 0;
     }
-    std::list<std::string> sqls;
-    for (const auto& row : rows) {
-        const std::string k = StringUtil::sqlEsc(row.first);
-        sqls.push_back("DELETE FROM S_CFG WHERE K='" + k + "'");
-        sqls.push_back("INSERT INTO S_CFG(K,V) VALUES('" + k + "','" + StringUtil::sqlEsc(row.second) + "')");
-    }
-    if (!database->execute(sqls)) {
-        ZLOG(2, "saveAll: saving %zu variables failed: %s", rows.size(), database->errMsg.c_str());
+    // One statement per value replaces the row of its key (K is the key).
+    std::vector<db::IDatabase::BoundRow> bound;
+    bound.reserve(rows.size());
+    for (auto& row : rows) bound.push_back({std::move(row.first), std::move(row.second)});
+    if (!database->executeRows("INSERT OR REPLACE INTO S_CFG(K,V) VALUES(?1,?2)", bound)) {
+        ZLOG(3, "saveAll: saving %zu variables failed: %s", bound.size(), database->errMsg.c_str());
         return 0;
     }
     return 1;
@@ -458,8 +491,26 @@ int VarMgrBase::connectVar(const std::string& a, const std::string& b, bool both
     IVariable* vb = registered(b);
     // "$null" never notifies; a connection to or from it would only linger.
     if (!va || !vb || va == null_ || vb == null_) return 0;
-    va->changed.connect(vb, &IVariable::setWith2, CONNECT_QUEUED);
-    if (both) vb->changed.connect(va, &IVariable::setWith2, CONNECT_QUEUED);
+    // Connected without the registry lock (a directly connected slot may
+    // look variables up while the signal's lock is held), then recorded so
+    // that remove can undo them.
+    std::vector<Link> made;
+    if (va->changed.connect(vb, &IVariable::setWith2, CONNECT_QUEUED)) made.push_back(Link{va, vb});
+    if (both && vb->changed.connect(va, &IVariable::setWith2, CONNECT_QUEUED)) made.push_back(Link{vb, va});
+    std::vector<Link> undo;
+    {
+        std::lock_guard<std::mutex> lock(mtx_);
+        if (findLocked(a) == va && findLocked(b) == vb) {
+            links_.insert(links_.end(), made.begin(), made.end());
+            return 0;
+        }
+        // An end was removed meanwhile, without seeing these links: the
+        // surviving end must not keep posting copies to it.
+        for (const Link& l : made)
+            if (std::find(vars_.begin(), vars_.end(), l.from) != vars_.end()) undo.push_back(l);
+    }
+    ZLOG(2, "connectVar [%s] [%s]: removed while being linked", a.c_str(), b.c_str());
+    for (const Link& l : undo) l.from->changed.disconnect(l.to, &IVariable::setWith2);
     return 0;
 }
 
@@ -476,9 +527,35 @@ void VarMgrBase::onTriHandler(IVariable* variable, uint16_t kind, ZelObject* rec
         }
     }
     auto* trigger = new VarTriHelper(static_cast<uint8_t>(kind & 0xFF), variable);
+    trigger->setOnReceiverGone([this](VarTriHelper* t) { dropTrigger(t); });
     trigger->onTriHandler(VarTriHelper::kEventCode, receiver, handler);
     std::lock_guard<std::mutex> lock(mtx_);
     triggers_.push_back(trigger);
+}
+
+int VarMgrBase::offTriHandler(IVariable* variable, ZelObject* receiver, LvEventHandler handler) {
+    std::vector<VarTriHelper*> gone;
+    {
+        std::lock_guard<std::mutex> lock(mtx_);
+        auto split = std::stable_partition(triggers_.begin(), triggers_.end(), [&](VarTriHelper* t) {
+            return !(t->variable() == variable && t->receiver() == receiver && t->handler() == handler);
+        });
+        gone.assign(split, triggers_.end());
+        triggers_.erase(split, triggers_.end());
+    }
+    for (VarTriHelper* t : gone) delete t;
+    return static_cast<int>(gone.size());
+}
+
+void VarMgrBase::dropTrigger(VarTriHelper* trigger) {
+    {
+        std::lock_guard<std::mutex> lock(mtx_);
+        auto it = std::find(triggers_.begin(), triggers_.end(), trigger);
+        // Not listed: remove or clearAll has taken it and deletes it.
+        if (it == triggers_.end()) return;
+        triggers_.erase(it);
+    }
+    delete trigger;
 }
 
 }  // namespace zel

@@ -52,7 +52,7 @@ public:
     // installed recipe factory), 5 TTable, 6 paged view (through the installed
     // factory), 10 11 14 16 17 18 19 DInt, 12 DFloat, 13 DVchar, 15 DLong.
     // Settings keys: key, label (tables), tblName, fields (paged view), dvc
-    // (the device of a device variable), s ("1": savable), i (initial value,
+    // (the device of a device variable), s ("1" or true: savable), i (initial value,
     // applied without notification, so a device variable ignores it).
     // A name already registered: that variable, with a WARN. An empty name,
     // another code, an unknown device, no factory or a full registry: null,
@@ -64,18 +64,21 @@ public:
     IVariable* get(const std::string& name) override;
     IVariable* get2(const std::string& name) override;
     IVariable* operator[](const std::string& name) override;
-    // Deletes the variable's triggers and then the variable; later variables
-    // move down one place. 0 for an unknown name, for "$null", and for a
-    // device variable its device still lists (the device's driver would keep
-    // using it). Connections made by others (connectVar, widgets) must be
-    // undone by the caller first.
+    // Deletes the variable's triggers, undoes its connectVar links in both
+    // directions, drops its change deliveries still queued (they name it)
+    // and then deletes the variable; later variables move down one place. 0
+    // for an unknown name, for "$null", and for a device variable its device
+    // still lists (the device's driver would keep using it). Other
+    // connections (widgets) must be undone by the caller first.
     int remove(const std::string& name) override;
     // Deletes every trigger and registered variable; afterwards lookups still
     // answer "$null". Meant to precede the manager's destruction.
     int clearAll() override;
     // Writes name and value of every savable variable to S_CFG in one
-    // transaction. 1 when saved or nothing is savable (no database is opened
-    // then); 0, with a WARN, when the database cannot be opened or written.
+    // transaction, as bound parameters: floats in their round-trip text, a
+    // text up to its first zero byte. 1 when saved or nothing is savable (no
+    // database is opened then); 0, with an ERR line, when the default
+    // database cannot be opened or written (nothing is saved then).
     int saveAll() override;
 
     // Local access (direct false, or a variable that is no device variable):
@@ -108,10 +111,12 @@ public:
     // registry.
     IVariable* offset(IVariable& variable, int n) override;
     // Makes a trigger on the calling thread (the handler runs there) and keeps
-    // it until the variable is removed. Refused with a WARN for a variable
-    // that is not registered here, or without receiver or handler.
+    // it until the variable is removed, the receiver is destroyed or
+    // offTriHandler takes it back. Refused with a WARN for a variable that
+    // is not registered here, or without receiver or handler.
     void onTriHandler(IVariable* variable, uint16_t kind, ZelObject* receiver,
                       LvEventHandler handler) override;
+    int offTriHandler(IVariable* variable, ZelObject* receiver, LvEventHandler handler) override;
 
     // The number of registered variables.
     size_t count();
@@ -129,6 +134,14 @@ private:
     // The driver that can read or write `v` at once; null (with a WARN) when
     // there is none.
     UARTDriverBase* directDriver(IVariable* v);
+    // Unlists and deletes a trigger whose receiver has been destroyed.
+    void dropTrigger(VarTriHelper* trigger);
+
+    // One connectVar connection: from's change signal to to's setWith2.
+    struct Link {
+        IVariable* from;
+        IVariable* to;
+    };
 
     static std::atomic<VarMgrBase*> instance_;
 
@@ -137,6 +150,7 @@ private:
     std::vector<IVariable*> vars_;
     std::unordered_map<std::string, uint16_t> index_;
     std::vector<VarTriHelper*> triggers_;
+    std::vector<Link> links_;
     // Owned here rather than by the registry, so lookups after clearAll still
     // have something to answer.
     IVariable* const null_;

@@ -41,6 +41,7 @@ public:
         ZLOG(2, "no variable manager: trigger %u on [%s] not registered", static_cast<unsigned>(kind),
              variable ? variable->getName().c_str() : "");
     }
+    int offTriHandler(IVariable*, ZelObject*, LvEventHandler) override { return 0; }
 };
 
 // Constant-initialised, so they are usable before any dynamic initialiser runs.

@@ -161,9 +161,10 @@ public:
     static GraphicsPump installGraphicsPump(GraphicsPump pump);
 
     // ---- outgoing messages ---------------------------------------------
-    // Called on the user-interface thread after each text appended to the
-    // outgoing message queue (SndMsgQueue::global()); the consumer takes
-    // the texts from there, on any thread. None until the system-service
+    // Called after each text appended to the outgoing message queue
+    // (SndMsgQueue::global()), on the thread that wrote it to "$sndmsg"
+    // (normally the user-interface thread); the consumer takes the texts
+    // from there, on any thread. None until the system-service
     // client installs itself. Installing returns the previous one.
     using SndMsgConsumer = void (*)();
     static void notifySndMsg();

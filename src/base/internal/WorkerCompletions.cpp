@@ -32,6 +32,38 @@ std::vector<int> WorkerCompletions::takeAll() {
     return out;
 }
 
+void WorkerHooks::set(IAsynWorker* worker, int id, std::function<void()> hook) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    hooks_[worker] = Entry{id, std::move(hook)};
+}
+
+void WorkerHooks::drop(IAsynWorker* worker) {
+    std::function<void()> gone;  // released after the lock: it may hold anything
+    std::lock_guard<std::mutex> lk(mtx_);
+    auto it = hooks_.find(worker);
+    if (it == hooks_.end()) return;
+    gone.swap(it->second.hook);
+    hooks_.erase(it);
+}
+
+bool WorkerHooks::take(int id, IAsynWorker*& worker, std::function<void()>& hook) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+        if (it->second.id != id) continue;
+        worker = it->first;
+        hook = std::move(it->second.hook);
+        hooks_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void WorkerHooks::clear() {
+    std::map<IAsynWorker*, Entry> gone;
+    std::lock_guard<std::mutex> lk(mtx_);
+    gone.swap(hooks_);
+}
+
 }  // namespace internal
 }  // namespace base
 }  // namespace zel

@@ -6,9 +6,15 @@
 // only hold the last id, so the list is what makes every hook run.
 // Process-wide and never freed: worker threads may finish after the
 // application is gone.
+#include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace zel {
+
+class IAsynWorker;
+
 namespace base {
 namespace internal {
 
@@ -17,6 +23,29 @@ public:
     static void push(int id);
     // Every id pushed so far and not yet taken, oldest first.
     static std::vector<int> takeAll();
+};
+
+// The completion hooks an application holds for its workers, one per
+// worker. The workers that registered one keep it weakly, so a worker
+// destroyed before its hook ran takes the hook back (a later worker at the
+// same address must not inherit it), and one that outlives the application
+// finds nothing to take. Any thread.
+class WorkerHooks {
+public:
+    // Replaces the worker's earlier hook.
+    void set(IAsynWorker* worker, int id, std::function<void()> hook);
+    void drop(IAsynWorker* worker);
+    // Takes out the worker that has `id` with its hook; false when none.
+    bool take(int id, IAsynWorker*& worker, std::function<void()>& hook);
+    void clear();
+
+private:
+    struct Entry {
+        int id;
+        std::function<void()> hook;
+    };
+    std::mutex mtx_;
+    std::map<IAsynWorker*, Entry> hooks_;
 };
 
 }  // namespace internal

@@ -44,7 +44,19 @@
     X(sqlite3_set_authorizer)     \
     X(sqlite3_bind_text)          \
     X(sqlite3_bind_null)          \
-    X(sqlite3_reset)
+    X(sqlite3_reset)              \
+    X(sqlite3_limit)              \
+    X(sqlite3_progress_handler)   \
+    X(sqlite3_create_function)    \
+    X(sqlite3_user_data)          \
+    X(sqlite3_context_db_handle)  \
+    X(sqlite3_value_text)         \
+    X(sqlite3_value_int64)        \
+    X(sqlite3_bind_value)         \
+    X(sqlite3_column_value)       \
+    X(sqlite3_result_value)       \
+    X(sqlite3_result_error)       \
+    X(sqlite3_result_error_toobig)
 
 namespace zel {
 namespace db {
@@ -95,7 +107,14 @@ public:
     // functions named in `allowedFunctions` (case-insensitive) and reads no
     // table. Anything else is refused before it runs: "" with errCode
     // SQLITE_AUTH (SQLITE_ERROR for a function not allowed), or SQLITE_MISUSE
-    // when the text holds more than one statement.
+    // when the text holds more than one statement. Its work is bounded,
+    // because it holds the connection's lock: a text or value beyond 1 MB
+    // (SQLITE_TOOBIG) or more than ten million steps (SQLITE_INTERRUPT)
+    // answer "" too; the connection's own limits apply again afterwards.
+    // From the first call on, printf on this connection refuses to repeat a
+    // character (%c with a precision) more often than the length limit
+    // allows (SQLITE_TOOBIG): the library would go on repeating, in one step
+    // that nothing interrupts, long after the result has grown too big.
     std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions);
 
     // Loads the library from `file` and binds every symbol; null when the
@@ -110,6 +129,10 @@ public:
 protected:
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
+    // A private in-memory connection on which the connection's printf runs
+    // the library's own once the arguments have been checked; opened, and
+    // printf replaced, by the first restricted calc.
+    sqlite3* calcHelper_ = nullptr;
 
 private:
     // All of these expect the lock held and (except closeLocked) an open handle.

@@ -1,6 +1,8 @@
 #pragma once
-// Round-trip text of a 32-bit float ("%.9g"), with "." as the decimal point
-// whatever the process locale.
+// Round-trip texts of floating values, with "." as the decimal point
+// whatever the process locale: "%.9g" for 32-bit and "%.17g" for 64-bit
+// values. For values that are stored or copied; display formats are the
+// variables' own.
 #include <cstdio>
 #include <string>
 
@@ -10,13 +12,17 @@ namespace zel {
 namespace util {
 namespace internal {
 
-inline std::string floatText(float value) {
+inline std::string formatInCLocale(const char* format, double value) {
     const locale_t old = uselocale(cLocale());
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
+    std::snprintf(buf, sizeof buf, format, value);
     uselocale(old);
     return buf;
 }
+
+inline std::string floatText(float value) { return formatInCLocale("%.9g", static_cast<double>(value)); }
+
+inline std::string doubleText(double value) { return formatInCLocale("%.17g", value); }
 
 }  // namespace internal
 }  // namespace util

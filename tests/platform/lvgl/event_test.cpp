@@ -146,6 +146,62 @@ TEST_F(Events, BubblingReachesTheParentOnlyWhenAllowed) {
     EXPECT_TRUE(g_seen.empty());
 }
 
+// Which codes travel to the parent of an object that bubbles: what happens
+// to the object (input, value, key, focus) does; notifications about the
+// object itself (deletion, children, size, style) and drawing stay on it.
+TEST_F(Events, BubblingTableOfCodes) {
+    struct Case {
+        lv_event_code_t code;
+        bool bubbles;
+    };
+    // Codes the base class does not act on, so each send is the only event.
+    const Case cases[] = {
+        {LV_EVENT_CLICKED, true},        {LV_EVENT_VALUE_CHANGED, true},  {LV_EVENT_KEY, true},
+        {LV_EVENT_LONG_PRESSED, true},   {LV_EVENT_READY, true},          {LV_EVENT_CANCEL, true},
+        {LV_EVENT_DELETE, false},        {LV_EVENT_CHILD_CHANGED, false}, {LV_EVENT_SIZE_CHANGED, false},
+        {LV_EVENT_STYLE_CHANGED, false}, {LV_EVENT_GET_SELF_SIZE, false}, {LV_EVENT_DRAW_MAIN, false},
+        {LV_EVENT_HIT_TEST, false},      {LV_EVENT_COVER_CHECK, false},
+    };
+    lv_obj_t* parent = lv_obj_create(scr);
+    lv_obj_t* child = lv_obj_create(parent);
+    lv_obj_add_flag(child, LV_OBJ_FLAG_EVENT_BUBBLE);
+    lv_obj_add_event_cb(parent, record, LV_EVENT_ALL, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        g_seen.clear();
+        lv_point_t p{0, 0};
+        lv_event_send(child, c.code, c.code == LV_EVENT_GET_SELF_SIZE ? &p : nullptr);
+        ASSERT_EQ(g_seen.size(), c.bubbles ? 1u : 0u);
+        if (c.bubbles) {
+            EXPECT_EQ(g_seen[0].target, child);
+        }
+    }
+
+    // Real notifications under a bubbling child (a grandchild deleted, the
+    // child resized and restyled): the parent hears of them only through
+    // notifications addressed to itself, never the child's own.
+    lv_obj_t* grandchild = lv_obj_create(child);
+    g_seen.clear();
+    lv_obj_del(grandchild);
+    lv_obj_set_size(child, 33, 44);
+    lv_obj_set_style_bg_opa(child, static_cast<lv_opa_t>(128), 0);
+    for (const Seen& s : g_seen) EXPECT_EQ(s.target, parent) << static_cast<int>(s.code);
+}
+
+// While an event bubbles, every callback sees its own registration's user
+// data, and the class handlers none.
+TEST_F(Events, BubblingCallbacksEachGetTheirOwnUserData) {
+    g_calls.clear();
+    lv_obj_t* parent = lv_obj_create(scr);
+    lv_obj_t* child = lv_obj_create(parent);
+    lv_obj_add_flag(child, LV_OBJ_FLAG_EVENT_BUBBLE);
+    lv_obj_add_event_cb(child, cbNamed, LV_EVENT_CLICKED, const_cast<char*>("child"));
+    lv_obj_add_event_cb(parent, cbNamed, LV_EVENT_CLICKED, const_cast<char*>("parent-1"));
+    lv_obj_add_event_cb(parent, cbNamed, LV_EVENT_ALL, const_cast<char*>("parent-2"));
+    lv_event_send(child, LV_EVENT_CLICKED, nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"child", "parent-1", "parent-2"}));
+}
+
 void classHandler(const lv_obj_class_t*, lv_event_t* e) {
     if (lv_event_get_code(e) == LV_EVENT_CLICKED) g_calls.push_back("class");
 }

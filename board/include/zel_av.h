@@ -1,0 +1,32 @@
+/* The FFmpeg entry points of the board library's media player: one
+ * function-pointer variable "dl_" + FFmpeg's name per function the player
+ * calls (the list is zel_av_fns.h), exported for the loading process to
+ * fill. The library itself links no FFmpeg. */
+#ifndef ZEL_AV_H
+#define ZEL_AV_H
+
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+
+#include "zel_assets_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZEL_AV_FN(ret, name, params) ZEL_ASSETS_API extern ret(*dl_##name) params;
+#include "zel_av_fns.h"
+#undef ZEL_AV_FN
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

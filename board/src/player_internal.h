@@ -1,0 +1,214 @@
+/* The media player's shared data: the player record, its clocks and back
+ * end, and the internal functions the player's parts call (and tests
+ * reach). */
+#ifndef ZEL_PLAYER_INTERNAL_H
+#define ZEL_PLAYER_INTERNAL_H
+
+#include <pthread.h>
+#include <stdint.h>
+#include <sys/time.h>
+
+#include "board_atomic.h"
+#include "board_internal.h"
+#include "board_seams.h"
+#include "mi_sys.h"
+#include "zel_av.h"
+#include "zel_mm_player.h"
+#include "zel_mm_queue.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A clock of the channel; its fields are read and written under its lock,
+ * so a reader always sees one consistent setting. */
+typedef struct {
+    pthread_mutex_t lock;
+    double stamp;      /* media time last set, seconds */
+    double drift;      /* stamp minus the time at which it was set */
+    double updated_at; /* monotonic seconds at which it was set */
+    double rate;
+    int generation;
+    int frozen;
+    const int* queue_generation; /* the packet queue's; null: the clock reads NaN */
+} MmClock;
+
+typedef struct {
+    int32_t rate_hz;
+    int32_t chan_count;
+    int64_t layout_mask;
+    int32_t sample_format;
+    int32_t bytes_per_sample;
+    int32_t bytes_per_second;
+} MmAudioParams;
+
+/* The back end, filled by mm_player_callback. */
+typedef struct {
+    int (*audio_init)(MmPlayer* record);
+    int (*audio_deinit)(MmPlayer* record);
+    int (*audio_pause)(MmPlayer* record);
+    int (*audio_resume)(MmPlayer* record);
+    void (*audio_clear_buf)(MmPlayer* record);
+    int (*audio_play)(MmPlayer* record, const uint8_t* data, int length);
+    int (*video_init)(MmPlayer* record);
+    int (*video_deinit)(MmPlayer* record);
+    int (*video_play)(MmPlayer* record, AVFrame* frame);
+    int (*video_putbuf)(AVFrame* frame, MmPlayer* record);
+    int (*sys_malloc)(const char* name, void** virt, uint64_t* phys, int size);
+    int (*sys_free)(void* virt, uint64_t phys, int size);
+} MmPlayerOps;
+
+/* The descriptor a hardware decoder attaches to a picture (the frame's
+ * opaque pointer). Two layouts name the same values; `layout` tells which
+ * one the decoder filled. */
+typedef struct {
+    MI_SYS_BUF_HANDLE handle; /* 0 once the buffer went on to the display */
+    int width, height, stride;
+    uint64_t phy_y, phy_uv;
+    int crop_x, crop_y, crop_w, crop_h;
+    uint8_t layout;
+    uint8_t frame_data_valid;
+    MI_SYS_FrameData_t frame_data;
+} MmVdecDesc;
+
+struct MmPlayer {
+    /* source */
+    char* source_path;
+    AVFormatContext* demuxer;
+    /* streams */
+    AVStream* audio_track;
+    AVStream* video_track;
+    AVCodecContext* audio_decoder;
+    AVCodecContext* video_decoder;
+    int audio_index, video_index;
+    /* clocks */
+    MmClock clock_audio, clock_video, clock_external;
+    double picture_due;
+    /* queues */
+    MmPacketQueue audio_pkts, video_pkts;
+    MmFrameQueue audio_ring, video_ring;
+    /* converters */
+    struct SwsContext* scaler;
+    struct SwrContext* resampler;
+    AVFrame* nv12_frame;
+    /* audio formats and buffers */
+    MmAudioParams audio_in_fmt, audio_out_fmt;
+    uint8_t* pcm_next;
+    uint8_t* pcm_store;
+    int pcm_next_len;
+    unsigned pcm_store_cap;
+    int play_result;
+    double audio_end_time;
+    int audio_end_generation;
+    /* control, shared by the threads and the API */
+    ZEL_ATOMIC(int) stopping, pause_on, pause_told, pause_answer, single_step, at_end, buffering, audio_over, video_over,
+        seek_pending, seek_mode, bytes_seek_only, sync_mode;
+    ZEL_ATOMIC(int64_t) seek_target, seek_delta;
+    /* software-path picture buffer */
+    struct {
+        uint64_t phys;
+        void* virt;
+        int size;
+    } nv12_buffer;
+    /* geometry */
+    int rotate, scaler_width, scaler_height, src_width, src_height, disp_width, disp_height, origin_width,
+        origin_height, out_width, out_height, pos_x, pos_y;
+    /* video flags */
+    ZEL_ATOMIC(int) is_mjpeg, first_frame_shown, video_out_ready, audio_out_ready;
+    /* wake-up of the demultiplexer */
+    pthread_mutex_t read_wakeup_lock;
+    pthread_cond_t read_wakeup;
+    /* threads; a flag says each was started */
+    pthread_t demux_tid, audio_decode_tid, audio_play_tid, video_decode_tid, video_play_tid;
+    int demux_started, audio_decode_started, audio_play_started, video_decode_started, video_play_started;
+    int hw_decode;
+    ZEL_ATOMIC(unsigned) status;
+    ZEL_ATOMIC(int) demux_open, net_timeout;
+    struct timeval open_time, first_frame_time;
+    pthread_mutex_t audio_lock, video_lock;
+    MmPlayerOps ops;
+    ZEL_ATOMIC(int) drain_mode, drain_done;
+    ZEL_ATOMIC(double) audio_frame_duration, video_frame_duration;
+    /* snapshot */
+    ZEL_ATOMIC(int) snapshot_request;
+    char snapshot_path[256];
+    /* audio routing: the intercut file is installed by the API and read,
+     * closed and cleared by the playing thread under intercut_lock */
+    ZEL_ATOMIC(int) ignore_audio;
+    pthread_mutex_t intercut_lock;
+    char intercut_path[256];
+    int intercut_fd;
+    int channel;
+    ZEL_ATOMIC(int) video_no_send, audio_no_send;
+    int live_source;
+    /* demultiplexer timing of this channel, monotonic microseconds */
+    ZEL_ATOMIC(uint64_t) read_start_us, read_timeout_us;
+    int idle_ticks;
+    /* the header-information record (zeroed: a stock FFmpeg fills nothing) */
+    int32_t* head_info;
+    int locks_ready; /* how far player_init got, for its clean-up */
+};
+
+/* ------------------------------------------------------------ status */
+
+static inline void mm_status_set(MmPlayer* r, unsigned bits) { atomic_fetch_or(&r->status, bits); }
+static inline void mm_status_clear(MmPlayer* r, unsigned bits) { atomic_fetch_and(&r->status, ~bits); }
+static inline unsigned mm_status_get(MmPlayer* r) { return atomic_load(&r->status); }
+static inline int mm_status_fatal(MmPlayer* r) { return (mm_status_get(r) & MM_STATUS_FATAL_MASK) != 0; }
+
+/* Options the threads read while playing: atomic loads of the plain fields
+ * (the tables keep their layout). */
+static inline int32_t mm_opt_load(const int32_t* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
+static inline void mm_opt_store(int32_t* field, int32_t v) { __atomic_store_n(field, v, __ATOMIC_RELAXED); }
+
+/* ------------------------------------------------------------ markers */
+
+/* Process-wide marker packets, set up once; a queued copy is recognised by
+ * its data pointer. */
+ZEL_BOARD_INTERNAL extern AVPacket* a_flush_pkt;
+ZEL_BOARD_INTERNAL extern AVPacket* v_flush_pkt;
+ZEL_BOARD_INTERNAL extern AVPacket* v_extra_pkt;
+/* Sets the markers up (once per process); 0 or -1. */
+ZEL_BOARD_INTERNAL int mm_markers_init(void);
+/* Queues a copy of a marker (it owns no buffer). */
+ZEL_BOARD_INTERNAL int packet_queue_put_marker(MmPacketQueue* q, const AVPacket* marker);
+static inline int mm_is_marker(const AVPacket* pkt, const AVPacket* marker)
+{
+    return marker && pkt->data == marker->data;
+}
+
+/* ------------------------------------------------------------ clocks */
+
+/* Monotonic seconds of the board's clock seam. */
+ZEL_BOARD_INTERNAL double mm_now(void);
+ZEL_BOARD_INTERNAL void init_clock(MmClock* c, const int* queue_generation);
+ZEL_BOARD_INTERNAL void set_clock_at(MmClock* c, double stamp, int generation, double time);
+ZEL_BOARD_INTERNAL void set_clock(MmClock* c, double stamp, int generation);
+ZEL_BOARD_INTERNAL double get_clock(MmClock* c);
+ZEL_BOARD_INTERNAL void mm_clock_set_frozen(MmClock* c, int frozen);
+ZEL_BOARD_INTERNAL int get_master_sync_type(MmPlayer* r);
+ZEL_BOARD_INTERNAL double get_master_clock(MmPlayer* r);
+ZEL_BOARD_INTERNAL double compute_target_delay(MmPlayer* r, double delay);
+
+/* ------------------------------------------------------------ life cycle */
+
+/* Every FFmpeg entry point the player calls is bound; else one printed
+ * line and 0. */
+ZEL_BOARD_INTERNAL int mm_av_bound(void);
+ZEL_BOARD_INTERNAL MmPlayer* player_init(const char* path);
+ZEL_BOARD_INTERNAL int player_deinit(MmPlayer* r);
+ZEL_BOARD_INTERNAL void stream_component_close(MmPlayer* r, int index);
+ZEL_BOARD_INTERNAL void audio_decoder_abort(MmPlayer* r);
+ZEL_BOARD_INTERNAL void video_decoder_abort(MmPlayer* r);
+/* Test hook: the n-th step of the next player_init fails (0: none). */
+ZEL_BOARD_INTERNAL void mm_player_fail_init_step(int step);
+
+/* Waits on read_wakeup for at most `ms` (real monotonic time). */
+ZEL_BOARD_INTERNAL void mm_wait_read_wakeup(MmPlayer* r, int ms);
+ZEL_BOARD_INTERNAL void mm_signal_read_wakeup(MmPlayer* r);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
