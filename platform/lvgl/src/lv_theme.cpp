@@ -28,6 +28,7 @@ struct Theme {
     lv_style_t transp{};       // labels and images: no box of their own
     lv_style_t led{};          // a round light with a glow
     lv_style_t line{};         // a visible default line
+    lv_style_t roller{};
 };
 Theme g_theme;
 
@@ -92,6 +93,10 @@ void build(Theme& t) {
     lv_style_set_shadow_width(&t.led, 10);
     lv_style_set_shadow_spread(&t.led, 2);
 
+    lv_style_init(&t.roller);
+    lv_style_set_pad_top(&t.roller, 0);
+    lv_style_set_pad_bottom(&t.roller, 0);
+
     lv_style_init(&t.line);
     lv_style_set_line_width(&t.line, 2);
     lv_style_set_line_color(&t.line, color(kTextColor));
@@ -107,11 +112,16 @@ void themeApply(lv_obj_t* obj) {
     // Silent: the object is being created, nothing has seen it yet.
     if (obj->parent == nullptr) {
         add(obj, &g_theme.screen, LV_PART_MAIN);
-    } else if (obj->class_p == &lv_obj_class) {
+    } else if (obj->class_p == &lv_obj_class || lv_obj_has_class(obj, &lv_btn_class) ||
+               obj->class_p == &lv_list_class || obj->class_p == &lv_roller_class ||
+               obj->class_p == &lv_dropdown_class || obj->class_p == &lv_dropdownlist_class) {
+        // Boxes: the plain look, pressed and focus marks, a scrollbar.
         add(obj, &g_theme.obj, LV_PART_MAIN);
         add(obj, &g_theme.pressed, LV_PART_MAIN | LV_STATE_PRESSED);
         add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
+        // The wheel's rows fill its height: no padding above and below.
+        if (obj->class_p == &lv_roller_class) add(obj, &g_theme.roller, LV_PART_MAIN);
     } else if (lv_obj_has_class(obj, &lv_bar_class)) {
         add(obj, &g_theme.bar, LV_PART_MAIN);
         if (lv_obj_has_class(obj, &lv_slider_class))
@@ -141,6 +151,7 @@ void themeDeinit() {
     lv_style_reset(&g_theme.transp);
     lv_style_reset(&g_theme.led);
     lv_style_reset(&g_theme.line);
+    lv_style_reset(&g_theme.roller);
     g_theme.ready = false;
 }
 

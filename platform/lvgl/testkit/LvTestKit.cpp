@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <ostream>
 
@@ -299,6 +300,43 @@ void dragArcTo(FakePointer& pointer, lv_obj_t* arc, int angle, int rot) {
         pointer.move(p.x, p.y);
     }
     pointer.release();
+}
+
+void pickRollerRow(FakePointer& pointer, lv_obj_t* roller, uint16_t index) {
+    lv_area_t a;
+    lv_obj_get_coords(roller, &a);
+    const auto* font = static_cast<const lv_font_t*>(lv_obj_get_style_text_font(roller, LV_PART_MAIN));
+    const lv_coord_t rowH = lv_font_get_line_height(font) + lv_obj_get_style_text_line_space(roller, LV_PART_MAIN);
+    const int rows = static_cast<int>(index) - static_cast<int>(lv_roller_get_selected(roller));
+    pointer.click((a.x1 + a.x2) / 2, static_cast<lv_coord_t>((a.y1 + a.y2) / 2 + rows * rowH));
+}
+
+void pickDropdownOption(FakePointer& pointer, lv_obj_t* dropdown, uint16_t index) {
+    lv_area_t box;
+    lv_obj_get_coords(dropdown, &box);
+    lv_obj_t* list = lv_dropdown_get_list(dropdown);
+    if (lv_obj_has_flag(list, LV_OBJ_FLAG_HIDDEN)) pointer.click((box.x1 + box.x2) / 2, (box.y1 + box.y2) / 2);
+    lv_area_t la;
+    lv_obj_get_coords(list, &la);
+    const auto* font = static_cast<const lv_font_t*>(lv_obj_get_style_text_font(list, LV_PART_MAIN));
+    const lv_coord_t rowH = lv_font_get_line_height(font) + lv_obj_get_style_text_line_space(list, LV_PART_MAIN);
+    const lv_coord_t top = la.y1 + lv_obj_get_style_border_width(list, LV_PART_MAIN) +
+                           lv_obj_get_style_pad_top(list, LV_PART_MAIN) - lv_obj_get_scroll_y(list);
+    pointer.click((la.x1 + la.x2) / 2, static_cast<lv_coord_t>(top + index * rowH + rowH / 2));
+}
+
+bool clickBtnmatrixText(FakePointer& pointer, lv_obj_t* btnm, const char* text) {
+    const uint16_t n = lv_btnmatrix_get_btn_count(btnm);
+    for (uint16_t id = 0; id < n; ++id) {
+        const char* t = lv_btnmatrix_get_btn_text(btnm, id);
+        if (t == nullptr || std::strcmp(t, text) != 0) continue;
+        lv_area_t a, o;
+        lv_btnmatrix_get_btn_area(btnm, id, &a);
+        lv_obj_get_coords(btnm, &o);
+        pointer.click(static_cast<lv_coord_t>(o.x1 + (a.x1 + a.x2) / 2), static_cast<lv_coord_t>(o.y1 + (a.y1 + a.y2) / 2));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zel::lvkit

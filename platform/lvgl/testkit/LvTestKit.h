@@ -171,6 +171,16 @@ void dragSliderTo(FakePointer& pointer, lv_obj_t* slider, int32_t value, int ste
 // then releases.
 void dragArcTo(FakePointer& pointer, lv_obj_t* arc, int angle, int rotation = 0);
 
+// Clicks the roller's row `index` (counted among its options) when it is
+// within the visible rows, as a user picking it.
+void pickRollerRow(FakePointer& pointer, lv_obj_t* roller, uint16_t index);
+// Opens the dropdown by clicking its box, then clicks option `index` in
+// its list (which must show it).
+void pickDropdownOption(FakePointer& pointer, lv_obj_t* dropdown, uint16_t index);
+// Clicks the button-matrix button whose text is `text`; false when none has
+// it.
+bool clickBtnmatrixText(FakePointer& pointer, lv_obj_t* btnm, const char* text);
+
 // gtest fixture: a harness with a display of the given size per test.
 class LvKitTest : public ::testing::Test {
 protected:

@@ -22,15 +22,6 @@ constexpr uint64_t kGifMaxFrameBytes = uint64_t(64) << 20;
 // A frame without a delay is shown this long, as browsers do.
 constexpr uint32_t kGifDefaultDelayMs = 100;
 
-struct GifFrame {
-    uint16_t x = 0, y = 0, w = 0, h = 0;
-    uint32_t delay_ms = kGifDefaultDelayMs;
-    int disposal = DISPOSAL_UNSPECIFIED;
-    int transparent = NO_TRANSPARENT_COLOR;
-    std::vector<uint32_t> palette;  // ARGB
-    std::vector<uint8_t> idx;       // w x h colour indices
-};
-
 struct GifMemReader {
     const uint8_t* data;
     size_t size;
@@ -70,6 +61,15 @@ bool gifReadFile(const char* path, std::vector<uint8_t>* out) {
 }
 
 }  // namespace
+
+struct GifFrame {
+    uint16_t x = 0, y = 0, w = 0, h = 0;
+    uint32_t delay_ms = kGifDefaultDelayMs;
+    int disposal = DISPOSAL_UNSPECIFIED;
+    int transparent = NO_TRANSPARENT_COLOR;
+    std::vector<uint32_t> palette;  // ARGB
+    std::vector<uint8_t> idx;       // w x h colour indices
+};
 
 struct GifPlayer {
     uint32_t w = 0, h = 0;
