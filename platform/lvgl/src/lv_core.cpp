@@ -71,6 +71,7 @@ void lv_deinit(void) {
     zel::lv::layoutRegistryClear();
     zel::lv::fontDeinit();
     zel::lv::drawMasksClear();
+    zel::lv::refrDeinit();
     g_initialized = false;
 }
 

@@ -40,3 +40,14 @@ endif()
 if(TARGET test_platform_lvgl_img_decode)
   target_link_libraries(test_platform_lvgl_img_decode PRIVATE PkgConfig::PNG PkgConfig::JPEG)
 endif()
+
+# The renderer's tests compare the scenes the screenshot tool renders, and run
+# the tool itself.
+foreach(t render render_board)
+  if(TARGET test_platform_lvgl_${t})
+    target_link_libraries(test_platform_lvgl_${t} PRIVATE zel_lvgl_scenes)
+  endif()
+endforeach()
+if(TARGET test_platform_lvgl_render)
+  add_dependencies(test_platform_lvgl_render zel-lvgl-shot)
+endif()
