@@ -172,6 +172,7 @@ struct _lv_obj_t {
     // How far the object draws past its box (outline, shadow, transform),
     // as its classes answered REFR_EXT_DRAW_SIZE.
     lv_coord_t ext_draw_size = 0;
+    bool redraw_held = false;  // a style redraw waits for style refresh
     std::unique_ptr<zel::lv::ObjExt> ext;
 };
 

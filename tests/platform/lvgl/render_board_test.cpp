@@ -184,6 +184,7 @@ struct LateAcker {
     std::mutex m;
     std::condition_variable cv;
     std::deque<Job> jobs;
+    size_t pending = 0;  // handed over, not yet acknowledged
     bool stop = false;
     int& rewritten;
     std::thread worker{[this] { run(); }};
@@ -208,19 +209,22 @@ struct LateAcker {
                 if (sum(j.px, j.n) != j.sum) ++rewritten;
             lv_disp_flush_ready(j.drv);
             lock.lock();
+            --pending;
+            cv.notify_all();
         }
     }
     void push(lv_disp_drv_t* drv, const uint32_t* px, size_t n) {
         std::lock_guard<std::mutex> lock(m);
         jobs.push_back({drv, px, n, sum(px, n)});
-        cv.notify_one();
+        ++pending;
+        cv.notify_all();
     }
     ~LateAcker() {
         {
             std::lock_guard<std::mutex> lock(m);
             stop = true;
         }
-        cv.notify_one();
+        cv.notify_all();
         worker.join();
     }
 };
@@ -263,7 +267,7 @@ TEST_F(Board, LateAcknowledgementsFromAnotherThread) {
             lv_refr_now(panel.disp);
             {
                 std::unique_lock<std::mutex> lock(acker.m);
-                acker.cv.wait(lock, [&] { return acker.jobs.empty(); });
+                acker.cv.wait(lock, [&] { return acker.pending == 0; });
             }
         }
         g_acker = nullptr;

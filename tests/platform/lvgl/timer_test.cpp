@@ -145,6 +145,7 @@ TEST_F(Timers, CallbackEndingTheLoopReturnsNormally) {
 }
 
 TEST_F(Timers, HandlerReportsTimeToTheNextTimer) {
+    lv_timer_pause(disp->refr_timer);  // the display's refresh would come first
     lv_timer_t* a = lv_timer_create(recordRun, 50, nullptr);
     lv_timer_create(recordRun, 80, nullptr);
     g_tick += 20;

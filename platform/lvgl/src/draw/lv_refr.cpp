@@ -18,12 +18,6 @@ bool g_refreshing = false;
 bool g_coverCheck = true;
 uint32_t g_flushWaitMs = 1000;
 
-struct Held {
-    const lv_obj_t* obj;
-    uint64_t serial;
-};
-std::vector<Held> g_held;  // objects whose style redraw waits for style refresh
-
 // Flush acknowledgements may come from any thread.
 std::mutex g_flushMutex;
 std::condition_variable g_flushCv;
@@ -288,17 +282,23 @@ void invalidateObj(const lv_obj_t* obj) {
     if (visibleArea(obj, &a)) invalidateArea(scr->disp, a);
 }
 
-void holdStyleRedraw(const lv_obj_t* obj) {
-    for (const Held& h : g_held)
-        if (h.obj == obj && h.serial == obj->serial) return;
-    g_held.push_back({obj, obj->serial});
+// Marked on the object itself: nothing allocated while pages are built,
+// and a deleted object takes its mark with it.
+void holdStyleRedraw(const lv_obj_t* obj) { const_cast<lv_obj_t*>(obj)->redraw_held = true; }
+
+namespace {
+void releaseTree(lv_obj_t* obj) {
+    if (obj->redraw_held) {
+        obj->redraw_held = false;
+        invalidateObj(obj);
+    }
+    for (lv_obj_t* c : obj->children) releaseTree(c);
 }
+}  // namespace
 
 void releaseStyleRedraws() {
-    std::vector<Held> held;
-    held.swap(g_held);
-    for (const Held& h : held)
-        if (isLive(h.obj) && h.obj->serial == h.serial) invalidateObj(h.obj);
+    for (lv_disp_t* d : displays())
+        for (lv_obj_t* s : d->screens) releaseTree(s);
 }
 
 void refrDisplayCreated(lv_disp_t* d) {
@@ -314,7 +314,6 @@ void refrDisplayDeleted(lv_disp_t* d) {
 }
 
 void refrDeinit() {
-    g_held.clear();
     g_refreshing = false;
     g_coverCheck = true;
     g_flushWaitMs = 1000;
