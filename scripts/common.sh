@@ -31,6 +31,8 @@ ZEL_PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavdevice-dev
   # glyphs of the graphics layer and the fonts its built-in fonts are made from
   libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
+  # drawing of the graphics layer (cairo, with pixman)
+  libcairo2-dev
   # QR codes the graphics layer writes; the QR test reads them back
   libqrcodegen-dev libzbar-dev
 )

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,20 @@ void showHostileInput() {
                 StringUtil::rreplace(text, "(a|aa)+$", "x").size());
     std::printf("demo: 1600-01-01 to 2024-01-01 is %lld seconds\n",
                 static_cast<long long>(DateUtil::diffInSeconds("2024-01-01 00:00:00", "1600-01-01 00:00:00")));
+}
+
+// What the display shows once the window page is up: drawn at once, its
+// colours counted and the frame written as a PNG.
+void showScreen() {
+    lv_refr_now(nullptr);
+    lv_coord_t w = 0, h = 0;
+    const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
+    if (px == nullptr) return;
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) colours.insert(px[i].full);
+    const bool saved = save_png("./data/screen.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
+    std::printf("demo: the screen drew %d x %d pixels in %zu colours%s\n", static_cast<int>(w), static_cast<int>(h),
+                colours.size(), saved ? ", written to ./data/screen.png" : "");
 }
 
 // What kind of media a few sources are, and whether a camera stand-in on a
@@ -433,6 +448,7 @@ public:
         showUsers(mVarMgr);
         showPages();
         showButtonSteps();
+        showScreen();
         // A page timer: two firings 100 ms apart; the application quits
         // once they and the background job are done.
         timer_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_timer", false);

@@ -168,6 +168,9 @@ typedef struct _lv_draw_ctx_t lv_draw_ctx_t;
 
 /* Draws a rectangle; nothing without a context. */
 void lv_draw_rect(lv_draw_ctx_t * draw_ctx, const lv_draw_rect_dsc_t * dsc, const lv_area_t * coords);
+/* A rectangle descriptor from the style of `part` as the object shows it now
+ * (its opa applied, colours through its colour filter). */
+void lv_obj_init_draw_rect_dsc(lv_obj_t * obj, uint32_t part, lv_draw_rect_dsc_t * draw_dsc);
 
 /* The parameter of DRAW_PART_BEGIN and DRAW_PART_END: which part of which
  * class is drawn, and the descriptors a hook may change. */

@@ -74,7 +74,7 @@ typedef struct _lv_color_filter_dsc_t {
 /* ---------------------------------------------------------------- styles */
 
 typedef uint16_t lv_style_prop_t;
-#define ZEL_LV_STYLE_ID(name, ID, num, kind, ctype, def, inh, lay) LV_STYLE_##ID = num,
+#define ZEL_LV_STYLE_ID(name, ID, num, kind, ctype, def, inh, lay, ext) LV_STYLE_##ID = num,
 enum {
     LV_STYLE_PROP_INV = 0,
     ZEL_LV_STYLE_PROPS(ZEL_LV_STYLE_ID)
@@ -99,7 +99,7 @@ typedef struct {
 void lv_style_init(lv_style_t * style);
 void lv_style_reset(lv_style_t * style);
 
-#define ZEL_LV_DECLARE_STYLE_PROP(name, ID, num, kind, ctype, def, inh, lay) \
+#define ZEL_LV_DECLARE_STYLE_PROP(name, ID, num, kind, ctype, def, inh, lay, ext) \
     void lv_style_set_##name(lv_style_t * style, ctype value); \
     void lv_obj_set_style_##name(lv_obj_t * obj, ctype value, lv_style_selector_t selector); \
     ctype lv_obj_get_style_##name(const lv_obj_t * obj, uint32_t part);

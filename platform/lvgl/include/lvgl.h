@@ -235,6 +235,9 @@ bool lv_obj_check_type(const lv_obj_t * obj, const lv_obj_class_t * class_p);
 bool lv_obj_has_class(const lv_obj_t * obj, const lv_obj_class_t * class_p);
 const lv_obj_class_t * lv_obj_get_class(const lv_obj_t * obj);
 void lv_obj_invalidate(const lv_obj_t * obj);
+/* Asks the object again how far it draws past its box (REFR_EXT_DRAW_SIZE,
+ * param lv_coord_t *: raise it, never lower it). */
+void lv_obj_refresh_ext_draw_size(lv_obj_t * obj);
 
 void lv_obj_add_flag(lv_obj_t * obj, lv_obj_flag_t f);
 void lv_obj_clear_flag(lv_obj_t * obj, lv_obj_flag_t f);
@@ -403,6 +406,7 @@ typedef struct _lv_disp_draw_buf_t {
     void * buf2;
     void * buf_act;
     uint32_t size; /* in pixels */
+    volatile int flushing; /* private: a flush not yet acknowledged */
 } lv_disp_draw_buf_t;
 
 typedef struct _lv_disp_drv_t {
@@ -416,11 +420,19 @@ typedef struct _lv_disp_drv_t {
     void * user_data;
 } lv_disp_drv_t;
 
+/* Areas are drawn compact (stride = area width) into buf_act, an area
+ * larger than the buffer in bands of whole rows; with buf2 the buffers take
+ * turns. A buffer is drawn into again only after lv_disp_flush_ready. */
 void lv_disp_draw_buf_init(lv_disp_draw_buf_t * draw_buf, void * buf1, void * buf2, uint32_t size_in_px_cnt);
 void lv_disp_drv_init(lv_disp_drv_t * driver);
 /* The driver record is used in place and must outlive the display. */
 lv_disp_t * lv_disp_drv_register(lv_disp_drv_t * driver);
+/* The flush of the last area is done: its buffer may be drawn into again.
+ * Safe from any thread (the flush callback's own included). */
 void lv_disp_flush_ready(lv_disp_drv_t * disp_drv);
+/* Redraws what is dirty at once (NULL: every display); the displays' own
+ * timers do it every 30 ms. */
+void lv_refr_now(lv_disp_t * disp);
 lv_disp_t * lv_disp_get_default(void);
 /* NULL means the default display in the functions below. */
 lv_coord_t lv_disp_get_hor_res(lv_disp_t * disp);

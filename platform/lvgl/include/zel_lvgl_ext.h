@@ -20,6 +20,11 @@ void zel_lv_tick_set_source(uint32_t (*source)(void));
  * the first display registered becomes the default. NULL on bad sizes. */
 lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
 
+/* The last frame a headless display showed: *w x *h words 0xFFRRGGBB, rows
+ * top first, in the display's current orientation. NULL for other
+ * displays. Valid until the next refresh or rotation. */
+const lv_color_t * zel_lv_headless_display_frame(lv_disp_t * disp, lv_coord_t * w, lv_coord_t * h);
+
 /* Writes w x h pixels of 0xAARRGGBB words (a snapshot's data) to `path`:
  * a PNG with alpha when `flag` is false, a JPEG (quality 90, alpha dropped)
  * when true. Written under a temporary name in the same folder and renamed

@@ -73,6 +73,7 @@ void lv_deinit(void) {
     zel::lv::fontDeinit();
     zel::lv::drawMasksClear();
     zel::lv::img::cacheClear();
+    zel::lv::refrDeinit();
     g_initialized = false;
 }
 

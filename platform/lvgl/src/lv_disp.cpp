@@ -1,6 +1,6 @@
 // Displays: each has an active screen and, above it, a top and a system
-// layer, all display-sized. Nothing is drawn yet: flushing comes with the
-// renderer.
+// layer, all display-sized. The headless display draws into a frame of its
+// own; drawing and flushing are the refresh module's.
 #include "lv_internal.h"
 
 #include <algorithm>
@@ -40,7 +40,20 @@ lv_disp_t* registerDisplay(lv_disp_drv_t* drv, std::unique_ptr<lv_disp_drv_t> ow
     d->act_scr = zel::lv::objCreate(&lv_obj_class, nullptr, d);
     d->top_layer = makeLayer(d);
     d->sys_layer = makeLayer(d);
+    zel::lv::refrDisplayCreated(d);
     return d;
+}
+
+// The headless display's flush: the area's rows into its frame, at once
+// acknowledged.
+void headlessFlush(lv_disp_drv_t* drv, const lv_area_t* area, lv_color_t* px) {
+    auto* d = static_cast<lv_disp_t*>(drv->user_data);
+    const lv_coord_t w = lv_disp_get_hor_res(d);
+    const lv_coord_t aw = zel::lv::areaWidth(*area);
+    for (lv_coord_t y = area->y1; y <= area->y2; ++y)
+        std::copy_n(&px[static_cast<size_t>(y - area->y1) * aw].full, aw,
+                    d->frame.begin() + static_cast<std::ptrdiff_t>(y) * w + area->x1);
+    lv_disp_flush_ready(drv);
 }
 
 }  // namespace
@@ -59,6 +72,7 @@ void displayDetachScreen(lv_obj_t* scr) {
 }
 
 void displaysDeleteAll() {
+    for (lv_disp_t* d : g_disps) zel::lv::refrDisplayDeleted(d);
     for (lv_disp_t* d : g_disps) {
         // DELETE handlers might create screens; keep going until none is left.
         for (int guard = 0; !d->screens.empty() && guard < 1000; ++guard) deleteTree(d->screens.front());
@@ -99,16 +113,35 @@ void lv_disp_drv_init(lv_disp_drv_t* driver) {
 lv_disp_t* lv_disp_drv_register(lv_disp_drv_t* driver) { return registerDisplay(driver, nullptr); }
 
 lv_disp_t* zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h) {
+    if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > (int64_t{1} << 28)) {
+        ZEL_LV_LOG_WARN("invalid display resolution %dx%d", static_cast<int>(w), static_cast<int>(h));
+        return nullptr;
+    }
     auto drv = std::make_unique<lv_disp_drv_t>();
     lv_disp_drv_init(drv.get());
     drv->hor_res = w;
     drv->ver_res = h;
+    drv->flush_cb = headlessFlush;
+    auto draw_buf = std::make_unique<lv_disp_draw_buf_t>();
+    std::vector<uint32_t> buf(static_cast<size_t>(w) * h);
+    lv_disp_draw_buf_init(draw_buf.get(), buf.data(), nullptr, static_cast<uint32_t>(buf.size()));
+    drv->draw_buf = draw_buf.get();
     lv_disp_drv_t* raw = drv.get();
-    return registerDisplay(raw, std::move(drv));
+    lv_disp_t* d = registerDisplay(raw, std::move(drv));
+    if (d == nullptr) return nullptr;
+    raw->user_data = d;
+    d->own_draw_buf = std::move(draw_buf);
+    d->own_buf = std::move(buf);  // the vector's storage moves with it
+    d->frame.assign(d->own_buf.size(), 0xFFFFFFFFu);
+    return d;
 }
 
-// Nothing waits for a flush until the renderer exists.
-void lv_disp_flush_ready(lv_disp_drv_t* disp_drv) { (void)disp_drv; }
+const lv_color_t* zel_lv_headless_display_frame(lv_disp_t* disp, lv_coord_t* w, lv_coord_t* h) {
+    if (disp == nullptr || disp->own_draw_buf == nullptr) return nullptr;
+    if (w) *w = lv_disp_get_hor_res(disp);
+    if (h) *h = lv_disp_get_ver_res(disp);
+    return reinterpret_cast<const lv_color_t*>(disp->frame.data());
+}
 
 lv_disp_t* lv_disp_get_default(void) { return g_default; }
 
@@ -136,6 +169,11 @@ void lv_disp_set_rotation(lv_disp_t* disp, uint8_t rotation) {
     }
     d->driver->rotated = rotation & 3u;
     lv_area_t full{0, 0, lv_disp_get_hor_res(d) - 1, lv_disp_get_ver_res(d) - 1};
+    // The old picture does not fit the new orientation: all of it is
+    // drawn again (a headless frame starts blank in the new shape).
+    if (d->own_draw_buf != nullptr) std::fill(d->frame.begin(), d->frame.end(), 0xFFFFFFFFu);
+    d->inv_areas.clear();
+    invalidateArea(d, full);
     struct Resized {
         lv_obj_t* scr;
         uint64_t serial;

@@ -52,7 +52,7 @@ namespace zel::lv {
 // ------------------------------------------------------------------ styles
 
 // Property ids under the names the geometry code uses.
-#define ZEL_LV_PROP_ENUM(name, ID, num, kind, ctype, def, inh, lay) PROP_##ID = num,
+#define ZEL_LV_PROP_ENUM(name, ID, num, kind, ctype, def, inh, lay, ext) PROP_##ID = num,
 enum StyleProp : uint16_t {
     PROP_INV = 0,
     ZEL_LV_STYLE_PROPS(ZEL_LV_PROP_ENUM)
@@ -70,6 +70,7 @@ struct StylePropInfo {
     StyleValue def;
     bool inherited;
     bool affectsLayout;
+    bool extDraw;  // a change may widen what the object draws past its box
 };
 
 // The row of `prop`, or nullptr for an unknown property.
@@ -168,6 +169,10 @@ struct _lv_obj_t {
     uint8_t snap_y = LV_SCROLL_SNAP_NONE;
     bool scroll_by_indev = false;  // a pointer drags it, or its momentum runs
     uint8_t scroll_anims = 0;      // running scroll animations
+    // How far the object draws past its box (outline, shadow, transform),
+    // as its classes answered REFR_EXT_DRAW_SIZE.
+    lv_coord_t ext_draw_size = 0;
+    bool redraw_held = false;  // a style redraw waits for style refresh
     std::unique_ptr<zel::lv::ObjExt> ext;
 };
 
@@ -302,13 +307,88 @@ const std::vector<lv_disp_t*>& displays();
 void displaysDeleteAll();  // deletes every object (DELETE events) and display
 void displayDetachScreen(lv_obj_t* scr);
 void timersDeleteAll();
+size_t timerCount();
 bool initialized();
+
+// ------------------------------------------------------------------ refresh
+
+// Marks what `obj` shows (its box grown by its extra draw size, clipped by
+// its ancestors and the screen) for redrawing; nothing for a hidden object
+// or one on a screen its display does not show.
+void invalidateObj(const lv_obj_t* obj);
+// Marks an area of `disp` (screen coordinates) for redrawing.
+void invalidateArea(lv_disp_t* disp, const lv_area_t& area);
+// Asks the object's classes again how far it draws past its box
+// (REFR_EXT_DRAW_SIZE), invalidating the old and the new extent.
+void refreshExtDrawSize(lv_obj_t* obj, bool invalidate = true);
+// A style or state change of `obj` while style refresh is off: its redraw
+// is held until refresh is switched on again.
+void holdStyleRedraw(const lv_obj_t* obj);
+void releaseStyleRedraws();
+bool styleRefreshEnabled();
+// A display's refresh machinery: made at registration, gone with it.
+void refrDisplayCreated(lv_disp_t* disp);
+void refrDisplayDeleted(lv_disp_t* disp);
+void refrDeinit();
+// Test hooks: the display's dirty areas; the walk's start at the top-most
+// covering object (on by default); the longest wait for a flush (ms).
+std::vector<lv_area_t> dirtyAreas(const lv_disp_t* disp);
+void setCoverCheck(bool on);
+void setFlushWaitMs(uint32_t ms);
+// Points between the panel (the driver's unrotated resolution) and the
+// screen (what objects see): the pointer turns panel points to the screen,
+// the flush of a software-rotated display turns areas back to the panel.
+lv_point_t panelToScreen(const lv_disp_drv_t* drv, lv_point_t pt);
+lv_point_t screenToPanel(const lv_disp_drv_t* drv, lv_point_t pt);
+namespace draw {
+// The pixel boundary: straight 0xAARRGGBB to cairo's premultiplied ARGB32
+// and back, `n` words; src and dst may be the same. The only way straight
+// pixels enter or leave the renderer.
+void premultiply(const uint32_t* src, uint32_t* dst, size_t n);
+void unpremultiply(const uint32_t* src, uint32_t* dst, size_t n);
+}  // namespace draw
+// The base class's drawing, extra draw size and cover check (its event
+// handler passes those events on here).
+void objDrawEvent(lv_event_t* e);
+
+// The answer of a COVER_CHECK event (its param): whether the object alone
+// paints every pixel of `area` opaquely.
+enum CoverRes : uint8_t { COVER_RES_COVER = 0, COVER_RES_NOT_COVER = 1, COVER_RES_MASKED = 2 };
+struct CoverCheckInfo {
+    CoverRes res;
+    const lv_area_t* area;
+};
+
+inline bool areaIntersect(lv_area_t* out, const lv_area_t& a, const lv_area_t& b) {
+    out->x1 = a.x1 > b.x1 ? a.x1 : b.x1;
+    out->y1 = a.y1 > b.y1 ? a.y1 : b.y1;
+    out->x2 = a.x2 < b.x2 ? a.x2 : b.x2;
+    out->y2 = a.y2 < b.y2 ? a.y2 : b.y2;
+    return out->x1 <= out->x2 && out->y1 <= out->y2;
+}
+inline bool areaInside(const lv_area_t& in, const lv_area_t& out) {
+    return in.x1 >= out.x1 && in.y1 >= out.y1 && in.x2 <= out.x2 && in.y2 <= out.y2;
+}
+inline lv_area_t areaGrow(const lv_area_t& a, lv_coord_t by) { return {a.x1 - by, a.y1 - by, a.x2 + by, a.y2 + by}; }
 
 }  // namespace zel::lv
 
 struct _lv_disp_t {
     lv_disp_drv_t* driver = nullptr;
     std::unique_ptr<lv_disp_drv_t> own_driver;  // headless displays
+    // Headless displays: their draw buffer and the frame the flush fills
+    // (logical orientation).
+    std::unique_ptr<lv_disp_draw_buf_t> own_draw_buf;
+    std::vector<uint32_t> own_buf;
+    std::vector<uint32_t> frame;
+    // Refresh: the areas to redraw, those invalidated while drawing, the
+    // timer, and a scratch surface for software rotation.
+    std::vector<lv_area_t> inv_areas;
+    std::vector<lv_area_t> inv_later;
+    bool drawing = false;
+    bool warned_no_buffer = false;
+    lv_timer_t* refr_timer = nullptr;
+    std::vector<uint32_t> rot_scratch;
     lv_obj_t* act_scr = nullptr;
     lv_obj_t* top_layer = nullptr;
     lv_obj_t* sys_layer = nullptr;

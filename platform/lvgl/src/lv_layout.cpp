@@ -128,8 +128,10 @@ bool refreshSize(lv_obj_t* o) {
     o->laid_out = true;
     if (w == areaWidth(o->coords) && h == areaHeight(o->coords)) return true;
     if (!first) recordSizeChange(o);  // getting a first size is not a change
+    invalidateObj(o);
     o->coords.x2 = o->coords.x1 + w - 1;
     o->coords.y2 = o->coords.y1 + h - 1;
+    invalidateObj(o);
     sizeChanged(o);
     return true;
 }
@@ -245,10 +247,12 @@ void setLayoutSize(lv_obj_t* o, bool hor, lv_coord_t size) {
     lv_coord_t cur = hor ? areaWidth(o->coords) : areaHeight(o->coords);
     if (size == cur) return;
     if (o->laid_out) recordSizeChange(o);
+    invalidateObj(o);
     if (hor)
         o->coords.x2 = o->coords.x1 + size - 1;
     else
         o->coords.y2 = o->coords.y1 + size - 1;
+    invalidateObj(o);
     for (lv_obj_t* c : o->children) markLayoutDirty(c);
     // A content-high object may lay its content out in its width (wrapped
     // text): its height is measured again in the width it was given.
@@ -303,17 +307,27 @@ void settleAll() {
 void setScrollOffset(lv_obj_t* obj, lv_coord_t x, lv_coord_t y) {
     lv_coord_t dx = x - obj->scroll.x, dy = y - obj->scroll.y;
     if (dx == 0 && dy == 0) return;
+    invalidateObj(obj);
     obj->scroll = {x, y};
     for (lv_obj_t* c : obj->children)
         if (!(c->flags & LV_OBJ_FLAG_FLOATING)) moveSubtree(c, -dx, -dy);
 }
 
-void moveSubtree(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy) {
+namespace {
+void shiftSubtree(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy) {
     obj->coords.x1 += dx;
     obj->coords.x2 += dx;
     obj->coords.y1 += dy;
     obj->coords.y2 += dy;
-    for (lv_obj_t* c : obj->children) moveSubtree(c, dx, dy);
+    for (lv_obj_t* c : obj->children) shiftSubtree(c, dx, dy);
+}
+}  // namespace
+
+// The object's old and new place are redrawn; its children move inside it.
+void moveSubtree(lv_obj_t* obj, lv_coord_t dx, lv_coord_t dy) {
+    invalidateObj(obj);
+    shiftSubtree(obj, dx, dy);
+    invalidateObj(obj);
 }
 
 }  // namespace zel::lv

@@ -138,6 +138,8 @@ lv_obj_t* objCreate(const lv_obj_class_t* class_p, lv_obj_t* parent, lv_disp_t* 
     themeApply(obj);
     construct(class_p, obj);
     styleQuietEnd();
+    refreshExtDrawSize(obj, false);
+    invalidateObj(obj);
     groupJoinDefault(obj);
     if (parent != nullptr) {
         markLayoutDirty(obj);
@@ -174,6 +176,7 @@ void lv_obj_del(lv_obj_t* obj) {
         return;
     }
     ObjRef parent(obj->parent);
+    invalidateObj(obj);
     delCore(obj);
     if (parent.alive() && !parent.obj->being_deleted) {
         markLayoutDirty(parent.obj);
@@ -218,6 +221,7 @@ void lv_obj_set_parent(lv_obj_t* obj, lv_obj_t* parent) {
         return;
     }
     if (obj->parent == parent) return;
+    invalidateObj(obj);
     ObjRef oldParent(obj->parent);
     auto& sib = obj->parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
@@ -227,6 +231,7 @@ void lv_obj_set_parent(lv_obj_t* obj, lv_obj_t* parent) {
     markLayoutDirty(oldParent.obj);
     markLayoutDirty(parent);
     markLayoutDirty(obj);
+    invalidateObj(obj);
     // Children positions are relative: the whole subtree follows.
     for (lv_obj_t* c : obj->children) markLayoutDirty(c);
     ObjRef newParent(parent);
@@ -288,6 +293,7 @@ void lv_obj_move_to_index(lv_obj_t* obj, int32_t index) {
     if (from == to) return;
     sib.erase(it);
     sib.insert(sib.begin() + to, obj);
+    invalidateObj(obj);
     markLayoutDirty(parent);
     lv_event_send(parent, LV_EVENT_CHILD_CHANGED, nullptr);
 }
@@ -343,11 +349,15 @@ const lv_obj_class_t* lv_obj_get_class(const lv_obj_t* obj) {
     return obj->class_p;
 }
 
-void lv_obj_invalidate(const lv_obj_t* obj) { ZEL_LV_CHECK_OBJ(obj); }
+void lv_obj_invalidate(const lv_obj_t* obj) {
+    ZEL_LV_CHECK_OBJ(obj);
+    invalidateObj(obj);
+}
 
 void lv_obj_add_flag(lv_obj_t* obj, lv_obj_flag_t f) {
     ZEL_LV_CHECK_OBJ(obj);
     uint32_t changed = f & ~obj->flags;
+    if (changed & LV_OBJ_FLAG_HIDDEN) invalidateObj(obj);  // while it still shows
     obj->flags |= f;
     if (changed & kLayoutFlags) {
         markLayoutDirty(obj);
@@ -359,6 +369,7 @@ void lv_obj_clear_flag(lv_obj_t* obj, lv_obj_flag_t f) {
     ZEL_LV_CHECK_OBJ(obj);
     uint32_t changed = f & obj->flags;
     obj->flags &= ~f;
+    if (changed & LV_OBJ_FLAG_HIDDEN) invalidateObj(obj);  // now that it shows
     if (changed & kLayoutFlags) {
         markLayoutDirty(obj);
         if (obj->parent) markLayoutDirty(obj->parent);

@@ -461,6 +461,9 @@ void lv_obj_get_scrollbar_area(lv_obj_t* obj, lv_area_t* hor, lv_area_t* ver) {
     }
 }
 
-void lv_obj_scrollbar_invalidate(lv_obj_t* obj) { ZEL_LV_CHECK_OBJ(obj); }
+void lv_obj_scrollbar_invalidate(lv_obj_t* obj) {
+    ZEL_LV_CHECK_OBJ(obj);
+    invalidateObj(obj);
+}
 
 }  // extern "C"

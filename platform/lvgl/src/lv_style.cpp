@@ -40,8 +40,8 @@ StyleValue colorValue(uint32_t word) {
 #define ZEL_LV_KIND_BOOL ValueKind::Bool
 #define ZEL_LV_KIND_COLOR ValueKind::Color
 #define ZEL_LV_KIND_PTR ValueKind::Pointer
-#define ZEL_LV_PROP_ROW(name, ID, num, kind, ctype, def, inh, lay) \
-    {num, #name, ZEL_LV_KIND_##kind, ZEL_LV_DEF_##kind(def), inh != 0, lay != 0},
+#define ZEL_LV_PROP_ROW(name, ID, num, kind, ctype, def, inh, lay, ext) \
+    {num, #name, ZEL_LV_KIND_##kind, ZEL_LV_DEF_##kind(def), inh != 0, lay != 0, ext != 0},
 
 const StylePropInfo kProps[] = {ZEL_LV_STYLE_PROPS(ZEL_LV_PROP_ROW)};
 
@@ -79,11 +79,13 @@ struct Effect {
     bool layout = false;         // the object's own geometry or its children's
     bool inherited = false;      // descendants may resolve differently
     bool inheritedLayout = false;
+    bool extDraw = false;        // how far it draws past its box
 
     void add(uint16_t prop) {
         any = true;
         const StylePropInfo* info = stylePropInfo(prop);
         if (info == nullptr) return;
+        extDraw |= info->extDraw;
         layout |= info->affectsLayout;
         inherited |= info->inherited;
         inheritedLayout |= info->inherited && info->affectsLayout;
@@ -108,8 +110,16 @@ void collectDescendants(lv_obj_t* obj, std::vector<std::pair<lv_obj_t*, uint64_t
     }
 }
 
+void invalidateDescendants(const lv_obj_t* obj) {
+    for (const lv_obj_t* c : obj->children) {
+        invalidateObj(c);
+        invalidateDescendants(c);
+    }
+}
+
 // Geometry follows at once (marked dirty, settled on the next read); the
-// event only when refresh is on.
+// event and the redraw only when refresh is on (the redraw is held, not
+// lost, while it is off).
 void applyEffect(lv_obj_t* obj, const Effect& e) {
     if (!e.any) return;
     if (e.layout) {
@@ -118,7 +128,15 @@ void applyEffect(lv_obj_t* obj, const Effect& e) {
         for (lv_obj_t* c : obj->children) markLayoutDirty(c);
         if (e.inheritedLayout) markDescendantsDirty(obj);
     }
-    if (!g_refreshEnabled || g_quiet > 0) return;
+    if (g_quiet > 0) return;
+    if (!g_refreshEnabled) {
+        holdStyleRedraw(obj);
+        if (e.extDraw) refreshExtDrawSize(obj, false);
+        return;
+    }
+    if (e.extDraw) refreshExtDrawSize(obj);  // invalidates the old and new extent
+    invalidateObj(obj);
+    if (e.inherited) invalidateDescendants(obj);
     // Handlers may delete anything: remember who to tell, check each first.
     std::vector<std::pair<lv_obj_t*, uint64_t>> targets{{obj, obj->serial}};
     if (e.inherited) collectDescendants(obj, targets);
@@ -155,6 +173,8 @@ bool findOwn(const lv_obj_t* obj, lv_part_t part, uint16_t prop, StyleValue* out
 }
 
 }  // namespace
+
+bool styleRefreshEnabled() { return g_refreshEnabled; }
 
 void styleQuietBegin() { ++g_quiet; }
 void styleQuietEnd() { --g_quiet; }
@@ -361,6 +381,10 @@ lv_color_t lv_obj_get_style_bg_img_recolor_filtered(const lv_obj_t* obj, uint32_
     return c;
 }
 
-void lv_obj_enable_style_refresh(bool en) { g_refreshEnabled = en; }
+void lv_obj_enable_style_refresh(bool en) {
+    const bool was = g_refreshEnabled;
+    g_refreshEnabled = en;
+    if (en && !was) releaseStyleRedraws();
+}
 
 }  // extern "C"

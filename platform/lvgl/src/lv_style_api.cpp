@@ -43,7 +43,7 @@ T defaultOf(uint16_t prop) {
 
 // A typedef per row keeps `const void *`-style types usable as template
 // arguments inside the macro.
-#define ZEL_LV_DEFINE_STYLE_PROP(name, ID, num, kind, ctype, def, inh, lay)                                \
+#define ZEL_LV_DEFINE_STYLE_PROP(name, ID, num, kind, ctype, def, inh, lay, ext)                                \
     typedef ctype zel_lv_##name##_t;                                                                     \
     void lv_style_set_##name(lv_style_t* style, ctype value) {                                           \
         if (style == nullptr) {                                                                          \

@@ -32,6 +32,10 @@ void destroy(std::vector<lv_timer_t*>::iterator it) {
 
 namespace zel::lv {
 
+size_t timerCount() {
+    return static_cast<size_t>(std::count_if(g_timers.begin(), g_timers.end(), [](lv_timer_t* t) { return t != nullptr; }));
+}
+
 void timersDeleteAll() {
     for (lv_timer_t* t : g_timers) delete t;
     g_timers.clear();

@@ -1,10 +1,28 @@
 #include "LvTestKit.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <ostream>
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace zel::lvkit {
 
@@ -337,6 +355,89 @@ bool clickBtnmatrixText(FakePointer& pointer, lv_obj_t* btnm, const char* text) 
         return true;
     }
     return false;
+}
+
+// ------------------------------------------------------------------ frames
+
+bool Frame::all(const lv_area_t& a, uint32_t rgbWant) const {
+    for (lv_coord_t y = a.y1; y <= a.y2; ++y)
+        for (lv_coord_t x = a.x1; x <= a.x2; ++x)
+            if (rgb(x, y) != rgbWant) return false;
+    return true;
+}
+
+Frame grab(lv_disp_t* disp) {
+    Frame f;
+    if (disp == nullptr) disp = lv_disp_get_default();
+    const lv_color_t* px = zel_lv_headless_display_frame(disp, &f.w, &f.h);
+    if (px == nullptr) return f;
+    f.px.resize(static_cast<size_t>(f.w) * f.h);
+    for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = px[i].full;
+    return f;
+}
+
+Frame refreshAndGrab(lv_disp_t* disp) {
+    lv_refr_now(disp);
+    return grab(disp);
+}
+
+int channelDiff(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int s = 0; s < 32; s += 8)
+        d = std::max(d, std::abs(static_cast<int>((a >> s) & 0xFFu) - static_cast<int>((b >> s) & 0xFFu)));
+    return d;
+}
+
+Frame readPng(const std::string& path) {
+    Frame f;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (data == nullptr) return f;
+    f.w = w;
+    f.h = h;
+    f.px.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < f.px.size(); ++i) {
+        const unsigned char* p = data + i * 4;
+        f.px[i] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+    stbi_image_free(data);
+    return f;
+}
+
+void expectGolden(const Frame& frame, const std::string& name, int tolerance) {
+    const std::string golden = std::string(ZEL_LVKIT_GOLDEN_DIR) + "/" + name + ".png";
+    const char* update = std::getenv("ZEL_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1") {
+        ::mkdir(ZEL_LVKIT_GOLDEN_DIR, 0777);
+        EXPECT_TRUE(save_png(golden.c_str(), frame.px.data(), static_cast<uint32_t>(frame.w),
+                             static_cast<uint32_t>(frame.h), false))
+            << golden;
+        return;
+    }
+    const Frame want = readPng(golden);
+    ASSERT_FALSE(want.px.empty()) << "no golden " << golden << " (ZEL_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(want.w, frame.w) << name;
+    ASSERT_EQ(want.h, frame.h) << name;
+    size_t bad = 0;
+    int worst = 0;
+    std::vector<uint32_t> diff(frame.px.size(), 0xFFFFFFFFu);
+    for (size_t i = 0; i < frame.px.size(); ++i) {
+        const int d = channelDiff(frame.px[i], want.px[i]);
+        worst = std::max(worst, d);
+        if (d > tolerance) {
+            ++bad;
+            diff[i] = 0xFFFF0000u;
+        }
+    }
+    if (bad == 0) return;
+    const std::string out = std::string(ZEL_LVKIT_OUT_DIR);
+    ::mkdir(out.c_str(), 0777);
+    save_png((out + "/" + name + ".actual.png").c_str(), frame.px.data(), static_cast<uint32_t>(frame.w),
+             static_cast<uint32_t>(frame.h), false);
+    save_png((out + "/" + name + ".diff.png").c_str(), diff.data(), static_cast<uint32_t>(frame.w),
+             static_cast<uint32_t>(frame.h), false);
+    ADD_FAILURE() << name << ": " << bad << " pixels differ from the golden (worst channel difference " << worst
+                  << "); see " << out;
 }
 
 }  // namespace zel::lvkit

@@ -181,6 +181,33 @@ void pickDropdownOption(FakePointer& pointer, lv_obj_t* dropdown, uint16_t index
 // it.
 bool clickBtnmatrixText(FakePointer& pointer, lv_obj_t* btnm, const char* text);
 
+// A copy of what a headless display shows: w x h words 0xFFRRGGBB.
+struct Frame {
+    lv_coord_t w = 0;
+    lv_coord_t h = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(lv_coord_t x, lv_coord_t y) const { return px[static_cast<size_t>(y) * w + x]; }
+    // The RGB of a pixel (alpha dropped), 0xRRGGBB.
+    uint32_t rgb(lv_coord_t x, lv_coord_t y) const { return at(x, y) & 0xFFFFFFu; }
+    // True when every pixel of the area (inclusive) has colour rgb.
+    bool all(const lv_area_t& a, uint32_t rgb) const;
+};
+// The headless display's frame (NULL: the default display) after
+// lv_refr_now.
+Frame refreshAndGrab(lv_disp_t* disp = nullptr);
+Frame grab(lv_disp_t* disp = nullptr);
+// Largest per-channel difference between two colours.
+int channelDiff(uint32_t a, uint32_t b);
+
+// Compares a frame with tests/platform/lvgl/golden/<name>.png, every
+// channel within `tolerance`. On a difference the frame and a picture of
+// the differing pixels are left in <build>/golden-out. With
+// ZEL_UPDATE_GOLDENS=1 in the environment the golden is written instead.
+void expectGolden(const Frame& frame, const std::string& name, int tolerance = 3);
+// Reads a PNG written by save_png (or any RGBA PNG) into a frame; empty on
+// failure.
+Frame readPng(const std::string& path);
+
 // gtest fixture: a harness with a display of the given size per test.
 class LvKitTest : public ::testing::Test {
 protected:

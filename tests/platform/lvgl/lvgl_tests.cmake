@@ -46,3 +46,14 @@ if(TARGET test_platform_lvgl_image)
   find_package(GIF REQUIRED)
   target_link_libraries(test_platform_lvgl_image PRIVATE GIF::GIF)
 endif()
+
+# The renderer's tests compare the scenes the screenshot tool renders, and run
+# the tool itself.
+foreach(t render render_board)
+  if(TARGET test_platform_lvgl_${t})
+    target_link_libraries(test_platform_lvgl_${t} PRIVATE zel_lvgl_scenes)
+  endif()
+endforeach()
+if(TARGET test_platform_lvgl_render)
+  add_dependencies(test_platform_lvgl_render zel-lvgl-shot)
+endif()

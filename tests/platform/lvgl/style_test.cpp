@@ -53,7 +53,7 @@ struct RoundTrip {
     std::function<std::vector<std::string>(lv_obj_t* parent)> run;
 };
 
-#define ZEL_TEST_ROW(name, ID, num, kind, ctype, def, inh, lay)                                            \
+#define ZEL_TEST_ROW(name, ID, num, kind, ctype, def, inh, lay, ext)                                            \
     RoundTrip{#name, [](lv_obj_t* parent) {                                                                \
                   typedef ctype T;                                                                         \
                   std::vector<std::string> bad;                                                            \
@@ -80,7 +80,7 @@ struct PropId {
     const char* name;
     lv_style_prop_t id;
 };
-#define ZEL_TEST_ID(name, ID, num, kind, ctype, def, inh, lay) PropId{#name, LV_STYLE_##ID},
+#define ZEL_TEST_ID(name, ID, num, kind, ctype, def, inh, lay, ext) PropId{#name, LV_STYLE_##ID},
 const PropId kIds[] = {ZEL_LV_STYLE_PROPS(ZEL_TEST_ID)};
 
 class Style : public LvTest {

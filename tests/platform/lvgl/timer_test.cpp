@@ -1,4 +1,5 @@
 #include "platform/lvgl/LvFixture.h"
+#include "lv_internal.h"
 
 #include <functional>
 
@@ -93,7 +94,7 @@ TEST_F(Timers, DeletingTimersFromCallbacks) {
     g_other = lv_timer_create(neverRuns, 10, nullptr);
     advance(100);
     EXPECT_EQ(g_runs, (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(lv_timer_handler(), 0xFFFFFFFFu);  // none left
+    EXPECT_EQ(zel::lv::timerCount(), 1u);  // none left but the display's refresh timer
 }
 
 void createOne(lv_timer_t* t) {
@@ -144,6 +145,7 @@ TEST_F(Timers, CallbackEndingTheLoopReturnsNormally) {
 }
 
 TEST_F(Timers, HandlerReportsTimeToTheNextTimer) {
+    lv_timer_pause(disp->refr_timer);  // the display's refresh would come first
     lv_timer_t* a = lv_timer_create(recordRun, 50, nullptr);
     lv_timer_create(recordRun, 80, nullptr);
     g_tick += 20;

@@ -83,13 +83,6 @@ void lv_draw_img_dsc_init(lv_draw_img_dsc_t* dsc) {
     dsc->antialias = 1;
 }
 
-void lv_draw_rect(lv_draw_ctx_t* draw_ctx, const lv_draw_rect_dsc_t* dsc, const lv_area_t* coords) {
-    // Nothing to draw into without a context; the renderer fills this in.
-    (void)draw_ctx;
-    (void)dsc;
-    (void)coords;
-}
-
 lv_obj_draw_part_dsc_t* lv_event_get_draw_part_dsc(lv_event_t* e) {
     if (e == nullptr) return nullptr;
     if (e->code != LV_EVENT_DRAW_PART_BEGIN && e->code != LV_EVENT_DRAW_PART_END) {

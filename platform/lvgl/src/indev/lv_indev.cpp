@@ -178,21 +178,6 @@ void pointerPress(lv_indev_t* i) {
     }
 }
 
-// Turns a point of the unrotated panel into screen coordinates.
-lv_point_t rotate(const lv_disp_t* d, lv_point_t pt) {
-    const lv_disp_drv_t* drv = d->driver;
-    const unsigned rot = drv->rotated;
-    if (rot == 2 || rot == 3) {
-        pt.x = drv->hor_res - pt.x - 1;
-        pt.y = drv->ver_res - pt.y - 1;
-    }
-    if (rot == 1 || rot == 3) {
-        lv_coord_t tmp = pt.y;
-        pt.y = pt.x;
-        pt.x = drv->ver_res - tmp - 1;
-    }
-    return pt;
-}
 
 void processPointer(lv_indev_t* i, const lv_indev_data_t& data) {
     Proc& p = i->proc;
@@ -200,7 +185,7 @@ void processPointer(lv_indev_t* i, const lv_indev_data_t& data) {
     p.prev_raw_point = held ? p.raw_point : data.point;
     p.raw_point = data.point;
     lv_disp_t* d = i->driver->disp;
-    lv_point_t pt = rotate(d, data.point);
+    lv_point_t pt = zel::lv::panelToScreen(d->driver, data.point);
     const lv_coord_t w = lv_disp_get_hor_res(d);
     const lv_coord_t h = lv_disp_get_ver_res(d);
     pt.x = std::clamp<lv_coord_t>(pt.x, 0, w - 1);

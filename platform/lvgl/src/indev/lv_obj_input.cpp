@@ -89,6 +89,12 @@ void objEventBase(const lv_obj_class_t* /*class_p*/, lv_event_t* e) {
     case LV_EVENT_DEFOCUSED:
         lv_obj_clear_state(obj, LV_STATE_FOCUSED | LV_STATE_EDITED | LV_STATE_FOCUS_KEY);
         break;
+    case LV_EVENT_REFR_EXT_DRAW_SIZE:
+    case LV_EVENT_COVER_CHECK:
+    case LV_EVENT_DRAW_MAIN:
+    case LV_EVENT_DRAW_POST:
+        objDrawEvent(e);
+        break;
     default:
         break;
     }

@@ -1,0 +1,79 @@
+// The draw context and the drawing primitives' common ground: a cairo
+// context over a buffer of screen pixels, the paint step every primitive
+// goes through (clip, opacity, blend mode) and the one place where straight
+// ARGB meets cairo's premultiplied form. Internal: no public header sees
+// cairo.
+#pragma once
+
+#include "lv_internal.h"
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Pixels are lv_color_t words (0xAARRGGBB) that cairo reads as ARGB32: the
+// same bytes only on a little-endian machine.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "lv_color_t words are cairo's ARGB32 on little-endian only");
+
+struct _lv_draw_ctx_t {
+    cairo_t* cr = nullptr;
+    cairo_surface_t* surface = nullptr;
+    lv_area_t buf_area{0, 0, -1, -1};  // the screen area the buffer holds
+    lv_area_t clip{0, 0, -1, -1};      // drawing stays inside (screen coordinates)
+};
+
+namespace zel::lv::draw {
+
+// A context over `px` (stride = width of `area`) showing screen area `area`:
+// drawing uses screen coordinates. Released by the destructor.
+class Canvas {
+public:
+    Canvas(uint32_t* px, const lv_area_t& area);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    bool ok() const { return ctx_.cr != nullptr; }
+    lv_draw_ctx_t* ctx() { return &ctx_; }
+
+private:
+    lv_draw_ctx_t ctx_;
+};
+
+// Opacity below this draws nothing; from kOpaCover on it covers.
+constexpr lv_opa_t kOpaMin = 3;
+constexpr lv_opa_t kOpaCover = 253;
+inline bool visible(lv_opa_t opa) { return opa >= kOpaMin; }
+inline double alphaOf(lv_opa_t opa) { return opa >= kOpaCover ? 1.0 : opa / 255.0; }
+// a * b / 255, the way opacities combine.
+inline lv_opa_t opaMix(lv_opa_t a, lv_opa_t b) {
+    if (b >= kOpaCover) return a;
+    if (a >= kOpaCover) return b;
+    return static_cast<lv_opa_t>((static_cast<unsigned>(a) * b + 127) / 255);
+}
+// The colour's RGB at `opa` (its alpha byte is not an opacity).
+void setSource(cairo_t* cr, lv_color_t c, lv_opa_t opa);
+void addStop(cairo_pattern_t* pat, double offset, lv_color_t c, lv_opa_t opa);
+
+// Every primitive paints through here: `draw` builds its shape and source
+// on `cr` and fills or paints it; it lands inside the context's clip and
+// `bounds` (the primitive's extent, screen coordinates) in blend mode
+// `mode`. Nothing happens when the two do not meet.
+void paint(lv_draw_ctx_t* ctx, lv_blend_mode_t mode, const lv_area_t& bounds,
+           const std::function<void(cairo_t* cr)>& draw);
+
+// A path of the box with arcs of radius `r` at its corners (r clamped to
+// half the shorter side); x, y, w, h in pixel edges.
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+// The radius to use for `area`: at most half its shorter side.
+lv_coord_t clampRadius(const lv_area_t& area, lv_coord_t radius);
+
+// Copies a w x h block turned by `rot` quarter turns the way the display's
+// screen turns to its panel (rot 1 and 3: the copy is h wide).
+void copyTurned(const lv_disp_drv_t* drv, const uint32_t* src, const lv_area_t& area, uint32_t* dst,
+                lv_area_t* turned);
+// The panel area a screen area of `drv` lands on.
+lv_area_t areaToPanel(const lv_disp_drv_t* drv, const lv_area_t& area);
+
+}  // namespace zel::lv::draw

@@ -1,0 +1,100 @@
+#include "scenes.h"
+
+#include <cstring>
+
+namespace zel::lvscenes {
+namespace {
+
+void padAll(lv_obj_t* o, lv_coord_t v) {
+    lv_obj_set_style_pad_top(o, v, 0);
+    lv_obj_set_style_pad_bottom(o, v, 0);
+    lv_obj_set_style_pad_left(o, v, 0);
+    lv_obj_set_style_pad_right(o, v, 0);
+}
+
+// A plain object with every look of its own (no theme border or radius).
+lv_obj_t* plain(lv_obj_t* parent, lv_coord_t x, lv_coord_t y, lv_coord_t w, lv_coord_t h, uint32_t bg) {
+    lv_obj_t* o = lv_obj_create(parent);
+    lv_obj_set_pos(o, x, y);
+    lv_obj_set_size(o, w, h);
+    lv_obj_set_style_radius(o, 0, 0);
+    lv_obj_set_style_border_width(o, 0, 0);
+    padAll(o, 0);
+    lv_obj_set_style_bg_color(o, lv_color_hex(bg), 0);
+    lv_obj_set_style_bg_opa(o, LV_OPA_COVER, 0);
+    return o;
+}
+
+// A page as project pages style themselves: a gradient background, a
+// border of 2 drawn before the children and padding of minus the border,
+// so a child at (0, 0) covers the border's corner.
+void plainPage(lv_obj_t* scr) {
+    lv_obj_set_style_bg_color(scr, lv_color_hex(0xF4F4F4), 0);
+    lv_obj_t* page = plain(scr, 20, 20, 280, 200, 0xDDE6F0);
+    lv_obj_set_style_bg_grad_color(page, lv_color_hex(0x8FA8C8), 0);
+    lv_obj_set_style_bg_grad_dir(page, LV_GRAD_DIR_VER, 0);
+    lv_obj_set_style_border_width(page, 2, 0);
+    lv_obj_set_style_border_color(page, lv_color_hex(0x203040), 0);
+    lv_obj_set_style_border_post(page, false, 0);
+    padAll(page, -2);
+    plain(page, 0, 0, 120, 60, 0xC03030);
+    lv_obj_t* button = plain(page, 150, 120, 100, 50, 0x2E7D32);
+    lv_obj_set_style_radius(button, 8, 0);
+    lv_obj_set_style_outline_width(button, 3, 0);
+    lv_obj_set_style_outline_pad(button, 2, 0);
+    lv_obj_set_style_outline_color(button, lv_color_hex(0x1E88E5), 0);
+}
+
+// Gradients, corners, border sides and blend modes side by side.
+void shapes(lv_obj_t* scr) {
+    lv_obj_set_style_bg_color(scr, lv_color_hex(0xFFFFFF), 0);
+    lv_obj_t* hor = plain(scr, 10, 10, 140, 60, 0xFF0000);
+    lv_obj_set_style_bg_grad_color(hor, lv_color_hex(0x0000FF), 0);
+    lv_obj_set_style_bg_grad_dir(hor, LV_GRAD_DIR_HOR, 0);
+    lv_obj_set_style_bg_main_stop(hor, 64, 0);
+    lv_obj_set_style_bg_grad_stop(hor, 192, 0);
+    lv_obj_t* ver = plain(scr, 170, 10, 140, 60, 0xFFFF00);
+    lv_obj_set_style_bg_grad_color(ver, lv_color_hex(0x008000), 0);
+    lv_obj_set_style_bg_grad_dir(ver, LV_GRAD_DIR_VER, 0);
+    lv_obj_t* round = plain(scr, 10, 90, 80, 60, 0x3060C0);
+    lv_obj_set_style_radius(round, 16, 0);
+    lv_obj_set_style_border_width(round, 4, 0);
+    lv_obj_set_style_border_color(round, lv_color_hex(0x000000), 0);
+    lv_obj_t* bottom = plain(scr, 110, 90, 80, 60, 0xE0E0E0);
+    lv_obj_set_style_radius(bottom, 10, 0);
+    lv_obj_set_style_border_width(bottom, 5, 0);
+    lv_obj_set_style_border_color(bottom, lv_color_hex(0xC00000), 0);
+    lv_obj_set_style_border_side(bottom, LV_BORDER_SIDE_BOTTOM, 0);
+    lv_obj_t* sides = plain(scr, 210, 90, 80, 60, 0xE0E0E0);
+    lv_obj_set_style_border_width(sides, 5, 0);
+    lv_obj_set_style_border_color(sides, lv_color_hex(0x0000C0), 0);
+    lv_obj_set_style_border_side(sides, LV_BORDER_SIDE_LEFT | LV_BORDER_SIDE_RIGHT, 0);
+    lv_obj_t* base = plain(scr, 10, 170, 300, 60, 0x404040);
+    const lv_blend_mode_t modes[] = {LV_BLEND_MODE_NORMAL, LV_BLEND_MODE_ADDITIVE, LV_BLEND_MODE_SUBTRACTIVE,
+                                     LV_BLEND_MODE_MULTIPLY};
+    for (int i = 0; i < 4; ++i) {
+        lv_obj_t* o = plain(base, 10 + i * 72, 10, 60, 40, 0x808080);
+        lv_obj_set_style_blend_mode(o, modes[i], 0);
+    }
+}
+
+const Scene kScenes[] = {
+    {"plain_page", "a page with a gradient, a border under a child, and a button with an outline", plainPage},
+    {"shapes", "gradients, rounded corners, border sides and blend modes", shapes},
+};
+
+}  // namespace
+
+const Scene* all(size_t* count) {
+    if (count) *count = sizeof kScenes / sizeof kScenes[0];
+    return kScenes;
+}
+
+const Scene* find(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const Scene& s : kScenes)
+        if (std::strcmp(s.name, name) == 0) return &s;
+    return nullptr;
+}
+
+}  // namespace zel::lvscenes
