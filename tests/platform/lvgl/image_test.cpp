@@ -45,7 +45,12 @@ protected:
         const std::string k = kind;
         int ok = 0;
         if (k == "png") ok = stbi_write_png(p.c_str(), w, h, 3, rgb.data(), w * 3);
-        if (k == "jpg") ok = stbi_write_jpg(p.c_str(), w, h, 3, rgb.data(), 90);
+        // stb's JPEG writer shifts negative numbers (undefined behaviour the
+        // sanitizer build stops at): the layer's own JPEG writer serves.
+        if (k == "jpg") {
+            const std::vector<uint32_t> argb(size_t(w) * h, 0xFF404040u);
+            ok = save_png(p.c_str(), argb.data(), uint32_t(w), uint32_t(h), true) ? 1 : 0;
+        }
         if (k == "bmp") ok = stbi_write_bmp(p.c_str(), w, h, 3, rgb.data());
         EXPECT_NE(ok, 0) << p;
         return p;
