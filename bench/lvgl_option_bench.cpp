@@ -9,22 +9,12 @@
 #include "lvgl.h"
 #include "zel_lvgl_ext.h"
 
+#include "LvBench.h"
+
 namespace {
 
-uint32_t g_tick = 0;
-uint32_t fakeTick() { return g_tick; }
-
-struct Lib {
-    Lib() {
-        zel_lv_tick_set_source(fakeTick);
-        lv_init();
-        zel_lv_headless_display_create(1024, 600);
-    }
-    ~Lib() {
-        lv_deinit();
-        zel_lv_tick_set_source(nullptr);
-    }
-};
+using zel_bench::g_tick;
+using zel_bench::Lib;
 
 void addOptions(benchmark::State& state, uint32_t pos) {
     Lib lib;

@@ -11,23 +11,12 @@
 #include "lvgl.h"
 #include "zel_lvgl_ext.h"
 
+#include "LvBench.h"
+
 namespace {
 
-uint32_t g_tick = 0;
-uint32_t fakeTick() { return g_tick; }
-
-struct Lib {
-    lv_disp_t* disp = nullptr;
-    Lib() {
-        zel_lv_tick_set_source(fakeTick);
-        lv_init();
-        disp = zel_lv_headless_display_create(1024, 600);
-    }
-    ~Lib() {
-        lv_deinit();
-        zel_lv_tick_set_source(nullptr);
-    }
-};
+using zel_bench::g_tick;
+using zel_bench::Lib;
 
 // A page as a panel shows it: a header, a grid of rounded buttons with
 // borders, a gradient panel.
