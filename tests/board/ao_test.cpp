@@ -197,6 +197,9 @@ TEST_F(Ao, RunTimeAndQueriesWhilePlaying) {
     EXPECT_EQ(zel_ao_getDuration(), 1u);
     const uint32_t early = zel_ao_getCurTime();
     for (int i = 0; i < 40; i++) {
+        // Moving the clock while the sender is between a refusal and its
+        // sleep would push that sleep's end past the move: wait until it is held.
+        ASSERT_TRUE(clock().waitHeld(1));
         const size_t before = mi_fake_ao_sink_size();
         clock().advanceMs(100);
         ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() > before; }));
