@@ -57,6 +57,8 @@
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
+#include "widgets/ZELAsyncWorker.h"
+#include "widgets/ZELHttp.h"
 #include "widgets/ZELPage.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
@@ -393,6 +395,54 @@ bool showFieldDevice(zel::IDevice* plc, zel::data::DInt* counter, zel::data::DFl
     return seen == 3 && reached && readBack;
 }
 
+// A loopback server answering one HTTP request, for the HTTP client.
+class OneShotHttpServer {
+public:
+    OneShotHttpServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string req;
+            char buf[1024];
+            ssize_t n;
+            while (req.find("\r\n\r\n") == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+                req.append(buf, static_cast<size_t>(n));
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\nhello from zel!";
+            ::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    ~OneShotHttpServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A synchronous GET against the server above (libcurl is loaded at run time).
+void showHttp() {
+    OneShotHttpServer server;
+    zel::ZELHttp http(zel::getRuntime(), nullptr, "demo_http");
+    const int id = http.get("http://127.0.0.1:" + std::to_string(server.port()) + "/hello");
+    std::printf("demo: HTTP GET request %d: status %ld, transfer code %d, body \"%s\"\n", id, http.responseCode,
+                http.curlCode, http.response.c_str());
+}
+
 class DemoWindow : public zel::ZELPage {
 public:
     DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {}
@@ -449,6 +499,16 @@ public:
         showPages();
         showButtonSteps();
         showScreen();
+        showHttp();
+        // A periodic worker: three actions on its thread, then the user-
+        // interface thread stops it and its finish handler reports.
+        pulseRx_.app = this;
+        pulseRx_.ui = zel::ZelLooper::currentLooper();
+        pulse_ = new zel::ZELAsyncWorker(getRuntime(), nullptr, "demo_pulse");
+        pulse_->onActionHandler(&pulseRx_, static_cast<zel::LvEventHandler>(&PulseRx::acted));
+        pulse_->onFinishHandler(&pulseRx_, static_cast<zel::LvEventHandler>(&PulseRx::finished));
+        pulse_->setPeriod(20);
+        pulse_->start();
         // A page timer: two firings 100 ms apart; the application quits
         // once they and the background job are done.
         timer_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_timer", false);
@@ -502,9 +562,11 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2) return;
+        if (!hookDone_ || timerRx_.fires < 2 || !pulseRx_.finishedOnUi) return;
         delete timer_;
         timer_ = nullptr;
+        delete pulse_;
+        pulse_ = nullptr;
         quit();
     }
 
@@ -517,6 +579,25 @@ private:
         }
         int fires = 0;
         DemoApp* app = nullptr;
+    };
+
+    // The periodic worker's handlers.
+    struct PulseRx : zel::ZelObject {
+        void acted(uint16_t, zel::LvEvent) {
+            if (++actions != 3) return;
+            DemoApp* a = app;
+            ui->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [a] { a->pulse_->stop(); }));
+        }
+        void finished(uint16_t code, zel::LvEvent) {
+            finishedOnUi = std::this_thread::get_id() == g_uiThread;
+            std::printf("demo: periodic worker acted %d times, finished (event %u) on the %s thread\n", actions.load(),
+                        static_cast<unsigned>(code), finishedOnUi ? "user-interface" : "wrong");
+            app->quitWhenDone();
+        }
+        std::atomic<int> actions{0};
+        bool finishedOnUi = false;
+        DemoApp* app = nullptr;
+        zel::ZelLooper* ui = nullptr;
     };
 
     // One system text in three languages, and where the default font came from.
@@ -600,6 +681,8 @@ private:
     zel::ZELPage* cmdWin_ = nullptr;
     zel::ZELTimer* timer_ = nullptr;
     TimerRx timerRx_;
+    PulseRx pulseRx_;
+    zel::ZELAsyncWorker* pulse_ = nullptr;
     bool hookDone_ = false;
     zel::IDevice* plc_ = nullptr;
     zel::data::DInt* counter_ = nullptr;
