@@ -5,6 +5,7 @@
 #define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -17,7 +18,7 @@
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
 #include "util/internal/UrlRedact.h"
-#include "widgets/internal/HttpLibraryFiles.h"
+#include "widgets/internal/HttpTestSettings.h"
 
 // Stored pages and peers rely on these option numbers.
 static_assert(CURLOPT_URL == 10002, "option number");
@@ -93,6 +94,8 @@ std::mutex& curlInitMutex() {
 // renew the handle afterwards.
 thread_local bool g_http_force_no_reuse = false;
 
+std::atomic<int> g_liveHttpCores{0};
+
 constexpr uint16_t kFirstRequestId = 10001;
 constexpr uint16_t kLastRequestId = 19999;
 constexpr uint16_t kHttpRequestDone = 16;
@@ -124,9 +127,13 @@ struct ZELHttpCore {
     // Texts handed to the handle, kept while it may point at them.
     std::map<int, std::string> texts;
 
+    ZELHttpCore() { g_liveHttpCores.fetch_add(1); }
     ~ZELHttpCore() {
         if (handle) dll_curl_easy_cleanup(handle);
+        g_liveHttpCores.fetch_sub(1);
     }
+    ZELHttpCore(const ZELHttpCore&) = delete;
+    ZELHttpCore& operator=(const ZELHttpCore&) = delete;
 
     static int onProgress(void* core, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<ZELHttpCore*>(core)->abandoned.load() ? 1 : 0;
@@ -246,6 +253,7 @@ size_t ZELHttpInfo::readCallback(char* buffer, size_t size, size_t count, std::i
 namespace widgets {
 namespace internal {
 bool setCurlLibraryFiles(std::vector<std::string> files) { return curlBinding().replaceFiles(std::move(files)); }
+int liveHttpTransferStates() { return g_liveHttpCores.load(); }
 }  // namespace internal
 }  // namespace widgets
 

@@ -31,7 +31,7 @@
 #include "util/Debug.h"
 #include "widgets/ZELAsyncWorker.h"
 #include "widgets/ZELHttp.h"
-#include "widgets/internal/HttpLibraryFiles.h"
+#include "widgets/internal/HttpTestSettings.h"
 
 extern char** environ;
 
@@ -337,7 +337,10 @@ TEST(ZELHttp, DestroyedDuringADownload) {
             delete http;
             destroyed = true;
         };
-        quitWhen(app, [&] { return destroyed && !exists(target + ".part"); });
+        // Ends once the transfer's job and its worker are gone too.
+        quitWhen(app, [&] {
+            return destroyed && !exists(target + ".part") && zel::widgets::internal::liveHttpTransferStates() == 0;
+        });
         StdoutCapture err(2);
         app->init();
         err.take();
