@@ -167,9 +167,11 @@ void flushOperationLogAtShutdown(IRuntime*) {
     if (OpLogMgr* m = g_opLogMgr.load(std::memory_order_acquire)) internal::OpLogAccess::flush(*m);
 }
 
-// Installed while the library loads; never freed.
+// Installed while the library loads; never freed, and reachable from here
+// while a test has another sink installed.
+OpLogSink* const g_opLogSink = new OpLogSink();
 const bool g_opLogInstalled = [] {
-    Wiring::installOpLog(new OpLogSink());
+    Wiring::installOpLog(g_opLogSink);
     base::internal::ShutdownHooks hooks = Wiring::shutdownHooks();
     hooks.flushOperationLog = &flushOperationLogAtShutdown;
     Wiring::installShutdownHooks(hooks);

@@ -193,7 +193,7 @@ SampleMgr* SampleMgr::getInstance(IRuntime* runtime) {
     if (SampleMgr* m = g_sampleMgr.load(std::memory_order_acquire)) return m;
     // Never freed: stopped at shutdown, while pages may still be bound to its
     // views and live tables.
-    auto* m = new SampleMgr(runtime);
+    auto* m = new SampleMgr();
     g_sampleRuntime = runtime;
     g_sampleMgr.store(m, std::memory_order_release);
     return m;

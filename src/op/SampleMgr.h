@@ -94,8 +94,7 @@ public:
     static std::vector<DSTaskTriHandler*> vct_DSTaskTriHandler;
 
 private:
-    explicit SampleMgr(IRuntime* runtime) : runtime_(runtime) {}
-    IRuntime* runtime_;
+    SampleMgr() = default;
 };
 
 }  // namespace op
