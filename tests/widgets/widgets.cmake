@@ -19,6 +19,12 @@ if(TARGET test_widgets_style_alloc)
   target_link_libraries(test_widgets_style_alloc PRIVATE zel_lvgl_testkit)
 endif()
 
+# The operation-log tests drive the writer through the operations' waiter and
+# read the file with the sqlite3 tool.
+if(TARGET test_widgets_oplog)
+  target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
+endif()
+
 # The down-sampling comparison runs some 300,000 reductions against the
 # reference; unoptimised sanitizer code would take minutes for it.
 if(TARGET test_widgets_lttb AND ZEL_SANITIZE)
