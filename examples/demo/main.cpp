@@ -39,6 +39,7 @@
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/internal/NullObjects.h"
+#include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "db/DBMgr.h"
@@ -453,6 +454,14 @@ void defineSample() {
     std::printf("demo: sampling definition 1 (plc1 every 1000 ms) %s\n", ok ? "written" : "NOT written");
 }
 
+// The operation log once the application is gone: its last entries were
+// written at shutdown.
+void showOperationLog() {
+    const std::string rows = sqliteTool("./data/operationlog.db",
+                                        "SELECT LID, TDATE, UID, WIN, CNAME, ACTION, TAG_NAME, INFORMATION FROM S_OPLOG");
+    std::printf("demo: operation log rows:\n%s\n", rows.empty() ? "(none)" : rows.c_str());
+}
+
 // What the sampling left behind once the application is gone: its file, and
 // every file under ./data.
 bool showSampleFile() {
@@ -521,6 +530,11 @@ public:
         showUsers(mVarMgr);
         showPages();
         showButtonSteps();
+        // What a switch and a slider hand the operation log when the user
+        // moves them.
+        zel::base::internal::Wiring::opLog()->add("demo_window", "demo_switch", "switch", "demo_level", "开关值0 -> 1");
+        zel::base::internal::Wiring::opLog()->add("demo_window", "demo_slider", "index change", "plc1_setpoint",
+                                                  "1200 -> 1300");
         showScreen();
         // Sampling: the definition starts after five seconds; the
         // application stays about eight, so a few rows are taken.
@@ -729,6 +743,7 @@ int main() {
     app->init();
     step("init returned");
     g_controller.stop();
+    showOperationLog();
     const bool sampled = showSampleFile();
 
     const std::vector<std::string> expected = {
