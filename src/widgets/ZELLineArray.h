@@ -3,6 +3,7 @@
 // horizontal and vertical rules. Not a widget: the lines are children of the
 // parent and are deleted with it; the array only keeps them in order. Set
 // the five settings before adding lines. User-interface thread only.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
