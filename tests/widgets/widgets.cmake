@@ -23,3 +23,9 @@ endif()
 if(TARGET test_widgets_spinner_led_qr)
   target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN)
 endif()
+
+# The operation-log tests drive the writer through the operations' waiter and
+# read the file with the sqlite3 tool.
+if(TARGET test_widgets_oplog)
+  target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
+endif()
