@@ -111,7 +111,6 @@ private:
     uint8_t dimLevel_ = 1;
     uint8_t ssType_ = 0;
     uint8_t ssStatus_ = 0;
-    uint8_t blStatus_ = 0;
     std::atomic<uint8_t> inputSeen_{0};
 
     std::unique_ptr<Private> d_;

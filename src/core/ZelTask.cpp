@@ -119,6 +119,7 @@ void* ZelTaskBase::operator new(std::size_t size) {
 }
 
 void ZelTaskBase::operator delete(void* p, std::size_t size) {
+    (void)size;  // only the pool looks at it
     if (!p) return;
 #if ZEL_TASK_POOL
     if (size <= kTaskBlockSize) {
