@@ -567,11 +567,15 @@ TEST_F(PageManager, HooksOfTheNeighbours) {
     EXPECT_EQ(none.getCurrentPage(), nullptr);
 }
 
+// What the page manager does by itself; the export helper it builds
+// belongs to the operations subsystem and is left out here.
 TEST_F(PageManager, ConstructionTouchesNoFiles) {
+    Wiring::ExportHelperFactory exportBefore = Wiring::installExportHelperFactory(nullptr);
     TempCwd cwd;
     {
         PageMgrBase other(&app);
     }
+    Wiring::installExportHelperFactory(exportBefore);
     DIR* d = ::opendir(".");
     ASSERT_NE(d, nullptr);
     int entries = 0;

@@ -7,7 +7,9 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/NullObjects.h"
+#include "lvgl.h"
 #include "util/Debug.h"
+#include "widgets/internal/LabelOverlay.h"
 
 namespace zel {
 namespace base {
@@ -114,6 +116,7 @@ std::atomic<Wiring::LanguageManagerFactory> g_languageFactory{nullptr};
 std::atomic<Wiring::PageManagerFactory> g_pageFactory{nullptr};
 std::atomic<Wiring::OverlayFactory> g_overlayFactory{nullptr};
 std::atomic<Wiring::ExportHelperFactory> g_exportHelperFactory{nullptr};
+std::atomic<Wiring::TablePageSize> g_tablePageSize{nullptr};
 
 std::atomic<void (*)(IRuntime*)> g_removeTimers{nullptr};
 std::atomic<void (*)(IRuntime*)> g_destroySampling{nullptr};
@@ -160,7 +163,10 @@ IPageManager* Wiring::makePageManager(IApplication* app) {
 
 IOverlay* Wiring::makeOverlay(IRuntime* runtime) {
     OverlayFactory f = g_overlayFactory.load(std::memory_order_acquire);
-    return f ? f(runtime) : new NullOverlay();
+    if (f) return f(runtime);
+    // The real overlay needs a display; headless runtimes log the messages.
+    if (lv_disp_get_default()) return new widgets::internal::LabelOverlay(runtime);
+    return new NullOverlay();
 }
 
 Wiring::FontManagerFactory Wiring::installFontManagerFactory(FontManagerFactory factory) {
@@ -237,6 +243,15 @@ void Wiring::mediaCloseAll(int waitMs) {
 
 Wiring::MediaCloseAll Wiring::installMediaCloseAll(MediaCloseAll hook) {
     return g_mediaCloseAll.exchange(hook, std::memory_order_acq_rel);
+}
+
+int Wiring::tablePageSize(ZELWidget* widget) {
+    TablePageSize f = g_tablePageSize.load(std::memory_order_acquire);
+    return f ? f(widget) : 0;
+}
+
+Wiring::TablePageSize Wiring::installTablePageSize(TablePageSize fn) {
+    return g_tablePageSize.exchange(fn, std::memory_order_acq_rel);
 }
 
 ShutdownHooks Wiring::shutdownHooks() {

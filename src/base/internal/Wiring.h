@@ -144,6 +144,8 @@ public:
     static IDeviceManager* makeDeviceManager(IRuntime* runtime);
     static ILanguageManager* makeLanguageManager(IRuntime* runtime);
     static IPageManager* makePageManager(IApplication* app);
+    // Without a factory: the page-and-label overlay when the graphics layer
+    // has a default display, else the stand-in that logs each text.
     static IOverlay* makeOverlay(IRuntime* runtime);
     static FontManagerFactory installFontManagerFactory(FontManagerFactory factory);
     static DeviceManagerFactory installDeviceManagerFactory(DeviceManagerFactory factory);
@@ -246,6 +248,12 @@ public:
     static IAlarmViews* installAlarmViews(IAlarmViews* views);
     static ICellEditor* cellEditor();
     static ICellEditor* installCellEditor(ICellEditor* editor);
+    // The page size a table widget shows, which the managers binding a paged
+    // view to it give that view; 0 or less keeps the view's own. The
+    // stand-in answers 0 until the table widget installs its own.
+    using TablePageSize = int (*)(ZELWidget*);
+    static int tablePageSize(ZELWidget* widget);
+    static TablePageSize installTablePageSize(TablePageSize fn);
 };
 
 }  // namespace internal
