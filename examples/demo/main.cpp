@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -72,6 +73,8 @@
 #include "widgets/ZELLine.h"
 #include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
+#include "widgets/ZELSlider.h"
+#include "widgets/ZELSwitch.h"
 #include "widgets/ZELQRCode.h"
 #include "widgets/ZELSpinner.h"
 #include "zel_lvgl_ext.h"
@@ -478,6 +481,67 @@ void showHttp() {
                 http.curlCode, http.response.c_str());
 }
 
+// A pointer device that plays a script, one reading per step, as a finger
+// on the panel would.
+class ScriptedPointer {
+public:
+    struct Step {
+        lv_coord_t x, y;
+        bool pressed;
+    };
+    void start(std::vector<Step> steps, std::function<void()> done) {
+        steps_ = std::move(steps);
+        done_ = std::move(done);
+        lv_indev_drv_init(&drv_);
+        drv_.type = LV_INDEV_TYPE_POINTER;
+        drv_.read_cb = &ScriptedPointer::read;
+        drv_.user_data = this;
+        indev_ = lv_indev_drv_register(&drv_);
+    }
+    ~ScriptedPointer() {
+        if (indev_) lv_indev_delete(indev_);
+    }
+    bool finished() const { return next_ >= steps_.size(); }
+    // Touch, hold for three readings, let go.
+    static void tap(std::vector<Step>& s, lv_coord_t x, lv_coord_t y) {
+        for (int i = 0; i < 3; ++i) s.push_back({x, y, true});
+        for (int i = 0; i < 2; ++i) s.push_back({x, y, false});
+    }
+    static void drag(std::vector<Step>& s, lv_point_t from, lv_point_t to, int n) {
+        for (int i = 0; i <= n; ++i)
+            s.push_back({static_cast<lv_coord_t>(from.x + (to.x - from.x) * i / n),
+                         static_cast<lv_coord_t>(from.y + (to.y - from.y) * i / n), true});
+        for (int i = 0; i < 2; ++i) s.push_back({to.x, to.y, false});
+    }
+
+private:
+    static void read(lv_indev_drv_t* drv, lv_indev_data_t* data) {
+        auto* self = static_cast<ScriptedPointer*>(drv->user_data);
+        if (self->steps_.empty()) return;
+        const Step& st = self->steps_[std::min(self->next_, self->steps_.size() - 1)];
+        data->point.x = st.x;
+        data->point.y = st.y;
+        data->state = st.pressed ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+        if (self->next_ < self->steps_.size() && ++self->next_ == self->steps_.size() && self->done_)
+            zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(nullptr, self->done_));
+    }
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    std::function<void()> done_;
+    lv_indev_drv_t drv_{};
+    lv_indev_t* indev_ = nullptr;
+};
+
+// Prints each write the input widgets make to their variables.
+struct WriteWatcher : zel::ZelObject {
+    void changed(zel::ZelObject* sender, zel::IVariable* v) {
+        const char* who = sender == sw ? "the switch" : sender == slider ? "the slider" : "someone else";
+        std::printf("demo: %s wrote %s = %s\n", who, v->getName().c_str(), v->toStr(0).c_str());
+    }
+    zel::ZelObject* sw = nullptr;
+    zel::ZelObject* slider = nullptr;
+};
+
 class DemoWindow : public zel::ZELPage {
 public:
     DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {}
@@ -638,6 +702,7 @@ public:
         showScreen();
         showDisplayWidgets();
         showHttp();
+        showInputWidgets();
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;
@@ -709,7 +774,8 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !pulseRx_.finishedOnUi) return;
+        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !pulseRx_.finishedOnUi || !inputsDone_) return;
+        finishInputWidgets();
         delete timer_;
         timer_ = nullptr;
         delete sampleWait_;
@@ -770,6 +836,59 @@ private:
     };
     SampleRx sampleRx_;
     zel::ZELTimer* sampleWait_ = nullptr;
+
+    // A switch and a slider bound to variables, flipped and dragged by a
+    // scripted pointer; a guarded switch asks the confirm box first.
+    void showInputWidgets() {
+        auto* sw = dynamic_cast<zel::data::TInt*>(mVarMgr->add("demo_switch", 0, ""));
+        auto* level = dynamic_cast<zel::data::TInt*>(mVarMgr->add("demo_slider", 0, ""));
+        auto* guarded = dynamic_cast<zel::data::TInt*>(mVarMgr->add("demo_guarded", 0, ""));
+        if (!sw || !level || !guarded) {
+            std::printf("demo: input widget variables missing\n");
+            inputsDone_ = true;
+            return;
+        }
+        switch_ = new zel::ZELSwitch(getRuntime(), nullptr, "demo_sw");
+        switch_->setMainArg(20, 400, 60, 30, false, false);
+        switch_->bindData(sw);
+        slider_ = new zel::ZELSlider(getRuntime(), nullptr, "demo_slider");
+        slider_->setMainArg(120, 405, 200, 20, 10, 0, 100, false);
+        slider_->bindData(level);
+        guardedSwitch_ = new zel::ZELSwitch(getRuntime(), nullptr, "demo_guarded_sw");
+        guardedSwitch_->setMainArg(360, 400, 60, 30, false, false);
+        guardedSwitch_->bindData(guarded);
+        guardedSwitch_->setConfirm(true, "Switch the pump on?");
+        writes_.sw = switch_;
+        writes_.slider = slider_;
+        for (zel::data::TInt* v : {sw, level, guarded})
+            v->changed.connect(&writes_, &WriteWatcher::changed, zel::CONNECT_DIRECT);
+        std::vector<ScriptedPointer::Step> script;
+        ScriptedPointer::tap(script, 50, 415);
+        ScriptedPointer::drag(script, {130, 415}, {270, 415}, 6);
+        ScriptedPointer::tap(script, 390, 415);
+        finger_.start(std::move(script), [this] {
+            std::printf("demo: guarded switch is %s after its confirm box answered; demo_guarded reads %s\n",
+                        guardedSwitch_->isOn() ? "on" : "off", mVarMgr->get("demo_guarded")->toStr(0).c_str());
+            inputsDone_ = true;
+            quitWhenDone();
+        });
+    }
+    void finishInputWidgets() {
+        for (const char* name : {"demo_switch", "demo_slider", "demo_guarded"})
+            if (zel::IVariable* v = mVarMgr->get(name)) v->changed.disconnect(&writes_, &WriteWatcher::changed);
+        delete switch_;
+        delete slider_;
+        delete guardedSwitch_;
+        switch_ = nullptr;
+        slider_ = nullptr;
+        guardedSwitch_ = nullptr;
+    }
+    ScriptedPointer finger_;
+    WriteWatcher writes_;
+    zel::ZELSwitch* switch_ = nullptr;
+    zel::ZELSlider* slider_ = nullptr;
+    zel::ZELSwitch* guardedSwitch_ = nullptr;
+    bool inputsDone_ = false;
 
     // One system text in three languages, and where the default font came from.
     void showLanguages() {
