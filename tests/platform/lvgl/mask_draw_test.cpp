@@ -48,7 +48,9 @@ protected:
         lv_obj_set_style_bg_opa(s, LV_OPA_COVER, 0);
     }
     void TearDown() override {
-        for (int16_t i = 0; i < _LV_MASK_MAX_NUM; ++i) lv_draw_mask_free_param(lv_draw_mask_remove_id(i));
+        // The tests own their parameter blocks (gone by now): only the
+        // slots are emptied.
+        for (int16_t i = 0; i < _LV_MASK_MAX_NUM; ++i) lv_draw_mask_remove_id(i);
         LvKitTest::TearDown();
     }
     Frame frame() {
