@@ -532,6 +532,8 @@ void lv_indev_enable(lv_indev_t* indev, bool en) {
     if (knownOrWarn(indev, __func__)) indev->proc.disabled = !en;
 }
 
+lv_indev_drv_t* zel_lv_indev_get_driver(lv_indev_t* indev) { return indev ? indev->driver : nullptr; }
+
 lv_indev_t* lv_indev_get_next(lv_indev_t* indev) {
     if (indev == nullptr) return g_indevs.empty() ? nullptr : g_indevs.front();
     auto it = std::find(g_indevs.begin(), g_indevs.end(), indev);
