@@ -132,6 +132,18 @@ void lv_table_set_selected_cell(lv_obj_t * obj, uint16_t row, uint16_t col);
 /* Table: the height of a row as laid out now (0 outside the grid). */
 lv_coord_t lv_table_get_row_height(lv_obj_t * obj, uint16_t row);
 
+/* Text area pre-input hook: called with the text area and the text about
+ * to be inserted before text typed on the input method or by a KEY event
+ * goes in; returning false refuses the whole insertion (nothing changes,
+ * no event). With the pre-input flag set it also checks add_char and
+ * add_text from program code; a new text area has the flag clear.
+ * lv_textarea_set_text is never checked. NULL removes the hook. */
+typedef bool (*zel_lv_textarea_pre_input_cb_t)(lv_obj_t * ta, const char * txt);
+void lv_textarea_set_pre_input_cb(lv_obj_t * obj, zel_lv_textarea_pre_input_cb_t cb);
+zel_lv_textarea_pre_input_cb_t lv_textarea_get_pre_input_cb(const lv_obj_t * obj);
+void lv_textarea_set_pre_input_flag(lv_obj_t * obj, bool en);
+bool lv_textarea_get_pre_input_flag(const lv_obj_t * obj);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
