@@ -66,9 +66,11 @@
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
+#include "widgets/ZELImage.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELLed.h"
 #include "widgets/ZELLine.h"
+#include "widgets/ZELMeter.h"
 #include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELQRCode.h"
@@ -193,6 +195,24 @@ void showDisplayWidgets() {
     std::printf("demo: LED brightness %d, QR code %d px for \"%s\", line of %d points, spinner turn %d ms\n",
                 led->getBrightness(), static_cast<int>(lv_obj_get_width(qr->getObj())), qr->text().c_str(),
                 line->pointCount(), spinner->GetAnim() ? static_cast<int>(spinner->GetAnim()->time) : 0);
+    // A lamp picture chosen by a condition on the value, and a meter.
+    std::vector<uint32_t> lamp(32 * 32, 0xFF20C040u);
+    save_png("./data/lamp.png", lamp.data(), 32, 32, false);
+    auto* image = new zel::ZELImage(zel::getRuntime(), nullptr, "demo_image");
+    image->setMainArg(210, 10, 32, 32, "");
+    image->addStateImg("0", "")->addStateImg("?>0", "./data/lamp.png");
+    image->setState("5");
+    auto* meter = new zel::ZELMeter(zel::getRuntime(), nullptr, "demo_meter");
+    meter->setGaugeMainArg(260, 10, 120, 120, 80, 0, 100, 270, true, true, 0, 0, 10);
+    meter->setValue(50);
+    std::printf("demo: image for value 5 shows %s; meter value 50 stands at %d degrees\n",
+                image->getSrc() ? static_cast<const char*>(image->getSrc()) : "nothing", meter->getValueAngle());
+    lv_refr_now(nullptr);
+    lv_coord_t w = 0, h = 0;
+    if (const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h))
+        save_png("./data/widgets.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
+    delete meter;
+    delete image;
     delete spinner;
     delete line;
     delete qr;
