@@ -889,6 +889,10 @@ private:
         guardedSwitch_->setMainArg(360, 400, 60, 30, false, false);
         guardedSwitch_->bindData(guarded);
         guardedSwitch_->setConfirm(true, "Switch the pump on?");
+        // Above the pages the application opens, where the finger reaches them.
+        for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(switch_), static_cast<zel::ZELWidget*>(slider_),
+                                  static_cast<zel::ZELWidget*>(guardedSwitch_)})
+            w->setParent(lv_layer_top());
         writes_.sw = switch_;
         writes_.slider = slider_;
         for (zel::data::TInt* v : {sw, level, guarded})
