@@ -146,15 +146,6 @@ int mm_player_set_opts(const char* key, const char* text, int number, int channe
 
 /* ------------------------------------------------------------ back end */
 
-/* Back-end functions of the other player parts, when built; the table keeps
- * a slot empty otherwise. */
-extern int mm_audio_init(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_deinit(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_pause(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_resume(MmPlayer* record) __attribute__((weak));
-extern void mm_audio_clear_buf(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_play(MmPlayer* record, const uint8_t* data, int length) __attribute__((weak));
-
 int mm_player_callback(MmPlayer* r)
 {
     if (!r) {
