@@ -350,6 +350,15 @@ void unpremultiply(const uint32_t* src, uint32_t* dst, size_t n);
 // The base class's drawing, extra draw size and cover check (its event
 // handler passes those events on here).
 void objDrawEvent(lv_event_t* e);
+// The box an object's own drawing uses: its outer box grown by
+// transform_width / transform_height (shrunk when negative); children,
+// layout and hit testing keep the outer box.
+lv_area_t objDrawBox(const lv_obj_t* obj);
+// Through an object's zoom and turn: a screen point back into its own
+// frame (hit testing), an area of its frame out to what holds it
+// (invalidation). False, unchanged, when it has neither.
+bool objUntransformPoint(const lv_obj_t* obj, lv_point_t* p);
+bool objTransformArea(const lv_obj_t* obj, lv_area_t* a);
 
 // The answer of a COVER_CHECK event (its param): whether the object alone
 // paints every pixel of `area` opaquely.

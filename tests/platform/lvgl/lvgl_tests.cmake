@@ -42,10 +42,12 @@ if(TARGET test_platform_lvgl_img_decode)
 endif()
 
 # The image tests write their GIFs with giflib.
-if(TARGET test_platform_lvgl_image)
-  find_package(GIF REQUIRED)
-  target_link_libraries(test_platform_lvgl_image PRIVATE GIF::GIF)
-endif()
+foreach(t image img_draw)
+  if(TARGET test_platform_lvgl_${t})
+    find_package(GIF REQUIRED)
+    target_link_libraries(test_platform_lvgl_${t} PRIVATE GIF::GIF)
+  endif()
+endforeach()
 
 # The renderer's tests compare the scenes the screenshot tool renders, and run
 # the tool itself.
@@ -56,4 +58,11 @@ foreach(t render render_board)
 endforeach()
 if(TARGET test_platform_lvgl_render)
   add_dependencies(test_platform_lvgl_render zel-lvgl-shot)
+endif()
+
+# The picture tests read the renderer's shadow counter through its internal
+# header, which brings in cairo.
+if(TARGET test_platform_lvgl_img_draw)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+  target_link_libraries(test_platform_lvgl_img_draw PRIVATE PkgConfig::CAIRO)
 endif()

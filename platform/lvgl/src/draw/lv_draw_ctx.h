@@ -76,4 +76,36 @@ void copyTurned(const lv_disp_drv_t* drv, const uint32_t* src, const lv_area_t& 
 // The panel area a screen area of `drv` lands on.
 lv_area_t areaToPanel(const lv_disp_drv_t* drv, const lv_area_t& area);
 
+// One box-blur pass of radius `r` along the rows (hor) or the columns of a
+// w x h block of `channels` interleaved byte channels (1: A8, 4: ARGB32),
+// each channel on its own; the block's edge pixels repeat outwards.
+void boxBlur(uint8_t* data, int w, int h, int stride, int channels, int r, bool hor);
+
+// The shadow of a rectangle descriptor around `coords` (drawn before its
+// background). Only what meets the clip is rendered.
+void drawShadow(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_area_t& coords);
+// Pixels of the largest shadow scratch surface made since the last reset
+// (a test hook: the cost follows the area drawn, not the shadow's size).
+size_t shadowScratchPeak();
+void shadowScratchReset();
+
+// An image source (file, descriptor; symbols are text) drawn with its
+// top-left at coords.x1/y1 at its own size, turned and zoomed about
+// `dsc->pivot` (relative to that corner).
+void drawImage(lv_draw_ctx_t* ctx, const lv_draw_img_dsc_t* dsc, const lv_area_t& coords, const void* src);
+// The background image of a rectangle descriptor over `coords`.
+void drawBgImage(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_area_t& coords);
+
+// An object's zoom and turn (transform_zoom, transform_angle about its
+// pivot) as a matrix from its own drawing to what holds it; false when it
+// has neither.
+bool objMatrix(const lv_obj_t* obj, cairo_matrix_t* m);
+// The bounding box of an area (inclusive pixels) taken through `m`.
+lv_area_t mapArea(const cairo_matrix_t& m, const lv_area_t& a);
+// Draws what `drawInto` draws (in the untransformed frame, into a scratch
+// layer) through `m` onto `ctx`, rendering only the part of the layer,
+// within `bounds`, that lands inside the context's clip `clip`.
+void paintLayer(lv_draw_ctx_t* ctx, const cairo_matrix_t& m, const lv_area_t& clip, const lv_area_t& bounds,
+                const std::function<void(lv_draw_ctx_t* layer, const lv_area_t& layerClip)>& drawInto);
+
 }  // namespace zel::lv::draw

@@ -1,5 +1,5 @@
-// The rectangle primitive: background (colour or gradient), border and
-// outline of a box with rounded corners.
+// The rectangle primitive: shadow, background (colour or gradient),
+// background image, border and outline of a box with rounded corners.
 #include "draw/lv_draw_ctx.h"
 
 #include <algorithm>
@@ -86,7 +86,9 @@ extern "C" void lv_draw_rect(lv_draw_ctx_t* draw_ctx, const lv_draw_rect_dsc_t* 
     if (draw_ctx == nullptr || dsc == nullptr || coords == nullptr) return;
     if (coords->x2 < coords->x1 || coords->y2 < coords->y1) return;
     using namespace zel::lv::draw;
+    drawShadow(draw_ctx, dsc, *coords);
     drawBg(draw_ctx, dsc, *coords);
+    drawBgImage(draw_ctx, dsc, *coords);
     drawBorder(draw_ctx, dsc, *coords);
     drawOutline(draw_ctx, dsc, *coords);
 }

@@ -52,7 +52,8 @@ lv_coord_t baseExtDrawSize(const lv_obj_t* obj) {
     if (sw > 0) {
         const lv_coord_t ofs = std::max(std::abs(num(obj, LV_PART_MAIN, PROP_SHADOW_OFS_X)),
                                         std::abs(num(obj, LV_PART_MAIN, PROP_SHADOW_OFS_Y)));
-        s = std::max(s, sw / 2 + num(obj, LV_PART_MAIN, PROP_SHADOW_SPREAD) + ofs);
+        // The blur's reach: three passes of radius width / 6, rounded up.
+        s = std::max(s, 3 * ((sw + 5) / 6) + num(obj, LV_PART_MAIN, PROP_SHADOW_SPREAD) + ofs);
     }
     const lv_coord_t ow = num(obj, LV_PART_MAIN, PROP_OUTLINE_WIDTH);
     if (ow > 0) s = std::max(s, num(obj, LV_PART_MAIN, PROP_OUTLINE_PAD) + ow);
@@ -79,7 +80,8 @@ void objDrawEvent(lv_event_t* e) {
         lv_obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &dsc);
         // A border drawn after the children is left for DRAW_POST.
         if (num(obj, LV_PART_MAIN, PROP_BORDER_POST)) dsc.border_opa = LV_OPA_TRANSP;
-        lv_draw_rect(static_cast<lv_draw_ctx_t*>(e->param), &dsc, &obj->coords);
+        const lv_area_t box = objDrawBox(obj);
+        lv_draw_rect(static_cast<lv_draw_ctx_t*>(e->param), &dsc, &box);
         break;
     }
     case LV_EVENT_DRAW_POST: {
@@ -90,12 +92,19 @@ void objDrawEvent(lv_event_t* e) {
         dsc.outline_opa = LV_OPA_TRANSP;
         dsc.shadow_opa = LV_OPA_TRANSP;
         dsc.bg_img_opa = LV_OPA_TRANSP;
-        lv_draw_rect(static_cast<lv_draw_ctx_t*>(e->param), &dsc, &obj->coords);
+        const lv_area_t box = objDrawBox(obj);
+        lv_draw_rect(static_cast<lv_draw_ctx_t*>(e->param), &dsc, &box);
         break;
     }
     default:
         break;
     }
+}
+
+lv_area_t objDrawBox(const lv_obj_t* obj) {
+    const lv_coord_t tw = num(obj, LV_PART_MAIN, PROP_TRANSFORM_WIDTH);
+    const lv_coord_t th = num(obj, LV_PART_MAIN, PROP_TRANSFORM_HEIGHT);
+    return {obj->coords.x1 - tw, obj->coords.y1 - th, obj->coords.x2 + tw, obj->coords.y2 + th};
 }
 
 void refreshExtDrawSize(lv_obj_t* obj, bool invalidate) {

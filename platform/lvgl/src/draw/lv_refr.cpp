@@ -74,9 +74,12 @@ bool screenShown(const lv_obj_t* scr) {
 bool visibleArea(const lv_obj_t* obj, lv_area_t* out) {
     if (obj->coords.x2 < obj->coords.x1 || obj->coords.y2 < obj->coords.y1) return false;
     lv_area_t a = areaGrow(obj->coords, obj->ext_draw_size);
+    // Each object cuts what its children show in its own frame, then its
+    // zoom or turn carries that out to its parent's frame.
     for (const lv_obj_t* o = obj; o != nullptr; o = o->parent) {
         if (o->flags & LV_OBJ_FLAG_HIDDEN) return false;
         if (o != obj && !(o->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) && !areaIntersect(&a, a, o->coords)) return false;
+        objTransformArea(o, &a);
     }
     *out = a;
     return true;
@@ -101,8 +104,24 @@ bool childClip(const lv_obj_t* obj, const lv_area_t& clip, lv_area_t* out) {
     return areaIntersect(out, clip, obj->coords);
 }
 
+void drawObjPlain(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip);
+
 void drawObj(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip) {
     if (obj->flags & LV_OBJ_FLAG_HIDDEN) return;
+    cairo_matrix_t m;
+    if (draw::objMatrix(obj, &m)) {
+        ObjRef ref(obj);
+        draw::paintLayer(ctx, m, clip, areaGrow(obj->coords, obj->ext_draw_size),
+                         [&ref](lv_draw_ctx_t* layer, const lv_area_t& layerClip) {
+                             if (ref.usable()) drawObjPlain(ref.obj, layer, layerClip);
+                         });
+        return;
+    }
+    drawObjPlain(obj, ctx, clip);
+}
+
+// Draws obj and its subtree in its own frame (no zoom or turn of its own).
+void drawObjPlain(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip) {
     lv_area_t own;
     if (!areaIntersect(&own, clip, areaGrow(obj->coords, obj->ext_draw_size))) return;
     ObjRef ref(obj);
@@ -118,6 +137,9 @@ void drawObj(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip) {
 // opaquely; nullptr when none does.
 lv_obj_t* topCover(lv_obj_t* obj, const lv_area_t& area) {
     if ((obj->flags & LV_OBJ_FLAG_HIDDEN) || !areaInside(area, obj->coords)) return nullptr;
+    // Below a zoom or turn nothing lies where its frame says.
+    lv_area_t probe = area;
+    if (objTransformArea(obj, &probe)) return nullptr;
     CoverCheckInfo info{COVER_RES_COVER, &area};
     ObjRef ref(obj);
     lv_event_send(obj, LV_EVENT_COVER_CHECK, &info);

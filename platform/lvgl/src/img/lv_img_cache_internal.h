@@ -27,6 +27,9 @@ struct Picture {
     uint32_t w = 0;
     uint32_t h = 0;
     std::vector<uint32_t> argb;
+    // The renderer's premultiplied copy, made at the first draw and freed
+    // with the picture (when its cache entry goes).
+    mutable std::shared_ptr<void> drawn;
 };
 using PicturePtr = std::shared_ptr<const Picture>;
 

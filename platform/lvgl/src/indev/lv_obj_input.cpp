@@ -21,14 +21,18 @@ namespace zel::lv {
 
 lv_obj_t* indevSearchIn(lv_obj_t* obj, const lv_point_t& point) {
     if (obj == nullptr || (obj->flags & LV_OBJ_FLAG_HIDDEN) || obj->being_deleted) return nullptr;
+    // A zoomed or turned object is hit where it is drawn: the point goes
+    // back into its own frame for it and its children.
+    lv_point_t p = point;
+    objUntransformPoint(obj, &p);
     // Children only where they show: inside this object's area, top-most first.
-    if (pointOn(obj->coords, point)) {
+    if (pointOn(obj->coords, p)) {
         for (size_t k = obj->children.size(); k-- > 0;) {
-            lv_obj_t* found = indevSearchIn(obj->children[k], point);
+            lv_obj_t* found = indevSearchIn(obj->children[k], p);
             if (found != nullptr) return found;
         }
     }
-    return hitTest(obj, point) ? obj : nullptr;
+    return hitTest(obj, p) ? obj : nullptr;
 }
 
 lv_obj_t* indevSearchObj(lv_disp_t* disp, const lv_point_t& point) {

@@ -1,5 +1,5 @@
 // The image object: a file, symbol or descriptor source shown at its own
-// size; the transforms are kept for the renderer.
+// size, zoomed and turned when asked (drawn by lv_img_draw.cpp).
 #include "widgets/lv_img_internal.h"
 
 #include <algorithm>
@@ -30,7 +30,17 @@ lv_point_t imgOwnSize(const lv_obj_t* obj, const ImgExt* m) {
 
 void imgEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     classEventBase(class_p, e);
-    if (e->deleted || e->code != LV_EVENT_GET_SELF_SIZE) return;
+    if (e->deleted) return;
+    if (e->code == LV_EVENT_DRAW_MAIN) {
+        imgDrawMain(e->current_target, static_cast<lv_draw_ctx_t*>(e->param));
+        return;
+    }
+    if (e->code == LV_EVENT_REFR_EXT_DRAW_SIZE) {
+        auto* s = static_cast<lv_coord_t*>(e->param);
+        if (s != nullptr) *s = std::max(*s, imgExtDrawSize(e->current_target));
+        return;
+    }
+    if (e->code != LV_EVENT_GET_SELF_SIZE) return;
     auto* p = static_cast<lv_point_t*>(e->param);
     const ImgExt* m = imgExt(e->current_target);
     if (p == nullptr || m == nullptr) return;
@@ -71,6 +81,7 @@ void imgSetSrc(lv_obj_t* obj, ImgExt* m, const void* src) {
     m->pivot = {static_cast<lv_coord_t>(s.x / 2), static_cast<lv_coord_t>(s.y / 2)};
     lv_obj_refresh_self_size(obj);
     lv_obj_invalidate(obj);
+    lv_obj_refresh_ext_draw_size(obj);
 }
 
 }  // namespace zel::lv
@@ -112,6 +123,7 @@ void lv_img_set_offset_x(lv_obj_t* obj, lv_coord_t x) {
     if (m == nullptr) return;
     m->offset_x = x;
     lv_obj_invalidate(obj);
+    lv_obj_refresh_ext_draw_size(obj);
 }
 
 void lv_img_set_offset_y(lv_obj_t* obj, lv_coord_t y) {
@@ -119,6 +131,7 @@ void lv_img_set_offset_y(lv_obj_t* obj, lv_coord_t y) {
     if (m == nullptr) return;
     m->offset_y = y;
     lv_obj_invalidate(obj);
+    lv_obj_refresh_ext_draw_size(obj);
 }
 
 lv_coord_t lv_img_get_offset_x(lv_obj_t* obj) {
@@ -138,6 +151,7 @@ void lv_img_set_angle(lv_obj_t* obj, int16_t angle) {
     if (a < 0) a += 3600;
     m->angle = static_cast<uint16_t>(a);
     lv_obj_invalidate(obj);
+    lv_obj_refresh_ext_draw_size(obj);
 }
 
 uint16_t lv_img_get_angle(lv_obj_t* obj) {
@@ -150,6 +164,7 @@ void lv_img_set_zoom(lv_obj_t* obj, uint16_t zoom) {
     if (m == nullptr) return;
     m->zoom = zoom == 0 ? 1 : zoom;
     lv_obj_invalidate(obj);
+    lv_obj_refresh_ext_draw_size(obj);
 }
 
 uint16_t lv_img_get_zoom(lv_obj_t* obj) {
@@ -162,6 +177,7 @@ void lv_img_set_pivot(lv_obj_t* obj, lv_coord_t x, lv_coord_t y) {
     if (m == nullptr) return;
     m->pivot = {x, y};
     lv_obj_invalidate(obj);
+    lv_obj_refresh_ext_draw_size(obj);
 }
 
 void lv_img_get_pivot(lv_obj_t* obj, lv_point_t* pivot) {

@@ -42,5 +42,9 @@ uint32_t gifFrameIndex(const lv_obj_t* obj);
 // Sets the image source without the class check of lv_img_set_src (the GIF
 // class shows its own descriptor).
 void imgSetSrc(lv_obj_t* obj, ImgExt* ext, const void* src);
+// The image class's DRAW_MAIN (after the base rectangle) and how far a
+// zoomed or turned picture reaches past the object.
+void imgDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+lv_coord_t imgExtDrawSize(const lv_obj_t* obj);
 
 }  // namespace zel::lv
