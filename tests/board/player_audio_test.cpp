@@ -161,6 +161,9 @@ TEST_F(Audio, ConversionToTheOutputFormat) {
     pushFrame(22050, 2, 512, 1.1);
     EXPECT_GT(audio_resample(r_, 0), 0);
     EXPECT_EQ(g_resamplersMade.load(), 2);
+    // Released with the audio side, which this record never opened.
+    dl_swr_free(&r_->resampler);
+    dl_av_freep(&r_->pcm_store);
 }
 
 TEST_F(Audio, PauseAnswerIsNotAByteCount) {
