@@ -220,6 +220,30 @@ TEST_F(WidgetBaseII, ScreenRotationTakesMultiplesOfNinetyOnly) {
     EXPECT_EQ(lv_obj_get_style_transform_pivot_y(scr, 0), 20);
 }
 
+TEST_F(WidgetBaseII, ATurnedScreenIsDrawnAndTouchedWhereItShows) {
+    TestWidget w(nullptr, "w");
+    lv_obj_t* o = w.getObj();
+    lv_obj_set_pos(o, 0, 0);
+    lv_obj_set_size(o, 16, 16);
+    lv_obj_set_style_radius(o, 0, 0);
+    lv_obj_set_style_border_width(o, 0, 0);
+    lv_obj_set_style_bg_color(o, lv_color_hex(0xC00000), 0);
+    lv_obj_set_style_bg_opa(o, LV_OPA_COVER, 0);
+    lv_obj_add_flag(o, LV_OBJ_FLAG_CLICKABLE);
+    ZELWidget::rotateScreen(90, 32, 32);
+    lv_obj_invalidate(lv_scr_act());
+    const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+    EXPECT_TRUE(f.all({48, 0, 63, 15}, 0xC00000)) << "the top-left corner turned to the top-right";
+    EXPECT_NE(f.rgb(8, 8), 0xC00000u);
+    zel::lvkit::Recorder rec;
+    rec.setCodes({LV_EVENT_CLICKED});
+    rec.attach(o);
+    pointer().click(56, 8);
+    EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
+    pointer().click(8, 8);
+    EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
+}
+
 TEST_F(WidgetBaseII, DisplayRotationIsNormalisedAndTheScreenSizeFollows) {
     using zel::base::internal::Wiring;
     auto rotation = [&] { return static_cast<int>(kit().disp()->driver->rotated); };

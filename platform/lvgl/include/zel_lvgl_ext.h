@@ -111,6 +111,12 @@ const char * zel_lv_img_strerror(zel_lv_img_res_t res);
 lv_style_value_t zel_lv_obj_get_style_prop_in_state(const lv_obj_t * obj, lv_part_t part, lv_state_t state,
                                                     lv_style_prop_t prop);
 
+/* Table: selects a cell from code, silently (no event); a row or column
+ * outside the grid stores LV_TABLE_CELL_NONE for both. */
+void lv_table_set_selected_cell(lv_obj_t * obj, uint16_t row, uint16_t col);
+/* Table: the height of a row as laid out now (0 outside the grid). */
+lv_coord_t lv_table_get_row_height(lv_obj_t * obj, uint16_t row);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

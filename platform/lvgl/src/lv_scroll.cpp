@@ -201,6 +201,10 @@ bool scrollOneRange(lv_obj_t* obj, bool hor, lv_coord_t* lo, lv_coord_t* hi) {
     });
     if (snaps.empty()) return false;
     std::stable_sort(snaps.begin(), snaps.end(), [](const Snap& a, const Snap& b) { return a.pos < b.pos; });
+    // Children in one column (or row) of a grid share a stop: the
+    // neighbouring stops are the next distinct positions.
+    snaps.erase(std::unique(snaps.begin(), snaps.end(), [](const Snap& a, const Snap& b) { return a.pos == b.pos; }),
+                snaps.end());
     size_t k = 0;
     for (size_t i = 1; i < snaps.size(); ++i)
         if (std::abs(snaps[i].dist) < std::abs(snaps[k].dist)) k = i;

@@ -29,6 +29,12 @@ struct Theme {
     lv_style_t led{};          // a round light with a glow
     lv_style_t line{};         // a visible default line
     lv_style_t roller{};
+    lv_style_t padZero{};     // tables and tile views: nothing around the content
+    lv_style_t tableCell{};   // a table's cells: padding and a rule between rows
+    lv_style_t cellPressed{};
+    lv_style_t round{};       // meters: a round face
+    lv_style_t meterKnob{};   // the dot over the needles' centre
+    lv_style_t meterTicks{};
 };
 Theme g_theme;
 
@@ -97,6 +103,40 @@ void build(Theme& t) {
     lv_style_set_pad_top(&t.roller, 0);
     lv_style_set_pad_bottom(&t.roller, 0);
 
+    lv_style_init(&t.padZero);
+    lv_style_set_pad_top(&t.padZero, 0);
+    lv_style_set_pad_bottom(&t.padZero, 0);
+    lv_style_set_pad_left(&t.padZero, 0);
+    lv_style_set_pad_right(&t.padZero, 0);
+    lv_style_set_radius(&t.padZero, 0);
+
+    lv_style_init(&t.tableCell);
+    lv_style_set_pad_top(&t.tableCell, 8);
+    lv_style_set_pad_bottom(&t.tableCell, 8);
+    lv_style_set_pad_left(&t.tableCell, 8);
+    lv_style_set_pad_right(&t.tableCell, 8);
+    lv_style_set_border_width(&t.tableCell, 1);
+    lv_style_set_border_color(&t.tableCell, color(kBorderColor));
+    lv_style_set_border_side(&t.tableCell, LV_BORDER_SIDE_TOP | LV_BORDER_SIDE_BOTTOM);
+
+    lv_style_init(&t.cellPressed);
+    lv_style_set_bg_color(&t.cellPressed, color(kPressedColor));
+    lv_style_set_bg_opa(&t.cellPressed, LV_OPA_COVER);
+
+    lv_style_init(&t.round);
+    lv_style_set_radius(&t.round, 0x7FFF);
+
+    lv_style_init(&t.meterKnob);
+    lv_style_set_bg_color(&t.meterKnob, color(kTextColor));
+    lv_style_set_bg_opa(&t.meterKnob, LV_OPA_COVER);
+    lv_style_set_radius(&t.meterKnob, 0x7FFF);
+    lv_style_set_width(&t.meterKnob, 15);
+    lv_style_set_height(&t.meterKnob, 15);
+
+    lv_style_init(&t.meterTicks);
+    lv_style_set_line_color(&t.meterTicks, color(kScrollbarColor));
+    lv_style_set_text_color(&t.meterTicks, color(kTextColor));
+
     lv_style_init(&t.line);
     lv_style_set_line_width(&t.line, 2);
     lv_style_set_line_color(&t.line, color(kTextColor));
@@ -122,6 +162,23 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
         // The wheel's rows fill its height: no padding above and below.
         if (obj->class_p == &lv_roller_class) add(obj, &g_theme.roller, LV_PART_MAIN);
+    } else if (lv_obj_has_class(obj, &lv_table_class)) {
+        add(obj, &g_theme.obj, LV_PART_MAIN);
+        add(obj, &g_theme.padZero, LV_PART_MAIN);
+        add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+        add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
+        add(obj, &g_theme.tableCell, LV_PART_ITEMS);
+        add(obj, &g_theme.cellPressed, LV_PART_ITEMS | LV_STATE_PRESSED);
+    } else if (lv_obj_has_class(obj, &lv_meter_class)) {
+        add(obj, &g_theme.obj, LV_PART_MAIN);
+        add(obj, &g_theme.round, LV_PART_MAIN);
+        add(obj, &g_theme.meterKnob, LV_PART_INDICATOR);
+        add(obj, &g_theme.meterTicks, LV_PART_TICKS);
+    } else if (lv_obj_has_class(obj, &lv_tileview_class) || obj->class_p == &lv_tileview_tile_class) {
+        // Tile views show what their tiles hold: no box, edge to edge.
+        add(obj, &g_theme.transp, LV_PART_MAIN);
+        add(obj, &g_theme.padZero, LV_PART_MAIN);
+        add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
     } else if (lv_obj_has_class(obj, &lv_bar_class)) {
         add(obj, &g_theme.bar, LV_PART_MAIN);
         if (lv_obj_has_class(obj, &lv_slider_class))
@@ -152,6 +209,12 @@ void themeDeinit() {
     lv_style_reset(&g_theme.led);
     lv_style_reset(&g_theme.line);
     lv_style_reset(&g_theme.roller);
+    lv_style_reset(&g_theme.padZero);
+    lv_style_reset(&g_theme.tableCell);
+    lv_style_reset(&g_theme.cellPressed);
+    lv_style_reset(&g_theme.round);
+    lv_style_reset(&g_theme.meterKnob);
+    lv_style_reset(&g_theme.meterTicks);
     g_theme.ready = false;
 }
 

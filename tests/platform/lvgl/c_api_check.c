@@ -33,6 +33,23 @@ int zel_lvgl_c_smoke(void)
         lv_txt_get_size(&sz, LV_SYMBOL_OK, LV_FONT_DEFAULT, 0, 0, 100, LV_TEXT_FLAG_NONE);
         if(rect.bg_grad.stops_count != 2 || sz.y <= 0) return -2;
     }
+    {
+        lv_obj_t * m = lv_meter_create(o);
+        lv_meter_scale_t * sc = lv_meter_add_scale(m);
+        lv_meter_indicator_t * nd = lv_meter_add_needle_line(m, sc, 7, c, 0);
+        lv_obj_t * tb = lv_table_create(o);
+        lv_obj_t * tv = lv_tileview_create(o);
+        uint16_t row, col;
+        lv_meter_set_indicator_value(m, nd, 5);
+        lv_table_set_cell_value_fmt(tb, 1, 1, "%d", 3);
+        lv_table_set_selected_cell(tb, 1, 0);
+        lv_table_get_selected_cell(tb, &row, &col);
+        lv_tileview_add_tile(tv, 0, 0, LV_DIR_HOR);
+        if(nd->type_data.needle_line.width != 7 || row != 1 || lv_tileview_get_tile_act(tv) == NULL) return -3;
+        lv_obj_del(m);
+        lv_obj_del(tb);
+        lv_obj_del(tv);
+    }
     if(c.full != 0xFF123456u || c.ch.red != 0x12) return -1;
     return g_clicks * 10000 + lv_obj_get_width(o);
 }
