@@ -83,7 +83,8 @@ void BM_SoftwareDecode(benchmark::State& state) {
     int64_t pictures = 0;
     for (auto _ : state) {
         MmPlayer* r = openClip();
-        if (open_video(r) != 0) std::abort();
+        // The decoder without the playing thread: the loop takes the pictures.
+        if (open_video_stream(r) != 0 || open_video_playing(r) != 0) std::abort();
         for (int i = 0; i < 50; i++) {
             if (!frame_queue_peek_readable(&r->video_ring)) break;
             frame_queue_next(&r->video_ring, r);

@@ -110,6 +110,10 @@ void audio_decode_thread(MmPlayer* r)
             dl_av_frame_unref(frame);
             break;
         }
+        /* Written and published under the stream's lock, which a flush of
+         * the rings takes too. */
+        pthread_mutex_lock(&r->audio_lock);
+        slot = &ring->slots[ring->write_pos];
         const double rate = frame->sample_rate;
         slot->time = frame->pts == AV_NOPTS_VALUE || rate <= 0 ? NAN : (double)frame->pts / rate;
         slot->byte_pos = frame->pkt_pos;
@@ -119,6 +123,7 @@ void audio_decode_thread(MmPlayer* r)
         dl_av_frame_unref(slot->frame);
         dl_av_frame_move_ref(slot->frame, frame);
         frame_queue_push(ring);
+        pthread_mutex_unlock(&r->audio_lock);
         pthread_mutex_lock(&ring->mutex);
         while (ring->count >= ring->capacity && !audio_queue_aborted(&r->audio_pkts)) {
             pthread_cond_wait(&ring->cond, &ring->mutex);
@@ -168,10 +173,23 @@ int audio_resample(MmPlayer* r, int64_t now_us)
     pthread_mutex_unlock(&ring->mutex);
     if (!waiting || atomic_load(&r->single_step))
         return -1;
+    /* The frame moves to the playing thread's own frame under the stream's
+     * lock: a flush of the rings never releases what is being played. */
+    if (!r->audio_held && !(r->audio_held = dl_av_frame_alloc()))
+        return AVERROR(ENOMEM);
+    pthread_mutex_lock(&r->audio_lock);
+    if (frame_queue_nb_remaining(ring) <= 0) {
+        pthread_mutex_unlock(&r->audio_lock);
+        return -1;
+    }
     frame_queue_next(ring, r);
-    /* The frame stays the ring's last shown one until the next call. */
     MmFrameSlot* slot = frame_queue_peek_last(ring);
-    AVFrame* f = slot->frame;
+    const double slot_time = slot->time;
+    const int slot_generation = slot->generation;
+    dl_av_frame_unref(r->audio_held);
+    dl_av_frame_move_ref(r->audio_held, slot->frame);
+    pthread_mutex_unlock(&r->audio_lock);
+    AVFrame* f = r->audio_held;
     if (f->ch_layout.nb_channels == 0 && f->sample_rate == 0 && f->format == -1) {
         printf("invalid audio frame layout sample_rate and format!\n");
         return -1;
@@ -249,8 +267,8 @@ int audio_resample(MmPlayer* r, int64_t now_us)
         r->pcm_next = f->data[0];
         result = data_size;
     }
-    r->audio_end_time = isnan(slot->time) ? NAN : slot->time + (double)f->nb_samples / f->sample_rate;
-    r->audio_end_generation = slot->generation;
+    r->audio_end_time = isnan(slot_time) ? NAN : slot_time + (double)f->nb_samples / f->sample_rate;
+    r->audio_end_generation = slot_generation;
     return result;
 }
 

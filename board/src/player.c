@@ -483,6 +483,7 @@ void stream_component_close(MmPlayer* r, int index)
         if (r->resampler)
             dl_swr_free(&r->resampler);
         dl_av_freep(&r->pcm_store);
+        dl_av_frame_free(&r->audio_held);
         r->pcm_next = NULL;
         r->pcm_next_len = 0;
         r->pcm_store_cap = 0;

@@ -151,6 +151,7 @@ struct MmPlayer {
     int divp_made;   /* video_init made the channel's scaler channel */
     int video_pictures; /* pictures the video decoder returned since it opened */
     int audio_frames;   /* frames the audio decoder returned since it opened */
+    AVFrame* audio_held; /* the frame the audio playing thread plays */
 };
 
 /* ------------------------------------------------------------ status */
@@ -296,6 +297,21 @@ ZEL_BOARD_INTERNAL int mm_audio_pause(MmPlayer* r);
 ZEL_BOARD_INTERNAL int mm_audio_resume(MmPlayer* r);
 ZEL_BOARD_INTERNAL void mm_audio_clear_buf(MmPlayer* r);
 ZEL_BOARD_INTERNAL int mm_audio_play(MmPlayer* r, const uint8_t* data, int length);
+
+/* ------------------------------------------------------------ video playing */
+
+/* Seconds per picture at FFmpeg's guessed rate; 1/25 s when it guesses none. */
+ZEL_BOARD_INTERNAL double mm_frame_duration(AVRational rate);
+ZEL_BOARD_INTERNAL void update_video_pts(MmPlayer* r, double pts, int64_t pos, int generation);
+ZEL_BOARD_INTERNAL void video_display(MmPlayer* r);
+/* One refresh: 0, or 4 while paused after the first picture. */
+ZEL_BOARD_INTERNAL int video_refresh(MmPlayer* r, double* remaining, double duration);
+ZEL_BOARD_INTERNAL void video_playing_thread(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_video_playing_start(MmPlayer* r);
+/* The channel table of the interface. */
+ZEL_BOARD_INTERNAL extern MmPlayer* g_mmplayerArr[MM_PLAYER_CHANNELS];
+/* The mute state last chosen through the interface. */
+ZEL_BOARD_INTERNAL int mm_player_getmute(void);
 
 /* Waits on read_wakeup for at most `ms` (real monotonic time). */
 ZEL_BOARD_INTERNAL void mm_wait_read_wakeup(MmPlayer* r, int ms);

@@ -37,6 +37,9 @@ int alloc_for_frame(MmPlayer* r, MmFrameSlot* slot, AVFrame* src)
     return 0;
 }
 
+static void queue_picture_locked(MmPlayer* r, MmFrameSlot* slot, AVFrame* src, double pts, double duration,
+                                 int64_t pos);
+
 int queue_picture(MmPlayer* r, AVFrame* src, double pts, double duration, int64_t pos)
 {
     /* Wait for a free slot (or the abort) before writing: after a flush
@@ -45,6 +48,18 @@ int queue_picture(MmPlayer* r, AVFrame* src, double pts, double duration, int64_
     MmFrameSlot* slot = frame_queue_peek_writable(&r->video_ring);
     if (!slot)
         return 0;
+    /* Written and published under the stream's lock, which a flush of the
+     * rings takes too (it may have moved the write position meanwhile). */
+    pthread_mutex_lock(&r->video_lock);
+    slot = &r->video_ring.slots[r->video_ring.write_pos];
+    queue_picture_locked(r, slot, src, pts, duration, pos);
+    pthread_mutex_unlock(&r->video_lock);
+    return 0;
+}
+
+static void queue_picture_locked(MmPlayer* r, MmFrameSlot* slot, AVFrame* src, double pts, double duration,
+                                 int64_t pos)
+{
     slot->aspect_num = src->sample_aspect_ratio.num;
     slot->aspect_den = src->sample_aspect_ratio.den;
     slot->width = src->width;
@@ -55,7 +70,7 @@ int queue_picture(MmPlayer* r, AVFrame* src, double pts, double duration, int64_
     slot->byte_pos = pos;
     if (r->hw_decode) {
         if (!src->opaque)
-            return 0;
+            return;
         AVFrame* dst = slot->frame;
         dl_av_frame_unref(dst);
         dst->opaque = src->opaque;
@@ -67,14 +82,13 @@ int queue_picture(MmPlayer* r, AVFrame* src, double pts, double duration, int64_
     } else if (r->ops.sys_malloc) {
         if (alloc_for_frame(r, slot, src) != 0) {
             printf("alloc_for_frame failed!\n");
-            return 0;
+            return;
         }
     } else {
         dl_av_frame_unref(slot->frame);
         dl_av_frame_move_ref(slot->frame, src);
     }
     frame_queue_push(&r->video_ring);
-    return 0;
 }
 
 static int video_queue_aborted(MmPacketQueue* q)
@@ -305,5 +319,7 @@ int open_video(MmPlayer* r)
     if (rc < 0)
         return rc;
     rc = open_video_playing(r);
-    return rc < 0 ? rc : 0;
+    if (rc < 0)
+        return rc;
+    return mm_video_playing_start(r);
 }

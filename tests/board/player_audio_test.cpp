@@ -131,7 +131,7 @@ TEST_F(Audio, ConversionToTheOutputFormat) {
     pushFrame(48000, 1, 1024, 0.0);
     EXPECT_EQ(audio_resample(r_, 0), 2048);
     EXPECT_EQ(r_->resampler, nullptr);
-    EXPECT_EQ(r_->pcm_next, frame_queue_peek_last(&r_->audio_ring)->frame->data[0]);
+    EXPECT_EQ(r_->pcm_next, r_->audio_held->data[0]) << "the frame the thread took over";
     EXPECT_EQ(g_resamplersMade.load(), 0);
     EXPECT_NEAR(r_->audio_end_time, 1024.0 / 48000, 1e-12);
 
@@ -164,6 +164,7 @@ TEST_F(Audio, ConversionToTheOutputFormat) {
     // Released with the audio side, which this record never opened.
     dl_swr_free(&r_->resampler);
     dl_av_freep(&r_->pcm_store);
+    dl_av_frame_free(&r_->audio_held);
 }
 
 TEST_F(Audio, PauseAnswerIsNotAByteCount) {
@@ -176,6 +177,7 @@ TEST_F(Audio, PauseAnswerIsNotAByteCount) {
     atomic_store(&r_->pause_on, 1);
     EXPECT_EQ(audio_resample(r_, 0), MM_AUDIO_PAUSED);
     EXPECT_NE(MM_AUDIO_PAUSED, 4);
+    dl_av_frame_free(&r_->audio_held);
 }
 
 TEST_F(Audio, NothingIsSentBeforeTheFirstPictureThenTheWholeSound) {

@@ -69,9 +69,15 @@ protected:
         r_->out_width = 800;
         r_->out_height = 480;
         int rc = open_demux(r_);
-        if (rc == 0) rc = open_video(r_);
+        if (rc == 0) rc = openDecoding();
         if (out) *out = cap.take();
         return rc;
+    }
+    // The video side without its playing thread: the test takes the
+    // pictures itself.
+    int openDecoding() {
+        int rc = open_video_stream(r_);
+        return rc < 0 ? rc : open_video_playing(r_);
     }
     // Takes the next picture from the ring, as the playing thread does.
     bool take(Picture* p) {
@@ -154,7 +160,7 @@ TEST_F(VideoDecode, NoSendTakesPacketsAndMakesNoPictures) {
     r_->out_height = 480;
     atomic_store(&r_->video_no_send, 1);
     ASSERT_EQ(open_demux(r_), 0);
-    ASSERT_EQ(open_video(r_), 0);
+    ASSERT_EQ(openDecoding(), 0);
     ASSERT_TRUE(zel_test::waitFor([&] {
         pthread_mutex_lock(&r_->video_pkts.mutex);
         const int n = r_->video_pkts.count;
@@ -175,7 +181,7 @@ TEST_F(VideoDecode, TheFlushMarkerClearsThePendingBitOnlyAfterTwoPictures) {
     r_->out_height = 480;
     atomic_store(&r_->seek_mode, 0x40);
     ASSERT_EQ(open_demux(r_), 0);
-    ASSERT_EQ(open_video(r_), 0);
+    ASSERT_EQ(openDecoding(), 0);
     Picture p;
     ASSERT_TRUE(take(&p));
     EXPECT_EQ(p.number, 0);
