@@ -8,12 +8,16 @@
 // that is built next to this program.
 #include "board_demo.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <dirent.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +44,7 @@
 #include "db/DBMgr.h"
 #include "op/AuthMgr.h"
 #include "op/RcpMgr.h"
+#include "op/SampleMgr.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -402,6 +407,74 @@ public:
     void display() override { step("window display"); }
 };
 
+// Runs the sqlite3 tool on `file` with one statement (an argument vector, no
+// shell) and returns what it printed.
+std::string sqliteTool(const std::string& file, const std::string& sql) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execlp("sqlite3", "sqlite3", file.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// One sampling definition in the project database, before the application
+// opens it: the three Modbus variables every second, started at once, kept
+// in one file.
+void defineSample() {
+    ::mkdir("./data", 0755);
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    if (!db) {
+        std::printf("demo: no project database for the sampling definition\n");
+        return;
+    }
+    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID INTEGER, SNAME TEXT, STBL TEXT, MODE INTEGER, "
+                "PERIOD INTEGER, VARS TEXT, TRIVAR TEXT, TRIMODE INTEGER, INVERT INTEGER, PAUSECTRL INTEGER, "
+                "PAUSEVAR TEXT, PAUSECON INTEGER, CLEARCTRL INTEGER, CLEARVAR TEXT, CLEARCON INTEGER, "
+                "STOREPLACE INTEGER, STOREFOLDER TEXT, STORERULE INTEGER, STORELIMIT INTEGER)");
+    db->execute("DELETE FROM S_SAMPLES WHERE SID=1");
+    const bool ok = db->execute(
+        "INSERT INTO S_SAMPLES (SID, SNAME, STBL, MODE, PERIOD, VARS, STOREPLACE, STOREFOLDER, STORERULE, "
+        "STORELIMIT) VALUES (1, 'plc1', 'SAMPLE_1', 2, 1000, 'plc1_counter,plc1_temperature,plc1_setpoint', 0, '', "
+        "0, 100000)");
+    std::printf("demo: sampling definition 1 (plc1 every 1000 ms) %s\n", ok ? "written" : "NOT written");
+}
+
+// What the sampling left behind once the application is gone: its file, and
+// every file under ./data.
+bool showSampleFile() {
+    const std::string file = "./data/SAMPLE_1.db";
+    const std::string count = sqliteTool(file, "SELECT COUNT(*) FROM SAMPLE_1");
+    const std::string newest = sqliteTool(file, "SELECT * FROM SAMPLE_1_V ORDER BY SID DESC LIMIT 1");
+    std::printf("demo: sample file %s: %s rows, newest row %s\n", file.c_str(), count.c_str(), newest.c_str());
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir("./data")) {
+        while (dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::stat(("./data/" + name).c_str(), &st) == 0)
+            std::printf("demo: wrote ./data/%s (%lld bytes)\n", name.c_str(), static_cast<long long>(st.st_size));
+    }
+    return std::atoi(count.c_str()) > 0;
+}
+
 class DemoApp : public zel::HmiAppBase {
 public:
     DemoApp() {
@@ -449,6 +522,14 @@ public:
         showPages();
         showButtonSteps();
         showScreen();
+        // Sampling: the definition starts after five seconds; the
+        // application stays about eight, so a few rows are taken.
+        zel::op::SampleMgr::getInstance(getRuntime());
+        std::printf("demo: sampling loaded: %s\n", zel::op::SampleMgr::load(0) ? "yes" : "no");
+        sampleWait_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_sampling", false);
+        sampleWait_->onEventHandler(31, &sampleRx_, static_cast<zel::LvEventHandler>(&SampleRx::fired));
+        sampleRx_.app = this;
+        sampleWait_->set(8000, 1, "")->start();
         // A page timer: two firings 100 ms apart; the application quits
         // once they and the background job are done.
         timer_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_timer", false);
@@ -502,9 +583,11 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2) return;
+        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_) return;
         delete timer_;
         timer_ = nullptr;
+        delete sampleWait_;
+        sampleWait_ = nullptr;
         quit();
     }
 
@@ -518,6 +601,18 @@ private:
         int fires = 0;
         DemoApp* app = nullptr;
     };
+
+    // The end of the sampling time.
+    struct SampleRx : zel::ZelObject {
+        void fired(uint16_t, zel::LvEvent) {
+            fired_ = true;
+            app->quitWhenDone();
+        }
+        bool fired_ = false;
+        DemoApp* app = nullptr;
+    };
+    SampleRx sampleRx_;
+    zel::ZELTimer* sampleWait_ = nullptr;
 
     // One system text in three languages, and where the default font came from.
     void showLanguages() {
@@ -629,10 +724,12 @@ int main() {
     // As on the device, the host starts the board (graphics layer, display,
     // input) before the application, whose command windows are pages.
     zel_simboard_init(800, 480, 0);
+    defineSample();
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
     g_controller.stop();
+    const bool sampled = showSampleFile();
 
     const std::vector<std::string> expected = {
         "application built@ui", "construct@ui", "onInit@ui", "onReady@ui", "window onInit@ui",
@@ -648,7 +745,7 @@ int main() {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk;
+                    waveOk && sampled;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

@@ -111,6 +111,8 @@ std::atomic<Wiring::DeviceManagerFactory> g_deviceFactory{nullptr};
 std::atomic<Wiring::LanguageManagerFactory> g_languageFactory{nullptr};
 std::atomic<Wiring::PageManagerFactory> g_pageFactory{nullptr};
 std::atomic<Wiring::OverlayFactory> g_overlayFactory{nullptr};
+std::atomic<Wiring::ExportHelperFactory> g_exportHelperFactory{nullptr};
+std::atomic<Wiring::TablePageSize> g_tablePageSize{nullptr};
 
 std::atomic<void (*)(IRuntime*)> g_removeTimers{nullptr};
 std::atomic<void (*)(IRuntime*)> g_destroySampling{nullptr};
@@ -164,6 +166,24 @@ Wiring::PageManagerFactory Wiring::installPageManagerFactory(PageManagerFactory 
 
 Wiring::OverlayFactory Wiring::installOverlayFactory(OverlayFactory factory) {
     return g_overlayFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+ZelObject* Wiring::makeExportHelper(IRuntime* runtime, int periodMs) {
+    ExportHelperFactory f = g_exportHelperFactory.load(std::memory_order_acquire);
+    return f ? f(runtime, periodMs) : nullptr;
+}
+
+Wiring::ExportHelperFactory Wiring::installExportHelperFactory(ExportHelperFactory factory) {
+    return g_exportHelperFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+int Wiring::tablePageSize(ZELWidget* widget) {
+    TablePageSize f = g_tablePageSize.load(std::memory_order_acquire);
+    return f ? f(widget) : 0;
+}
+
+Wiring::TablePageSize Wiring::installTablePageSize(TablePageSize fn) {
+    return g_tablePageSize.exchange(fn, std::memory_order_acq_rel);
 }
 
 ShutdownHooks Wiring::shutdownHooks() {

@@ -21,6 +21,7 @@ class IRuntime;
 class IVarManager;
 class IVariable;
 class ZELWidget;
+class ZelObject;
 
 namespace base {
 namespace internal {
@@ -148,6 +149,14 @@ public:
     static PageManagerFactory installPageManagerFactory(PageManagerFactory factory);
     static OverlayFactory installOverlayFactory(OverlayFactory factory);
 
+    // The object that sweeps expired sample and event files, built by the
+    // page manager with its period (ms) and deleted by it. Null while the
+    // operations subsystem has installed no factory. Installing returns the
+    // factory installed before (null: none).
+    using ExportHelperFactory = ZelObject* (*)(IRuntime*, int periodMs);
+    static ZelObject* makeExportHelper(IRuntime* runtime, int periodMs);
+    static ExportHelperFactory installExportHelperFactory(ExportHelperFactory factory);
+
     // ---- shutdown ------------------------------------------------------
     static ShutdownHooks shutdownHooks();
     static void installShutdownHooks(const ShutdownHooks& hooks);
@@ -212,6 +221,12 @@ public:
     static IAlarmViews* installAlarmViews(IAlarmViews* views);
     static ICellEditor* cellEditor();
     static ICellEditor* installCellEditor(ICellEditor* editor);
+    // The page size a table widget shows, which the managers binding a paged
+    // view to it give that view; 0 or less keeps the view's own. The
+    // stand-in answers 0 until the table widget installs its own.
+    using TablePageSize = int (*)(ZELWidget*);
+    static int tablePageSize(ZELWidget* widget);
+    static TablePageSize installTablePageSize(TablePageSize fn);
 };
 
 }  // namespace internal

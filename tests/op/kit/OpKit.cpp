@@ -1,5 +1,7 @@
 #include "op/kit/OpKit.h"
 
+#include "op/internal/ManagerViews.h"
+
 #include <sys/stat.h>
 
 #include <ctime>
@@ -143,6 +145,7 @@ void OpTest::TearDown() {
     // The registry outlives the test and keys files by relative path: forget
     // every file of this folder, so a later test in the same process opens
     // its own.
+    zel::op::internal::forgetSampleViews();
     forget(zel::db::DBMgr::kDefaultDb);
     zel::op::internal::forgetEventConnections();
     std::error_code ec;

@@ -1,0 +1,419 @@
+#include "op/SampleMgr.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "core/RTThreadVarOpHelper.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/DSTaskBaseHandler.h"
+#include "op/DSTaskTimerHandler.h"
+#include "op/DSTaskTriHandler.h"
+#include "op/internal/ManagerViews.h"
+#include "op/internal/SampleIds.h"
+#include "op/internal/SampleSchema.h"
+#include "op/internal/SampleTaskBuilder.h"
+#include "op/internal/SampleTaskState.h"
+#include "type/TTableView.h"
+#include "type/internal/SqlName.h"
+#include "util/DateUtil.h"
+#include "util/Debug.h"
+#include "util/KVUtil.h"
+#include "util/StringUtil.h"
+#include "widgets/ZELWidget.h"
+#include "widgets/ZELWidgetTypes.h"
+
+namespace zel {
+namespace op {
+
+using base::internal::Wiring;
+
+std::vector<DSTaskTimerHandler*> SampleMgr::vct_DSTaskTimerHandler;
+std::vector<DSTaskTriHandler*> SampleMgr::vct_DSTaskTriHandler;
+
+namespace {
+
+std::atomic<SampleMgr*> g_sampleMgr{nullptr};
+std::mutex g_sampleMgrMakeMtx;
+// Some load has built tasks, so the shutdown has something to save.
+std::atomic<bool> g_sampleLoaded{false};
+IRuntime* g_sampleRuntime = nullptr;
+
+// A view handed out by get, with the file it reads.
+struct CachedSampleView {
+    data::TTableView* view = nullptr;
+    std::string path;
+};
+
+// The views get made, by (id, day, descending). The sweep walks it from its
+// own thread, hence the lock; entries are never erased.
+struct SampleViewCache {
+    std::mutex m;
+    std::map<std::tuple<std::string, std::string, bool>, CachedSampleView> views;
+};
+
+SampleViewCache& sampleViewCache() {
+    // Never freed: pages may stay bound to these views until the process ends.
+    static SampleViewCache* c = new SampleViewCache();
+    return *c;
+}
+
+db::IDatabase* projectDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
+
+DSTaskBaseHandler* findSampleTask(const std::string& id) {
+    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+        if (t->SID == id) return t;
+    for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler)
+        if (t->SID == id) return t;
+    return nullptr;
+}
+
+DSTaskTimerHandler* findPeriodicTask(const std::string& id) {
+    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+        if (t->SID == id) return t;
+    return nullptr;
+}
+
+void deleteAllSampleTasks() {
+    // Each deletion waits until the task is gone from its thread, so no start
+    // that was still waiting can run afterwards.
+    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler) internal::deleteSampleTask(t);
+    SampleMgr::vct_DSTaskTimerHandler.clear();
+    for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler) internal::deleteSampleTask(t);
+    SampleMgr::vct_DSTaskTriHandler.clear();
+}
+
+bool isEightDigits(const std::string& s) {
+    if (s.size() != 8) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string sampleRange(int fromDate, int toDate) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " STIME >= %llu AND STIME <= %llu",
+                  static_cast<unsigned long long>(util::DateUtil::getMsTimeStamp2(fromDate, 0, 0, 0, 0)),
+                  static_cast<unsigned long long>(util::DateUtil::getMsTimeStamp2(toDate, 23, 59, 59, 999)));
+    return buf;
+}
+
+// Names in ./data: the daily files of sample `sid` ("yyyymmdd_SAMPLE_<sid>.db")
+// and, with `companions`, their "-journal", "-wal" and "-shm" files. The day
+// of each, by name.
+std::map<std::string, int> dailySampleFiles(const std::string& sid, bool companions) {
+    std::map<std::string, int> out;
+    DIR* dir = ::opendir(internal::kDataDir);
+    if (!dir) return out;
+    const std::string middle = "_SAMPLE_" + sid + ".db";
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() < 8 + middle.size() || !isEightDigits(name.substr(0, 8))) continue;
+        if (name.compare(8, middle.size(), middle) != 0) continue;
+        const std::string rest = name.substr(8 + middle.size());
+        if (!(rest.empty() || (companions && (rest == "-journal" || rest == "-wal" || rest == "-shm")))) continue;
+        out[name] = std::stoi(name.substr(0, 8));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// Removes a sample file with its companions. The manager's views of it are
+// pointed at the project database first (they show no rows instead of
+// creating the file again) and its connection is committed and closed, so
+// nothing holds the removed file open. True when the database file itself
+// was removed.
+bool removeSampleFile(const std::string& path) {
+    db::IDatabase* fallback = projectDb();
+    {
+        SampleViewCache& cache = sampleViewCache();
+        std::lock_guard<std::mutex> lk(cache.m);
+        for (auto& entry : cache.views) {
+            if (entry.second.path != path || !fallback) continue;
+            entry.second.view->resetDB(fallback);
+            entry.second.path.clear();
+        }
+    }
+    if (db::IDatabase* conn = db::DBMgr::isDbConnected(db::DBMgr::registryKey(path, 0, path, 0, "", ""))) {
+        conn->commit_transaction();
+        conn->close();
+    }
+    const bool removed = ::unlink(path.c_str()) == 0;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
+    if (removed) ZLOG(0, "sample file removed: %s", path.c_str());
+    return removed;
+}
+
+data::TTable querySampleDefinitions() {
+    data::TTable out("", "", "");
+    db::IDatabase* db = projectDb();
+    if (!db) {
+        ZLOG(2, "%s", "sampling: project database not open, no sample definitions");
+        return out;
+    }
+    db->query("SELECT SID, SNAME, STBL FROM S_SAMPLES", &out);
+    return out;
+}
+
+void destroySamplingAtShutdown(IRuntime* runtime) { SampleMgr::destroy(runtime); }
+
+// Installed while the library loads, next to the other managers' hooks.
+const bool g_samplingHookInstalled = [] {
+    base::internal::ShutdownHooks hooks = Wiring::shutdownHooks();
+    hooks.destroySampling = &destroySamplingAtShutdown;
+    Wiring::installShutdownHooks(hooks);
+    return true;
+}();
+
+}  // namespace
+
+void internal::forgetSampleViews() {
+    SampleViewCache& cache = sampleViewCache();
+    std::lock_guard<std::mutex> lk(cache.m);
+    for (auto& entry : cache.views) delete entry.second.view;
+    cache.views.clear();
+}
+
+SampleMgr* SampleMgr::getInstance(IRuntime* runtime) {
+    (void)g_samplingHookInstalled;
+    if (SampleMgr* m = g_sampleMgr.load(std::memory_order_acquire)) return m;
+    std::lock_guard<std::mutex> lk(g_sampleMgrMakeMtx);
+    if (SampleMgr* m = g_sampleMgr.load(std::memory_order_acquire)) return m;
+    // Never freed: stopped at shutdown, while pages may still be bound to its
+    // views and live tables.
+    auto* m = new SampleMgr();
+    g_sampleRuntime = runtime;
+    g_sampleMgr.store(m, std::memory_order_release);
+    return m;
+}
+
+bool SampleMgr::load(int delayS) {
+    deleteAllSampleTasks();
+    db::IDatabase* db = projectDb();
+    if (!db) {
+        ZLOG(2, "%s", "sampling: project database not open, no sampling task loaded");
+        return true;
+    }
+    data::TTable rows("", "", "");
+    db->query("SELECT * FROM S_SAMPLES ORDER BY SID", &rows);
+    for (int r = 0; r < rows.size(); ++r) {
+        DSTaskBaseHandler* task = internal::buildSampleTask(util::KVUtil::buildFromRow(rows, r), g_sampleRuntime);
+        if (!task) continue;
+        if (auto* tri = dynamic_cast<DSTaskTriHandler*>(task))
+            vct_DSTaskTriHandler.push_back(tri);
+        else
+            vct_DSTaskTimerHandler.push_back(static_cast<DSTaskTimerHandler*>(task));
+    }
+    if (!vct_DSTaskTimerHandler.empty() || !vct_DSTaskTriHandler.empty())
+        g_sampleLoaded.store(true, std::memory_order_release);
+    const int delay = delayS >= 5 ? delayS : 5;
+    _RTThread_VarOpHelper& ticker = _RTThread_VarOpHelper::SampleThreadInstance();
+    for (DSTaskTimerHandler* t : vct_DSTaskTimerHandler) {
+        ticker.put(t);
+        t->moveToThread(&ticker);
+        if (t->mode & 2) t->start(delay);
+    }
+    for (DSTaskTriHandler* t : vct_DSTaskTriHandler) {
+        t->moveToThread(&ticker);
+        if (t->mode & 2) t->start(delay);
+    }
+    return true;
+}
+
+int SampleMgr::pause(const std::string& id) {
+    for (DSTaskTimerHandler* t : vct_DSTaskTimerHandler)
+        if (id.empty() || t->SID == id) t->pause();
+    for (DSTaskTriHandler* t : vct_DSTaskTriHandler)
+        if (id.empty() || t->SID == id) t->pause();
+    return 0;
+}
+
+int SampleMgr::resume(const std::string& id) {
+    for (DSTaskTimerHandler* t : vct_DSTaskTimerHandler)
+        if (id.empty() || t->SID == id) t->resume();
+    for (DSTaskTriHandler* t : vct_DSTaskTriHandler)
+        if (id.empty() || t->SID == id) t->resume();
+    return 1;
+}
+
+int SampleMgr::lock(const std::string& id) {
+    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->liveMutex().lock();
+    return 0;
+}
+
+int SampleMgr::unlock(const std::string& id) {
+    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->liveMutex().unlock();
+    return 0;
+}
+
+int SampleMgr::locknav(const std::string& id) {
+    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->navMutex().lock();
+    return 0;
+}
+
+int SampleMgr::unlocknav(const std::string& id) {
+    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->navMutex().unlock();
+    return 0;
+}
+
+data::TTable* SampleMgr::get(const std::string& id, const std::string& date, int, bool live, bool desc) {
+    if (id.empty()) return nullptr;
+    DSTaskBaseHandler* task = findSampleTask(id);
+    if (live) return task ? task->liveTable() : nullptr;
+    if (!task) return nullptr;
+    const std::string day = date.empty() ? internal::dayText(util::DateUtil::today()) : date;
+    if (!isEightDigits(day)) {
+        ZLOG(2, "sampling: stored rows of [%s] asked for the day [%s], not yyyymmdd", id.c_str(), date.c_str());
+        return nullptr;
+    }
+    db::IDatabase* db = task->getdb(day, true);
+    if (!db) return nullptr;
+    const std::string path = internal::sampleFilePath(task->SID, day, task->STORERULE);
+    SampleViewCache& cache = sampleViewCache();
+    data::TTableView* view = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(cache.m);
+        CachedSampleView& entry = cache.views[std::make_tuple(id, day, desc)];
+        if (!entry.view) {
+            const std::string where = task->STORERULE == 0 ? sampleRange(std::stoi(day), std::stoi(day)) : "";
+            entry.view = new data::TTableView(id, "SAMPLE_" + id, "SID", "STIME", db, "", desc, where);
+        } else {
+            // The sweep may have pointed it away from a file that is back.
+            entry.view->resetDB(db);
+        }
+        entry.path = path;
+        view = entry.view;
+    }
+    view->drawData(true);
+    return view;
+}
+
+bool SampleMgr::bind(ZELWidget* widget, const std::string& id, const std::string& date, int pageSize, bool live,
+                     bool desc) {
+    if (!widget || id.empty()) return false;
+    const uint8_t type = widget->widgetType();
+    if (type != WidgetType::Table && type != WidgetType::Chart) return false;
+    const std::string day = date.empty() ? std::to_string(util::DateUtil::today()) : date;
+    data::TTable* view = get(id, day, pageSize, live, desc);
+    if (!view) {
+        if (!data::TTableView::blankTable)
+            data::TTableView::blankTable =
+                new data::TTableView("blankTable", "NULL", "NULL", "NULL", projectDb(), "", false, "");
+        view = data::TTableView::blankTable;
+    }
+    if (type != WidgetType::Table) return true;
+    widget->bindData(view);
+    if (view->type() == 6) {
+        auto* paged = static_cast<data::TTableView*>(view);
+        const int size = Wiring::tablePageSize(widget);
+        if (size > 0) paged->setPageSize(size);
+        paged->drawData(true);
+    }
+    return true;
+}
+
+void SampleMgr::setFactorAndOffset(const std::string& id, const std::string& varName, double factor,
+                                   double offset) {
+    DSTaskBaseHandler* task = findSampleTask(id);
+    if (!task) {
+        std::cout << "设置采样变量的因数时，未找到指定采样id" << std::endl;
+        return;
+    }
+    task->setScaling(Wiring::varManager()->get(varName), factor, offset);
+}
+
+data::TTable SampleMgr::allSamples() { return querySampleDefinitions(); }
+
+int SampleMgr::deleteDB(const std::string& ids, int fromDate, int toDate) {
+    std::string list;
+    if (!internal::parseSampleIds(ids, list)) {
+        ZLOG(2, "sampling: delete refused, [%s] is not a list of sample ids", ids.c_str());
+        return 0;
+    }
+    db::IDatabase* db = projectDb();
+    if (!db) {
+        ZLOG(2, "%s", "sampling: project database not open, nothing deleted");
+        return 0;
+    }
+    std::string sql = "SELECT SID, STBL, STORERULE, STORELIMIT, STOREFOLDER, STOREPLACE FROM S_SAMPLES";
+    if (!list.empty()) sql += " WHERE SID IN (" + list + ")";
+    data::TTable rows("", "", "");
+    db->query(sql, &rows);
+    int count = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const std::string sid = rows.getValue(r, "SID");
+        if (!data::internal::isPlainSqlName(sid)) continue;
+        const int rule = std::atoi(rows.getValue(r, "STORERULE").c_str());
+        if (rule < 1) {
+            db::IDatabase* file = SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
+            if (!file) continue;
+            file->execute("DELETE FROM SAMPLE_" + sid + " WHERE" + sampleRange(fromDate, toDate));
+            ++count;
+            continue;
+        }
+        for (const auto& f : dailySampleFiles(sid, false)) {
+            if (f.second < fromDate || f.second > toDate) continue;
+            if (removeSampleFile(std::string(internal::kDataDir) + "/" + f.first)) ++count;
+        }
+    }
+    return count;
+}
+
+bool SampleMgr::deleteExpiredDB(const std::string& id) {
+    if (!data::internal::isPlainSqlName(id)) {
+        ZLOG(2, "sampling: expiry of [%s] refused, not a sample id", id.c_str());
+        return false;
+    }
+    db::IDatabase* db = projectDb();
+    if (!db) {
+        ZLOG(2, "%s", "sampling: project database not open, no expiry");
+        return false;
+    }
+    data::TTable rows("", "", "");
+    db->query("SELECT SID, STBL, STORERULE, STORELIMIT, STOREFOLDER, STOREPLACE FROM S_SAMPLES WHERE SID='" +
+                  util::StringUtil::sqlEsc(id) + "'",
+              &rows);
+    if (rows.size() == 0) return false;
+    const int n = std::atoi(rows.getValue(0, "STORERULE").c_str());
+    if (n <= 0) return true;
+    const int today = util::DateUtil::today();
+    std::set<int> expired;
+    for (const auto& f : dailySampleFiles(id, true)) {
+        int y = f.second / 10000, m = f.second / 100 % 100, d = f.second % 100;
+        util::DateUtil::addDays(y, m, d, n);
+        if (y * 10000 + m * 100 + d < today) expired.insert(f.second);
+    }
+    for (int day : expired) removeSampleFile(internal::sampleFilePath(id, internal::dayText(day), 1));
+    return true;
+}
+
+void SampleMgr::deleteExpiredDB() {
+    data::TTable rows = querySampleDefinitions();
+    for (int r = 0; r < rows.size(); ++r) deleteExpiredDB(rows.getValue(r, "SID"));
+}
+
+void SampleMgr::destroy(IRuntime*) {
+    if (!g_sampleLoaded.exchange(false, std::memory_order_acq_rel)) return;
+    // Rows taken since the last save would be lost with the tasks.
+    for (DSTaskTimerHandler* t : vct_DSTaskTimerHandler)
+        if (t->state() != DSTaskBaseHandler::kCreated) t->saveToDB();
+    for (DSTaskTriHandler* t : vct_DSTaskTriHandler)
+        if (t->state() != DSTaskBaseHandler::kCreated) t->saveToDB();
+    pause("");
+    deleteAllSampleTasks();
+}
+
+}  // namespace op
+}  // namespace zel

@@ -1,0 +1,101 @@
+#pragma once
+// The sampling manager: builds one sampling task per row of S_SAMPLES in the
+// project database, starts, pauses and resumes them, hands out their live
+// tables and paged views of their stored rows, deletes stored rows, and
+// removes daily sample files once they are older than their definition keeps
+// them (ExportSampleAndEventHelper runs that sweep once a minute).
+//
+// Ownership: the manager owns its tasks, the views it hands out and the live
+// tables of the tasks it deleted; callers never delete what `get` returns.
+// A view is cached by (id, day, order): asking again returns the same view,
+// reloaded. Nothing of this is freed before the process ends, because pages
+// closed late in the shutdown may still be bound to it.
+//
+// Threads: load, destroy, pause, resume, get and bind run on the
+// user-interface thread (get, lock and unlock also on a trend's background
+// job); the sweep runs on the "ExportSampeAndEvent" thread. The task lists
+// are written only by load and destroy.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "type/TTable.h"
+
+namespace zel {
+
+class IRuntime;
+class ZELWidget;
+
+namespace op {
+
+class DSTaskTimerHandler;
+class DSTaskTriHandler;
+
+class SampleMgr {
+public:
+    // The singleton, made by the first call and holding that runtime; later
+    // calls ignore their argument.
+    static SampleMgr* getInstance(IRuntime* runtime);
+
+    // Deletes every task (periodic first), then builds the tasks of
+    // "SELECT * FROM S_SAMPLES ORDER BY SID" and starts those whose MODE has
+    // bit 1 set after max(delayS, 5) seconds. Always true, also when there is
+    // no definition or no project database.
+    static bool load(int delayS);
+
+    // Every task whose SID is `id` ("" : every task) of both kinds. 0 / 1.
+    static int pause(const std::string& id);
+    static int resume(const std::string& id);
+    // Periodic tasks only: the task's live-table mutex / navigation mutex.
+    // lock/locknav give 0; unlock/unlocknav the unlock result, 0 when no
+    // periodic task has the id.
+    static int lock(const std::string& id);
+    static int unlock(const std::string& id);
+    static int locknav(const std::string& id);
+    static int unlocknav(const std::string& id);
+
+    // The live table of sample `id` (live), or a paged view of the rows it
+    // stored on `date` (yyyymmdd; "" today), newest first with `desc`. Null
+    // for an empty or unknown id, a daily file that does not exist, or a
+    // date that is not eight digits. `pageSize` is not used.
+    data::TTable* get(const std::string& id, const std::string& date, int pageSize, bool live, bool desc);
+    // Binds a table widget (type 20) to get's result, or to the shared blank
+    // view when there is none, with the widget's page size, and loads it. A
+    // chart (type 6) is accepted and gets nothing. False for a null widget,
+    // an empty id or any other widget.
+    bool bind(ZELWidget* widget, const std::string& id, const std::string& date, int pageSize, bool live,
+              bool desc);
+
+    // Scales every later row of one sampled variable.
+    static void setFactorAndOffset(const std::string& id, const std::string& varName, double factor,
+                                   double offset);
+    // "SELECT SID, SNAME, STBL FROM S_SAMPLES" on the project database.
+    data::TTable allSamples();
+
+    // Deletes the rows stored from `fromDate` to `toDate` (yyyymmdd) of the
+    // samples `ids` (integers or quoted texts separated by commas; "" every
+    // sample): single files lose those rows (count 1 per file), daily files
+    // of those days are removed (count 1 each). An `ids` of any other form is
+    // refused with 0.
+    static int deleteDB(const std::string& ids, int fromDate, int toDate);
+    // Removes the daily files of sample `id` older than its STORERULE days
+    // (today and the days before it that many stay). False for an unknown or
+    // invalid id.
+    static bool deleteExpiredDB(const std::string& id);
+    // The same for every definition.
+    static void deleteExpiredDB();
+
+    // Shut-down: saves every started task, pauses all, deletes them and
+    // empties both lists. Nothing when no task was ever loaded.
+    static void destroy(IRuntime* runtime);
+
+    // The tasks, in S_SAMPLES order.
+    static std::vector<DSTaskTimerHandler*> vct_DSTaskTimerHandler;
+    static std::vector<DSTaskTriHandler*> vct_DSTaskTriHandler;
+
+private:
+    SampleMgr() = default;
+};
+
+}  // namespace op
+}  // namespace zel
