@@ -153,7 +153,7 @@ int audio_resample(MmPlayer* r, int64_t now_us)
         return -1;
     }
     MmFrameQueue* ring = &r->audio_ring;
-    int waiting = 0;
+    int waiting = 0, waited = 0;
     pthread_mutex_lock(&ring->mutex);
     for (;;) {
         if (ring->count - ring->shown > 0) {
@@ -168,7 +168,12 @@ int audio_resample(MmPlayer* r, int64_t now_us)
                                                           : MM_STATUS_AUDIO_DONE);
             printf("audio play completely!\n");
         }
+        /* One wait, then back to the caller: a pause after the end of the
+         * sound still reaches the output, which may hold seconds of it. */
+        if (waited)
+            break;
         zel_cond_wait_ms(&ring->cond, &ring->mutex, 1000);
+        waited = 1;
     }
     pthread_mutex_unlock(&ring->mutex);
     if (!waiting || atomic_load(&r->single_step))

@@ -417,12 +417,13 @@ static void demux_seek(MmPlayer* r)
         }
         mm_status_clear(r, MM_STATUS_AUDIO_DONE | MM_STATUS_VIDEO_DONE);
     }
-    atomic_store(&r->seek_pending, 0);
     atomic_store(&r->at_end, 0);
     atomic_store(&r->audio_over, r->audio_index < 0);
     atomic_store(&r->video_over, r->video_index < 0);
     if (atomic_load(&r->pause_on))
         step_to_next_frame(r);
+    /* Last: a paused refresh waits for the pending seek to be done. */
+    atomic_store(&r->seek_pending, 0);
 }
 
 /* Step 6: the queues are full enough; false when reading should go on. */

@@ -536,7 +536,11 @@ void mm_player_get_video_size(int32_t* width, int32_t* height, int32_t* fps, int
         if (r->video_track) {
             w = r->origin_width;
             h = r->origin_height;
-            const AVRational rate = r->video_track->avg_frame_rate;
+            /* Containers without an average rate (NUT, for one) give the
+             * rate FFmpeg guessed from the time stamps. */
+            AVRational rate = r->video_track->avg_frame_rate;
+            if (!rate.num || !rate.den)
+                rate = r->video_track->r_frame_rate;
             f = rate.den ? rate.num / rate.den : 0;
             n = (int)(uint32_t)r->video_track->nb_frames;
         }

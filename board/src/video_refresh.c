@@ -52,7 +52,10 @@ int video_refresh(MmPlayer* r, double* remaining, double duration)
     const double now0 = mm_now();
     if (r->picture_due < 0.1)
         r->picture_due = now0;
-    if (atomic_load(&r->pause_on) && !atomic_load(&r->stopping) && atomic_load(&r->first_frame_shown))
+    /* A seek requested while paused shows its one picture once the
+     * demultiplexer has done it, not a picture from before it. */
+    if (atomic_load(&r->pause_on) && !atomic_load(&r->stopping) &&
+        (atomic_load(&r->first_frame_shown) || atomic_load(&r->seek_pending)))
         return 4;
     if ((atomic_load(&r->buffering) || mm_status_fatal(r)) && !atomic_load(&r->stopping)) {
         zel_board_sleep_ms(REFRESH_IDLE_MS);
@@ -124,8 +127,12 @@ void video_playing_thread(MmPlayer* r)
     printf("video_playing_thread in\n");
     double remaining = 0;
     while (!(atomic_load(&r->stopping) && atomic_load(&r->drain_done))) {
-        if (remaining > 0)
-            zel_board_sleep_us((uint64_t)(remaining * 1000000));
+        if (remaining > 0) {
+            /* At least a microsecond: a wait shorter than that must still
+             * let the clock move, or the refresh would spin. */
+            const uint64_t us = (uint64_t)(remaining * 1000000);
+            zel_board_sleep_us(us ? us : 1);
+        }
         remaining = 0.01;
         video_refresh(r, &remaining, duration);
     }
