@@ -39,6 +39,7 @@
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/internal/NullObjects.h"
+#include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "db/DBMgr.h"
@@ -53,6 +54,7 @@
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
 #include "type/TInt.h"
+#include "type/TVchar.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/LibBinding.h"
@@ -62,6 +64,8 @@
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
@@ -453,6 +457,14 @@ void defineSample() {
     std::printf("demo: sampling definition 1 (plc1 every 1000 ms) %s\n", ok ? "written" : "NOT written");
 }
 
+// The operation log once the application is gone: its last entries were
+// written at shutdown.
+void showOperationLog() {
+    const std::string rows = sqliteTool("./data/operationlog.db",
+                                        "SELECT LID, TDATE, UID, WIN, CNAME, ACTION, TAG_NAME, INFORMATION FROM S_OPLOG");
+    std::printf("demo: operation log rows:\n%s\n", rows.empty() ? "(none)" : rows.c_str());
+}
+
 // What the sampling left behind once the application is gone: its file, and
 // every file under ./data.
 bool showSampleFile() {
@@ -521,6 +533,12 @@ public:
         showUsers(mVarMgr);
         showPages();
         showButtonSteps();
+        showLabels();
+        // What a switch and a slider hand the operation log when the user
+        // moves them.
+        zel::base::internal::Wiring::opLog()->add("demo_window", "demo_switch", "switch", "demo_level", "开关值0 -> 1");
+        zel::base::internal::Wiring::opLog()->add("demo_window", "demo_slider", "index change", "plc1_setpoint",
+                                                  "1200 -> 1300");
         showScreen();
         // Sampling: the definition starts after five seconds; the
         // application stays about eight, so a few rows are taken.
@@ -630,6 +648,31 @@ private:
 
     // A button's "add a step up to a limit" and "toggle" operations, as a
     // click would drive them.
+    // A number label bound to a variable, and a multi-state label whose
+    // condition keys see the value as a bound parameter.
+    void showLabels() {
+        zel::data::TInt raw("demo_raw");
+        raw.set(650);
+        zel::ZELLabel temp(getRuntime(), nullptr, "demo_temp");
+        temp.setFormatNumerical(1, false, 1, 0.1, -40, 0, false, "", " C");
+        temp.bindData(&raw);
+        temp.refresh();
+        zel::ZELMultiLabel pump(getRuntime(), nullptr, 0, "demo_pump");
+        pump.setStateTitle("0", "stopped", "{}");
+        pump.setStateTitle("?>10", "fast", "{\"fc\":\"FF0000\"}");
+        pump.setStateTitle("?>0", "slow", "{}");
+        std::string states;
+        for (const char* v : {"0", "5", "15", "15 OR 1"}) {
+            zel::data::TVchar value("demo_pump_value", "");
+            value.set(std::string(v));
+            pump.onDataChanged(nullptr, &value);
+            states += std::string(states.empty() ? "" : ", ") + v + " -> " +
+                      (pump.hasFlag(LV_OBJ_FLAG_HIDDEN) ? "(hidden)" : pump.getText());
+        }
+        std::printf("demo: label shows raw 650 as \"%s\"; pump states: %s\n", temp.getText().c_str(),
+                    states.c_str());
+    }
+
     void showButtonSteps() {
         zel::data::TInt level("demo_level");
         level.set(10);
@@ -730,6 +773,7 @@ int main() {
     app->init();
     step("init returned");
     g_controller.stop();
+    showOperationLog();
     const bool sampled = showSampleFile();
 
     const std::vector<std::string> expected = {

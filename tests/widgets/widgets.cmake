@@ -18,3 +18,9 @@ endforeach()
 if(TARGET test_widgets_style_alloc)
   target_link_libraries(test_widgets_style_alloc PRIVATE zel_lvgl_testkit)
 endif()
+
+# The operation-log tests drive the writer through the operations' waiter and
+# read the file with the sqlite3 tool.
+if(TARGET test_widgets_oplog)
+  target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
+endif()

@@ -1,0 +1,294 @@
+// test-labels: threads
+// The operation log: entries queued and written in batches to
+// ./data/operationlog.db by the writer's cycle or by refresh, the row cap,
+// clearing, failed batches, exports with their message boxes, and binding a
+// table. The writer's waits go through the recording waiter, so the cycle is
+// driven by the test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "WidgetKit.h"
+#include "base/Constants.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/OpLogHelper.h"
+#include "op/OpLogMgr.h"
+#include "op/internal/OpLogAccess.h"
+#include "op/kit/OpKit.h"
+#include "support/TestSupport.h"
+#include "type/TTableView.h"
+#include "util/Debug.h"
+#include "util/internal/ClockSource.h"
+#include "widgets/ZELWidgetTypes.h"
+
+using zel::base::internal::Wiring;
+using zel::op::OpLogMgr;
+using zel::op::internal::OpLogAccess;
+using zel_test::sqlite3;
+
+namespace {
+
+const char* const kFile = "./data/operationlog.db";
+const char* const kCreate =
+    "CREATE TABLE S_OPLOG(LID INTEGER PRIMARY KEY AUTOINCREMENT,TDATE INTEGER,UID TEXT(16),WIN TEXT(32),CNAME "
+    "TEXT(32),COMMENT TEXT(32),ACTION TEXT(32),TAG_NAME TEXT(32),INFORMATION TEXT(32));";
+
+class Typed : public zel_test::TestWidget {
+public:
+    Typed(const std::string& id, uint8_t type) : TestWidget(nullptr, id) { setType(type); }
+};
+
+int pageSizeOfNine(zel::ZELWidget*) { return 9; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+class OpLog : public zel_test::WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        zel_test::ScopedTz* tz = new zel_test::ScopedTz("Asia/Shanghai");
+        tz_.reset(tz);
+        const int64_t ms = zel_test::localMs(2024, 3, 5, 9, 0, 0);
+        zel::util::internal::ClockSource::pin(ms * 1000000, ms * 1000000);
+        mgr_ = OpLogMgr::getInstance(zel_test::kitRuntime());
+        // A fresh log file and a writer whose cycle begins now.
+        OpLogAccess::restartWriter(*mgr_);
+        forgetFile();
+        user("", "");
+    }
+    void TearDown() override {
+        OpLogAccess::stopWriter(*mgr_);
+        mgr_->resume();
+        forgetFile();
+        zel::util::internal::ClockSource::unpin();
+        tz_.reset();
+        zel::util::DEBUG::set(0, false, false);
+        WidgetTest::TearDown();
+    }
+    void forgetFile() {
+        OpLogAccess::forgetViews(*mgr_);
+        zel::db::DBMgr::remove(zel::db::DBMgr::isDbConnected(zel::db::DBMgr::registryKey(kFile, 0, kFile, 3306, "", "")));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((std::string(kFile) + suffix).c_str());
+    }
+    void user(const std::string& uid, const std::string& uname) {
+        zel_test::kitVars()->get(zel::constant::SysVar::UserID)->set(uid);
+        zel_test::kitVars()->get(zel::constant::SysVar::UserName)->set(uname);
+    }
+    static std::string rows() {
+        return sqlite3(kFile, "SELECT LID, TDATE, UID, WIN, CNAME, quote(COMMENT), ACTION, TAG_NAME, INFORMATION FROM "
+                              "S_OPLOG ORDER BY LID");
+    }
+
+    std::unique_ptr<zel_test::ScopedTz> tz_;
+    zel_test::RecordingWaiter waiter_;
+    OpLogMgr* mgr_ = nullptr;
+};
+
+TEST_F(OpLog, EntriesAsTheyAreStored) {
+    struct Entry {
+        std::string uid, uname, info;
+        bool queued;
+    } const entries[] = {
+        {"u1", "op", "开关值0 -> 1", true},
+        {"", "op", "it's", true},
+        {"u1", "op", "", false},
+        {"u2", "A'nna", "x'); DELETE FROM S_OPLOG;--", true},
+    };
+    size_t queued = 0;
+    for (const Entry& e : entries) {
+        user(e.uid, e.uname);
+        mgr_->add("page1", "sw1", "switch", "v1", e.info);
+        queued += e.queued ? 1 : 0;
+        EXPECT_EQ(OpLogAccess::queued(*mgr_), queued) << e.info;
+    }
+    mgr_->pause();
+    mgr_->add("page1", "sw1", "switch", "v1", "paused");
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), queued);
+    mgr_->resume();
+    user("", "");
+    mgr_->add("page2", "", "click", "", "resumed");
+    mgr_->refresh();
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), 0u);
+    EXPECT_EQ(rows(),
+              "1|2024-03-05 09:00:00|u1(op)|page1|sw1|NULL|switch|v1|开关值0 -> 1\n"
+              "2|2024-03-05 09:00:00||page1|sw1|NULL|switch|v1|it's\n"
+              "3|2024-03-05 09:00:00|u2(A'nna)|page1|sw1|NULL|switch|v1|x'); DELETE FROM S_OPLOG;--\n"
+              "4|2024-03-05 09:00:00||page2||NULL|click||resumed\n");
+    const std::string trigger = sqlite3(kFile, "SELECT sql FROM sqlite_master WHERE name='delete25'");
+    EXPECT_EQ(sqlite3(kFile, ".schema"),
+              std::string(kCreate) + "\nCREATE TABLE sqlite_sequence(name,seq);\n" + trigger.substr(0, trigger.size() - 1) +
+                  ";\n");
+    EXPECT_NE(trigger.find("WHEN (SELECT COUNT(*) FROM S_OPLOG) >= 10000"), std::string::npos) << trigger;
+    EXPECT_EQ(sqlite3(kFile, "PRAGMA integrity_check"), "ok\n");
+}
+
+TEST_F(OpLog, ClearRestartsTheNumbersAndKeepsTheQueue) {
+    mgr_->add("p", "c", "click", "", "one");
+    mgr_->add("p", "c", "click", "", "two");
+    mgr_->refresh();
+    mgr_->add("p", "c", "click", "", "queued before the clear");
+    mgr_->clear();
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "0\n");
+    mgr_->refresh();
+    mgr_->add("p", "c", "click", "", "after");
+    mgr_->refresh();
+    EXPECT_EQ(sqlite3(kFile, "SELECT LID, INFORMATION FROM S_OPLOG ORDER BY LID"),
+              "1|queued before the clear\n2|after\n");
+}
+
+TEST_F(OpLog, RowCapKeepsThreeQuarters) {
+    mgr_->add("p", "c", "click", "", "first");
+    mgr_->refresh();
+    sqlite3(kFile, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9998) "
+                   "INSERT INTO S_OPLOG(TDATE, INFORMATION) SELECT '2024-03-05 08:00:00', 'old' FROM n");
+    ASSERT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "9999\n");
+    mgr_->add("p", "c", "click", "", "newest");
+    mgr_->refresh();
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*), MIN(LID), MAX(LID) FROM S_OPLOG"), "7500|2501|10000\n");
+    EXPECT_EQ(sqlite3(kFile, "SELECT INFORMATION FROM S_OPLOG ORDER BY LID DESC LIMIT 1"), "newest\n");
+}
+
+TEST_F(OpLog, WriterCycle) {
+    // 2 s, the table is made; 28 s, the batch; 30 s; and again.
+    ASSERT_TRUE(waiter_.waitPending(1, 2000));
+    mgr_->add("p", "c", "click", "", "early");
+    EXPECT_FALSE(exists(kFile));
+    waiter_.release(2000);
+    ASSERT_TRUE(waiter_.waitPending(1, 28000));
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "0\n");
+    waiter_.release(28000);
+    ASSERT_TRUE(waiter_.waitPending(1, 30000));
+    EXPECT_EQ(sqlite3(kFile, "SELECT INFORMATION FROM S_OPLOG"), "early\n");
+    // The table is made again before the next batch.
+    OpLogAccess::forgetViews(*mgr_);
+    zel::db::DBMgr::isDbConnected(zel::db::DBMgr::registryKey(kFile, 0, kFile, 3306, "", ""))->close();
+    sqlite3(kFile, "DROP TABLE S_OPLOG");
+    mgr_->add("p", "c", "click", "", "later");
+    waiter_.release(30000);
+    ASSERT_TRUE(waiter_.waitPending(1, 2000));
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM sqlite_master WHERE name='S_OPLOG'"), "0\n");
+    waiter_.release(2000);
+    ASSERT_TRUE(waiter_.waitPending(1, 28000));
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "0\n");
+    waiter_.release(28000);
+    ASSERT_TRUE(waiter_.waitPending(1, 30000));
+    EXPECT_EQ(sqlite3(kFile, "SELECT INFORMATION FROM S_OPLOG"), "later\n");
+    // The last six waits (a writer stopped by the set-up may have asked first).
+    const std::vector<int64_t> asked = waiter_.requests();
+    ASSERT_GE(asked.size(), 6u);
+    EXPECT_EQ(std::vector<int64_t>(asked.end() - 6, asked.end()),
+              (std::vector<int64_t>{2000, 28000, 30000, 2000, 28000, 30000}));
+}
+
+TEST_F(OpLog, FailedBatchIsKeptAndTheQueueBounded) {
+    mgr_->add("p", "c", "click", "", "ok");
+    mgr_->refresh();
+    sqlite3(kFile, "CREATE TRIGGER refuse BEFORE INSERT ON S_OPLOG WHEN NEW.INFORMATION = 'bad' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    mgr_->add("p", "c", "click", "", "before");
+    mgr_->add("p", "c", "click", "", "bad");
+    mgr_->refresh();
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), 2u);
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "1\n");
+    mgr_->add("p", "c", "click", "", "meanwhile");
+    sqlite3(kFile, "DROP TRIGGER refuse");
+    mgr_->refresh();
+    EXPECT_EQ(sqlite3(kFile, "SELECT group_concat(INFORMATION) FROM S_OPLOG"), "ok,before,bad,meanwhile\n");
+
+    // Beyond the cap the oldest entries go, with one warning.
+    zel::util::DEBUG::set(2, false, false);
+    zel_test::StdoutCapture cap;
+    for (size_t i = 0; i < OpLogAccess::kQueueCap + 5; ++i) mgr_->add("p", "c", "click", "", std::to_string(i));
+    const std::string out = cap.take();
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), OpLogAccess::kQueueCap);
+    EXPECT_EQ(zel_test::occurrences(out, "the oldest are dropped"), 1) << out;
+    mgr_->clear();
+    mgr_->refresh();
+    // The cap of the table then keeps the newest three quarters; the first
+    // five entries were dropped from the queue.
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*), MAX(INFORMATION + 0) FROM S_OPLOG"), "7500|10004\n");
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG WHERE INFORMATION + 0 < 5"), "0\n");
+}
+
+TEST_F(OpLog, Exports) {
+    user("u1", "op");
+    mgr_->add("page1", "sl1", "index change", "speed", "3 -> 4");
+    mgr_->add("page1", "ta1", "change", "name", "a,b");
+    mgr_->refresh();
+    const std::string golden =
+        "LID,TDATE,UID,WIN,CNAME,COMMENT,ACTION,TAG_NAME,INFORMATION\n"
+        "1,2024-03-05 09:00:00,u1(op),page1,sl1,,index change,speed,3 -> 4\n"
+        "2,2024-03-05 09:00:00,u1(op),page1,ta1,,change,name,\"a,b\"\n";
+    zel::db::IDatabase* before = zel::op::OpLogHelper::getOpLogDB();
+    ASSERT_NE(before, nullptr);
+
+    EXPECT_TRUE(mgr_->exportAs("operationlog.csv"));
+    EXPECT_EQ(zel_test::readFile("./data/operationlog.csv"), golden);
+    ASSERT_NE(zel_test::kitPages().lastBox(), nullptr);
+    EXPECT_EQ(zel_test::kitPages().lastBox()->text, "操作日志成功");
+    EXPECT_EQ(zel_test::kitPages().lastBox()->shown, 1);
+
+    ::mkdir("./data/adir", 0755);
+    zel::util::DEBUG::set(2, false, false);
+    for (const char* bad : {"adir", "../x.csv", "a/b.csv", ""}) {
+        zel_test::kitPages().reset();
+        EXPECT_FALSE(mgr_->exportAs(bad)) << bad;
+        ASSERT_NE(zel_test::kitPages().lastBox(), nullptr) << bad;
+        EXPECT_EQ(zel_test::kitPages().lastBox()->text, "操作日志失败") << bad;
+    }
+    EXPECT_FALSE(exists("./x.csv"));
+    ::rmdir("./data/adir");
+
+    mgr_->exportAsAsync("./data/async.csv");
+    EXPECT_EQ(zel_test::readFile("./data/async.csv"), golden);
+    // The connection obtained before still works.
+    EXPECT_EQ(zel::op::OpLogHelper::getOpLogDB(), before);
+    EXPECT_EQ(before->query("SELECT COUNT(*) FROM S_OPLOG").getValue(0, 0), "2");
+    mgr_->add("page1", "b1", "click", "", "after the export");
+    mgr_->refresh();
+    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "3\n");
+    ::unlink("./data/operationlog.csv");
+    ::unlink("./data/async.csv");
+}
+
+TEST_F(OpLog, BindKeepsOneViewPerOrder) {
+    mgr_->add("p", "c", "click", "", "one");
+    mgr_->add("p", "c", "click", "", "two");
+    mgr_->refresh();
+    Wiring::TablePageSize previous = Wiring::installTablePageSize(&pageSizeOfNine);
+    Typed label("lbl", zel::WidgetType::Label);
+    EXPECT_FALSE(mgr_->bind(&label, true));
+    EXPECT_FALSE(mgr_->bind(nullptr, true));
+    zel::data::TTableView* view = nullptr;
+    {
+        Typed table("tbl", zel::WidgetType::Table);
+        ASSERT_TRUE(mgr_->bind(&table, true));
+        view = dynamic_cast<zel::data::TTableView*>(table.getVariable());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getPageSize(), 9);
+        EXPECT_EQ(view->getValue(0, "INFORMATION"), "two");
+        ASSERT_TRUE(mgr_->bind(&table, true));
+        EXPECT_EQ(table.getVariable(), view);
+        ASSERT_TRUE(mgr_->bind(&table, false));
+        EXPECT_NE(table.getVariable(), view);
+    }
+    // The widget is gone; the view stays with the manager.
+    Typed again("tbl2", zel::WidgetType::Table);
+    ASSERT_TRUE(mgr_->bind(&again, true));
+    EXPECT_EQ(again.getVariable(), view);
+    EXPECT_EQ(view->getRecordCnt(), 2);
+    again.disBindData();
+    Wiring::installTablePageSize(previous);
+}
+
+}  // namespace
