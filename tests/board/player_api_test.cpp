@@ -328,8 +328,9 @@ TEST_F(Api, ClosesInEveryState) {
 
 TEST_F(Api, CallsRacingOpenAndClose) {
     std::atomic<bool> done{false};
+    // One capture for the whole race: the caller thread prints too.
+    zel_test::StdoutCapture quiet;
     std::thread caller([&] {
-        zel_test::StdoutCapture quiet;
         double v;
         int a, b, c, d;
         while (!done.load()) {
@@ -347,8 +348,7 @@ TEST_F(Api, CallsRacingOpenAndClose) {
         }
     });
     for (int i = 0; i < 5; i++) {
-        ASSERT_EQ(open(media("av.nut")), 0);
-        zel_test::StdoutCapture quiet;
+        EXPECT_EQ(mm_player_open(media("av.nut").c_str(), 0, 0, 800, 480, 0), 0);
         mm_player_close(0);
     }
     done = true;
