@@ -38,6 +38,7 @@
 #include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
+#include "base/PageMgrBase.h"
 #include "base/internal/NullObjects.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
@@ -65,8 +66,12 @@
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELLed.h"
+#include "widgets/ZELLine.h"
 #include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
+#include "widgets/ZELQRCode.h"
+#include "widgets/ZELSpinner.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
 #include "zel_board_input.h"
@@ -170,6 +175,27 @@ void showScreen() {
     const bool saved = save_png("./data/screen.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
     std::printf("demo: the screen drew %d x %d pixels in %zu colours%s\n", static_cast<int>(w), static_cast<int>(h),
                 colours.size(), saved ? ", written to ./data/screen.png" : "");
+}
+
+// A few display widgets: a lamp, a QR code, a poly-line and a spinner whose
+// speed follows a value.
+void showDisplayWidgets() {
+    auto* led = new zel::ZELLed(zel::getRuntime(), nullptr, "demo_led");
+    led->setMainArg(10, 10, 24, 24, false, 0x00C000, 12);
+    led->on();
+    auto* qr = new zel::ZELQRCode(zel::getRuntime(), nullptr, "demo_qr");
+    qr->setMainArg(40, 10, 0, 0, 0xFFFFFF, 0x000000, "zel demo");
+    auto* line = new zel::ZELLine(zel::getRuntime(), nullptr, "demo_line");
+    line->setPoints(std::string("0,0,50,20,100,0"));
+    auto* spinner = new zel::ZELSpinner(zel::getRuntime(), nullptr, "demo_spinner");
+    spinner->setMainArg(150, 10, 40, 40, 1000, 60, true);
+    std::printf("demo: LED brightness %d, QR code %d px for \"%s\", line of %d points, spinner turn %d ms\n",
+                led->getBrightness(), static_cast<int>(lv_obj_get_width(qr->getObj())), qr->text().c_str(),
+                line->pointCount(), spinner->GetAnim() ? static_cast<int>(spinner->GetAnim()->time) : 0);
+    delete spinner;
+    delete line;
+    delete qr;
+    delete led;
 }
 
 // What kind of media a few sources are, and whether a camera stand-in on a
@@ -411,6 +437,22 @@ public:
     void display() override { step("window display"); }
 };
 
+// A project page of the demo: the home page ("") and "second".
+class DemoPage : public zel::ZELPage {
+public:
+    DemoPage(zel::ZELWidget* parent, const std::string& id) : zel::ZELPage(zel::getRuntime(), parent, id, "") {}
+};
+
+// The page manager's stack, bottom first.
+void printStack(const char* after) {
+    zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
+    std::printf("demo: pages after %s:", after);
+    for (const char* id : {"home", "second"})
+        if (pm->getPage(id)) std::printf(" [%s]", id);
+    zel::ZELWidget* current = pm->getCurrentPage();
+    std::printf(", current %s\n", current ? current->getId().c_str() : "none");
+}
+
 // Runs the sqlite3 tool on `file` with one statement (an argument vector, no
 // shell) and returns what it printed.
 std::string sqliteTool(const std::string& file, const std::string& sql) {
@@ -495,7 +537,11 @@ public:
     }
     ~DemoApp() override { step("application destroyed"); }
 
-    zel::IPage* buildPage(const std::string&, int, zel::ZELWidget*) override { return nullptr; }
+    zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
+        if (name.empty()) return new DemoPage(parent, "home");
+        if (name == "second") return new DemoPage(parent, "second");
+        return nullptr;
+    }
 
     void construct() override {
         step("construct");
@@ -540,6 +586,7 @@ public:
         zel::base::internal::Wiring::opLog()->add("demo_window", "demo_slider", "index change", "plc1_setpoint",
                                                   "1200 -> 1300");
         showScreen();
+        showDisplayWidgets();
         // Sampling: the definition starts after five seconds; the
         // application stays about eight, so a few rows are taken.
         zel::op::SampleMgr::getInstance(getRuntime());
@@ -557,8 +604,9 @@ public:
         std::string error;
         zel::util::FileUtil::exportDB2CSV("./data/default.db", "DEMO_ITEMS", "", "./data/demo_items.csv", error,
                                           true, "DEMO_ITEMS exported", "DEMO_ITEMS export failed");
-        // The headless page manager records what its message boxes showed.
-        auto* pages = dynamic_cast<zel::base::internal::NullPageManager*>(getRuntime()->getIPageMgr());
+        // Message boxes are not drawn yet: the page manager's stand-in
+        // records what they showed.
+        auto* pages = zel::base::internal::standInDialogs(dynamic_cast<zel::PageMgrBase*>(getRuntime()->getIPageMgr()));
         auto* worker = new zel::AsynWorker(this);
         worker
             ->invoke([this, pages] {
@@ -614,6 +662,16 @@ private:
     struct TimerRx : zel::ZelObject {
         void fired(uint16_t code, zel::LvEvent) {
             std::printf("demo: page timer fired (%d of 2, event %u)\n", ++fires, static_cast<unsigned>(code));
+            if (fires == 1) {
+                // The home page opened inside init(); a second page on top
+                // of it, then closed again.
+                zel::IPageManager* pm = app->getRuntime()->getIPageMgr();
+                printStack("init");
+                pm->open("second", 1, nullptr);
+                printStack("open(second, 1)");
+                pm->close("second");
+                printStack("close(second)");
+            }
             app->quitWhenDone();
         }
         int fires = 0;
