@@ -41,7 +41,7 @@ void stream_toggle_pause(MmPlayer* r)
         pthread_mutex_lock(&r->clock_video.lock);
         const double updated = r->clock_video.updated_at;
         pthread_mutex_unlock(&r->clock_video.lock);
-        r->picture_due += mm_now() - updated;
+        atomic_store(&r->picture_due, atomic_load(&r->picture_due) + mm_now() - updated);
         if (atomic_load(&r->pause_answer) != AVERROR(ENOSYS))
             mm_clock_set_frozen(&r->clock_video, 0);
         pthread_mutex_lock(&r->clock_video.lock);

@@ -409,7 +409,7 @@ MmPlayer* player_init(const char* path)
     set_clock(&r->clock_external, NAN, -1);
     atomic_store(&r->stopping, 0);
     atomic_store(&r->sync_mode, 0);
-    r->picture_due = 0;
+    atomic_store(&r->picture_due, 0.0);
     return r;
 fail:
     release_record(r, made);

@@ -84,7 +84,7 @@ struct MmPlayer {
     int audio_index, video_index;
     /* clocks */
     MmClock clock_audio, clock_video, clock_external;
-    double picture_due;
+    ZEL_ATOMIC(double) picture_due; /* the refresh, pause toggles and seeks change it */
     /* queues */
     MmPacketQueue audio_pkts, video_pkts;
     MmFrameQueue audio_ring, video_ring;

@@ -50,8 +50,8 @@ void video_display(MmPlayer* r)
 int video_refresh(MmPlayer* r, double* remaining, double duration)
 {
     const double now0 = mm_now();
-    if (r->picture_due < 0.1)
-        r->picture_due = now0;
+    if (atomic_load(&r->picture_due) < 0.1)
+        atomic_store(&r->picture_due, now0);
     /* A seek requested while paused shows its one picture once the
      * demultiplexer has done it, not a picture from before it. */
     if (atomic_load(&r->pause_on) && !atomic_load(&r->stopping) &&
@@ -88,16 +88,18 @@ int video_refresh(MmPlayer* r, double* remaining, double duration)
     MmFrameSlot* vp = frame_queue_peek(ring);
     const double delay = atomic_load(&r->drain_mode) ? duration : compute_target_delay(r, duration);
     const double time = mm_now();
-    if (r->picture_due + delay > time && atomic_load(&r->first_frame_shown)) {
-        const double left = r->picture_due + delay - time;
+    double due = atomic_load(&r->picture_due);
+    if (due + delay > time && atomic_load(&r->first_frame_shown)) {
+        const double left = due + delay - time;
         if (left < *remaining)
             *remaining = left;
         pthread_mutex_unlock(&r->video_lock);
         return 0;
     }
-    r->picture_due += delay;
-    if (delay > 0 && time - r->picture_due > LATE_RESTART_S)
-        r->picture_due = time;
+    due += delay;
+    if (delay > 0 && time - due > LATE_RESTART_S)
+        due = time;
+    atomic_store(&r->picture_due, due);
     pthread_mutex_lock(&ring->mutex);
     if (!isnan(vp->time))
         update_video_pts(r, vp->time, vp->byte_pos, vp->generation);

@@ -111,10 +111,10 @@ TEST_F(Refresh, ALatePictureRestartsTheTiming) {
     push(1);
     double remaining = 0.01;
     refresh(&remaining);
-    const double due = r_->picture_due;
+    const double due = atomic_load(&r_->picture_due);
     clock_->advanceMs(500);
     refresh(&remaining);
-    EXPECT_NEAR(r_->picture_due, mm_now(), 1e-9) << "moved to now, not " << due + 0.04;
+    EXPECT_NEAR(atomic_load(&r_->picture_due), mm_now(), 1e-9) << "moved to now, not " << due + 0.04;
 }
 
 TEST_F(Refresh, PauseAndBuffering) {
