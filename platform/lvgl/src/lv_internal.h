@@ -276,6 +276,8 @@ void clearLayoutSize(lv_obj_t* obj, bool hor);
 
 void flexRegister();  // lv_init: flex, then grid
 void drawMasksClear();  // lv_deinit: forgets every installed mask
+// The installed masks' parameter blocks in slot order; their count.
+int drawMasksInstalled(void* out[_LV_MASK_MAX_NUM]);
 // The content offsets that put the content back inside its limits (0 when
 // inside) along x (hor) or y.
 lv_coord_t scrollLimitShift(lv_obj_t* obj, bool hor);
@@ -390,6 +392,9 @@ struct _lv_disp_t {
     std::unique_ptr<lv_disp_draw_buf_t> own_draw_buf;
     std::vector<uint32_t> own_buf;
     std::vector<uint32_t> frame;
+    zel_lv_flush_hook_t flush_hook = nullptr;
+    void* flush_hook_user = nullptr;
+    bool flushing_last = false;  // the band being flushed ends its refresh
     // Refresh: the areas to redraw, those invalidated while drawing, the
     // timer, and a scratch surface for software rotation.
     std::vector<lv_area_t> inv_areas;

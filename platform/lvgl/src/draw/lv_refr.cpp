@@ -127,8 +127,18 @@ void drawObjPlain(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip) {
     ObjRef ref(obj);
     sendDraw(obj, ctx, own, LV_EVENT_DRAW_MAIN_BEGIN);
     lv_area_t inner;
-    if (ref.usable() && childClip(obj, clip, &inner)) {
+    if (ref.usable() && childClip(obj, clip, &inner) && !obj->children.empty()) {
+        // clip_corner: the children do not show past the rounded corners.
+        const lv_coord_t r = getStyle(obj, LV_PART_MAIN, PROP_CLIP_CORNER).num != 0
+                                 ? draw::clampRadius(obj->coords, getStyle(obj, LV_PART_MAIN, PROP_RADIUS).num)
+                                 : 0;
+        if (r > 0) {
+            cairo_save(ctx->cr);
+            draw::roundedRect(ctx->cr, obj->coords.x1, obj->coords.y1, areaWidth(obj->coords), areaHeight(obj->coords), r);
+            cairo_clip(ctx->cr);
+        }
         for (size_t i = 0; ref.usable() && i < obj->children.size(); ++i) drawObj(obj->children[i], ctx, inner);
+        if (r > 0) cairo_restore(ctx->cr);
     }
     if (ref.usable()) sendDraw(obj, ctx, own, LV_EVENT_DRAW_POST_BEGIN);
 }
@@ -217,7 +227,7 @@ void waitFlushed(lv_disp_t* d) {
     }
 }
 
-void drawBand(lv_disp_t* d, const lv_area_t& band) {
+void drawBand(lv_disp_t* d, const lv_area_t& band, bool last) {
     lv_disp_drv_t* drv = d->driver;
     lv_disp_draw_buf_t* db = drv->draw_buf;
     const bool single = db->buf2 == nullptr;
@@ -238,11 +248,12 @@ void drawBand(lv_disp_t* d, const lv_area_t& band) {
     if (rot != 0) draw::copyTurned(drv, drawTo, band, target, &out);
     if (!single) waitFlushed(d);  // one flush at a time, in order
     __atomic_store_n(&db->flushing, 1, __ATOMIC_RELEASE);
+    d->flushing_last = last;
     drv->flush_cb(drv, &out, reinterpret_cast<lv_color_t*>(target));
     if (!single) db->buf_act = db->buf_act == db->buf1 ? db->buf2 : db->buf1;
 }
 
-void drawArea(lv_disp_t* d, const lv_area_t& area) {
+void drawArea(lv_disp_t* d, const lv_area_t& area, bool lastArea) {
     const lv_disp_draw_buf_t* db = d->driver->draw_buf;
     const int64_t cap = db->size;
     const lv_coord_t w = areaWidth(area);
@@ -251,7 +262,8 @@ void drawArea(lv_disp_t* d, const lv_area_t& area) {
     const lv_coord_t rows = static_cast<lv_coord_t>(std::max<int64_t>(1, cap / bw));
     for (lv_coord_t y = area.y1; y <= area.y2; y += rows)
         for (lv_coord_t x = area.x1; x <= area.x2; x += bw)
-            drawBand(d, {x, y, std::min(area.x2, x + bw - 1), std::min(area.y2, y + rows - 1)});
+            drawBand(d, {x, y, std::min(area.x2, x + bw - 1), std::min(area.y2, y + rows - 1)},
+                     lastArea && y + rows > area.y2 && x + bw > area.x2);
 }
 
 bool canDraw(lv_disp_t* d) {
@@ -277,9 +289,12 @@ void refreshDisplay(lv_disp_t* d) {
     if (d->driver->full_refresh) areas.assign(1, screenArea(d));
     g_refreshing = true;
     d->drawing = true;
-    for (const lv_area_t& a : areas) drawArea(d, a);
+    for (size_t k = 0; k < areas.size(); ++k) drawArea(d, areas[k], k + 1 == areas.size());
     d->drawing = false;
     g_refreshing = false;
+    // A mask left behind would darken everything drawn later, on every page.
+    if (lv_draw_mask_get_cnt() > 0)
+        ZEL_LV_LOG_WARN("%u draw masks are still installed after a refresh", static_cast<unsigned>(lv_draw_mask_get_cnt()));
     // What the drawing itself invalidated is drawn next time.
     std::vector<lv_area_t> later;
     later.swap(d->inv_later);
