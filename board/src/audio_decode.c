@@ -13,7 +13,10 @@
 
 /* Audio waits for the first picture only when a video stream is in use: a
  * source without one (or opened audio-only) sounds at once. */
-static int audio_may_start(MmPlayer* r) { return r->video_index < 0 || atomic_load(&r->first_frame_shown) == 1; }
+static int audio_may_start(MmPlayer* r)
+{
+    return !r->audio_waits_picture || atomic_load(&r->first_frame_shown) == 1;
+}
 
 static int audio_packets_empty(MmPacketQueue* q)
 {
@@ -356,6 +359,9 @@ int open_audio_stream(MmPlayer* r)
     ctx->pkt_timebase = r->audio_track->time_base;
     r->audio_decoder = ctx;
     r->audio_frames = 0;
+    /* Fixed before the threads start: the teardown closes the video side
+     * (and clears its index) while the audio threads still run. */
+    r->audio_waits_picture = r->video_index >= 0;
     if (pthread_create(&r->audio_decode_tid, NULL, audio_decode_main, r) != 0) {
         printf("audio_decode_thread create failed!\n");
         memset(&r->audio_decode_tid, 0, sizeof r->audio_decode_tid);

@@ -152,6 +152,7 @@ struct MmPlayer {
     int video_pictures; /* pictures the video decoder returned since it opened */
     int audio_frames;   /* frames the audio decoder returned since it opened */
     AVFrame* audio_held; /* the frame the audio playing thread plays */
+    int audio_waits_picture; /* a video stream is in use: sound starts with the first picture */
 };
 
 /* ------------------------------------------------------------ status */
