@@ -39,7 +39,10 @@
 #include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
+#include "base/Constants.h"
 #include "base/PageMgrBase.h"
+#include "base/ScreenSaverMask.h"
+#include "base/internal/PageMgrAccess.h"
 #include "base/internal/NullObjects.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
@@ -675,10 +678,12 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || stepsDone_) return;
+        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !saverRx_.done || stepsDone_) return;
         stepsDone_ = true;
         delete timer_;
         timer_ = nullptr;
+        delete saverPoll_;
+        saverPoll_ = nullptr;
         delete sampleWait_;
         sampleWait_ = nullptr;
         // With --pages the pages are written now; a window stays up until
@@ -700,6 +705,7 @@ private:
                 printStack("open(second, 1)");
                 pm->close("second");
                 printStack("close(second)");
+                app->startScreenSaverStep();
             }
             app->quitWhenDone();
         }
@@ -718,6 +724,52 @@ private:
     };
     SampleRx sampleRx_;
     zel::ZELTimer* sampleWait_ = nullptr;
+
+    // The screen saver: a one-second timeout, then a click on its mask.
+    struct SaverRx : zel::ZelObject {
+        void poll(uint16_t, zel::LvEvent) {
+            if (done) return;
+            auto* pm = dynamic_cast<zel::PageMgrBase*>(app->getRuntime()->getIPageMgr());
+            zel::ScreenSaverMask* mask = zel::base::internal::PageMgrAccess::mask(pm);
+            if (!mask) {
+                if (++polls < 50) return;
+                std::printf("demo: the screen saver did not come up\n");
+            } else {
+                std::printf("demo: screen saver up after 1 s idle: status %u, saver page %s, mask on the top layer\n",
+                            static_cast<unsigned>(pm->getScreenSaverStatus()),
+                            zel::base::internal::PageMgrAccess::saverPage(pm) ? "shown" : "none");
+                lv_event_send(mask->getObj(), LV_EVENT_CLICKED, nullptr);
+                std::printf("demo: a click on the mask woke it: status %u, mask %s\n",
+                            static_cast<unsigned>(pm->getScreenSaverStatus()),
+                            zel::base::internal::PageMgrAccess::mask(pm) ? "still there" : "gone");
+            }
+            pm->setScreenSaver("", 0, 0);
+            done = true;
+            app->quitWhenDone();
+        }
+        int polls = 0;
+        bool done = false;
+        DemoApp* app = nullptr;
+    };
+    SaverRx saverRx_;
+    zel::ZELTimer* saverPoll_ = nullptr;
+
+public:
+    void startScreenSaverStep() {
+        zel::IVarManager* vars = getRuntime()->getIVarMgr();
+        long long now = 0, hour12 = 0, work = 0;
+        vars->getLong(zel::constant::SysVar::Now, now, false);
+        vars->getLong(zel::constant::SysVar::Hour12, hour12, false);
+        vars->getLong(zel::constant::SysVar::WorkTime, work, false);
+        std::printf("demo: $time %lld, $hour12 %lld, $worktime %lld\n", now, hour12, work);
+        getRuntime()->getIPageMgr()->setScreenSaver("", 0, 1);
+        saverRx_.app = this;
+        saverPoll_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_saver", false);
+        saverPoll_->onEventHandler(31, &saverRx_, static_cast<zel::LvEventHandler>(&SaverRx::poll));
+        saverPoll_->set(100, 60, "")->start();
+    }
+
+private:
 
     // One system text in three languages, and where the default font came from.
     void showLanguages() {
