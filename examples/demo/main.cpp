@@ -1108,6 +1108,7 @@ int main(int argc, char** argv) {
     showHostileInput();
     showMediaSources();
     const bool waveOk = showWavePlayback();
+    const bool playerOk = showMediaPlayer();
     // The controller is up before init(): the driver connects during the
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");
@@ -1139,7 +1140,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && sampled && demo::problems() == 0;
+                    waveOk && playerOk && sampled && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }
