@@ -7,6 +7,8 @@ ZEL_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
+  # a decimal-comma locale for the tests that numbers ignore the process locale
+  locales-all
   # the sqlite3 command-line tool the operations tests look at files with
   sqlite3
   # libxcrypt: password hashes of the user store

@@ -55,6 +55,7 @@
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
 #include "type/TInt.h"
+#include "type/TVchar.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/LibBinding.h"
@@ -64,6 +65,8 @@
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
@@ -531,6 +534,7 @@ public:
         showUsers(mVarMgr);
         showPages();
         showButtonSteps();
+        showLabels();
         // What a switch and a slider hand the operation log when the user
         // moves them.
         zel::base::internal::Wiring::opLog()->add("demo_window", "demo_switch", "switch", "demo_level", "开关值0 -> 1");
@@ -672,6 +676,31 @@ private:
 
     // A button's "add a step up to a limit" and "toggle" operations, as a
     // click would drive them.
+    // A number label bound to a variable, and a multi-state label whose
+    // condition keys see the value as a bound parameter.
+    void showLabels() {
+        zel::data::TInt raw("demo_raw");
+        raw.set(650);
+        zel::ZELLabel temp(getRuntime(), nullptr, "demo_temp");
+        temp.setFormatNumerical(1, false, 1, 0.1, -40, 0, false, "", " C");
+        temp.bindData(&raw);
+        temp.refresh();
+        zel::ZELMultiLabel pump(getRuntime(), nullptr, 0, "demo_pump");
+        pump.setStateTitle("0", "stopped", "{}");
+        pump.setStateTitle("?>10", "fast", "{\"fc\":\"FF0000\"}");
+        pump.setStateTitle("?>0", "slow", "{}");
+        std::string states;
+        for (const char* v : {"0", "5", "15", "15 OR 1"}) {
+            zel::data::TVchar value("demo_pump_value", "");
+            value.set(std::string(v));
+            pump.onDataChanged(nullptr, &value);
+            states += std::string(states.empty() ? "" : ", ") + v + " -> " +
+                      (pump.hasFlag(LV_OBJ_FLAG_HIDDEN) ? "(hidden)" : pump.getText());
+        }
+        std::printf("demo: label shows raw 650 as \"%s\"; pump states: %s\n", temp.getText().c_str(),
+                    states.c_str());
+    }
+
     void showButtonSteps() {
         zel::data::TInt level("demo_level");
         level.set(10);

@@ -102,6 +102,10 @@ ZELWidget::~ZELWidget() {
 
 void ZELWidget::refresh() {
     if (d_->variable) onDataChanged(nullptr, d_->variable);
+    refreshHelpers();
+}
+
+void ZELWidget::refreshHelpers() {
     for (auto& h : d_->helpers) {
         auto it = d_->helperOps.find(h.first);
         if (it != d_->helperOps.end() && it->second.refresh) it->second.refresh(h.second);

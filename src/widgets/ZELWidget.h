@@ -204,6 +204,9 @@ public:
     lv_obj_t* getObj() const { return obj_; }
     // A copy outlives the widget and reads false once it is gone.
     std::shared_ptr<bool> aliveToken() const { return d_->alive; }
+    // True while the visibility helper holds the widget hidden: whatever
+    // else shows the widget (a new state, a flash) must leave it hidden.
+    bool helperHoldsHidden() const;
 
     // x, y: the object's own position plus each ancestor's position minus
     // its scroll offset.
@@ -281,8 +284,9 @@ protected:
     // when one of that kind exists.
     bool addHelper(uint8_t kind, ZelObject* helper, WidgetHelperOps ops);
     ZelObject* getHelper(uint8_t kind) const;
-    // True while the visibility helper holds the widget hidden.
-    bool helperHoldsHidden() const;
+    // Each helper's refresh, in kind order (what refresh() does after the
+    // variable).
+    void refreshHelpers();
 
     // ---- objects of the class's own ----
     // clean() leaves `obj` in place; the class deletes it itself.

@@ -5,7 +5,9 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/NullObjects.h"
+#include "lvgl.h"
 #include "util/Debug.h"
+#include "widgets/internal/LabelOverlay.h"
 
 namespace zel {
 namespace base {
@@ -145,7 +147,10 @@ IPageManager* Wiring::makePageManager(IApplication* app) {
 
 IOverlay* Wiring::makeOverlay(IRuntime* runtime) {
     OverlayFactory f = g_overlayFactory.load(std::memory_order_acquire);
-    return f ? f(runtime) : new NullOverlay();
+    if (f) return f(runtime);
+    // The real overlay needs a display; headless runtimes log the messages.
+    if (lv_disp_get_default()) return new widgets::internal::LabelOverlay(runtime);
+    return new NullOverlay();
 }
 
 Wiring::FontManagerFactory Wiring::installFontManagerFactory(FontManagerFactory factory) {

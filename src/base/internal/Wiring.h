@@ -142,6 +142,8 @@ public:
     static IDeviceManager* makeDeviceManager(IRuntime* runtime);
     static ILanguageManager* makeLanguageManager(IRuntime* runtime);
     static IPageManager* makePageManager(IApplication* app);
+    // Without a factory: the page-and-label overlay when the graphics layer
+    // has a default display, else the stand-in that logs each text.
     static IOverlay* makeOverlay(IRuntime* runtime);
     static FontManagerFactory installFontManagerFactory(FontManagerFactory factory);
     static DeviceManagerFactory installDeviceManagerFactory(DeviceManagerFactory factory);

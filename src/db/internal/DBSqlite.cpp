@@ -485,6 +485,29 @@ void DBSqlite::closeStatment() {
     stmt = nullptr;
 }
 
+namespace {
+
+// The values outlive the step, so the library need not copy texts.
+int bindCalcParams(sqlite3_stmt* s, const std::vector<DBSqlite::CalcParam>& params) {
+    int index = 1;
+    for (const DBSqlite::CalcParam& p : params) {
+        int rc = SQLITE_OK;
+        switch (p.kind) {
+            case DBSqlite::CalcParam::Null: break;
+            case DBSqlite::CalcParam::Int: rc = dl_sqlite3_bind_int64(s, index, p.i); break;
+            case DBSqlite::CalcParam::Real: rc = dl_sqlite3_bind_double(s, index, p.d); break;
+            case DBSqlite::CalcParam::Text:
+                rc = dl_sqlite3_bind_text(s, index, p.text.data(), static_cast<int>(p.text.size()), SQLITE_STATIC);
+                break;
+        }
+        if (rc != SQLITE_OK) return rc;
+        ++index;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 std::string DBSqlite::calc(std::string const& sql) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     checkConnection();
@@ -509,6 +532,11 @@ std::string DBSqlite::calc(std::string const& sql) {
 }
 
 std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string>& allowedFunctions) {
+    return calc(sql, allowedFunctions, {});
+}
+
+std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string>& allowedFunctions,
+                           const std::vector<CalcParam>& params) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     checkConnection();
     if (!db) {
@@ -548,6 +576,8 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
         fail(rc, dl_sqlite3_errmsg(db));
     } else if (!s || !onlySeparatorsLeft(tail)) {
         fail(SQLITE_MISUSE, kInvalidSql);
+    } else if ((rc = bindCalcParams(s, params)) != SQLITE_OK) {
+        fail(rc, dl_sqlite3_errmsg(db));
     } else {
         rc = dl_sqlite3_step(s);
         errCode = rc;

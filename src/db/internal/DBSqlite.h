@@ -44,6 +44,8 @@
     X(sqlite3_column_text)        \
     X(sqlite3_set_authorizer)     \
     X(sqlite3_bind_text)          \
+    X(sqlite3_bind_int64)         \
+    X(sqlite3_bind_double)        \
     X(sqlite3_bind_null)          \
     X(sqlite3_reset)              \
     X(sqlite3_limit)              \
@@ -117,6 +119,16 @@ public:
     // allows (SQLITE_TOOBIG): the library would go on repeating, in one step
     // that nothing interrupts, long after the result has grown too big.
     std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions);
+    // The same with `params` bound to ?1, ?2, ... before the step; a Null
+    // entry is left unbound (it reads as NULL).
+    struct CalcParam {
+        enum Kind { Null, Int, Real, Text } kind = Null;
+        long long i = 0;
+        double d = 0;
+        std::string text;
+    };
+    std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions,
+                     const std::vector<CalcParam>& params);
 
     // Loads the library from `file` and binds every symbol; null when the
     // file or one of the symbols is missing (one WARN line naming it, library
