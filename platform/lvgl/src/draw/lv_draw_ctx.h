@@ -96,6 +96,12 @@ void drawImage(lv_draw_ctx_t* ctx, const lv_draw_img_dsc_t* dsc, const lv_area_t
 // The background image of a rectangle descriptor over `coords`.
 void drawBgImage(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_area_t& coords);
 
+// Text in `coords`: lines broken at its width (none with the EXPAND flag),
+// each aligned in it, shifted by ofs_x / ofs_y; recolour commands,
+// selection and decorations as the descriptor says. A NULL font is the
+// default font; a NULL or empty text draws nothing.
+void drawLabel(lv_draw_ctx_t* ctx, const lv_draw_label_dsc_t* dsc, const lv_area_t& coords, const char* text);
+
 // An object's zoom and turn (transform_zoom, transform_angle about its
 // pivot) as a matrix from its own drawing to what holds it; false when it
 // has neither.

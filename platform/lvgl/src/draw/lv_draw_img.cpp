@@ -136,6 +136,30 @@ void paintPicture(cairo_t* cr, cairo_pattern_t* pat, lv_color_t recolor, lv_opa_
     cairo_paint_with_alpha(cr, alphaOf(opa));
 }
 
+// A background symbol: text centred in the box, in the recolour colour.
+void drawBgSymbol(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_area_t& coords) {
+    const char* text = static_cast<const char*>(dsc->bg_img_src);
+    lv_draw_label_dsc_t d;
+    lv_draw_label_dsc_init(&d);
+    auto* font = static_cast<const lv_font_t*>(dsc->bg_img_symbol_font);
+    d.font = font ? font : LV_FONT_DEFAULT;
+    d.color = dsc->bg_img_recolor;
+    d.opa = dsc->bg_img_opa;
+    d.flag = LV_TEXT_FLAG_EXPAND;
+    d.blend_mode = static_cast<uint32_t>(dsc->blend_mode) & 7u;
+    lv_point_t size{0, 0};
+    lv_txt_get_size(&size, text, d.font, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_EXPAND);
+    const lv_coord_t x = coords.x1 + (areaWidth(coords) - size.x) / 2;
+    const lv_coord_t y = coords.y1 + (areaHeight(coords) - size.y) / 2;
+    const lv_area_t at{x, y, x + std::max<lv_coord_t>(size.x, 1) - 1, y + std::max<lv_coord_t>(size.y, 1) - 1};
+    const lv_area_t saved = ctx->clip;
+    lv_area_t clip;
+    if (!areaIntersect(&clip, saved, coords)) return;
+    ctx->clip = clip;
+    drawLabel(ctx, &d, at, text);
+    ctx->clip = saved;
+}
+
 }  // namespace
 
 void drawImage(lv_draw_ctx_t* ctx, const lv_draw_img_dsc_t* dsc, const lv_area_t& coords, const void* src) {
@@ -195,7 +219,11 @@ void drawBgImage(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_are
     if (ctx == nullptr || ctx->cr == nullptr || !visible(dsc->bg_img_opa)) return;
     const void* src = dsc->bg_img_src;
     const img::SrcKind kind = img::srcKind(src);
-    if (kind != img::SrcKind::File && kind != img::SrcKind::Variable) return;  // symbols are text
+    if (kind == img::SrcKind::Symbol) {
+        drawBgSymbol(ctx, dsc, coords);
+        return;
+    }
+    if (kind != img::SrcKind::File && kind != img::SrcKind::Variable) return;
     // Not tiled: decoded at the object's size, filling it.
     const img::PicturePtr pic =
         dsc->bg_img_tiled ? img::cacheGet(src)

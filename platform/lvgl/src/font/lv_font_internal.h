@@ -25,9 +25,12 @@ uint32_t utf8ByteOf(const char* txt, uint32_t letter);
 
 // States of the recolour command "#RRGGBB text#".
 enum class CmdState : uint8_t { Wait, Par, In };
-// True when `c` belongs to a command (not shown) in state `s`, which it
-// moves on.
-bool txtIsCmd(CmdState* s, uint32_t c);
+// True when `c` (the letter at `at`) belongs to a command (not shown) in
+// state `s`, which it moves on. A "#" that starts neither "##" nor a
+// well-formed "#RRGGBB " is text.
+bool txtIsCmd(CmdState* s, uint32_t c, const char* at);
+// True when `at` starts "##" or "#RRGGBB " (six hex digits and a space).
+bool txtRecolorStart(const char* at);
 
 // Width of one letter in `font` (fallbacks included): 0 for control
 // characters and letters no font has.
@@ -38,6 +41,9 @@ lv_coord_t glyphWidth(const lv_font_t* font, uint32_t letter, uint32_t letterNex
 // (<= 0: no limit). At least one letter unless the text is empty.
 uint32_t txtNextLine(const char* txt, const lv_font_t* font, lv_coord_t letterSpace, lv_coord_t maxWidth,
                      lv_text_flag_t flag);
+// The part of a line that alignment measures: without its line break and
+// the spaces before it (a wrapped line keeps the space it broke at).
+uint32_t txtAlignedLen(const char* txt, uint32_t len);
 // Width of `length` bytes of text on one line.
 lv_coord_t txtWidth(const char* txt, uint32_t length, const lv_font_t* font, lv_coord_t letterSpace,
                     lv_text_flag_t flag);

@@ -47,7 +47,7 @@ uint32_t nextWord(const char* txt, const lv_font_t* font, lv_coord_t letterSpace
         const uint32_t letter = utf8Next(txt, &next);
         uint32_t peek = next;
         const uint32_t letterNext = utf8Next(txt, &peek);
-        if ((flag & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(cmd, letter)) {
+        if ((flag & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(cmd, letter, txt + i)) {
             i = next;
             continue;
         }
@@ -144,11 +144,14 @@ uint32_t utf8ByteOf(const char* txt, uint32_t letter) {
     return i;
 }
 
-bool txtIsCmd(CmdState* s, uint32_t c) {
+bool txtIsCmd(CmdState* s, uint32_t c, const char* at) {
     bool cmd = false;
     if (c == '#') {
         if (*s == CmdState::Wait) {
-            *s = CmdState::Par;  // a command starts
+            // Only "##" and a well-formed "#RRGGBB " start a command; any
+            // other "#" is text.
+            if (at == nullptr || !txtRecolorStart(at)) return false;
+            *s = CmdState::Par;
             cmd = true;
         } else if (*s == CmdState::Par) {
             *s = CmdState::Wait;  // "##": a plain "#"
@@ -163,6 +166,16 @@ bool txtIsCmd(CmdState* s, uint32_t c) {
         cmd = true;
     }
     return cmd;
+}
+
+bool txtRecolorStart(const char* at) {
+    if (at[0] != '#') return false;
+    if (at[1] == '#') return true;
+    for (int i = 1; i <= 6; ++i) {
+        const char h = at[i];
+        if (!((h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F'))) return false;
+    }
+    return at[7] == ' ';
 }
 
 lv_coord_t glyphWidth(const lv_font_t* font, uint32_t letter, uint32_t letterNext) {
@@ -201,6 +214,11 @@ uint32_t txtNextLine(const char* txt, const lv_font_t* font, lv_coord_t letterSp
     return i;
 }
 
+uint32_t txtAlignedLen(const char* txt, uint32_t len) {
+    while (len > 0 && (txt[len - 1] == '\n' || txt[len - 1] == '\r' || txt[len - 1] == ' ')) --len;
+    return len;
+}
+
 lv_coord_t txtWidth(const char* txt, uint32_t length, const lv_font_t* font, lv_coord_t letterSpace,
                     lv_text_flag_t flag) {
     if (txt == nullptr || font == nullptr || length == 0) return 0;
@@ -211,7 +229,7 @@ lv_coord_t txtWidth(const char* txt, uint32_t length, const lv_font_t* font, lv_
         uint32_t letter = utf8Next(txt, &i);
         uint32_t peek = i;
         uint32_t letterNext = utf8Next(txt, &peek);
-        if ((flag & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(&cmd, letter)) continue;
+        if ((flag & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(&cmd, letter, txt + i - 1)) continue;
         lv_coord_t w = glyphWidth(font, letter, letterNext);
         if (w > 0) width += w + letterSpace;
     }

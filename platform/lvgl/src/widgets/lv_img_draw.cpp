@@ -37,13 +37,36 @@ void imgFillDsc(const lv_obj_t* obj, const ImgExt* m, lv_draw_img_dsc_t* d) {
 
 bool imgTransformed(const ImgExt* m) { return m->zoom != LV_IMG_ZOOM_NONE || m->angle != 0; }
 
+// A symbol is text: the main part's font, in the recolour colour.
+void imgDrawSymbol(const lv_obj_t* obj, const ImgExt* m, lv_draw_ctx_t* ctx) {
+    lv_draw_label_dsc_t d;
+    lv_draw_label_dsc_init(&d);
+    auto* font = static_cast<const lv_font_t*>(getStyle(obj, LV_PART_MAIN, PROP_TEXT_FONT).ptr);
+    d.font = font ? font : LV_FONT_DEFAULT;
+    d.color = getStyle(obj, LV_PART_MAIN, PROP_IMG_RECOLOR).color;
+    d.opa = draw::opaMix(static_cast<lv_opa_t>(styleNum(obj, PROP_IMG_OPA)), static_cast<lv_opa_t>(styleNum(obj, PROP_OPA)));
+    d.flag = LV_TEXT_FLAG_EXPAND;
+    const lv_area_t content = imgContentBox(obj);
+    const lv_area_t saved = ctx->clip;
+    lv_area_t clip;
+    if (!areaIntersect(&clip, saved, content)) return;
+    ctx->clip = clip;
+    draw::drawLabel(ctx, &d, content, m->src_text.c_str());
+    ctx->clip = saved;
+}
+
 }  // namespace
 
 void imgDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
     const ImgExt* m = imgExt(obj);
-    if (m == nullptr || ctx == nullptr || m->w <= 0 || m->h <= 0) return;
+    if (m == nullptr || ctx == nullptr) return;
     const auto kind = static_cast<img::SrcKind>(m->src_kind);
+    if (kind == img::SrcKind::Symbol) {
+        imgDrawSymbol(obj, m, ctx);
+        return;
+    }
     if (kind != img::SrcKind::File && kind != img::SrcKind::Variable) return;
+    if (m->w <= 0 || m->h <= 0) return;
     lv_draw_img_dsc_t d;
     imgFillDsc(obj, m, &d);
     if (!draw::visible(d.opa)) return;

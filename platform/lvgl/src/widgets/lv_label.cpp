@@ -43,7 +43,14 @@ lv_coord_t labelBreakWidth(const lv_obj_t* obj, lv_text_flag_t f) {
 
 void labelEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     classEventBase(class_p, e);
-    if (e->deleted || e->code != LV_EVENT_GET_SELF_SIZE) return;
+    if (e->deleted) return;
+    switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: labelDrawMain(e->current_target, static_cast<lv_draw_ctx_t*>(e->param)); return;
+    case LV_EVENT_SIZE_CHANGED:
+    case LV_EVENT_STYLE_CHANGED: labelRefreshScroll(e->current_target); return;
+    case LV_EVENT_GET_SELF_SIZE: break;
+    default: return;
+    }
     lv_obj_t* obj = e->current_target;
     auto* p = static_cast<lv_point_t*>(e->param);
     const LabelExt* l = labelExt(obj);
@@ -59,6 +66,7 @@ void labelEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
 void labelChanged(lv_obj_t* obj) {
     lv_obj_refresh_self_size(obj);
     lv_obj_invalidate(obj);
+    labelRefreshScroll(obj);
 }
 
 // Lines of the text as laid out now: byte starts and lengths.
@@ -97,7 +105,7 @@ lv_coord_t labelLineOffset(lv_obj_t* obj, const char* txt, const LabelLine& ln, 
     const auto align = styleNum(obj, PROP_TEXT_ALIGN);
     if (align != LV_TEXT_ALIGN_CENTER && align != LV_TEXT_ALIGN_RIGHT) return 0;
     const lv_coord_t w = areaWidth(contentBox(obj));
-    const lv_coord_t lw = txtWidth(txt + ln.start, labelVisibleLen(txt, ln), ts.font, ts.letter, f);
+    const lv_coord_t lw = txtWidth(txt + ln.start, txtAlignedLen(txt + ln.start, ln.len), ts.font, ts.letter, f);
     return align == LV_TEXT_ALIGN_CENTER ? (w - lw) / 2 : w - lw;
 }
 
@@ -152,7 +160,7 @@ uint32_t labelLetterOn(lv_obj_t* obj, const lv_point_t* pos) {
         uint32_t peek = next;
         const uint32_t cn = next < end ? utf8Next(txt, &peek) : 0;
         lv_coord_t gw = 0;
-        if (!((f & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(&cmd, c))) gw = glyphWidth(ts.font, c, cn) + ts.letter;
+        if (!((f & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(&cmd, c, txt + b))) gw = glyphWidth(ts.font, c, cn) + ts.letter;
         if (pos->x < x + gw) break;
         x += gw;
         b = next;

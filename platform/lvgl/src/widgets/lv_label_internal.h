@@ -14,9 +14,16 @@ struct LabelExt : ObjExt {
     bool recolor = false;
     uint32_t sel_start = LV_LABEL_TEXT_SELECTION_OFF;  // letters
     uint32_t sel_end = LV_LABEL_TEXT_SELECTION_OFF;
+    lv_point_t offset{0, 0};  // where a scrolling text has moved to
 };
 
 LabelExt* labelExt(const lv_obj_t* obj);
+
+// The label class's DRAW_MAIN (after the base rectangle).
+void labelDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+// Starts again, or stops, the scrolling of a SCROLL or SCROLL_CIRCULAR
+// label: it moves only while its text does not fit and its speed is not 0.
+void labelRefreshScroll(lv_obj_t* obj);
 
 // Position of the top-left corner of letter `letter_id` (a letter index; the
 // text's length gives the place after the last letter), relative to the
