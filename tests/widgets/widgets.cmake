@@ -24,3 +24,10 @@ endif()
 if(TARGET test_widgets_oplog)
   target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
 endif()
+
+# The down-sampling comparison runs some 300,000 reductions against the
+# reference; unoptimised sanitizer code would take minutes for it.
+if(TARGET test_widgets_lttb AND ZEL_SANITIZE)
+  target_compile_options(test_widgets_lttb PRIVATE -O2)
+  set_target_properties(test_widgets_lttb PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+endif()
