@@ -70,8 +70,10 @@ TEST(TableThreads, ReloadWhileReading) {
         done = true;
     });
 
+    // At least one read, even when the writer is through before this thread
+    // gets the processor.
     long reads = 0;
-    while (!done) {
+    do {
         const int n = shared.size();
         for (int r = 0; r < n; ++r) {
             shared.getValue(r, 0);
@@ -87,7 +89,7 @@ TEST(TableThreads, ReloadWhileReading) {
         ASSERT_TRUE(parseCsv(shared.toStr(0), records, error)) << error;
         for (std::size_t i = 1; i < records.size(); ++i) ASSERT_EQ(records[i].size(), records[0].size());
         ++reads;
-    }
+    } while (!done);
     writer.join();
     ZelLooper::currentLooper()->exec(0);
     EXPECT_GT(reads, 0);
