@@ -1,6 +1,6 @@
-// Cost of a queued emission and cross-thread emit-to-slot latency, each next
-// to a plain mutex + condition-variable queue of std::function doing the same
-// hand-over.
+// Cost of a queued emission, cross-thread throughput of queued calls and
+// cross-thread emit-to-slot latency, each next to a plain mutex +
+// condition-variable queue of std::function doing the same hand-over.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +107,84 @@ void BM_QueuedEmit_FunctionQueueBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueuedEmit_FunctionQueueBaseline)->Arg(0)->Arg(1)->Arg(10);
+
+// A producer hands kCalls two-pointer calls to a receiver thread that runs
+// its looper with exec(5) in a loop; one iteration ends when the receiver has
+// run them all. ns_per_call is the hand-over cost per call.
+constexpr int kCalls = 200000;
+
+class PairSink : public zel::ZelObject {
+public:
+    void onPair(void* a, void* b) {
+        if (a != b) received.fetch_add(1, std::memory_order_release);
+    }
+    std::atomic<long> received{0};
+};
+
+void waitFor(const std::atomic<long>& counter, long target) {
+    while (counter.load(std::memory_order_acquire) < target) std::this_thread::yield();
+}
+
+void BM_CrossThreadQueuedCall(benchmark::State& state) {
+    std::atomic<PairSink*> sinkPtr{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread receiver([&] {
+        PairSink sink;
+        sinkPtr.store(&sink, std::memory_order_release);
+        zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
+        while (!stop.load(std::memory_order_acquire)) looper->exec(5);
+        sinkPtr.store(nullptr, std::memory_order_release);
+        zel::ZelLooper::retire(std::this_thread::get_id());
+    });
+    PairSink* sink = nullptr;
+    while (!(sink = sinkPtr.load(std::memory_order_acquire))) std::this_thread::yield();
+    zel::ZelSignal<void*, void*> sig;
+    sig.connect(sink, &PairSink::onPair, zel::CONNECT_QUEUED);
+    int a = 0, b = 0;
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) sig.emit(&a, &b);
+        target += kCalls;
+        waitFor(sink->received, target);
+    }
+    sig.disconnect(sink, &PairSink::onPair);
+    stop.store(true, std::memory_order_release);
+    receiver.join();
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(kCalls) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrossThreadQueuedCall)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CrossThreadQueuedCall_FunctionQueueBaseline(benchmark::State& state) {
+    FnQueue q;
+    std::atomic<long> received{0};
+    std::thread receiver([&] {
+        std::function<void()> f;
+        while (q.pop(f, true)) f();
+    });
+    int a = 0, b = 0;
+    long target = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) {
+            void* pa = &a;
+            void* pb = &b;
+            q.push([&received, pa, pb] {
+                if (pa != pb) received.fetch_add(1, std::memory_order_release);
+            });
+        }
+        target += kCalls;
+        waitFor(received, target);
+    }
+    q.stop();
+    receiver.join();
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(kCalls) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrossThreadQueuedCall_FunctionQueueBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void reportPercentiles(benchmark::State& state, std::vector<int64_t>& ns) {
     if (ns.empty()) return;

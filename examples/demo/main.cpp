@@ -38,6 +38,7 @@
 #include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
+#include "base/PageMgrBase.h"
 #include "base/internal/NullObjects.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
@@ -412,6 +413,22 @@ public:
     void display() override { step("window display"); }
 };
 
+// A project page of the demo: the home page ("") and "second".
+class DemoPage : public zel::ZELPage {
+public:
+    DemoPage(zel::ZELWidget* parent, const std::string& id) : zel::ZELPage(zel::getRuntime(), parent, id, "") {}
+};
+
+// The page manager's stack, bottom first.
+void printStack(const char* after) {
+    zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
+    std::printf("demo: pages after %s:", after);
+    for (const char* id : {"home", "second"})
+        if (pm->getPage(id)) std::printf(" [%s]", id);
+    zel::ZELWidget* current = pm->getCurrentPage();
+    std::printf(", current %s\n", current ? current->getId().c_str() : "none");
+}
+
 // Runs the sqlite3 tool on `file` with one statement (an argument vector, no
 // shell) and returns what it printed.
 std::string sqliteTool(const std::string& file, const std::string& sql) {
@@ -496,7 +513,11 @@ public:
     }
     ~DemoApp() override { step("application destroyed"); }
 
-    zel::IPage* buildPage(const std::string&, int, zel::ZELWidget*) override { return nullptr; }
+    zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
+        if (name.empty()) return new DemoPage(parent, "home");
+        if (name == "second") return new DemoPage(parent, "second");
+        return nullptr;
+    }
 
     void construct() override {
         step("construct");
@@ -558,8 +579,9 @@ public:
         std::string error;
         zel::util::FileUtil::exportDB2CSV("./data/default.db", "DEMO_ITEMS", "", "./data/demo_items.csv", error,
                                           true, "DEMO_ITEMS exported", "DEMO_ITEMS export failed");
-        // The headless page manager records what its message boxes showed.
-        auto* pages = dynamic_cast<zel::base::internal::NullPageManager*>(getRuntime()->getIPageMgr());
+        // Message boxes are not drawn yet: the page manager's stand-in
+        // records what they showed.
+        auto* pages = zel::base::internal::standInDialogs(dynamic_cast<zel::PageMgrBase*>(getRuntime()->getIPageMgr()));
         auto* worker = new zel::AsynWorker(this);
         worker
             ->invoke([this, pages] {
@@ -615,6 +637,16 @@ private:
     struct TimerRx : zel::ZelObject {
         void fired(uint16_t code, zel::LvEvent) {
             std::printf("demo: page timer fired (%d of 2, event %u)\n", ++fires, static_cast<unsigned>(code));
+            if (fires == 1) {
+                // The home page opened inside init(); a second page on top
+                // of it, then closed again.
+                zel::IPageManager* pm = app->getRuntime()->getIPageMgr();
+                printStack("init");
+                pm->open("second", 1, nullptr);
+                printStack("open(second, 1)");
+                pm->close("second");
+                printStack("close(second)");
+            }
             app->quitWhenDone();
         }
         int fires = 0;

@@ -112,6 +112,9 @@ AppRuntime::~AppRuntime() {
     if (hooks.destroySampling) hooks.destroySampling(this);
     if (hooks.destroyEvents) hooks.destroyEvents(this);
     if (hooks.flushOperationLog) hooks.flushOperationLog(this);
+    // The pages close before the databases: what a page saves as it goes
+    // (its onDispose) still reaches an open connection and is committed.
+    delete pageMgr_.exchange(nullptr);
     db::DBMgr::commitAll();
     db::DBMgr::closeAll();
 
@@ -124,7 +127,6 @@ AppRuntime::~AppRuntime() {
     defaultFont_.store(nullptr);
     delete overlay_;
     overlay_ = nullptr;
-    delete pageMgr_.exchange(nullptr);
     delete fontMgr_.exchange(nullptr);
     delete langMgr_.exchange(nullptr);
     std::lock_guard<std::mutex> lk(mapMtx_);

@@ -34,7 +34,8 @@ public:
     // A stacked page, or null.
     virtual ZELWidget* getPage(const std::string& name) = 0;
 
-    // New dialogs, not yet shown.
+    // New dialogs, not yet shown. A shown dialog owns itself and deletes
+    // itself when it closes; the page manager keeps no reference to it.
     virtual IDialog* getMessageBox(const std::string& text, int kind) = 0;
     virtual IDialog* getConfirmBox(const std::string& text) = 0;
     virtual IDialog* getInputBox(const std::string& prompt, const std::string& text) = 0;

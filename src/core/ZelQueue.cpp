@@ -13,6 +13,7 @@ void deleteTasks(std::vector<ZelTaskBase*>& tasks) {
 }
 
 ZelQueue::~ZelQueue() {
+    for (ZelTaskBase* t : head_) delete t;
     for (ZelTaskBase* t : tasks_) delete t;
 }
 
@@ -21,13 +22,22 @@ void ZelQueue::enqueue(ZelTaskBase*& task) {
         ZLOG(3, "%s", "enqueue: null task refused");
         return;
     }
+    bool accepted = false;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lk(mtx_);
         if (!closed_) {
             tasks_.push_back(task);
-            cv_.notify_all();
-            return;
+            accepted = true;
+            wake = waiters_ > 0;
         }
+    }
+    if (accepted) {
+        // Outside the lock, so the woken consumer does not block on it at
+        // once. A waiter counted above is already inside its wait and cannot
+        // miss this.
+        if (wake) cv_.notify_all();
+        return;
     }
     // The looper's thread has ended: the task would never run.
     reportDropped(task->getObj());
@@ -48,40 +58,64 @@ void ZelQueue::reportDropped(void* owner) {
     ZLOG(2, "looper %p has stopped: calls to %p are dropped", static_cast<void*>(this), owner);
 }
 
+void ZelQueue::takeTailLocked() { head_.swap(tasks_); }
+
+template <class Until>
+void ZelQueue::waitLocked(std::unique_lock<std::mutex>& lk, Until until) {
+    ++waiters_;
+    until(lk);
+    --waiters_;
+}
+
 bool ZelQueue::dequeue(ZelTaskBase*& out, int ms) {
-    std::unique_lock<std::mutex> lk(mtx_);
-    if (!tasks_.empty()) {
-        out = tasks_.front();
-        tasks_.pop_front();
-        return true;
+    std::unique_lock<std::mutex> hl(headMtx_);
+    if (head_.empty()) {
+        std::unique_lock<std::mutex> lk(mtx_);
+        if (tasks_.empty()) {
+            // Nobody may wait for the head mutex while this thread sleeps.
+            hl.unlock();
+            if (closed_) return false;
+            if (wakePending_) {
+                wakePending_ = false;
+                return false;
+            }
+            // A wait of 0 ms would still sleep for the timer's slack.
+            if (ms == 0) return false;
+            waitLocked(lk, [&](std::unique_lock<std::mutex>& l) {
+                if (ms < 0) {
+                    cv_.wait(l);
+                } else {
+                    cv_.wait_until(l, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+                }
+            });
+            wakePending_ = false;
+            return false;
+        }
+        takeTailLocked();
     }
-    if (closed_) return false;
-    if (wakePending_) {
-        wakePending_ = false;
-        return false;
-    }
-    if (ms < 0) {
-        cv_.wait(lk);
-    } else {
-        cv_.wait_until(lk, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
-    }
-    wakePending_ = false;
-    return false;
+    out = head_.front();
+    head_.pop_front();
+    return true;
 }
 
 template <class Match>
 void ZelQueue::takeWhere(Match match, std::vector<ZelTaskBase*>& out) {
-    std::lock_guard<std::mutex> lk(mtx_);
-    size_t keep = 0;
-    for (size_t i = 0; i < tasks_.size(); ++i) {
-        ZelTaskBase* t = tasks_[i];
-        if (match(t)) {
-            out.push_back(t);
-        } else {
-            tasks_[keep++] = t;
+    auto sift = [&](std::deque<ZelTaskBase*>& list) {
+        size_t keep = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            ZelTaskBase* t = list[i];
+            if (match(t)) {
+                out.push_back(t);
+            } else {
+                list[keep++] = t;
+            }
         }
-    }
-    tasks_.resize(keep);
+        list.resize(keep);
+    };
+    std::lock_guard<std::mutex> hl(headMtx_);
+    std::lock_guard<std::mutex> lk(mtx_);
+    sift(head_);
+    sift(tasks_);
     cv_.notify_all();
 }
 
@@ -97,22 +131,27 @@ void ZelQueue::remove(void* owner) {
     std::vector<ZelTaskBase*> gone;
     take(owner, gone);
     // Task destructors release argument copies that may take other locks or
-    // post; the queue mutex is free by now.
+    // post; the queue mutexes are free by now.
     deleteTasks(gone);
 }
 
 void ZelQueue::remove(ZelObject* owner) { remove(static_cast<void*>(owner)); }
 
 void ZelQueue::waitdelay() {
+    std::unique_lock<std::mutex> hl(headMtx_);
     std::unique_lock<std::mutex> lk(mtx_);
-    if (tasks_.empty()) return;
-    int64_t soonest = tasks_.front()->ttl();
-    for (size_t i = 1; i < tasks_.size() && soonest > 0; ++i) {
-        int64_t t = tasks_[i]->ttl();
-        if (t < soonest) soonest = t;
+    if (head_.empty() && tasks_.empty()) return;
+    int64_t soonest = -1;
+    for (const auto* list : {&head_, &tasks_}) {
+        for (size_t i = 0; i < list->size() && soonest != 0; ++i) {
+            int64_t t = (*list)[i]->ttl();
+            if (soonest < 0 || t < soonest) soonest = t;
+        }
     }
     if (soonest <= 0) return;
-    cv_.wait_until(lk, std::chrono::steady_clock::now() + std::chrono::milliseconds(soonest));
+    hl.unlock();
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(soonest);
+    waitLocked(lk, [&](std::unique_lock<std::mutex>& l) { cv_.wait_until(l, due); });
 }
 
 void ZelQueue::notifyOne() {
@@ -127,14 +166,17 @@ void ZelQueue::wakeup() {
 }
 
 void ZelQueue::close() {
-    std::deque<ZelTaskBase*> gone;
+    std::deque<ZelTaskBase*> gone, goneTail;
     {
+        std::lock_guard<std::mutex> hl(headMtx_);
         std::lock_guard<std::mutex> lk(mtx_);
         closed_ = true;
-        gone.swap(tasks_);
+        gone.swap(head_);
+        goneTail.swap(tasks_);
         cv_.notify_all();
     }
     for (ZelTaskBase* t : gone) delete t;
+    for (ZelTaskBase* t : goneTail) delete t;
 }
 
 bool ZelQueue::closed() const {
@@ -143,8 +185,9 @@ bool ZelQueue::closed() const {
 }
 
 size_t ZelQueue::size() const {
+    std::lock_guard<std::mutex> hl(headMtx_);
     std::lock_guard<std::mutex> lk(mtx_);
-    return tasks_.size();
+    return head_.size() + tasks_.size();
 }
 
 }  // namespace zel

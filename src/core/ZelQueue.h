@@ -1,8 +1,12 @@
 #pragma once
-// First-in first-out list of tasks with one mutex and one condition variable.
-// The queue owns the tasks in it. Its mutex is held only for list operations
-// and waits, never while a task runs or is destroyed, and never while another
-// lock is taken.
+// First-in first-out list of tasks. The queue owns the tasks in it.
+//
+// The list has two parts: the head, which the consumer took over in one
+// piece, and the tail, where producers append. Each part has its own mutex,
+// so a consumer working through the head never contends with producers, and
+// a producer wakes the consumer only when it is waiting. Operations that
+// look at the whole list (remove, take, size, close) hold both mutexes, the
+// head's first. No mutex is held while a task runs or is destroyed.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,8 +25,9 @@ public:
     ZelQueue(const ZelQueue&) = delete;
     ZelQueue& operator=(const ZelQueue&) = delete;
 
-    // Appends at the tail and wakes every waiter. A closed queue deletes the
-    // task instead. A null task is refused with an error line.
+    // Appends at the tail and wakes every waiter (there is none to wake while
+    // the consumer is busy). A closed queue deletes the task instead. A null
+    // task is refused with an error line.
     void enqueue(ZelTaskBase*& task);
 
     // Takes the head into `out` and returns true. On an empty queue waits once
@@ -64,9 +69,21 @@ private:
     // One WARN per owner whose post a closed queue dropped.
     void reportDropped(void* owner);
 
+    // Takes the whole tail into the empty head; both mutexes held.
+    void takeTailLocked();
+    // Waits on cv_ with mtx_ held by `lk`, counted as a waiter.
+    template <class Until>
+    void waitLocked(std::unique_lock<std::mutex>& lk, Until until);
+
+    // Guards head_. Taken before mtx_ when both are needed.
+    mutable std::mutex headMtx_;
+    std::deque<ZelTaskBase*> head_;
+    // Guards tasks_ (the tail), waiters_, wakePending_, closed_ and
+    // dropReported_.
     mutable std::mutex mtx_;
     std::condition_variable cv_;
     std::deque<ZelTaskBase*> tasks_;
+    int waiters_ = 0;
     bool wakePending_ = false;
     bool closed_ = false;
     // Owners already reported by reportDropped (bounded).

@@ -1,5 +1,9 @@
 #include "core/ZelTask.h"
 
+#include <mutex>
+#include <new>
+#include <vector>
+
 namespace zel {
 
 ZelDelayTaskPolicy::ZelDelayTaskPolicy() : due_(std::chrono::steady_clock::now()) {}
@@ -11,5 +15,125 @@ int64_t ZelDelayTaskPolicy::ttl() {
 }
 
 void ZelDelayTaskPolicy::setTtl(std::chrono::milliseconds ms) { due_ = std::chrono::steady_clock::now() + ms; }
+
+// ---- task memory ------------------------------------------------------------
+//
+// Every block of the pool has the same size. Each thread keeps the blocks it
+// freed; a thread that frees more than it allocates (a consumer) hands them
+// on in batches through a shared depot, where a thread that allocates more
+// than it frees (a producer) takes them. The depot's lock is taken once per
+// batch, not once per task. Sanitizer builds use the heap directly, so that
+// a task used after it was deleted is still caught.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEL_TASK_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZEL_TASK_POOL 0
+#endif
+#endif
+#ifndef ZEL_TASK_POOL
+#define ZEL_TASK_POOL 1
+#endif
+
+#if ZEL_TASK_POOL
+namespace {
+
+constexpr std::size_t kTaskBlockSize = 128;
+constexpr std::size_t kTaskBatch = 64;
+// At most this many batches wait in the depot; beyond it blocks go back to
+// the heap, so a burst does not keep its memory for good.
+constexpr std::size_t kTaskDepotBatches = 64;
+
+struct TaskDepot {
+    std::mutex mtx;
+    std::vector<std::vector<void*>> batches;
+};
+
+TaskDepot& taskDepot() {
+    // Never destroyed: threads may delete tasks while the process exits.
+    static auto* d = new TaskDepot();
+    return *d;
+}
+
+struct TaskCache {
+    std::vector<void*> blocks;
+    bool alive = true;
+
+    ~TaskCache() {
+        alive = false;
+        giveBack(blocks.size());
+    }
+
+    // Moves `n` blocks to the depot in batches, or to the heap when the depot
+    // is full.
+    void giveBack(std::size_t n) {
+        while (n > 0) {
+            const std::size_t take = n < kTaskBatch ? n : kTaskBatch;
+            std::vector<void*> batch(blocks.end() - static_cast<std::ptrdiff_t>(take), blocks.end());
+            blocks.resize(blocks.size() - take);
+            n -= take;
+            {
+                TaskDepot& d = taskDepot();
+                std::lock_guard<std::mutex> lk(d.mtx);
+                if (d.batches.size() < kTaskDepotBatches) {
+                    d.batches.push_back(std::move(batch));
+                    continue;
+                }
+            }
+            for (void* p : batch) ::operator delete(p);
+        }
+    }
+
+    bool refill() {
+        TaskDepot& d = taskDepot();
+        std::lock_guard<std::mutex> lk(d.mtx);
+        if (d.batches.empty()) return false;
+        blocks.swap(d.batches.back());
+        d.batches.pop_back();
+        return true;
+    }
+};
+
+TaskCache* taskCache() {
+    thread_local TaskCache cache;
+    return cache.alive ? &cache : nullptr;
+}
+
+}  // namespace
+#endif
+
+void* ZelTaskBase::operator new(std::size_t size) {
+#if ZEL_TASK_POOL
+    if (size <= kTaskBlockSize) {
+        TaskCache* c = taskCache();
+        if (c && (!c->blocks.empty() || c->refill())) {
+            void* p = c->blocks.back();
+            c->blocks.pop_back();
+            return p;
+        }
+        return ::operator new(kTaskBlockSize);
+    }
+#endif
+    return ::operator new(size);
+}
+
+void ZelTaskBase::operator delete(void* p, std::size_t size) {
+    (void)size;  // only the pool looks at it
+    if (!p) return;
+#if ZEL_TASK_POOL
+    if (size <= kTaskBlockSize) {
+        TaskCache* c = taskCache();
+        if (!c) {
+            ::operator delete(p);
+            return;
+        }
+        c->blocks.push_back(p);
+        if (c->blocks.size() >= 2 * kTaskBatch) c->giveBack(kTaskBatch);
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
 
 }  // namespace zel

@@ -3,6 +3,7 @@
 // queue from enqueue on, and deleted by the looper after it ran or when it is
 // purged.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -12,6 +13,13 @@ namespace zel {
 class ZelTaskBase {
 public:
     virtual ~ZelTaskBase() = default;
+
+    // Tasks are made on one thread and deleted on another, once per queued
+    // call; small ones come from a recycling pool instead of the heap, which
+    // would otherwise contend for its arena lock on every call.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     virtual void run() = 0;
     // Milliseconds until the task is due; 0 means due now.
     virtual int64_t ttl() = 0;
@@ -90,18 +98,32 @@ public:
     void setTtl(int ms) override { policy_.setTtl(std::chrono::milliseconds(ms)); }
     void* getObj() override { return owner_; }
 
+protected:
+    // For tasks that carry their call themselves (see ZelFnTask).
+    explicit ZelTask(void* owner) : owner_(owner) {}
+
 private:
     void* owner_;
     std::shared_ptr<__Impl_base> call_;
     Policy policy_;
 };
 
+// A task with its callable stored inline: one allocation per task, which is
+// what every queued signal delivery costs.
+template <class Policy, class Fn>
+class ZelFnTask final : public ZelTask<Policy> {
+public:
+    ZelFnTask(void* owner, Fn fn) : ZelTask<Policy>(owner), fn_(std::move(fn)) {}
+    void run() override { fn_(); }
+
+private:
+    Fn fn_;
+};
+
 // A task that calls `fn` on behalf of `owner` (null: nobody purges it).
 template <class Policy = ZelCommonTaskPolicy, class Fn>
 ZelTask<Policy>* makeZelTask(void* owner, Fn fn) {
-    using Task = ZelTask<Policy>;
-    using Impl = typename Task::template __Impl<Fn>;
-    return new Task(owner, std::make_shared<Impl>(std::move(fn)));
+    return new ZelFnTask<Policy, Fn>(owner, std::move(fn));
 }
 
 }  // namespace zel

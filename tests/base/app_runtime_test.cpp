@@ -238,10 +238,11 @@ TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
         CHILD_CHECK(overlay == expectedOverlay);
         CHILD_CHECK_EQ(std::count(got.begin(), got.end(), "page:evdev 0"), 1);
         CHILD_CHECK_EQ(std::count(got.begin(), got.end(), "page:evdev 1"), 0);
-        // The overlay goes before the page manager.
+        // The page manager (its pages) goes before the databases close, the
+        // overlay after them.
         auto ov = std::find(got.begin(), got.end(), "overlay:delete");
         auto pg = std::find(got.begin(), got.end(), "page:delete");
-        CHILD_CHECK(ov < pg && pg != got.end());
+        CHILD_CHECK(pg < ov && ov != got.end());
     });
 }
 

@@ -50,6 +50,10 @@ TEST(NullObjects, KeepWhatTheCoreAsksAndAnswerNull) {
 }
 
 TEST(Wiring, InstalledFactoriesReplaceTheStandInsUntilRemoved) {
+    // The library installs its own page manager; an empty slot answers the
+    // stand-in.
+    Wiring::PageManagerFactory libraryPages = Wiring::installPageManagerFactory(nullptr);
+    EXPECT_NE(libraryPages, nullptr);
     std::unique_ptr<zel::IPageManager> standIn(Wiring::makePageManager(nullptr));
     EXPECT_NE(dynamic_cast<NullPageManager*>(standIn.get()), nullptr);
     static NullPageManager* made = nullptr;
@@ -59,6 +63,7 @@ TEST(Wiring, InstalledFactoriesReplaceTheStandInsUntilRemoved) {
     EXPECT_NE(Wiring::installPageManagerFactory(nullptr), nullptr);
     std::unique_ptr<zel::IPageManager> again(Wiring::makePageManager(nullptr));
     EXPECT_NE(again.get(), made);
+    Wiring::installPageManagerFactory(libraryPages);
 
     static int pumps = 0;
     Wiring::pump();  // the library's pump: the graphics layer is not up, nothing happens

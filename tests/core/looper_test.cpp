@@ -1,6 +1,7 @@
 // test-labels: threads
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/ZelLooper.h"
+#include "core/ZelObject.h"
 #include "core/ZelQueue.h"
 #include "core/ZelTask.h"
 #include "support/TestSupport.h"
@@ -398,4 +400,78 @@ TEST(LooperTest, FourProducersTenThousandTasksEachRunOnceInProducerOrder) {
         ASSERT_EQ(seen[p].size(), size_t(kTasks));
         for (int i = 0; i < kTasks; ++i) ASSERT_EQ(seen[p][i], i) << "producer " << p;
     }
+}
+
+// The looper takes every ready task in one piece and runs them from there;
+// a task of that piece that destroys a receiver, or purges another sender's
+// deliveries, still removes the later tasks of the same piece.
+TEST(LooperTest, TasksAlreadyTakenByTheLooperAreStillPurged) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        struct Receiver : ZelObject {};
+        auto* r = new Receiver();
+        int other = 0;
+        std::vector<std::string> ran;
+        post(l, [&] {
+            ran.push_back("destroy");
+            delete r;
+        });
+        post(l, [&] { ran.push_back("after destroy"); }, r);
+        post(l, [&] {
+            ran.push_back("remove other");
+            l->remove(&other);
+        });
+        post(l, [&] { ran.push_back("other"); }, &other);
+        post(l, [&] { ran.push_back("last"); });
+        EXPECT_EQ(l->pending(), 5u);
+        l->exec(0);
+        EXPECT_EQ(ran, (std::vector<std::string>{"destroy", "remove other", "last"}));
+        EXPECT_EQ(l->pending(), 0u);
+    });
+}
+
+// A consumer working through what it took while other threads post and
+// purge: every task is either run or deleted unrun, exactly once, and the
+// tasks of one producer that run keep their order.
+TEST(LooperTest, PurgesRacingTheLoopersBatchLoseNothingAndRunNothingTwice) {
+    constexpr int kProducers = 2, kTasks = 20000;
+    struct Tally {
+        std::atomic<int> ran{0}, deleted{0};
+    };
+    Tally tally;
+    zel_test::LooperThread consumer;
+    ASSERT_TRUE(consumer.start());
+    ZelLooper* l = consumer.looper();
+    ASSERT_NE(l, nullptr);
+    int owners[kProducers] = {};
+    std::vector<std::vector<int>> order(kProducers);  // consumer thread only
+    std::atomic<bool> producing{true};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kTasks; ++i) {
+                // The guard's destructor counts the task's deletion, run or not.
+                auto guard = std::shared_ptr<Tally>(&tally, [](Tally* t) { t->deleted.fetch_add(1); });
+                l->enqueue(makeZelTask(&owners[p], [&order, &tally, guard, p, i] {
+                    tally.ran.fetch_add(1);
+                    order[p].push_back(i);
+                }));
+            }
+        });
+    }
+    std::thread purger([&] {
+        while (producing.load()) {
+            for (int p = 0; p < kProducers; ++p) l->remove(&owners[p]);
+            std::this_thread::yield();
+        }
+    });
+    for (auto& t : producers) t.join();
+    producing = false;
+    purger.join();
+    ASSERT_TRUE(consumer.call([] {}));  // everything still queued has run
+    consumer.stop();
+    EXPECT_EQ(tally.deleted.load(), kProducers * kTasks);
+    EXPECT_LE(tally.ran.load(), kProducers * kTasks);
+    for (int p = 0; p < kProducers; ++p)
+        EXPECT_TRUE(std::is_sorted(order[p].begin(), order[p].end())) << "producer " << p;
 }

@@ -10,6 +10,7 @@
 #include "base/AppRuntime.h"
 #include "base/AppTestSupport.h"
 #include "base/internal/NullObjects.h"
+#include "base/internal/Wiring.h"
 #include "db/internal/DBSqlite.h"
 #include "support/TestSupport.h"
 #include "util/FileUtil.h"
@@ -27,6 +28,8 @@ TEST(CsvAsync, OutcomeShownInAMessageBoxAndCallerStringUntouched) {
             CHILD_CHECK(db.execute("INSERT INTO items VALUES(1,'a'),(2,'b,c')"));
             db.close();
         }
+        // The message texts are read from the stand-in page manager.
+        zel::base::internal::Wiring::installPageManagerFactory(nullptr);
         auto* app = new TestApp();
         auto* pages = dynamic_cast<zel::base::internal::NullPageManager*>(app->getRuntime()->getIPageMgr());
         CHILD_CHECK(pages != nullptr);

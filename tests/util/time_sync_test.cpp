@@ -13,6 +13,7 @@
 
 #include "base/AppTestSupport.h"
 #include "base/GlobalStatic.h"
+#include "base/internal/Wiring.h"
 #include "support/TestSupport.h"
 #include "util/SyncRTCTimeFromNTP.h"
 #include "util/internal/ClockSource.h"
@@ -201,6 +202,8 @@ TEST(TimeSyncApp, DestroyedWhileItsAttemptRuns) {
         HeldSource::reset(false);
         installTimeSyncFn(&HeldSource::sync);
         setFlags(0, 0);
+        // The application's page manager would schedule attempts of its own.
+        zel::base::internal::Wiring::installPageManagerFactory(nullptr);
 
         auto* app = new zel_test::TestApp();
         SyncRTCTimeFromNTP* sync = nullptr;

@@ -1,6 +1,8 @@
 #include "base/internal/Wiring.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
@@ -122,6 +124,20 @@ std::atomic<void (*)(IRuntime*)> g_destroyEvents{nullptr};
 std::atomic<void (*)(IRuntime*)> g_flushOperationLog{nullptr};
 
 std::atomic<Wiring::GraphicsPump> g_pump{nullptr};
+std::atomic<Wiring::UserBoxFactory> g_loginFactory{nullptr};
+std::atomic<Wiring::UserBoxFactory> g_logoutFactory{nullptr};
+std::atomic<Wiring::MediaCloseAll> g_mediaCloseAll{nullptr};
+
+struct BuiltinPages {
+    std::mutex mtx;
+    std::map<std::string, Wiring::BuiltinPageFactory> byName;
+};
+BuiltinPages& builtinPages() {
+    // Never freed: registrations happen from static initialisers of other
+    // libraries, in any order.
+    static auto* p = new BuiltinPages();
+    return *p;
+}
 std::atomic<Wiring::SndMsgConsumer> g_sndMsgConsumer{nullptr};
 }  // namespace
 
@@ -180,6 +196,53 @@ ZelObject* Wiring::makeExportHelper(IRuntime* runtime, int periodMs) {
 
 Wiring::ExportHelperFactory Wiring::installExportHelperFactory(ExportHelperFactory factory) {
     return g_exportHelperFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+IDialog* Wiring::makeLoginBox(IRuntime* runtime, ZELWidget* parent, const std::string& title) {
+    UserBoxFactory f = g_loginFactory.load(std::memory_order_acquire);
+    return f ? f(runtime, parent, title) : nullptr;
+}
+
+IDialog* Wiring::makeLogoutBox(IRuntime* runtime, ZELWidget* parent, const std::string& title) {
+    UserBoxFactory f = g_logoutFactory.load(std::memory_order_acquire);
+    return f ? f(runtime, parent, title) : nullptr;
+}
+
+Wiring::UserBoxFactory Wiring::installLoginBoxFactory(UserBoxFactory factory) {
+    return g_loginFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+Wiring::UserBoxFactory Wiring::installLogoutBoxFactory(UserBoxFactory factory) {
+    return g_logoutFactory.exchange(factory, std::memory_order_acq_rel);
+}
+
+Wiring::BuiltinPageFactory Wiring::builtinPage(const std::string& name) {
+    BuiltinPages& b = builtinPages();
+    std::lock_guard<std::mutex> lk(b.mtx);
+    auto it = b.byName.find(name);
+    return it == b.byName.end() ? nullptr : it->second;
+}
+
+Wiring::BuiltinPageFactory Wiring::installBuiltinPage(const std::string& name, BuiltinPageFactory factory) {
+    BuiltinPages& b = builtinPages();
+    std::lock_guard<std::mutex> lk(b.mtx);
+    auto it = b.byName.find(name);
+    BuiltinPageFactory old = it == b.byName.end() ? nullptr : it->second;
+    if (factory) {
+        b.byName[name] = factory;
+    } else if (it != b.byName.end()) {
+        b.byName.erase(it);
+    }
+    return old;
+}
+
+void Wiring::mediaCloseAll(int waitMs) {
+    MediaCloseAll f = g_mediaCloseAll.load(std::memory_order_acquire);
+    if (f) f(waitMs);
+}
+
+Wiring::MediaCloseAll Wiring::installMediaCloseAll(MediaCloseAll hook) {
+    return g_mediaCloseAll.exchange(hook, std::memory_order_acq_rel);
 }
 
 int Wiring::tablePageSize(ZELWidget* widget) {

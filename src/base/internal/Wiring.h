@@ -14,6 +14,8 @@ namespace zel {
 
 class IApplication;
 class IDeviceManager;
+class IDialog;
+class IPage;
 class IFontManager;
 class ILanguageManager;
 class IPageManager;
@@ -170,6 +172,29 @@ public:
     using GraphicsPump = void (*)();
     static void pump();
     static GraphicsPump installGraphicsPump(GraphicsPump pump);
+
+    // ---- what the page manager reaches beyond itself ----------------------
+    // Each slot is empty until the component that provides it installs
+    // itself; installing returns the value installed before (null empties
+    // the slot). Any thread.
+    //
+    // The login and logout boxes: new, unshown dialogs that delete
+    // themselves when they close. Empty: null (the caller falls back).
+    using UserBoxFactory = IDialog* (*)(IRuntime* runtime, ZELWidget* parent, const std::string& title);
+    static IDialog* makeLoginBox(IRuntime* runtime, ZELWidget* parent, const std::string& title);
+    static IDialog* makeLogoutBox(IRuntime* runtime, ZELWidget* parent, const std::string& title);
+    static UserBoxFactory installLoginBoxFactory(UserBoxFactory factory);
+    static UserBoxFactory installLogoutBoxFactory(UserBoxFactory factory);
+    // The system setting pages, by name: the constructor builds the page,
+    // shows it and returns it; null when nothing is registered for `name`.
+    using BuiltinPageFactory = IPage* (*)(IRuntime* runtime, ZELWidget* parent, const std::string& id);
+    static BuiltinPageFactory builtinPage(const std::string& name);
+    static BuiltinPageFactory installBuiltinPage(const std::string& name, BuiltinPageFactory factory);
+    // Asks every media player to close within `waitMs` before pages go.
+    // Empty: nothing to close.
+    using MediaCloseAll = void (*)(int waitMs);
+    static void mediaCloseAll(int waitMs);
+    static MediaCloseAll installMediaCloseAll(MediaCloseAll hook);
 
     // ---- outgoing messages ---------------------------------------------
     // Called after each text appended to the outgoing message queue

@@ -1,0 +1,447 @@
+#include "base/PageMgrBase.h"
+
+#include <cassert>
+#include <cstdio>
+#include <map>
+
+#include "base/GlobalStatic.h"
+#include "base/IApplication.h"
+#include "base/IDeviceManager.h"
+#include "base/IPage.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/NullObjects.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelSignal.h"
+#include "lvgl.h"
+#include "util/Debug.h"
+#include "util/SyncRTCTimeFromNTP.h"
+#include "util/internal/PlatformHook.h"
+#include "widgets/ZELPage.h"
+
+namespace zel {
+
+using base::internal::Wiring;
+
+namespace {
+
+IPageManager* makePageMgrBase(IApplication* app) { return new PageMgrBase(app); }
+
+// From the moment the library is loaded every application gets this page
+// manager.
+const bool kPageMgrInstalled = (Wiring::installPageManagerFactory(&makePageMgrBase), true);
+
+// The system setting pages, in the order a name is matched. The last one is
+// recognised but built by nobody.
+const char* const kBuiltinPages[] = {
+    "$PageBacklight", "$PageFG",   "$PageIP",     "$PageLocTime", "$PageNetTest",  "$PageSetting",
+    "$PageSysInfo",   "$PageWeb",  "$PageWifi",   "$PageWifiTest", "$PageOTA",     "$PageFile",
+    "$PageSerial",    "$PageUserInfo", "$PageCode", "$PageWifiAP", "$PagePass",
+};
+
+bool isBuiltinPage(const std::string& name) {
+    for (const char* n : kBuiltinPages)
+        if (name == n) return true;
+    return false;
+}
+
+// Page numbers to page names, filled by mapping().
+std::map<int, std::string>& mapPage() {
+    static auto* m = new std::map<int, std::string>();
+    return *m;
+}
+
+const char* const kRebootCommand = "$rebott";
+const char* const kRebootText = "_L(\"设备重启中..\")";
+const char* const kLastPageText = "_L(\"已是最后一个页面\")";
+
+}  // namespace
+
+struct PageMgrBase::Private {
+    // The dialogs not yet built by their own classes come from here; it
+    // goes after the pages.
+    std::unique_ptr<base::internal::NullPageManager> nullDialogs =
+        std::make_unique<base::internal::NullPageManager>();
+    std::unique_ptr<ZelObject> exportHelper;
+    util::SyncRTCTimeFromNTP* timeSync = nullptr;
+    // The variables bound with bindSwitchPageVar, disconnected when the
+    // manager goes: variables live on and would queue calls to it.
+    std::vector<IVariable*> switchVars;
+};
+
+base::internal::NullPageManager* base::internal::standInDialogs(PageMgrBase* manager) {
+    return manager ? manager->d_->nullDialogs.get() : nullptr;
+}
+
+PageMgrBase::PageMgrBase(IApplication* application)
+    : ZelObject(nullptr), app_(application), uiThread_(std::this_thread::get_id()), d_(std::make_unique<Private>()) {
+    (void)kPageMgrInstalled;
+    if (!app_) {
+        ZLOG(3, "%s", "page manager: no application; no page can be opened");
+        return;
+    }
+    runtime_ = app_->getRuntime();
+    d_->exportHelper.reset(Wiring::makeExportHelper(runtime_, 60000));
+    d_->timeSync = new util::SyncRTCTimeFromNTP();
+}
+
+PageMgrBase::~PageMgrBase() {
+    for (IVariable* v : d_->switchVars) v->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
+    d_->switchVars.clear();
+    Wiring::mediaCloseAll(50);
+    clearCache();
+    closeAll();
+    current_ = nullptr;
+    // Each leaves its ticker first, so no tick reaches it afterwards.
+    delete d_->timeSync;
+    d_->timeSync = nullptr;
+    d_->exportHelper.reset();
+}
+
+void PageMgrBase::assertUiThread(const char* what) const {
+    if (std::this_thread::get_id() == uiThread_) return;
+    std::fprintf(stderr, "page manager: %s called outside the user-interface thread\n", what);
+    assert(!"page manager used outside the user-interface thread");
+}
+
+ZELPage* PageMgrBase::pageOf(IPage* page) { return dynamic_cast<ZELPage*>(page); }
+
+std::string PageMgrBase::idOf(IPage* page) {
+    ZELPage* p = pageOf(page);
+    return p ? p->getId() : std::string();
+}
+
+bool PageMgrBase::onStack(IPage* page) const {
+    for (IPage* p : stack_)
+        if (p == page) return true;
+    return false;
+}
+
+void PageMgrBase::raiseDevsRefresh() {
+    IDeviceManager* devs = runtime_ ? runtime_->getIDvcMgr() : nullptr;
+    if (devs) devs->setDevsRefreshFlag();
+}
+
+void PageMgrBase::restoreStyleRefresh() {
+    lv_obj_enable_style_refresh(true);
+    lv_obj_t* scr = lv_scr_act();
+    if (scr) lv_obj_invalidate(scr);
+}
+
+void PageMgrBase::runLifeCycle(IPage* page) {
+    page->onInit();
+    page->createParts();
+    page->onLoad();
+    page->display();
+}
+
+void PageMgrBase::push(IPage* page) {
+    stack_.push_back(page);
+    current_ = page;
+}
+
+void PageMgrBase::leaveCurrent(bool hide) {
+    if (!current_) return;
+    ZELPage* p = pageOf(current_);
+    if (!p) return;
+    const std::string id = p->getId();
+    if (GlobalStatic::residentPageIds.count(id) == 0) return;
+    GlobalStatic::cachedPages[id] = p;
+    if (hide) p->setHidden(true);
+}
+
+IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) {
+    assertUiThread("build");
+    if (!app_) return nullptr;
+    return app_->buildPage(std::string(name), static_cast<uint8_t>(kind), parent);
+}
+
+IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
+    assertUiThread("open");
+    if (!app_) return nullptr;
+    if (static_cast<unsigned>(kind) > 3) return nullptr;
+
+    if (name == kRebootCommand) {
+        if (IDialog* box = getMessageBox(kRebootText, 0)) box->show();
+        util::internal::platformHook().perform(util::internal::PlatformHook::kReboot, "");
+        return nullptr;
+    }
+
+    if (isBuiltinPage(name)) {
+        // Always built anew, whatever the kind: the pages below stay.
+        Wiring::BuiltinPageFactory make = Wiring::builtinPage(name);
+        IPage* page = make ? make(runtime_, nullptr, name) : nullptr;
+        if (!page) {
+            ZLOG(2, "Cann't find page[%s]", name.c_str());
+            return nullptr;
+        }
+        push(page);
+        raiseDevsRefresh();
+        return page;
+    }
+
+    if (kind == 2) {
+        if (!parent) return nullptr;
+        parent->clean();
+        auto cached = GlobalStatic::cachedPages.find(name);
+        if (cached != GlobalStatic::cachedPages.end()) {
+            cached->second->setParentWidget(parent);
+            cached->second->setHidden(false);
+        } else {
+            IPage* page = build(name, 2, parent);
+            if (!page) return nullptr;
+            runLifeCycle(page);
+        }
+        raiseDevsRefresh();
+        return nullptr;
+    }
+
+    if (name.empty()) {
+        IPage* home = build(std::string(), 0, nullptr);
+        if (!home) {
+            ZLOG(2, "%s", "No Home Page");
+            return nullptr;
+        }
+        closeAll();
+        push(home);
+        runLifeCycle(home);
+        raiseDevsRefresh();
+        return home;
+    }
+
+    if (current_ && idOf(current_) == name) return current_;
+
+    auto cached = GlobalStatic::cachedPages.find(name);
+    if (cached != GlobalStatic::cachedPages.end()) {
+        if (kind == 3) return nullptr;
+        ZELPage* page = cached->second;
+        if (kind == 0) {
+            leaveCurrent(true);
+            closeAll();
+            push(page);
+            page->onLoad();
+            page->setHidden(false);
+            page->display();
+        } else {
+            leaveCurrent(false);
+            push(page);
+            page->setHidden(false);
+            page->display();
+        }
+        raiseDevsRefresh();
+        return page;
+    }
+
+    if (kind == 3) return nullptr;
+    IPage* page = nullptr;
+    if (kind == 0) {
+        // The old page's widgets go and the new page's come in one batch;
+        // style changes are applied once it is all there.
+        lv_obj_enable_style_refresh(false);
+        page = build(name, 0, nullptr);
+        if (!page) {
+            ZLOG(2, "Cann't find page[%s]", name.c_str());
+            restoreStyleRefresh();
+            return nullptr;
+        }
+        leaveCurrent(true);
+        closeAll();
+        push(page);
+        runLifeCycle(page);
+        restoreStyleRefresh();
+    } else {
+        page = build(name, 1, nullptr);
+        if (!page) {
+            ZLOG(2, "Cann't find page[%s]", name.c_str());
+            return nullptr;
+        }
+        leaveCurrent(false);
+        push(page);
+        runLifeCycle(page);
+    }
+    raiseDevsRefresh();
+    return page;
+}
+
+IPage* PageMgrBase::open2(int number, int kind, ZELWidget* parent) {
+    assertUiThread("open2");
+    // An unmapped number opens the home page.
+    std::string name = mapPage()[number];
+    return open(name, kind, parent);
+}
+
+bool PageMgrBase::close(const std::string& name) {
+    assertUiThread("close");
+    Wiring::mediaCloseAll(50);
+    size_t at = 0;
+    while (at < stack_.size() && idOf(stack_[at]) != name) ++at;
+    if (at == stack_.size()) return true;
+    if (stack_.size() == 1) {
+        if (IDialog* box = getMessageBox(kLastPageText, 0)) box->show();
+        return true;
+    }
+    IPage* page = stack_[at];
+    if (GlobalStatic::residentPageIds.count(name) == 0) {
+        if (!page->onClosing()) return false;
+        stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(at));
+        current_ = stack_.back();
+        page->onDispose();
+        delete page;
+        return true;
+    }
+    ZELPage* p = pageOf(page);
+    if (p) {
+        GlobalStatic::cachedPages[name] = p;
+        p->setHidden(true);
+    }
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(at));
+    current_ = stack_.back();
+    return true;
+}
+
+bool PageMgrBase::closeAll() {
+    std::vector<IPage*> pages;
+    pages.swap(stack_);
+    for (IPage* page : pages) {
+        auto cached = GlobalStatic::cachedPages.find(idOf(page));
+        // A cached page lives on in the cache; only that very instance is
+        // spared, so a second instance of the same id is not left behind.
+        if (cached != GlobalStatic::cachedPages.end() && static_cast<IPage*>(cached->second) == page) continue;
+        page->onClosing();
+        page->onDispose();
+        delete page;
+    }
+    return true;
+}
+
+ZELWidget* PageMgrBase::getCurrentPage() { return pageOf(current_); }
+
+ZELWidget* PageMgrBase::getPage(const std::string& name) {
+    for (IPage* p : stack_)
+        if (idOf(p) == name) return pageOf(p);
+    return nullptr;
+}
+
+// ---- dialogs --------------------------------------------------------------
+
+IDialog* PageMgrBase::getMessageBox(const std::string& text, int kind) {
+    assertUiThread("getMessageBox");
+    return d_->nullDialogs->getMessageBox(text, kind);
+}
+
+IDialog* PageMgrBase::getConfirmBox(const std::string& text) {
+    assertUiThread("getConfirmBox");
+    return d_->nullDialogs->getConfirmBox(text);
+}
+
+IDialog* PageMgrBase::getInputBox(const std::string& prompt, const std::string& text) {
+    assertUiThread("getInputBox");
+    return d_->nullDialogs->getInputBox(prompt, text);
+}
+
+IDialog* PageMgrBase::getFileBox(const std::string& text) {
+    assertUiThread("getFileBox");
+    return d_->nullDialogs->getFileBox(text);
+}
+
+IDialog* PageMgrBase::getProgressBox(const std::string& text, int mode, const std::string& source) {
+    assertUiThread("getProgressBox");
+    return d_->nullDialogs->getProgressBox(text, mode, source);
+}
+
+IDialog* PageMgrBase::getLoginBox(const std::string& title) {
+    assertUiThread("getLoginBox");
+    if (IDialog* box = Wiring::makeLoginBox(runtime_, nullptr, title)) return box;
+    return d_->nullDialogs->getLoginBox(title);
+}
+
+IDialog* PageMgrBase::getLogoutBox(const std::string& title, const std::string& unused) {
+    assertUiThread("getLogoutBox");
+    if (IDialog* box = Wiring::makeLogoutBox(runtime_, nullptr, title)) return box;
+    return d_->nullDialogs->getLogoutBox(title, unused);
+}
+
+// ---- screen saver and backlight settings ------------------------------------
+
+void PageMgrBase::setScreenSaver(const std::string& page, int type, int timeout) {
+    if (type < 0 || (type != 0 && page.empty())) return;
+    ssPage_ = page;
+    ssTimeout_ = static_cast<int16_t>(timeout);
+    ssType_ = type != 0 ? 1 : 0;
+}
+
+void PageMgrBase::setBackLightHoldingTime(int seconds, int level) {
+    holdTime_ = static_cast<int16_t>(seconds);
+    dimLevel_ = static_cast<uint8_t>(level);
+}
+
+void PageMgrBase::notifyEvdevInput(bool flag) { inputSeen_.store(flag ? 0 : 1); }
+
+bool PageMgrBase::getEvdevInput() const { return inputSeen_.load() != 0; }
+
+uint8_t PageMgrBase::getScreenSaverStatus() { return ssStatus_; }
+
+uint8_t PageMgrBase::getScreenSaverType() { return ssType_; }
+
+// ---- page numbers ---------------------------------------------------------
+
+void PageMgrBase::mapping(int number, const std::string& name) {
+    if (number < 0) return;
+    mapPage()[number] = name;
+}
+
+void PageMgrBase::bindSwitchPageVar(IVariable* variable) {
+    if (!variable) return;
+    if (!variable->changed.connect(this, &PageMgrBase::onSwitchPageVarChanged, CONNECT_QUEUED)) return;
+    d_->switchVars.push_back(variable);
+}
+
+void PageMgrBase::disbindSwitchPageVar(IVariable* variable) {
+    if (!variable) return;
+    variable->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
+    auto& vars = d_->switchVars;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        if (*it == variable) {
+            vars.erase(it);
+            break;
+        }
+    }
+}
+
+void PageMgrBase::onSwitchPageVarChanged(ZelObject*, IVariable* variable) {
+    if (!variable || !runtime_) return;
+    IVarManager* vars = runtime_->getIVarMgr();
+    int value = 0;
+    if (vars) vars->getInt(variable->getName(), value, false);
+    open2(value, 0, nullptr);
+}
+
+// ---- resident pages ---------------------------------------------------------
+
+void PageMgrBase::addResidentPage(const std::string& name) { GlobalStatic::residentPageIds.insert(name); }
+
+void PageMgrBase::removeResidentPage(const std::string& name) {
+    GlobalStatic::residentPageIds.erase(name);
+    auto it = GlobalStatic::cachedPages.find(name);
+    if (it == GlobalStatic::cachedPages.end()) return;
+    ZELPage* page = it->second;
+    GlobalStatic::cachedPages.erase(it);
+    if (onStack(page)) return;
+    page->onDispose();
+    delete page;
+}
+
+void PageMgrBase::clearCache() {
+    // Emptied first: a page's destruction must not find itself cached.
+    std::vector<ZELPage*> cached;
+    for (auto& kv : GlobalStatic::cachedPages) cached.push_back(kv.second);
+    GlobalStatic::cachedPages.clear();
+    for (ZELPage* page : cached) {
+        if (onStack(page)) continue;
+        page->onDispose();
+        delete page;
+    }
+}
+
+}  // namespace zel
