@@ -666,7 +666,8 @@ private:
                 exportWatch->set(100, 0, "")->start();
                 return;
             }
-            auto* pages = dynamic_cast<zel::base::internal::NullPageManager*>(app->getRuntime()->getIPageMgr());
+            auto* pages = zel::base::internal::standInDialogs(
+                dynamic_cast<zel::PageMgrBase*>(app->getRuntime()->getIPageMgr()));
             const std::vector<std::string> shown = pages ? pages->shownTexts() : std::vector<std::string>();
             bool done = false;
             for (const std::string& text : shown) done = done || text.find("导出") != std::string::npos;

@@ -22,6 +22,7 @@
 #include "base/AppTestSupport.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/PageMgrBase.h"
 #include "base/internal/NullObjects.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
@@ -57,7 +58,8 @@ struct ExportWorld {
 
     ExportWorld() {
         app = new zel_test::TestApp();
-        pages = dynamic_cast<base::internal::NullPageManager*>(app->getRuntime()->getIPageMgr());
+        // Boxes are not drawn yet: the page manager's stand-in records them.
+        pages = base::internal::standInDialogs(dynamic_cast<PageMgrBase*>(app->getRuntime()->getIPageMgr()));
         CHILD_CHECK(pages != nullptr);
         if (!pages) ChildChecks::get().finish();
         IVarManager* vm = app->getRuntime()->getIVarMgr();
