@@ -67,8 +67,12 @@
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELLed.h"
+#include "widgets/ZELLine.h"
 #include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
+#include "widgets/ZELQRCode.h"
+#include "widgets/ZELSpinner.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/ZELTimer.h"
 #include "zel_board_input.h"
@@ -172,6 +176,27 @@ void showScreen() {
     const bool saved = save_png("./data/screen.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
     std::printf("demo: the screen drew %d x %d pixels in %zu colours%s\n", static_cast<int>(w), static_cast<int>(h),
                 colours.size(), saved ? ", written to ./data/screen.png" : "");
+}
+
+// A few display widgets: a lamp, a QR code, a poly-line and a spinner whose
+// speed follows a value.
+void showDisplayWidgets() {
+    auto* led = new zel::ZELLed(zel::getRuntime(), nullptr, "demo_led");
+    led->setMainArg(10, 10, 24, 24, false, 0x00C000, 12);
+    led->on();
+    auto* qr = new zel::ZELQRCode(zel::getRuntime(), nullptr, "demo_qr");
+    qr->setMainArg(40, 10, 0, 0, 0xFFFFFF, 0x000000, "zel demo");
+    auto* line = new zel::ZELLine(zel::getRuntime(), nullptr, "demo_line");
+    line->setPoints(std::string("0,0,50,20,100,0"));
+    auto* spinner = new zel::ZELSpinner(zel::getRuntime(), nullptr, "demo_spinner");
+    spinner->setMainArg(150, 10, 40, 40, 1000, 60, true);
+    std::printf("demo: LED brightness %d, QR code %d px for \"%s\", line of %d points, spinner turn %d ms\n",
+                led->getBrightness(), static_cast<int>(lv_obj_get_width(qr->getObj())), qr->text().c_str(),
+                line->pointCount(), spinner->GetAnim() ? static_cast<int>(spinner->GetAnim()->time) : 0);
+    delete spinner;
+    delete line;
+    delete qr;
+    delete led;
 }
 
 // What kind of media a few sources are, and whether a camera stand-in on a
@@ -562,6 +587,7 @@ public:
         zel::base::internal::Wiring::opLog()->add("demo_window", "demo_slider", "index change", "plc1_setpoint",
                                                   "1200 -> 1300");
         showScreen();
+        showDisplayWidgets();
         // Sampling: the definition starts after five seconds; the
         // application stays about eight, so a few rows are taken.
         zel::op::SampleMgr::getInstance(getRuntime());

@@ -61,6 +61,9 @@ ZEL_SAME_FIELD(LvDrawLabelDsc, lv_draw_label_dsc_t, opa);
 ZEL_SAME_FIELD(LvDrawLabelDsc, lv_draw_label_dsc_t, bidi_dir);
 ZEL_SAME_FIELD(LvDrawLabelDsc, lv_draw_label_dsc_t, align);
 ZEL_SAME_FIELD(LvDrawLabelDsc, lv_draw_label_dsc_t, flag);
+static_assert(sizeof(LvColor) == sizeof(lv_color_t), "LvColor");
+static_assert(sizeof(LvImgDsc) == sizeof(lv_img_dsc_t), "LvImgDsc");
+static_assert(sizeof(LvDrawImgDsc) == sizeof(lv_draw_img_dsc_t), "LvDrawImgDsc");
 #undef ZEL_SAME_FIELD
 
 namespace {

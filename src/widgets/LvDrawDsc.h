@@ -30,4 +30,10 @@ struct LvDrawLabelDsc : lv_draw_label_dsc_t {
     explicit LvDrawLabelDsc(void* font);
 };
 
+// The layer's colour word (0xAARRGGBB), image descriptor and image draw
+// descriptor, under the names the widget interfaces use.
+using LvColor = lv_color_t;
+struct LvImgDsc : lv_img_dsc_t {};
+struct LvDrawImgDsc : lv_draw_img_dsc_t {};
+
 }  // namespace zel

@@ -161,6 +161,9 @@ public:
     bool hasState(int state) const;
     bool isValid() const;
     bool isVisible() const;
+    // The size last given to the setters (not read back from the object).
+    int storedWidth() const { return mW; }
+    int storedHeight() const { return mH; }
     // Current values of the object, not the cache.
     int getX() const;
     int getY() const;

@@ -19,6 +19,11 @@ if(TARGET test_widgets_style_alloc)
   target_link_libraries(test_widgets_style_alloc PRIVATE zel_lvgl_testkit)
 endif()
 
+# The QR-code test compares its modules with the encoder's own.
+if(TARGET test_widgets_spinner_led_qr)
+  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN)
+endif()
+
 # The operation-log tests drive the writer through the operations' waiter and
 # read the file with the sqlite3 tool.
 if(TARGET test_widgets_oplog)
