@@ -35,6 +35,8 @@ ZEL_PACKAGES=(
   libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
   # drawing of the graphics layer (cairo, with pixman)
   libcairo2-dev
+  # the desktop window of the simulator and the demo (SDL2; tests use its dummy video driver)
+  libsdl2-dev
   # QR codes the graphics layer writes; the QR test reads them back
   libqrcodegen-dev libzbar-dev
 )

@@ -258,9 +258,13 @@ TEST_F(SimBoard, ButtonIdsClickGroupObjectsByPosition) {
         send_buttoner_id(static_cast<int>(i - 1));
         poll();
         poll();
-        EXPECT_EQ(rec.codesOf(lv_group_get_obj(g, i)), (Codes{LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
-                                                               LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
-        EXPECT_EQ(rec.events().size(), 5u);
+        // A press focuses the object through its group (the one focused
+        // before, if any, is defocused).
+        EXPECT_EQ(rec.codesOf(lv_group_get_obj(g, i)),
+                  (Codes{LV_EVENT_PRESSED, LV_EVENT_FOCUSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
+                         LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
+        EXPECT_LE(rec.count(LV_EVENT_DEFOCUSED), 1u);
+        EXPECT_EQ(rec.events().size(), 6u + rec.count(LV_EVENT_DEFOCUSED));
     }
     rec.clear();
     send_buttoner_id(-1);  // not an id: nothing

@@ -399,6 +399,7 @@ uint32_t lv_timer_handler(void);
 #include "lv_value_widgets.h"
 #include "lv_option_widgets.h"
 #include "lv_extra_widgets.h"
+#include "lv_textarea.h"
 
 /* ---------------------------------------------------------------- display */
 

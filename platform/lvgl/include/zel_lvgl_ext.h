@@ -25,6 +25,17 @@ lv_disp_t * zel_lv_headless_display_create(lv_coord_t w, lv_coord_t h);
  * displays. Valid until the next refresh or rotation. */
 const lv_color_t * zel_lv_headless_display_frame(lv_disp_t * disp, lv_coord_t * w, lv_coord_t * h);
 
+/* A headless display's flush hook: called after each area of a refresh is
+ * in the frame (screen coordinates of the display's current orientation);
+ * `last` is true for the last area of that refresh. NULL removes it. A
+ * desktop window copies the areas and shows the picture at the last one. */
+typedef void (*zel_lv_flush_hook_t)(lv_disp_t * disp, const lv_area_t * area, bool last, void * user);
+void zel_lv_headless_display_set_flush_hook(lv_disp_t * disp, zel_lv_flush_hook_t hook, void * user);
+
+/* A point on the display's (rotated) screen turned into the panel's
+ * unrotated coordinates, as pointer readers report them. */
+lv_point_t zel_lv_disp_screen_to_panel(lv_disp_t * disp, lv_point_t point);
+
 /* Writes w x h pixels of 0xAARRGGBB words (a snapshot's data) to `path`:
  * a PNG with alpha when `flag` is false, a JPEG (quality 90, alpha dropped)
  * when true. Written under a temporary name in the same folder and renamed
@@ -48,6 +59,10 @@ void lv_btnmatrix_get_btn_area(const lv_obj_t * obj, uint16_t btn_id, lv_area_t 
  * one; at the first pressed reading, that reading's own point. (0, 0) for
  * NULL and other device types. */
 void lv_indev_get_last_raw_point(const lv_indev_t * indev, lv_point_t * point);
+
+/* The driver record a device was registered with (NULL for NULL): a host
+ * may wrap its read callback. */
+lv_indev_drv_t * zel_lv_indev_get_driver(lv_indev_t * indev);
 
 /* Key beep of the on-screen keyboard: the input method calls the stored
  * callback (with no arguments) on each key press. NULL removes it. Returns
@@ -116,6 +131,18 @@ lv_style_value_t zel_lv_obj_get_style_prop_in_state(const lv_obj_t * obj, lv_par
 void lv_table_set_selected_cell(lv_obj_t * obj, uint16_t row, uint16_t col);
 /* Table: the height of a row as laid out now (0 outside the grid). */
 lv_coord_t lv_table_get_row_height(lv_obj_t * obj, uint16_t row);
+
+/* Text area pre-input hook: called with the text area and the text about
+ * to be inserted before text typed on the input method or by a KEY event
+ * goes in; returning false refuses the whole insertion (nothing changes,
+ * no event). With the pre-input flag set it also checks add_char and
+ * add_text from program code; a new text area has the flag clear.
+ * lv_textarea_set_text is never checked. NULL removes the hook. */
+typedef bool (*zel_lv_textarea_pre_input_cb_t)(lv_obj_t * ta, const char * txt);
+void lv_textarea_set_pre_input_cb(lv_obj_t * obj, zel_lv_textarea_pre_input_cb_t cb);
+zel_lv_textarea_pre_input_cb_t lv_textarea_get_pre_input_cb(const lv_obj_t * obj);
+void lv_textarea_set_pre_input_flag(lv_obj_t * obj, bool en);
+bool lv_textarea_get_pre_input_flag(const lv_obj_t * obj);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -54,6 +54,7 @@ void headlessFlush(lv_disp_drv_t* drv, const lv_area_t* area, lv_color_t* px) {
         std::copy_n(&px[static_cast<size_t>(y - area->y1) * aw].full, aw,
                     d->frame.begin() + static_cast<std::ptrdiff_t>(y) * w + area->x1);
     lv_disp_flush_ready(drv);
+    if (d->flush_hook != nullptr) d->flush_hook(d, area, d->flushing_last, d->flush_hook_user);
 }
 
 }  // namespace
@@ -141,6 +142,21 @@ const lv_color_t* zel_lv_headless_display_frame(lv_disp_t* disp, lv_coord_t* w, 
     if (w) *w = lv_disp_get_hor_res(disp);
     if (h) *h = lv_disp_get_ver_res(disp);
     return reinterpret_cast<const lv_color_t*>(disp->frame.data());
+}
+
+void zel_lv_headless_display_set_flush_hook(lv_disp_t* disp, zel_lv_flush_hook_t hook, void* user) {
+    if (disp == nullptr || disp->own_draw_buf == nullptr) {
+        ZEL_LV_LOG_WARN("%s", "a flush hook needs a headless display");
+        return;
+    }
+    disp->flush_hook = hook;
+    disp->flush_hook_user = user;
+}
+
+lv_point_t zel_lv_disp_screen_to_panel(lv_disp_t* disp, lv_point_t point) {
+    lv_disp_t* d = orDefault(disp);
+    if (d == nullptr) return point;
+    return zel::lv::screenToPanel(d->driver, point);
 }
 
 lv_disp_t* lv_disp_get_default(void) { return g_default; }

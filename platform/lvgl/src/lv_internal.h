@@ -390,6 +390,9 @@ struct _lv_disp_t {
     std::unique_ptr<lv_disp_draw_buf_t> own_draw_buf;
     std::vector<uint32_t> own_buf;
     std::vector<uint32_t> frame;
+    zel_lv_flush_hook_t flush_hook = nullptr;
+    void* flush_hook_user = nullptr;
+    bool flushing_last = false;  // the band being flushed ends its refresh
     // Refresh: the areas to redraw, those invalidated while drawing, the
     // timer, and a scratch surface for software rotation.
     std::vector<lv_area_t> inv_areas;

@@ -35,6 +35,7 @@ struct Theme {
     lv_style_t round{};       // meters: a round face
     lv_style_t meterKnob{};   // the dot over the needles' centre
     lv_style_t meterTicks{};
+    lv_style_t taCursor{};    // a text area's cursor: a blinking bar left of the letter
 };
 Theme g_theme;
 
@@ -137,6 +138,12 @@ void build(Theme& t) {
     lv_style_set_line_color(&t.meterTicks, color(kScrollbarColor));
     lv_style_set_text_color(&t.meterTicks, color(kTextColor));
 
+    lv_style_init(&t.taCursor);
+    lv_style_set_border_color(&t.taCursor, color(kFocusColor));
+    lv_style_set_border_width(&t.taCursor, 2);
+    lv_style_set_border_side(&t.taCursor, LV_BORDER_SIDE_LEFT);
+    lv_style_set_anim_time(&t.taCursor, 400);
+
     lv_style_init(&t.line);
     lv_style_set_line_width(&t.line, 2);
     lv_style_set_line_color(&t.line, color(kTextColor));
@@ -154,7 +161,8 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.screen, LV_PART_MAIN);
     } else if (obj->class_p == &lv_obj_class || lv_obj_has_class(obj, &lv_btn_class) ||
                obj->class_p == &lv_list_class || obj->class_p == &lv_roller_class ||
-               obj->class_p == &lv_dropdown_class || obj->class_p == &lv_dropdownlist_class) {
+               obj->class_p == &lv_dropdown_class || obj->class_p == &lv_dropdownlist_class ||
+               obj->class_p == &lv_textarea_class) {
         // Boxes: the plain look, pressed and focus marks, a scrollbar.
         add(obj, &g_theme.obj, LV_PART_MAIN);
         add(obj, &g_theme.pressed, LV_PART_MAIN | LV_STATE_PRESSED);
@@ -162,6 +170,7 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
         // The wheel's rows fill its height: no padding above and below.
         if (obj->class_p == &lv_roller_class) add(obj, &g_theme.roller, LV_PART_MAIN);
+        if (obj->class_p == &lv_textarea_class) add(obj, &g_theme.taCursor, LV_PART_CURSOR);
     } else if (lv_obj_has_class(obj, &lv_table_class)) {
         add(obj, &g_theme.obj, LV_PART_MAIN);
         add(obj, &g_theme.padZero, LV_PART_MAIN);
@@ -215,6 +224,7 @@ void themeDeinit() {
     lv_style_reset(&g_theme.round);
     lv_style_reset(&g_theme.meterKnob);
     lv_style_reset(&g_theme.meterTicks);
+    lv_style_reset(&g_theme.taCursor);
     g_theme.ready = false;
 }
 

@@ -13,8 +13,10 @@
 //       zel::lvkit::Recorder rec;
 //       rec.attach(b);
 //       pointer().click(50, 30);
-//       EXPECT_EQ(rec.codes(), (std::vector<lv_event_code_t>{LV_EVENT_PRESSED, LV_EVENT_PRESSING,
-//                                LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
+//       // A click-focusable object is focused by the press.
+//       EXPECT_EQ(rec.codes(), (std::vector<lv_event_code_t>{LV_EVENT_PRESSED, LV_EVENT_FOCUSED,
+//                                LV_EVENT_PRESSING, LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED,
+//                                LV_EVENT_CLICKED}));
 //   }
 #pragma once
 

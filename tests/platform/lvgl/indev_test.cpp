@@ -216,9 +216,10 @@ TEST_F(Devices, ButtonIdClicksTheObjectAtItsPoint) {
     lv_indev_set_button_points(btn, pts.data());
     s_id = 1;
     advance(2 * kReadPeriod);
-    EXPECT_EQ(rec.codesOf(objs[1]), (Codes{LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
+    EXPECT_EQ(rec.codesOf(objs[1]), (Codes{LV_EVENT_PRESSED, LV_EVENT_FOCUSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
                                            LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
-    EXPECT_EQ(rec.events().size(), 5u);
+    EXPECT_LE(rec.count(LV_EVENT_DEFOCUSED), 1u);
+    EXPECT_EQ(rec.events().size(), 6u + rec.count(LV_EVENT_DEFOCUSED));
     lv_point_t p;
     lv_indev_get_point(btn, &p);
     EXPECT_EQ(p.x, pts[1].x);

@@ -30,8 +30,8 @@ TEST_F(Pointer, ShortClickSendsReleasedBeforeClicked) {
     pointer().press(50, 30);
     pointer().move(52, 31);
     pointer().release();
-    EXPECT_EQ(rec.codes(), (Codes{LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
-                                  LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
+    EXPECT_EQ(rec.codes(), (Codes{LV_EVENT_PRESSED, LV_EVENT_FOCUSED, LV_EVENT_PRESSING, LV_EVENT_PRESSING,
+                                  LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
     for (const Event& e : rec.events()) EXPECT_EQ(e.param, pointer().indev()) << e;
 }
 
@@ -287,6 +287,10 @@ TEST_F(Pointer, HitTestTable) {
         auto [pt, expected] = c.build(all);
         all.push_back(lv_scr_act());
         Recorder rec;
+        // Which object is hit; click focus (which depends on the cases
+        // before, the screen staying) is left to its own tests.
+        rec.setCodes({LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED, LV_EVENT_SHORT_CLICKED,
+                      LV_EVENT_CLICKED, LV_EVENT_LONG_PRESSED, LV_EVENT_PRESS_LOST});
         for (lv_obj_t* o : all) rec.attach(o);
         pointer().click(pt.x, pt.y);
         if (expected == nullptr) {
@@ -348,7 +352,7 @@ TEST_F(Pointer, PressedHandlerDeletingItsObject) {
     // The rest of that press reaches nothing, not the screen beneath.
     EXPECT_TRUE(rec.events().empty());
     pointer().click(350, 50);
-    EXPECT_EQ(rec.codesOf(other), (Codes{LV_EVENT_PRESSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
+    EXPECT_EQ(rec.codesOf(other), (Codes{LV_EVENT_PRESSED, LV_EVENT_FOCUSED, LV_EVENT_PRESSING, LV_EVENT_RELEASED,
                                          LV_EVENT_SHORT_CLICKED, LV_EVENT_CLICKED}));
 }
 

@@ -217,7 +217,7 @@ void waitFlushed(lv_disp_t* d) {
     }
 }
 
-void drawBand(lv_disp_t* d, const lv_area_t& band) {
+void drawBand(lv_disp_t* d, const lv_area_t& band, bool last) {
     lv_disp_drv_t* drv = d->driver;
     lv_disp_draw_buf_t* db = drv->draw_buf;
     const bool single = db->buf2 == nullptr;
@@ -238,11 +238,12 @@ void drawBand(lv_disp_t* d, const lv_area_t& band) {
     if (rot != 0) draw::copyTurned(drv, drawTo, band, target, &out);
     if (!single) waitFlushed(d);  // one flush at a time, in order
     __atomic_store_n(&db->flushing, 1, __ATOMIC_RELEASE);
+    d->flushing_last = last;
     drv->flush_cb(drv, &out, reinterpret_cast<lv_color_t*>(target));
     if (!single) db->buf_act = db->buf_act == db->buf1 ? db->buf2 : db->buf1;
 }
 
-void drawArea(lv_disp_t* d, const lv_area_t& area) {
+void drawArea(lv_disp_t* d, const lv_area_t& area, bool lastArea) {
     const lv_disp_draw_buf_t* db = d->driver->draw_buf;
     const int64_t cap = db->size;
     const lv_coord_t w = areaWidth(area);
@@ -251,7 +252,8 @@ void drawArea(lv_disp_t* d, const lv_area_t& area) {
     const lv_coord_t rows = static_cast<lv_coord_t>(std::max<int64_t>(1, cap / bw));
     for (lv_coord_t y = area.y1; y <= area.y2; y += rows)
         for (lv_coord_t x = area.x1; x <= area.x2; x += bw)
-            drawBand(d, {x, y, std::min(area.x2, x + bw - 1), std::min(area.y2, y + rows - 1)});
+            drawBand(d, {x, y, std::min(area.x2, x + bw - 1), std::min(area.y2, y + rows - 1)},
+                     lastArea && y + rows > area.y2 && x + bw > area.x2);
 }
 
 bool canDraw(lv_disp_t* d) {
@@ -277,7 +279,7 @@ void refreshDisplay(lv_disp_t* d) {
     if (d->driver->full_refresh) areas.assign(1, screenArea(d));
     g_refreshing = true;
     d->drawing = true;
-    for (const lv_area_t& a : areas) drawArea(d, a);
+    for (size_t k = 0; k < areas.size(); ++k) drawArea(d, areas[k], k + 1 == areas.size());
     d->drawing = false;
     g_refreshing = false;
     // What the drawing itself invalidated is drawn next time.

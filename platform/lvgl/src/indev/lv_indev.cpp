@@ -26,6 +26,7 @@ struct Proc {
     lv_point_t raw_point{0, 0};       // as last reported, unrotated
     lv_point_t prev_raw_point{0, 0};  // the reading before it while held
     lv_obj_t* act_obj = nullptr;      // the pressed object
+    lv_obj_t* last_focused = nullptr; // the object a press focused last
     uint32_t pr_timestamp = 0;
     uint32_t longpr_rep_timestamp = 0;
     bool long_pr_sent = false;
@@ -93,6 +94,33 @@ void resetProc(lv_indev_t* i) {
 
 // ------------------------------------------------------------------ pointer
 
+// A press focuses a click-focusable object: the one focused by the last
+// press loses its focus (DEFOCUSED outside any group, LEAVE when it is in
+// another group than the new one; its group handles it otherwise), then
+// the new one is focused through its group, or directly without one.
+// False when processing must stop.
+bool clickFocus(lv_indev_t* i, lv_obj_t* obj) {
+    Proc& p = i->proc;
+    if (!(obj->flags & LV_OBJ_FLAG_CLICK_FOCUSABLE) || obj == p.last_focused) return true;
+    lv_group_t* gNew = lv_obj_get_group(obj);
+    lv_obj_t* last = p.last_focused;
+    p.last_focused = obj;
+    if (last != nullptr) {
+        lv_group_t* gLast = lv_obj_get_group(last);
+        if (gLast == nullptr) {
+            if (!send(i, last, LV_EVENT_DEFOCUSED)) return false;
+        } else if (gLast != gNew) {
+            if (!send(i, last, LV_EVENT_LEAVE)) return false;
+        }
+    }
+    if (p.last_focused != obj) return true;  // a handler deleted it
+    if (gNew != nullptr) {
+        lv_group_focus_obj(obj);
+        return !p.reset_query;
+    }
+    return send(i, obj, LV_EVENT_FOCUSED);
+}
+
 void pointerRelease(lv_indev_t* i) {
     Proc& p = i->proc;
     if (p.wait_release) {
@@ -157,6 +185,7 @@ void pointerPress(lv_indev_t* i) {
             p.vect = {0, 0};
             p.scroll.sum = {0, 0};
             if (!send(i, obj, LV_EVENT_PRESSED)) return;
+            if (!clickFocus(i, obj)) return;
         }
     }
     p.vect = {p.act_point.x - p.last_point.x, p.act_point.y - p.last_point.y};
@@ -425,6 +454,7 @@ void onObjDeleted(lv_obj_t* obj) {
             p.reset_query = true;
         }
         if (i->cursor == obj) i->cursor = nullptr;
+        if (p.last_focused == obj) p.last_focused = nullptr;
         if (p.scroll.obj == obj) p.scroll = zel::lv::ScrollProc{};
     }
 }
@@ -531,6 +561,8 @@ void lv_indev_enable(lv_indev_t* indev, bool en) {
     }
     if (knownOrWarn(indev, __func__)) indev->proc.disabled = !en;
 }
+
+lv_indev_drv_t* zel_lv_indev_get_driver(lv_indev_t* indev) { return indev ? indev->driver : nullptr; }
 
 lv_indev_t* lv_indev_get_next(lv_indev_t* indev) {
     if (indev == nullptr) return g_indevs.empty() ? nullptr : g_indevs.front();

@@ -116,9 +116,12 @@ void sliderEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
         }
         break;
     }
-    case LV_EVENT_FOCUSED:
-        s->left_knob_focus = false;
+    case LV_EVENT_FOCUSED: {
+        // Keys start on the end knob; a press's focus keeps the knob it took.
+        const lv_indev_type_t t = lv_indev_get_type(lv_indev_get_act());
+        if (t == LV_INDEV_TYPE_KEYPAD || t == LV_INDEV_TYPE_ENCODER) s->left_knob_focus = false;
         break;
+    }
     case LV_EVENT_KEY: {
         const uint32_t key = e->param ? *static_cast<const uint32_t*>(e->param) : 0;
         int32_t cur = (s->mode == LV_BAR_MODE_RANGE && s->left_knob_focus) ? s->start_value : s->cur_value;

@@ -1,0 +1,78 @@
+// Desktop host of the simulator: an SDL2 window showing the graphics layer's
+// headless display, with the mouse as the touch panel, typed text and editing
+// keys on a keypad bound to the global focus group, arrows, Enter and the
+// wheel as the board's encoder, and screenshots.
+//
+// User-interface thread only: the host pumps its window from a timer of the
+// graphics layer, inside lv_timer_handler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lvgl.h"
+
+namespace zel::sim {
+
+struct Options {
+    int width = 800;
+    int height = 480;
+    int rotation = 0;  // degrees: 0, 90, 180 or 270
+    int scale = 0;     // 1-4; 0: from the desktop's DPI, lowered until the window fits
+    std::string screenshot;  // taken when the first picture is complete, then quit
+    std::string shotDir;     // F12's folder; empty: the current one
+    std::string replay;      // a file of scripted input steps
+};
+
+// Takes the host's own options (--size WxH, --rotation, --scale, --screenshot,
+// --shot-dir, --replay) out of argv and leaves the rest in order. A bad value:
+// false with the reason in `error` (programs then exit with status 2).
+bool parseArgs(int& argc, char** argv, Options& opts, std::string& error);
+
+class Host {
+public:
+    explicit Host(const Options& opts);
+    ~Host();  // closes the window and SDL; the graphics layer stays up
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Starts SDL's video, the simulated board (the layer, a headless display
+    // at the options' size and rotation, the global group and the encoder),
+    // the window and the host's pointer and keypad. False with the reason in
+    // `error` when the window cannot be made (no usable video driver); the
+    // board is then not started either. A replay file is read here too.
+    bool open(std::string* error);
+    bool isOpen() const;
+    // True when open() failed on the replay file (a bad line or no file).
+    bool badReplay() const;
+
+    // Called once, when the window is closed or a replay says "quit".
+    void setQuitCallback(std::function<void()> cb);
+    // Called once, when the first picture is on the window.
+    void setFirstFrameCallback(std::function<void()> cb);
+
+    // Reads back what the window shows (window pixels) and writes a PNG.
+    bool screenshot(const std::string& path);
+    // The name F12 writes next: zel-sim-NNN.png in the shot folder, never an
+    // existing file.
+    std::string nextShotPath() const;
+
+    int scale() const;
+    int windowWidth() const;
+    int windowHeight() const;
+    // Pictures presented so far.
+    unsigned long framesPresented() const;
+    // Reads the window's events now (the host's timer does it every 10 ms).
+    void pump();
+    // True once a replay has run all its steps (or there is none).
+    bool replayFinished() const;
+    // Replay steps that could not run (a failed shot); 0 when all did.
+    int replayErrors() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace zel::sim

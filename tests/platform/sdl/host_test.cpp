@@ -1,0 +1,345 @@
+// The desktop host on SDL's dummy video driver: window size and picture,
+// input pushed as SDL events the way a person's input arrives, screenshots,
+// replay files and the option parser. Time moves only through the harness.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "LvTestKit.h"
+#include "scenes.h"
+#include "zel_board_input.h"
+#include "zel_sim.h"
+
+using namespace zel::lvkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Decoded {
+    zel_lv_img_t img{};
+    ~Decoded() { zel_lv_img_free(&img); }
+};
+
+class SimHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        dir = fs::temp_directory_path() / ("zel-sim-test-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        close();
+        fs::remove_all(dir);
+    }
+    void close() {
+        host.reset();
+        if (kit) {
+            kit->dropDevices();
+            zel_simboard_deinit();
+            kit.reset();
+        }
+    }
+    // Opens a host; the graphics layer runs on the harness's fake tick.
+    void open(zel::sim::Options o) {
+        if (o.shotDir.empty()) o.shotDir = dir.string();
+        kit = std::make_unique<Harness>(0, 0);
+        host = std::make_unique<zel::sim::Host>(o);
+        std::string err;
+        ASSERT_TRUE(host->open(&err)) << err;
+        host->setQuitCallback([this] { ++quits; });
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+    void key(SDL_Keycode k, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
+        push(e);
+    }
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    }
+    void run(uint32_t ms) { kit->advance(ms); }
+    lv_obj_t* box(lv_coord_t x, lv_coord_t y, lv_coord_t w, lv_coord_t h) {
+        lv_obj_t* o = lv_obj_create(lv_scr_act());
+        lv_obj_set_pos(o, x, y);
+        lv_obj_set_size(o, w, h);
+        return o;
+    }
+
+    fs::path dir;
+    std::unique_ptr<Harness> kit;
+    std::unique_ptr<zel::sim::Host> host;
+    int quits = 0;
+};
+
+}  // namespace
+
+TEST(SimOptions, ParseTakesItsOwnAndChecksValues) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int w, h, rotation, scale;
+        std::vector<std::string> rest;
+    };
+    const Case cases[] = {
+        {{"--size", "320x240", "--scene", "x", "--rotation", "90", "--scale", "2"}, true, 320, 240, 90, 2, {"--scene", "x"}},
+        {{"--screenshot", "a.png", "--pages", "d"}, true, 800, 480, 0, 0, {"--pages", "d"}},
+        {{"--size", "320"}, false, 0, 0, 0, 0, {}},
+        {{"--size", "0x10"}, false, 0, 0, 0, 0, {}},
+        {{"--rotation", "45"}, false, 0, 0, 0, 0, {}},
+        {{"--rotation", "360"}, false, 0, 0, 0, 0, {}},
+        {{"--scale", "5"}, false, 0, 0, 0, 0, {}},
+        {{"--scale", "1x"}, false, 0, 0, 0, 0, {}},
+        {{"--replay"}, false, 0, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> store = {"prog"};
+        store.insert(store.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& s : store) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        int argc = int(store.size());
+        zel::sim::Options o;
+        std::string err;
+        const bool ok = zel::sim::parseArgs(argc, argv.data(), o, err);
+        ASSERT_EQ(ok, c.ok) << c.args[0] << " " << err;
+        if (!ok) {
+            EXPECT_FALSE(err.empty());
+            continue;
+        }
+        EXPECT_EQ(o.width, c.w);
+        EXPECT_EQ(o.height, c.h);
+        EXPECT_EQ(o.rotation, c.rotation);
+        EXPECT_EQ(o.scale, c.scale);
+        std::vector<std::string> rest(argv.begin() + 1, argv.begin() + argc);
+        EXPECT_EQ(rest, c.rest);
+        EXPECT_EQ(argv[size_t(argc)], nullptr);
+    }
+}
+
+TEST_F(SimHost, WindowShowsTheFrameAtEveryScaleAndRotation) {
+    struct Case {
+        int rotation, scale, winW, winH;
+    } const cases[] = {{0, 1, 320, 240}, {90, 1, 240, 320}, {0, 2, 640, 480}, {90, 2, 480, 640}};
+    for (const Case& c : cases) {
+        zel::sim::Options o;
+        o.width = 320;
+        o.height = 240;
+        o.rotation = c.rotation;
+        o.scale = c.scale;
+        open(o);
+        zel::lvscenes::find("plain_page")->build(lv_scr_act());
+        run(50);
+        EXPECT_EQ(host->windowWidth(), c.winW);
+        EXPECT_EQ(host->windowHeight(), c.winH);
+        EXPECT_GE(host->framesPresented(), 1u);
+        const std::string png = (dir / "w.png").string();
+        ASSERT_TRUE(host->screenshot(png)) << "rotation " << c.rotation << " scale " << c.scale;
+        Decoded shot;
+        ASSERT_EQ(zel_lv_img_decode_file(png.c_str(), 1u << 24, &shot.img), ZEL_LV_IMG_OK);
+        ASSERT_EQ(int(shot.img.w), c.winW);
+        ASSERT_EQ(int(shot.img.h), c.winH);
+        lv_coord_t fw = 0, fh = 0;
+        const lv_color_t* frame = zel_lv_headless_display_frame(lv_disp_get_default(), &fw, &fh);
+        ASSERT_EQ(fw * c.scale, c.winW);
+        size_t wrong = 0;
+        for (int y = 0; y < c.winH; ++y)
+            for (int x = 0; x < c.winW; ++x) {
+                const uint32_t want = frame[size_t(y / c.scale) * size_t(fw) + size_t(x / c.scale)].full | 0xFF000000u;
+                if (shot.img.argb[size_t(y) * size_t(c.winW) + size_t(x)] != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u) << "rotation " << c.rotation << " scale " << c.scale;
+        // Turned at run time: the window takes the new shape.
+        lv_disp_set_rotation(lv_disp_get_default(), c.rotation ? 0 : 1);
+        run(50);
+        EXPECT_EQ(host->windowWidth(), c.winH);
+        EXPECT_EQ(host->windowHeight(), c.winW);
+        close();
+    }
+}
+
+TEST_F(SimHost, MouseClicksAndDragsWhereThePictureShows) {
+    for (int rotation : {0, 90}) {
+        zel::sim::Options o;
+        o.width = 320;
+        o.height = 240;
+        o.rotation = rotation;
+        o.scale = 2;
+        open(o);
+        lv_obj_t* b = box(20, 20, 80, 40);
+        Recorder rec;
+        rec.attach(b);
+        run(40);
+        // The button's logical centre (60, 40), in window pixels at scale 2.
+        mouse(SDL_MOUSEBUTTONDOWN, 120, 80);
+        run(kReadPeriod);
+        mouse(SDL_MOUSEBUTTONUP, 120, 80);
+        run(kReadPeriod * 2);
+        EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u) << "rotation " << rotation;
+
+        lv_obj_t* s = lv_slider_create(lv_scr_act());
+        lv_obj_set_pos(s, 20, 120);
+        lv_obj_set_size(s, 180, 20);
+        run(40);
+        EXPECT_EQ(lv_bar_get_value(s), 0);
+        mouse(SDL_MOUSEBUTTONDOWN, 2 * 30, 2 * 130);
+        run(kReadPeriod);
+        for (int x = 40; x <= 180; x += 20) {
+            mouse(SDL_MOUSEMOTION, 2 * x, 2 * 130);
+            run(kReadPeriod);
+        }
+        mouse(SDL_MOUSEBUTTONUP, 2 * 180, 2 * 130);
+        run(kReadPeriod * 2);
+        EXPECT_GT(lv_bar_get_value(s), 70) << "rotation " << rotation;
+        close();
+    }
+}
+
+TEST_F(SimHost, KeysReachTheGlobalGroup) {
+    open(zel::sim::Options{});
+    lv_group_t* g = get_global_group();
+    lv_obj_t* a = box(10, 10, 60, 30);
+    lv_obj_t* b = box(100, 10, 60, 30);
+    lv_obj_t* c = box(200, 10, 60, 30);
+    lv_obj_t* d = box(300, 10, 60, 30);
+    for (lv_obj_t* o : {a, b, c, d}) lv_group_add_obj(g, o);
+    lv_group_focus_obj(a);
+    Recorder rec;
+    rec.setCodes({LV_EVENT_KEY, LV_EVENT_CLICKED});
+    for (lv_obj_t* o : {a, b, c, d}) rec.attach(o);
+    run(40);
+
+    // Typed text: one KEY per character, packed UTF-8, then Backspace.
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", "a\xE4\xB8\xAD");
+    push(t);
+    key(SDLK_BACKSPACE);
+    run(kReadPeriod * 8);
+    EXPECT_EQ(rec.count(LV_EVENT_KEY), 3u);  // the values: TypedCharactersArePackedUtf8
+
+    // Right moves the focus on; Enter clicks the focused object.
+    key(SDLK_RIGHT);
+    run(kReadPeriod * 3);
+    EXPECT_EQ(lv_group_get_focused(g), b);
+    key(SDLK_RETURN);
+    run(kReadPeriod * 4);
+    EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
+
+    // Three quick notches (one event): three focus moves, none lost.
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = -3;
+    push(w);
+    run(kReadPeriod * 8);
+    EXPECT_EQ(lv_group_get_focused(g), a);  // b -> c -> d -> a (the group wraps)
+}
+
+TEST_F(SimHost, TypedCharactersArePackedUtf8) {
+    open(zel::sim::Options{});
+    lv_obj_t* a = box(10, 10, 60, 30);
+    lv_obj_t* b = box(100, 10, 60, 30);
+    lv_group_add_obj(get_global_group(), b);
+    lv_group_add_obj(get_global_group(), a);
+    lv_group_focus_obj(a);
+    std::vector<uint32_t> got;
+    lv_obj_add_event_cb(
+        a, [](lv_event_t* e) {
+            auto* out = static_cast<std::vector<uint32_t>*>(lv_event_get_user_data(e));
+            out->push_back(*static_cast<uint32_t*>(lv_event_get_param(e)));
+        },
+        LV_EVENT_KEY, &got);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", "a\xE4\xB8\xAD");
+    push(t);
+    key(SDLK_DELETE);
+    run(kReadPeriod * 10);
+    EXPECT_EQ(got, (std::vector<uint32_t>{0x61u, 0xADB8E4u, LV_KEY_DEL}));
+    // Tab and Shift+Tab move the group's focus.
+    key(SDLK_TAB, KMOD_LSHIFT);
+    run(kReadPeriod * 3);
+    EXPECT_EQ(lv_group_get_focused(get_global_group()), b);
+    key(SDLK_TAB);
+    run(kReadPeriod * 3);
+    EXPECT_EQ(lv_group_get_focused(get_global_group()), a);
+}
+
+TEST_F(SimHost, ScreenshotKeyAndQuit) {
+    open(zel::sim::Options{});
+    run(40);
+    key(SDLK_F12);
+    key(SDLK_F12);
+    run(20);
+    EXPECT_TRUE(fs::exists(dir / "zel-sim-001.png"));
+    EXPECT_TRUE(fs::exists(dir / "zel-sim-002.png"));
+    EXPECT_EQ(host->nextShotPath(), (dir / "zel-sim-003.png").string());
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    push(q);
+    push(q);
+    run(20);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SimHost, ReplayTakesAPersonsPath) {
+    const fs::path script = dir / "steps.txt";
+    const fs::path shot = dir / "after.png";
+    std::ofstream(script) << "# a click, a key, a shot\nclick 60 40\nkey Right\nshot " << shot.string() << "\nquit\n";
+    zel::sim::Options o;
+    o.replay = script.string();
+    open(o);
+    lv_obj_t* a = box(20, 20, 80, 40);
+    lv_obj_t* b = box(200, 20, 80, 40);
+    lv_group_add_obj(get_global_group(), a);
+    lv_group_add_obj(get_global_group(), b);
+    Recorder rec;
+    rec.attach(a);
+    for (int i = 0; i < 40 && quits == 0; ++i) run(kReadPeriod);
+    EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
+    EXPECT_EQ(lv_group_get_focused(get_global_group()), b);
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(host->replayFinished());
+    EXPECT_EQ(host->replayErrors(), 0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"jump 1 2\n", "unknown step"}, {"click 1\n", "missing coordinate"}, {"click 1 2 3\n", "extra value"},
+        {"key Hyper\n", "unknown key"}, {"wheel 0\n", "no notch"},          {"shot\n", "no path"},
+    };
+    for (const auto& [text, why] : bad) {
+        const fs::path script = dir / "bad.txt";
+        std::ofstream(script) << "click 5 5\n" << text;
+        zel::sim::Options o;
+        o.replay = script.string();
+        zel::sim::Host h(o);
+        std::string err;
+        EXPECT_FALSE(h.open(&err)) << why;
+        EXPECT_TRUE(h.badReplay()) << why;
+        EXPECT_NE(err.find(":2:"), std::string::npos) << why << ": " << err;
+        EXPECT_FALSE(h.isOpen());
+    }
+    zel::sim::Options o;
+    o.replay = (dir / "missing.txt").string();
+    zel::sim::Host h(o);
+    std::string err;
+    EXPECT_FALSE(h.open(&err));
+    EXPECT_TRUE(h.badReplay());
+}
