@@ -276,6 +276,8 @@ void clearLayoutSize(lv_obj_t* obj, bool hor);
 
 void flexRegister();  // lv_init: flex, then grid
 void drawMasksClear();  // lv_deinit: forgets every installed mask
+// The installed masks' parameter blocks in slot order; their count.
+int drawMasksInstalled(void* out[_LV_MASK_MAX_NUM]);
 // The content offsets that put the content back inside its limits (0 when
 // inside) along x (hor) or y.
 lv_coord_t scrollLimitShift(lv_obj_t* obj, bool hor);

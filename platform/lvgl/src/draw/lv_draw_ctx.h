@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Pixels are lv_color_t words (0xAARRGGBB) that cairo reads as ARGB32: the
 // same bytes only on a little-endian machine.
@@ -76,6 +77,12 @@ void copyTurned(const lv_disp_drv_t* drv, const uint32_t* src, const lv_area_t& 
 // The panel area a screen area of `drv` lands on.
 lv_area_t areaToPanel(const lv_disp_drv_t* drv, const lv_area_t& area);
 
+// True when an installed mask may change pixels of `area`.
+bool masksMeet(const lv_area_t& area);
+// Multiplies the w x h alpha block `cov` (stride bytes a row) over `area`
+// by the coverage of every installed mask, in slot order.
+void maskCoverage(const lv_area_t& area, uint8_t* cov, int stride);
+
 // One box-blur pass of radius `r` along the rows (hor) or the columns of a
 // w x h block of `channels` interleaved byte channels (1: A8, 4: ARGB32),
 // each channel on its own; the block's edge pixels repeat outwards.
@@ -101,6 +108,21 @@ void drawBgImage(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_are
 // selection and decorations as the descriptor says. A NULL font is the
 // default font; a NULL or empty text draws nothing.
 void drawLabel(lv_draw_ctx_t* ctx, const lv_draw_label_dsc_t* dsc, const lv_area_t& coords, const char* text);
+
+// A polyline through `n` points (pixel coordinates) stroked as one path;
+// fewer than 2 points or a width below 1 draw nothing.
+void drawPolyline(lv_draw_ctx_t* ctx, const lv_draw_line_dsc_t* dsc, const lv_point_t* points, uint32_t n);
+// An arc about `center` with outer radius `radius`, its width growing
+// inwards, from `start` to `end` degrees (0 at the right, clockwise; an end
+// below the start runs on through 360).
+void drawArc(lv_draw_ctx_t* ctx, const lv_draw_arc_dsc_t* dsc, lv_point_t center, lv_coord_t radius, uint16_t start,
+             uint16_t end);
+// A polygon filled with the descriptor's background colour or gradient
+// (non-zero winding); fewer than 3 points draw nothing.
+void drawPolygon(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_point_t* points, uint32_t n);
+// The source of a picture (file or descriptor) as a premultiplied surface
+// kept alive by `hold`; nullptr when there is none.
+cairo_surface_t* pictureSource(const void* src, std::shared_ptr<void>* hold);
 
 // An object's zoom and turn (transform_zoom, transform_angle about its
 // pivot) as a matrix from its own drawing to what holds it; false when it

@@ -162,6 +162,16 @@ void drawBgSymbol(lv_draw_ctx_t* ctx, const lv_draw_rect_dsc_t* dsc, const lv_ar
 
 }  // namespace
 
+cairo_surface_t* pictureSource(const void* src, std::shared_ptr<void>* hold) {
+    const img::SrcKind kind = img::srcKind(src);
+    if (kind != img::SrcKind::File && kind != img::SrcKind::Variable) return nullptr;
+    img::PicturePtr pic = img::cacheGet(src);
+    if (pic->w == 0 || pic->h == 0) return nullptr;
+    cairo_surface_t* s = pictureSurface(*pic);
+    *hold = std::const_pointer_cast<img::Picture>(pic);
+    return s;
+}
+
 void drawImage(lv_draw_ctx_t* ctx, const lv_draw_img_dsc_t* dsc, const lv_area_t& coords, const void* src) {
     if (ctx == nullptr || ctx->cr == nullptr || dsc == nullptr || !visible(dsc->opa)) return;
     const img::SrcKind kind = img::srcKind(src);

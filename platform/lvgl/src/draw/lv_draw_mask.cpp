@@ -1,7 +1,7 @@
 // The draw-mask list: parameter blocks filled from the caller's values and
 // the 16 slots masks are installed in. Their effect on pixels is the
 // renderer's.
-#include "lv_internal.h"
+#include "draw/lv_draw_ctx.h"
 
 #include <cmath>
 #include <cstring>
@@ -31,6 +31,13 @@ namespace zel::lv {
 
 void drawMasksClear() {
     for (Slot& s : g_masks) s = Slot{};
+}
+
+int drawMasksInstalled(void* out[_LV_MASK_MAX_NUM]) {
+    int n = 0;
+    for (const Slot& s : g_masks)
+        if (s.param != nullptr) out[n++] = s.param;
+    return n;
 }
 
 }  // namespace zel::lv
@@ -155,8 +162,8 @@ uint8_t lv_draw_mask_get_cnt(void) {
 }
 
 bool lv_draw_mask_is_any(const lv_area_t* a) {
-    (void)a;  // any installed mask may touch any area until the renderer knows better
-    return lv_draw_mask_get_cnt() > 0;
+    if (a == nullptr) return lv_draw_mask_get_cnt() > 0;
+    return zel::lv::draw::masksMeet(*a);
 }
 
 }  // extern "C"

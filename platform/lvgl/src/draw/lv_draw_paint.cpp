@@ -1,9 +1,10 @@
-// The paint step every primitive goes through: the clip, the blend mode,
-// and the subtraction cairo has no operator for.
+// The paint step every primitive goes through: the clip, the installed
+// masks, the blend mode, and the subtraction cairo has no operator for.
 #include "draw/lv_draw_ctx.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zel::lv::draw {
 namespace {
@@ -18,21 +19,49 @@ cairo_operator_t operatorOf(lv_blend_mode_t mode) {
     }
 }
 
-// Draws into a scratch surface over `area`, then takes its premultiplied
-// colour off the target: channels stop at 0, the target's alpha stays.
-void subtract(lv_draw_ctx_t* ctx, const lv_area_t& area, const std::function<void(cairo_t*)>& draw) {
-    const int w = areaWidth(area), h = areaHeight(area);
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+// What `draw` paints, alone on a transparent scratch surface over `area`
+// (screen coordinates); nullptr when memory is short.
+cairo_surface_t* drawScratch(const lv_area_t& area, const std::function<void(cairo_t*)>& draw) {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, areaWidth(area), areaHeight(area));
     if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
-        ZEL_LV_LOG_ERROR("%s", "out of memory: a subtractive shape is not drawn");
+        ZEL_LV_LOG_ERROR("%s", "out of memory: a shape is not drawn");
         cairo_surface_destroy(scratch);
-        return;
+        return nullptr;
     }
     cairo_surface_set_device_offset(scratch, -area.x1, -area.y1);
     cairo_t* cr = cairo_create(scratch);
     draw(cr);
     cairo_destroy(cr);
     cairo_surface_flush(scratch);
+    return scratch;
+}
+
+// Scales the scratch's premultiplied pixels by what the installed masks
+// leave of each.
+void applyMasks(cairo_surface_t* scratch, const lv_area_t& area) {
+    const int w = areaWidth(area), h = areaHeight(area);
+    const int covStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    std::vector<uint8_t> cov(static_cast<size_t>(covStride) * h, 255);
+    maskCoverage(area, cov.data(), covStride);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(scratch));
+    const int stride = cairo_image_surface_get_stride(scratch) / 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned c = cov[static_cast<size_t>(y) * covStride + x];
+            uint32_t& p = px[static_cast<size_t>(y) * stride + x];
+            if (c == 255 || p == 0) continue;
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                out |= ((((p >> shift) & 0xFFu) * c + 127) / 255) << shift;
+            p = out;
+        }
+    cairo_surface_mark_dirty(scratch);
+}
+
+// Takes the scratch's premultiplied colour off the target: channels stop
+// at 0, the target's alpha stays.
+void subtract(lv_draw_ctx_t* ctx, const lv_area_t& area, cairo_surface_t* scratch) {
+    const int w = areaWidth(area), h = areaHeight(area);
     cairo_surface_flush(ctx->surface);
     const auto* src = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(scratch));
     const int srcStride = cairo_image_surface_get_stride(scratch) / 4;
@@ -54,7 +83,6 @@ void subtract(lv_draw_ctx_t* ctx, const lv_area_t& area, const std::function<voi
         }
     }
     cairo_surface_mark_dirty(ctx->surface);
-    cairo_surface_destroy(scratch);
 }
 
 }  // namespace
@@ -73,8 +101,30 @@ void paint(lv_draw_ctx_t* ctx, lv_blend_mode_t mode, const lv_area_t& bounds,
     if (ctx == nullptr || ctx->cr == nullptr) return;
     lv_area_t area;
     if (!areaIntersect(&area, ctx->clip, bounds) || !areaIntersect(&area, area, ctx->buf_area)) return;
-    if (mode == LV_BLEND_MODE_SUBTRACTIVE) {
-        subtract(ctx, area, draw);
+    const bool masked = masksMeet(area);
+    if (mode == LV_BLEND_MODE_SUBTRACTIVE || masked) {
+        // Drawn alone first, so the masks and the subtraction see only
+        // this primitive's pixels.
+        cairo_surface_t* scratch = drawScratch(area, [&](cairo_t* cr) {
+            cairo_rectangle(cr, area.x1, area.y1, areaWidth(area), areaHeight(area));
+            cairo_clip(cr);
+            draw(cr);
+        });
+        if (scratch == nullptr) return;
+        if (masked) applyMasks(scratch, area);
+        if (mode == LV_BLEND_MODE_SUBTRACTIVE) {
+            subtract(ctx, area, scratch);
+        } else {
+            cairo_t* cr = ctx->cr;
+            cairo_save(cr);
+            cairo_rectangle(cr, area.x1, area.y1, areaWidth(area), areaHeight(area));
+            cairo_clip(cr);
+            cairo_set_operator(cr, operatorOf(mode));
+            cairo_set_source_surface(cr, scratch, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_surface_destroy(scratch);
         return;
     }
     cairo_t* cr = ctx->cr;

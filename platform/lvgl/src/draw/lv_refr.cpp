@@ -127,8 +127,18 @@ void drawObjPlain(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip) {
     ObjRef ref(obj);
     sendDraw(obj, ctx, own, LV_EVENT_DRAW_MAIN_BEGIN);
     lv_area_t inner;
-    if (ref.usable() && childClip(obj, clip, &inner)) {
+    if (ref.usable() && childClip(obj, clip, &inner) && !obj->children.empty()) {
+        // clip_corner: the children do not show past the rounded corners.
+        const lv_coord_t r = getStyle(obj, LV_PART_MAIN, PROP_CLIP_CORNER).num != 0
+                                 ? draw::clampRadius(obj->coords, getStyle(obj, LV_PART_MAIN, PROP_RADIUS).num)
+                                 : 0;
+        if (r > 0) {
+            cairo_save(ctx->cr);
+            draw::roundedRect(ctx->cr, obj->coords.x1, obj->coords.y1, areaWidth(obj->coords), areaHeight(obj->coords), r);
+            cairo_clip(ctx->cr);
+        }
         for (size_t i = 0; ref.usable() && i < obj->children.size(); ++i) drawObj(obj->children[i], ctx, inner);
+        if (r > 0) cairo_restore(ctx->cr);
     }
     if (ref.usable()) sendDraw(obj, ctx, own, LV_EVENT_DRAW_POST_BEGIN);
 }
@@ -282,6 +292,9 @@ void refreshDisplay(lv_disp_t* d) {
     for (size_t k = 0; k < areas.size(); ++k) drawArea(d, areas[k], k + 1 == areas.size());
     d->drawing = false;
     g_refreshing = false;
+    // A mask left behind would darken everything drawn later, on every page.
+    if (lv_draw_mask_get_cnt() > 0)
+        ZEL_LV_LOG_WARN("%u draw masks are still installed after a refresh", static_cast<unsigned>(lv_draw_mask_get_cnt()));
     // What the drawing itself invalidated is drawn next time.
     std::vector<lv_area_t> later;
     later.swap(d->inv_later);

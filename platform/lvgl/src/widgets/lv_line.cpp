@@ -1,8 +1,10 @@
 // The line: a polyline through the caller's points, sized to reach the
-// farthest point plus the line's width.
+// farthest point plus the line's width, drawn with the main part's line
+// style.
 #include <algorithm>
+#include <vector>
 
-#include "lv_internal.h"
+#include "draw/lv_draw_ctx.h"
 
 namespace zel::lv {
 namespace {
@@ -30,9 +32,44 @@ void lineConstructor(const lv_obj_class_t*, lv_obj_t* obj) {
     lv_obj_clear_flag(obj, LV_OBJ_FLAG_CLICKABLE);
 }
 
+// The points relative to the outer top-left corner less the scroll
+// offset, y counted up from the bottom edge when inverted; the main part's
+// line style.
+void lineDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
+    const LineExt* l = lineExt(obj);
+    if (l == nullptr || ctx == nullptr || l->count < 2 || l->points == nullptr) return;
+    lv_draw_line_dsc_t d;
+    lv_draw_line_dsc_init(&d);
+    d.width = styleNum(obj, PROP_LINE_WIDTH);
+    d.color = getStyle(obj, LV_PART_MAIN, PROP_LINE_COLOR).color;
+    d.opa = draw::opaMix(static_cast<lv_opa_t>(styleNum(obj, PROP_LINE_OPA)), static_cast<lv_opa_t>(styleNum(obj, PROP_OPA)));
+    d.dash_width = styleNum(obj, PROP_LINE_DASH_WIDTH);
+    d.dash_gap = styleNum(obj, PROP_LINE_DASH_GAP);
+    d.round_start = d.round_end = styleNum(obj, PROP_LINE_ROUNDED) != 0;
+    d.blend_mode = static_cast<uint32_t>(styleNum(obj, PROP_BLEND_MODE)) & 3u;
+    const lv_coord_t h = areaHeight(obj->coords);
+    const lv_coord_t x0 = obj->coords.x1 - obj->scroll.x, y0 = obj->coords.y1 - obj->scroll.y;
+    std::vector<lv_point_t> pts(l->count);
+    for (uint16_t i = 0; i < l->count; ++i)
+        pts[i] = {static_cast<lv_coord_t>(x0 + l->points[i].x),
+                  static_cast<lv_coord_t>(y0 + (l->y_invert ? h - l->points[i].y : l->points[i].y))};
+    draw::drawPolyline(ctx, &d, pts.data(), static_cast<uint32_t>(pts.size()));
+}
+
 void lineEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     classEventBase(class_p, e);
-    if (e->deleted || e->code != LV_EVENT_GET_SELF_SIZE) return;
+    if (e->deleted) return;
+    if (e->code == LV_EVENT_DRAW_MAIN) {
+        lineDrawMain(e->current_target, static_cast<lv_draw_ctx_t*>(e->param));
+        return;
+    }
+    if (e->code == LV_EVENT_REFR_EXT_DRAW_SIZE) {
+        // Round ends and wide lines reach past the points.
+        auto* s = static_cast<lv_coord_t*>(e->param);
+        if (s != nullptr) *s = std::max(*s, styleNum(e->current_target, PROP_LINE_WIDTH));
+        return;
+    }
+    if (e->code != LV_EVENT_GET_SELF_SIZE) return;
     auto* p = static_cast<lv_point_t*>(e->param);
     const LineExt* l = lineExt(e->current_target);
     if (p == nullptr || l == nullptr || l->count == 0) return;
