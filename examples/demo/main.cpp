@@ -51,6 +51,7 @@
 #include "db/DBMgr.h"
 #include "op/AuthMgr.h"
 #include "op/RcpMgr.h"
+#include "op/DSTaskTimerHandler.h"
 #include "op/SampleMgr.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
@@ -862,13 +863,41 @@ private:
         zel::ZelLooper* ui = nullptr;
     };
 
-    // The end of the sampling time.
+    // The end of the sampling time: the rows taken so far are saved and
+    // exported to CSV in the background; a short timer then watches for the
+    // export's result box.
     struct SampleRx : zel::ZelObject {
         void fired(uint16_t, zel::LvEvent) {
+            if (!exportWatch) {
+                for (auto* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) task->saveToDB();
+                zel::op::SampleMgr::getInstance(nullptr)->exportCSV("1", 0, 0, "", false);
+                exportWatch = new zel::ZELTimer(app->getRuntime(), nullptr, "demo_export", false);
+                exportWatch->onEventHandler(31, this, static_cast<zel::LvEventHandler>(&SampleRx::fired));
+                exportWatch->set(100, 0, "")->start();
+                return;
+            }
+            auto* pages = zel::base::internal::standInDialogs(
+                dynamic_cast<zel::PageMgrBase*>(app->getRuntime()->getIPageMgr()));
+            const std::vector<std::string> shown = pages ? pages->shownTexts() : std::vector<std::string>();
+            bool done = false;
+            for (const std::string& text : shown) done = done || text.find("导出") != std::string::npos;
+            if (!done || fired_) return;
             fired_ = true;
+            const auto result = zel::op::SampleMgr::getInstance(nullptr)->getExportResult();
+            for (const auto& entry : result) {
+                std::printf("demo: sample export %s: %s\n", entry.first.c_str(), entry.second.c_str());
+                if (FILE* f = std::fopen(entry.first.c_str(), "r")) {
+                    char line[256];
+                    for (int i = 0; i < 3 && std::fgets(line, sizeof line, f); ++i) std::printf("demo:   %s", line);
+                    std::fclose(f);
+                }
+            }
+            delete exportWatch;
+            exportWatch = nullptr;
             app->quitWhenDone();
         }
         bool fired_ = false;
+        zel::ZELTimer* exportWatch = nullptr;
         DemoApp* app = nullptr;
     };
     SampleRx sampleRx_;

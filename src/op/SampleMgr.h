@@ -15,7 +15,10 @@
 // user-interface thread (get, lock and unlock also on a trend's background
 // job); the sweep runs on the "ExportSampeAndEvent" thread. The task lists
 // are written only by load and destroy.
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 
 namespace zel {
 
+class IDialog;
 class IRuntime;
 class ZELWidget;
 
@@ -88,6 +92,32 @@ public:
     // Shut-down: saves every started task, pauses all, deletes them and
     // empties both lists. Nothing when no task was ever loaded.
     static void destroy(IRuntime* runtime);
+
+    // Writes the stored rows of the samples `ids` (as for deleteDB) to CSV
+    // files in ./data in the background, one per sample file: the single
+    // file whole ("SAMPLE_<id>.csv"), the daily files of fromDate..toDate
+    // ("<yyyymmdd>_SAMPLE_<id>.csv"). A box says "Exporting csv..." meanwhile;
+    // the result box says "导出成功" or "导出失败" for the CSV path that sorts
+    // last. Unknown ids show "采样不存在". One export at a time: a second one
+    // while the first runs is refused. `text` and `flag` are not used.
+    void exportCSV(const std::string& ids, int fromDate, int toDate, const std::string& text, bool flag);
+    // True while the export job runs.
+    static bool isExporting();
+    // CSV path to "1" when written, else the export's error text; "csv" to
+    // "0" when there was no file to export.
+    std::map<std::string, std::string> getExportResult();
+
+    // The files of the export in progress or last run: database paths,
+    // their views and CSV paths; the status by CSV path.
+    static std::vector<std::string> vec1;
+    static std::vector<std::string> vec2;
+    static std::vector<std::string> vec3;
+    static std::map<std::string, std::string> mapExportStatus;
+    static std::atomic<bool> isexporting;
+    // Held by the export job for its whole run.
+    static std::mutex mtxExport;
+    // The box the export showed last.
+    static IDialog* msg;
 
     // The tasks, in S_SAMPLES order.
     static std::vector<DSTaskTimerHandler*> vct_DSTaskTimerHandler;
