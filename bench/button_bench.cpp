@@ -2,6 +2,8 @@
 // condition keys, each of which is evaluated with the value bound.
 #include <benchmark/benchmark.h>
 
+#include "ScratchProject.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,27 +16,8 @@
 
 namespace {
 
-struct ButtonScratch {
-    std::string dir, old;
-    ButtonScratch() {
-        lv_init();
-        zel_lv_headless_display_create(800, 480);
-        char tmpl[] = "/tmp/zelbuttonbench.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        old = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir);
-        ::mkdir("data", 0755);
-        zel::db::DBMgr::restore(false);
-    }
-    ~ButtonScratch() {
-        lv_deinit();
-        if (dir.empty()) return;
-        zel::db::DBMgr::closeAll();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+struct ButtonScratch : zel_bench::ScratchProject {
+    ButtonScratch() : ScratchProject("button", zel_bench::ScratchProject::kDatabase | zel_bench::ScratchProject::kDisplay) {}
 };
 
 void runStates(benchmark::State& state, const char* const keys[4]) {

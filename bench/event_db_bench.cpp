@@ -2,6 +2,8 @@
 // the storage-mode setting from the project database at every call, against
 // the bare cache lookup (a mutex, today's key, a map) in the same run.
 #include <benchmark/benchmark.h>
+
+#include "ScratchProject.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -21,24 +23,8 @@ using namespace zel;
 
 namespace {
 
-struct ScratchCwd {
-    std::string dir, old;
-    ScratchCwd() {
-        char tmpl[] = "/tmp/zeleventbench.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        old = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir);
-        ::mkdir("data", 0755);
-        db::DBMgr::restore(false);
-    }
-    ~ScratchCwd() {
-        if (dir.empty()) return;
-        db::DBMgr::closeAll();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+struct ScratchCwd : zel_bench::ScratchProject {
+    ScratchCwd() : ScratchProject("event", zel_bench::ScratchProject::kDatabase) {}
 };
 
 void BM_GetEventDBCached(benchmark::State& state) {

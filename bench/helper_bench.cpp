@@ -2,6 +2,8 @@
 // ("?>10", one sandboxed evaluation each) against the value alone.
 #include <benchmark/benchmark.h>
 
+#include "ScratchProject.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,27 +17,8 @@
 
 namespace {
 
-struct HelperScratch {
-    std::string dir, old;
-    HelperScratch() {
-        lv_init();
-        zel_lv_headless_display_create(800, 480);
-        char tmpl[] = "/tmp/zelhelperbench.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        old = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir);
-        ::mkdir("data", 0755);
-        zel::db::DBMgr::restore(false);
-    }
-    ~HelperScratch() {
-        lv_deinit();
-        if (dir.empty()) return;
-        zel::db::DBMgr::closeAll();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+struct HelperScratch : zel_bench::ScratchProject {
+    HelperScratch() : ScratchProject("helper", zel_bench::ScratchProject::kDatabase | zel_bench::ScratchProject::kDisplay) {}
 };
 
 void refreshPage(benchmark::State& state, const char* settings) {

@@ -3,6 +3,8 @@
 // keys, the cost a page of conditioned images pays per change.
 #include <benchmark/benchmark.h>
 
+#include "ScratchProject.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,28 +17,8 @@
 
 namespace {
 
-struct ImageScratch {
-    std::string dir, old;
-    ImageScratch() {
-        lv_init();
-        zel_lv_headless_display_create(800, 480);
-        char tmpl[] = "/tmp/zelimagebench.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        old = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir);
-        ::mkdir("data", 0755);
-        zel::db::DBMgr::restore(false);
-    }
-    ~ImageScratch() {
-        if (!dir.empty()) {
-            zel::db::DBMgr::closeAll();
-            std::error_code ec;
-            std::filesystem::current_path(old, ec);
-            std::filesystem::remove_all(dir, ec);
-        }
-        lv_deinit();
-    }
+struct ImageScratch : zel_bench::ScratchProject {
+    ImageScratch() : ScratchProject("image", zel_bench::ScratchProject::kDatabase | zel_bench::ScratchProject::kDisplay) {}
 };
 
 void runStates(benchmark::State& state, const char* const keys[5]) {

@@ -4,6 +4,8 @@
 // same expression written out.
 #include <benchmark/benchmark.h>
 
+#include "ScratchProject.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -66,24 +68,8 @@ void BM_BareLabelTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLabelTexts)->Unit(benchmark::kMillisecond);
 
-struct CalcScratch {
-    std::string dir, old;
-    CalcScratch() {
-        char tmpl[] = "/tmp/zellabelbench.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        old = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir);
-        ::mkdir("data", 0755);
-        zel::db::DBMgr::restore(false);
-    }
-    ~CalcScratch() {
-        if (dir.empty()) return;
-        zel::db::DBMgr::closeAll();
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+struct CalcScratch : zel_bench::ScratchProject {
+    CalcScratch() : ScratchProject("label", zel_bench::ScratchProject::kDatabase) {}
 };
 
 void BM_ConditionBound(benchmark::State& state) {

@@ -4,6 +4,8 @@
 // 600 rows inserted through one prepared statement with bound values on a raw
 // connection that stays open, in one transaction.
 #include <benchmark/benchmark.h>
+
+#include "ScratchProject.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,22 +35,8 @@ constexpr int kRows = 600;
 constexpr int kValues = 8;
 
 // A scratch working folder with ./data, removed afterwards.
-struct ScratchCwd {
-    std::string dir, old;
-    ScratchCwd() {
-        char tmpl[] = "/tmp/zelsamplebench.XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        old = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir);
-        ::mkdir("data", 0755);
-    }
-    ~ScratchCwd() {
-        std::error_code ec;
-        if (dir.empty()) return;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+struct ScratchCwd : zel_bench::ScratchProject {
+    ScratchCwd() : ScratchProject("sample", 0) {}
 };
 
 // The texts of one row as the save binds them: STIME, TVAR, TVAL, D1..D8.

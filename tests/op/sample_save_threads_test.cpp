@@ -45,14 +45,16 @@ TEST_F(SampleSaveThreads, SaveTakeAndReadTogether) {
         }
         taking = false;
     });
+    // Saver and reader each run at least once, even when the taker is
+    // through before they get the processor.
     std::thread saver([&] {
-        while (taking) {
+        do {
             EXPECT_TRUE(task->saveToDB());
             ++saves;
-        }
+        } while (taking);
     });
     std::thread reader([&] {
-        while (taking) {
+        do {
             std::lock_guard<std::mutex> nav(task->navMutex());
             std::lock_guard<std::mutex> live(task->liveMutex());
             data::TTable* t = task->liveTable();
@@ -60,7 +62,7 @@ TEST_F(SampleSaveThreads, SaveTakeAndReadTogether) {
                 EXPECT_FALSE(t->getValue(0, "SID").empty());
             }
             ++reads;
-        }
+        } while (taking);
     });
     taker.join();
     saver.join();

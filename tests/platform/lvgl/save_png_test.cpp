@@ -161,9 +161,11 @@ TEST(SavePng, APollingReaderNeverSeesAPartialFile) {
     std::thread reader([&] {
         // Bounded: the writer finishes long before this many polls.
         for (int i = 0; i < 2000000 && !(done && seen > 0); ++i) {
+            // Read before the look: once the writer is done the file is there.
+            const bool wasDone = done;
             struct stat st;
             if (stat(path.c_str(), &st) != 0) {
-                if (done) break;
+                if (wasDone) break;
                 std::this_thread::yield();
                 continue;
             }
