@@ -13,4 +13,19 @@ cd "$RUN_DIR"
 # The project's default font file, as a panel ships it.
 mkdir -p fnt
 ln -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc fnt/wenquanyiweimihei.ttf
-"$BUILD/bin/demo"
+# The pages go to $BUILD/demo-pages as PNG files. With a display the demo
+# opens a window and stays until it is closed; without one it ends by itself.
+PAGES="$BUILD/demo-pages"
+rm -rf "$PAGES"
+mkdir -p "$PAGES"
+rc=0
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZEL_DEMO_HEADLESS:-}" ]; then
+  "$BUILD/bin/demo" --window --pages "$PAGES" || rc=$?
+else
+  "$BUILD/bin/demo" --pages "$PAGES" || rc=$?
+fi
+if compgen -G "$PAGES/*.png" >/dev/null; then
+  echo "The demo's pages, as pictures, in $PAGES:"
+  (cd "$PAGES" && ls -1 ./*.png | sed 's|^\./|  |')
+fi
+exit "$rc"

@@ -7,6 +7,7 @@
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
 #include "board_demo.h"
+#include "visible_demo.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +66,11 @@
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
+#include "widgets/ZELImage.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELLed.h"
 #include "widgets/ZELLine.h"
+#include "widgets/ZELMeter.h"
 #include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELQRCode.h"
@@ -192,6 +195,24 @@ void showDisplayWidgets() {
     std::printf("demo: LED brightness %d, QR code %d px for \"%s\", line of %d points, spinner turn %d ms\n",
                 led->getBrightness(), static_cast<int>(lv_obj_get_width(qr->getObj())), qr->text().c_str(),
                 line->pointCount(), spinner->GetAnim() ? static_cast<int>(spinner->GetAnim()->time) : 0);
+    // A lamp picture chosen by a condition on the value, and a meter.
+    std::vector<uint32_t> lamp(32 * 32, 0xFF20C040u);
+    save_png("./data/lamp.png", lamp.data(), 32, 32, false);
+    auto* image = new zel::ZELImage(zel::getRuntime(), nullptr, "demo_image");
+    image->setMainArg(210, 10, 32, 32, "");
+    image->addStateImg("0", "")->addStateImg("?>0", "./data/lamp.png");
+    image->setState("5");
+    auto* meter = new zel::ZELMeter(zel::getRuntime(), nullptr, "demo_meter");
+    meter->setGaugeMainArg(260, 10, 120, 120, 80, 0, 100, 270, true, true, 0, 0, 10);
+    meter->setValue(50);
+    std::printf("demo: image for value 5 shows %s; meter value 50 stands at %d degrees\n",
+                image->getSrc() ? static_cast<const char*>(image->getSrc()) : "nothing", meter->getValueAngle());
+    lv_refr_now(nullptr);
+    lv_coord_t w = 0, h = 0;
+    if (const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h))
+        save_png("./data/widgets.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
+    delete meter;
+    delete image;
     delete spinner;
     delete line;
     delete qr;
@@ -432,7 +453,11 @@ class DemoWindow : public zel::ZELPage {
 public:
     DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {}
     void onInit() override { step("window onInit"); }
-    void createParts() override { step("window createParts"); }
+    void createParts() override {
+        step("window createParts");
+        // A command window has nothing to show: it must not cover the pages.
+        lv_obj_add_flag(getObj(), LV_OBJ_FLAG_HIDDEN);
+    }
     void onLoad() override { step("window onLoad"); }
     void display() override { step("window display"); }
 };
@@ -441,6 +466,7 @@ public:
 class DemoPage : public zel::ZELPage {
 public:
     DemoPage(zel::ZELWidget* parent, const std::string& id) : zel::ZELPage(zel::getRuntime(), parent, id, "") {}
+    void createParts() override { demo::buildPage(getObj(), getId()); }
 };
 
 // The page manager's stack, bottom first.
@@ -649,12 +675,15 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_) return;
+        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || stepsDone_) return;
+        stepsDone_ = true;
         delete timer_;
         timer_ = nullptr;
         delete sampleWait_;
         sampleWait_ = nullptr;
-        quit();
+        // With --pages the pages are written now; a window stays up until
+        // it is closed.
+        if (demo::stepsDone([this] { quit(); })) quit();
     }
 
 private:
@@ -797,6 +826,7 @@ private:
     zel::ZELTimer* timer_ = nullptr;
     TimerRx timerRx_;
     bool hookDone_ = false;
+    bool stepsDone_ = false;
     zel::IDevice* plc_ = nullptr;
     zel::data::DInt* counter_ = nullptr;
     zel::data::DFloat* temperature_ = nullptr;
@@ -808,7 +838,8 @@ std::atomic<bool> DemoApp::fieldOk_{false};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (!demo::parseArgs(argc, argv)) return 2;
     DEBUG::set(3, true, false);
     g_uiThread = std::this_thread::get_id();
     showLogLines();
@@ -824,11 +855,13 @@ int main() {
 
     // As on the device, the host starts the board (graphics layer, display,
     // input) before the application, whose command windows are pages.
-    zel_simboard_init(800, 480, 0);
+    int boardExit = 0;
+    if (!demo::startBoard(&boardExit)) return boardExit;
     defineSample();
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
+    demo::endBoard();
     g_controller.stop();
     showOperationLog();
     const bool sampled = showSampleFile();
@@ -847,7 +880,7 @@ int main() {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && sampled;
+                    waveOk && sampled && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

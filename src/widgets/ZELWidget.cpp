@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/AppRuntime.h"
+#include "base/Constants.h"
 #include "base/GlobalStatic.h"
 #include "base/IDialog.h"
 #include "base/IFontManager.h"
@@ -13,6 +14,9 @@
 #include "misc/Buzzer.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/WidgetAuthHelper.h"
+#include "widgets/WidgetEnableHelper.h"
+#include "widgets/WidgetVisibleHelper.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELStyle.h"
 
@@ -227,10 +231,31 @@ ZELWidget* ZELWidget::setOpLog(bool on) {
     return this;
 }
 
-void ZELWidget::setAuth(bool on, const std::string& /*settings*/) {
+void ZELWidget::setAuth(bool on, const std::string& settings) {
     if (!on) return;  // once required, authority stays required
     if (getHelper(HelperKind::Auth)) return;
     setFlagBit(WidgetFlag::AuthRequired, true);
+    auto* helper = new WidgetAuthHelper(this, Wiring::varManager()->get(constant::SysVar::UserGrp), true, settings);
+    WidgetHelperOps ops;
+    ops.refresh = [](ZelObject* h) { static_cast<WidgetAuthHelper*>(h)->refresh(); };
+    addHelper(HelperKind::Auth, helper, ops);
+}
+
+int ZELWidget::opVisibleObj(IVariable* v, const std::string& settings) {
+    if (getHelper(HelperKind::Visible)) return -1;
+    WidgetHelperOps ops;
+    ops.refresh = [](ZelObject* h) { static_cast<WidgetVisibleHelper*>(h)->refresh(); };
+    ops.holdsHidden = [](ZelObject* h) { return static_cast<WidgetVisibleHelper*>(h)->shown() == 0; };
+    addHelper(HelperKind::Visible, new WidgetVisibleHelper(this, v, settings), ops);
+    return 1;
+}
+
+int ZELWidget::opEnableObj(IVariable* v, const std::string& settings) {
+    if (getHelper(HelperKind::Enable)) return -1;
+    WidgetHelperOps ops;
+    ops.refresh = [](ZelObject* h) { static_cast<WidgetEnableHelper*>(h)->refresh(); };
+    addHelper(HelperKind::Enable, new WidgetEnableHelper(this, v, settings), ops);
+    return 1;
 }
 
 ZELWidget* ZELWidget::authorize(bool on) {

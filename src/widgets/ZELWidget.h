@@ -124,8 +124,15 @@ public:
     ZELWidget* setBeep(bool on);
     ZELWidget* setConfirm(bool on, const std::string& text);
     ZELWidget* setOpLog(bool on);
-    // true: authority is required from now on (false changes nothing).
+    // true: authority is required from now on for the groups in
+    // `settings` ("1,3"; empty: every user), through an authority helper
+    // on "$ugrp" (false changes nothing, a second true adds nothing).
     void setAuth(bool on, const std::string& settings);
+    // Binding helpers shown, hidden or enabled by a condition on `v`
+    // (settings {"c": polarity, "p": condition}); 1, or -1 when the widget
+    // has one of that kind already (the first stays in charge).
+    int opVisibleObj(IVariable* v, const std::string& settings);
+    int opEnableObj(IVariable* v, const std::string& settings);
     ZELWidget* authorize(bool on);
     bool isAuthorized() const;
     ZELWidget* setButtonerCode(uint8_t code);

@@ -1,9 +1,28 @@
+# Checks that pictures decode and show something (the demo's pages).
+add_executable(png_probe ${CMAKE_CURRENT_LIST_DIR}/png_probe.cpp)
+target_link_libraries(png_probe PRIVATE zel_lvgl)
+
 # Runs the demo project application in a fresh temporary working directory;
 # it exits 0 only when its steps came in the right order. The examples are
 # added after the tests and are not built in the sanitizer builds, so the
-# test is declared once the top directory is complete, and only with a demo.
+# tests are declared once the top directory is complete, and only with a demo.
+
 function(zel_add_demo_test)
   if(TARGET demo)
+    # Each page written as a picture that decodes and shows something.
+    add_test(NAME examples_demo_pages
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" pages/01-home.png pages/02-second.png; rc=$?; rm -rf \"$d\"; exit $rc"
+        $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
+    # The window on SDL's dummy driver, driven by a replay file.
+    add_test(NAME examples_demo_window
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_window_check.sh $<TARGET_FILE:demo>
+        ${CMAKE_SOURCE_DIR}/tests/examples/demo_replay.txt)
+    # No usable video driver: the pages are written instead.
+    add_test(NAME examples_demo_window_fallback
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=no-such-driver \"$0\" --window --pages pages && \"$1\" pages/01-home.png pages/02-second.png; rc=$?; rm -rf \"$d\"; exit $rc"
+        $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
+    set_tests_properties(examples_demo_pages examples_demo_window examples_demo_window_fallback
+      PROPERTIES TIMEOUT 90 LABELS examples)
     add_test(NAME examples_demo
       COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\"; rc=$?; rm -rf \"$d\"; exit $rc" $<TARGET_FILE:demo>)
     set_tests_properties(examples_demo PROPERTIES TIMEOUT 60 LABELS examples

@@ -400,6 +400,7 @@ uint32_t lv_timer_handler(void);
 #include "lv_option_widgets.h"
 #include "lv_extra_widgets.h"
 #include "lv_textarea.h"
+#include "lv_chart.h"
 
 /* ---------------------------------------------------------------- display */
 

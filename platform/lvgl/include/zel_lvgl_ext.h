@@ -144,6 +144,18 @@ zel_lv_textarea_pre_input_cb_t lv_textarea_get_pre_input_cb(const lv_obj_t * obj
 void lv_textarea_set_pre_input_flag(lv_obj_t * obj, bool en);
 bool lv_textarea_get_pre_input_flag(const lv_obj_t * obj);
 
+/* Chart: what the stock API keeps in the object. Division-line counts;
+ * zoom (256 = 1x); the range of an axis; the tick record of axis `index`
+ * (0 primary Y, 1 primary X, 2 secondary Y, 3 secondary X; NULL beyond),
+ * live and writable; a one-byte trend flag stored for the trend widgets. */
+void lv_chart_get_div_line_count(lv_obj_t * obj, uint8_t * hdiv, uint8_t * vdiv);
+uint16_t lv_chart_get_zoom_x(const lv_obj_t * obj);
+uint16_t lv_chart_get_zoom_y(const lv_obj_t * obj);
+void lv_chart_get_range(lv_obj_t * obj, lv_chart_axis_t axis, lv_coord_t * min, lv_coord_t * max);
+lv_chart_tick_dsc_t * lv_chart_get_tick_dsc(lv_obj_t * obj, uint8_t index);
+void lv_chart_set_trend_flag(lv_obj_t * obj, uint8_t flag);
+uint8_t lv_chart_get_trend_flag(const lv_obj_t * obj);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

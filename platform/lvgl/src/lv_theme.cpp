@@ -39,7 +39,10 @@ struct Theme {
     lv_style_t round{};       // meters: a round face
     lv_style_t meterKnob{};   // the dot over the needles' centre
     lv_style_t meterTicks{};
-    lv_style_t taCursor{};    // a text area's cursor: a blinking bar left of the letter
+    lv_style_t taCursor{};
+    lv_style_t chartBg{};      // division lines of a chart's plot
+    lv_style_t chartSeries{};  // series lines and their points
+    lv_style_t chartTicks{};    // a text area's cursor: a blinking bar left of the letter
 };
 Theme g_theme;
 
@@ -156,6 +159,30 @@ void build(Theme& t) {
     lv_style_set_border_side(&t.taCursor, LV_BORDER_SIDE_LEFT);
     lv_style_set_anim_time(&t.taCursor, 400);
 
+    lv_style_init(&t.chartBg);
+    lv_style_set_line_color(&t.chartBg, color(kBorderColor));
+    lv_style_set_line_width(&t.chartBg, 1);
+    lv_style_set_pad_top(&t.chartBg, 8);
+    lv_style_set_pad_bottom(&t.chartBg, 8);
+    lv_style_set_pad_left(&t.chartBg, 8);
+    lv_style_set_pad_right(&t.chartBg, 8);
+
+    lv_style_init(&t.chartSeries);
+    lv_style_set_line_width(&t.chartSeries, 2);
+    lv_style_set_width(&t.chartSeries, 6);
+    lv_style_set_height(&t.chartSeries, 6);
+    lv_style_set_radius(&t.chartSeries, 3);
+    lv_style_set_pad_column(&t.chartSeries, 2);
+
+    lv_style_init(&t.chartTicks);
+    lv_style_set_line_width(&t.chartTicks, 1);
+    lv_style_set_line_color(&t.chartTicks, color(kScrollbarColor));
+    lv_style_set_text_color(&t.chartTicks, color(kTextColor));
+    lv_style_set_pad_top(&t.chartTicks, 3);
+    lv_style_set_pad_bottom(&t.chartTicks, 3);
+    lv_style_set_pad_left(&t.chartTicks, 3);
+    lv_style_set_pad_right(&t.chartTicks, 3);
+
     lv_style_init(&t.line);
     lv_style_set_line_width(&t.line, 2);
     lv_style_set_line_color(&t.line, color(kTextColor));
@@ -190,6 +217,13 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
         add(obj, &g_theme.tableCell, LV_PART_ITEMS);
         add(obj, &g_theme.cellPressed, LV_PART_ITEMS | LV_STATE_PRESSED);
+    } else if (lv_obj_has_class(obj, &lv_chart_class)) {
+        add(obj, &g_theme.obj, LV_PART_MAIN);
+        add(obj, &g_theme.chartBg, LV_PART_MAIN);
+        add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
+        add(obj, &g_theme.chartSeries, LV_PART_ITEMS);
+        add(obj, &g_theme.chartSeries, LV_PART_INDICATOR);
+        add(obj, &g_theme.chartTicks, LV_PART_TICKS);
     } else if (lv_obj_has_class(obj, &lv_meter_class)) {
         add(obj, &g_theme.obj, LV_PART_MAIN);
         add(obj, &g_theme.round, LV_PART_MAIN);
@@ -241,6 +275,9 @@ void themeDeinit() {
     lv_style_reset(&g_theme.meterKnob);
     lv_style_reset(&g_theme.meterTicks);
     lv_style_reset(&g_theme.taCursor);
+    lv_style_reset(&g_theme.chartBg);
+    lv_style_reset(&g_theme.chartSeries);
+    lv_style_reset(&g_theme.chartTicks);
     g_theme.ready = false;
 }
 

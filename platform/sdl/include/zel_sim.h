@@ -23,6 +23,7 @@ struct Options {
     std::string screenshot;  // taken when the first picture is complete, then quit
     std::string shotDir;     // F12's folder; empty: the current one
     std::string replay;      // a file of scripted input steps
+    bool replayWaits = false;  // the replay starts at startReplay(), not at once
 };
 
 // Takes the host's own options (--size WxH, --rotation, --scale, --screenshot,
@@ -65,6 +66,8 @@ public:
     unsigned long framesPresented() const;
     // Reads the window's events now (the host's timer does it every 10 ms).
     void pump();
+    // Lets a waiting replay run (see Options::replayWaits).
+    void startReplay();
     // True once a replay has run all its steps (or there is none).
     bool replayFinished() const;
     // Replay steps that could not run (a failed shot); 0 when all did.

@@ -177,6 +177,7 @@ struct Host::Impl {
     unsigned long frames = 0;
 
     std::deque<Step> replay;
+    bool replayHeld = false;
     int stepRead = 0;  // pointer reads the current step has used
     int replayErrors = 0;
 
@@ -329,7 +330,7 @@ struct Host::Impl {
     // One replay step's share of this pointer read. A step starts only when
     // the keys of the steps before it have been read.
     void stepReplay() {
-        if (replay.empty()) return;
+        if (replay.empty() || replayHeld) return;
         if (stepRead == 0 && (!keys.empty() || keyDown || !encKeys.empty() || encAfterEnter)) return;
         Step& s = replay.front();
         bool done = true;
@@ -459,7 +460,10 @@ struct Host::Impl {
     }
 };
 
-Host::Host(const Options& opts) : d_(new Impl) { d_->opts = opts; }
+Host::Host(const Options& opts) : d_(new Impl) {
+    d_->opts = opts;
+    d_->replayHeld = opts.replayWaits;
+}
 
 Host::~Host() {
     Impl& d = *d_;
@@ -558,6 +562,7 @@ int Host::windowWidth() const { return d_->texW * d_->scale; }
 int Host::windowHeight() const { return d_->texH * d_->scale; }
 unsigned long Host::framesPresented() const { return d_->frames; }
 void Host::pump() { d_->drain(); }
+void Host::startReplay() { d_->replayHeld = false; }
 bool Host::replayFinished() const { return d_->replay.empty(); }
 int Host::replayErrors() const { return d_->replayErrors; }
 bool Host::badReplay() const { return d_->badReplay; }

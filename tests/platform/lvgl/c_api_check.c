@@ -46,6 +46,13 @@ int zel_lvgl_c_smoke(void)
         lv_table_get_selected_cell(tb, &row, &col);
         lv_tileview_add_tile(tv, 0, 0, LV_DIR_HOR);
         if(nd->type_data.needle_line.width != 7 || row != 1 || lv_tileview_get_tile_act(tv) == NULL) return -3;
+        {
+            lv_obj_t * ch = lv_chart_create(o);
+            lv_chart_series_t * se = lv_chart_add_series(ch, c, LV_CHART_AXIS_PRIMARY_Y);
+            lv_chart_set_next_value(ch, se, 5);
+            if(lv_chart_get_y_array(ch, se)[0] != 5 || lv_chart_get_tick_dsc(ch, 0) == NULL) return -4;
+            lv_obj_del(ch);
+        }
         lv_obj_del(m);
         lv_obj_del(tb);
         lv_obj_del(tv);

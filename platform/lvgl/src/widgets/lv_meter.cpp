@@ -4,6 +4,7 @@
 #include "widgets/lv_meter_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,7 +60,7 @@ lv_meter_indicator_t* meterAddIndicator(lv_obj_t* obj, lv_meter_scale_t* scale, 
     MeterExt* m = meterScale(obj, scale, func);
     if (m == nullptr) return nullptr;
     auto indic = std::make_unique<lv_meter_indicator_t>();
-    *indic = lv_meter_indicator_t{};
+    std::memset(indic.get(), 0, sizeof(lv_meter_indicator_t));
     indic->scale = scale;
     indic->type = type;
     indic->opa = LV_OPA_COVER;
@@ -105,7 +106,7 @@ lv_meter_scale_t* lv_meter_add_scale(lv_obj_t* obj) {
     MeterExt* m = meterOrWarn(obj, __func__);
     if (m == nullptr) return nullptr;
     auto s = std::make_unique<lv_meter_scale_t>();
-    *s = lv_meter_scale_t{};
+    std::memset(s.get(), 0, sizeof(lv_meter_scale_t));
     s->min = 0;
     s->max = 100;
     s->angle_range = 270;
