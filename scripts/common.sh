@@ -39,6 +39,9 @@ ZEL_PACKAGES=(
   libsdl2-dev
   # QR codes the graphics layer writes; the QR test reads them back
   libqrcodegen-dev libzbar-dev
+  # the HTTP client loads libcurl at run time (headers only at build time; the
+  # system CA bundle verifies servers); its tests make a TLS server with openssl
+  libcurl4 libcurl4-openssl-dev ca-certificates openssl
 )
 
 ensure_packages() {

@@ -146,15 +146,6 @@ int mm_player_set_opts(const char* key, const char* text, int number, int channe
 
 /* ------------------------------------------------------------ back end */
 
-/* Back-end functions of the other player parts, when built; the table keeps
- * a slot empty otherwise. */
-extern int mm_audio_init(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_deinit(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_pause(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_resume(MmPlayer* record) __attribute__((weak));
-extern void mm_audio_clear_buf(MmPlayer* record) __attribute__((weak));
-extern int mm_audio_play(MmPlayer* record, const uint8_t* data, int length) __attribute__((weak));
-
 int mm_player_callback(MmPlayer* r)
 {
     if (!r) {
@@ -418,7 +409,7 @@ MmPlayer* player_init(const char* path)
     set_clock(&r->clock_external, NAN, -1);
     atomic_store(&r->stopping, 0);
     atomic_store(&r->sync_mode, 0);
-    r->picture_due = 0;
+    atomic_store(&r->picture_due, 0.0);
     return r;
 fail:
     release_record(r, made);
@@ -492,6 +483,7 @@ void stream_component_close(MmPlayer* r, int index)
         if (r->resampler)
             dl_swr_free(&r->resampler);
         dl_av_freep(&r->pcm_store);
+        dl_av_frame_free(&r->audio_held);
         r->pcm_next = NULL;
         r->pcm_next_len = 0;
         r->pcm_store_cap = 0;

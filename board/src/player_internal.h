@@ -84,7 +84,7 @@ struct MmPlayer {
     int audio_index, video_index;
     /* clocks */
     MmClock clock_audio, clock_video, clock_external;
-    double picture_due;
+    ZEL_ATOMIC(double) picture_due; /* the refresh, pause toggles and seeks change it */
     /* queues */
     MmPacketQueue audio_pkts, video_pkts;
     MmFrameQueue audio_ring, video_ring;
@@ -149,6 +149,10 @@ struct MmPlayer {
     int32_t* head_info;
     int locks_ready; /* how far player_init got, for its clean-up */
     int divp_made;   /* video_init made the channel's scaler channel */
+    int video_pictures; /* pictures the video decoder returned since it opened */
+    int audio_frames;   /* frames the audio decoder returned since it opened */
+    AVFrame* audio_held; /* the frame the audio playing thread plays */
+    int audio_waits_picture; /* a video stream is in use: sound starts with the first picture */
 };
 
 /* ------------------------------------------------------------ status */
@@ -237,6 +241,78 @@ ZEL_BOARD_INTERNAL void mm_vdec_rotate_job(const MmPlayer* r, const MmVdecDesc* 
 ZEL_BOARD_INTERNAL void mm_frame_save_jpg(AVFrame* frame, MmPlayer* r);
 ZEL_BOARD_INTERNAL void mm_vdec_save_jpg(const MmVdecDesc* d, MmPlayer* r);
 ZEL_BOARD_INTERNAL void mm_vdec_save_jpg2(const MI_SYS_FrameData_t* fd, MmPlayer* r);
+
+/* ------------------------------------------------------------ demultiplexer */
+
+/* The two packet queues' bytes together above which reading stops. */
+ZEL_BOARD_INTERNAL extern const int g_packet_queue_max_size;
+/* Opens the source and starts the demultiplexer; 0, or -1 with
+ * "demux_init() failed". */
+ZEL_BOARD_INTERNAL int open_demux(MmPlayer* r);
+ZEL_BOARD_INTERNAL int demux_init(MmPlayer* r);
+ZEL_BOARD_INTERNAL int demux_deinit(void);
+ZEL_BOARD_INTERNAL void demux_thread(MmPlayer* r);
+/* FFmpeg's interrupt callback of the channel's format context. */
+ZEL_BOARD_INTERNAL int decode_interrupt_cb(void* record);
+ZEL_BOARD_INTERNAL int stream_has_enough_packets(AVStream* st, int index, MmPacketQueue* q, MmPlayer* r);
+ZEL_BOARD_INTERNAL AVDictionary** setup_find_stream_info_opts(AVFormatContext* ic);
+/* The buffering decision after a packet was read, for a demuxer of that
+ * name (buffering starts on a thin HLS queue and ends 4 s later). */
+ZEL_BOARD_INTERNAL void demux_buffer_check(MmPlayer* r, const char* demuxer_name);
+/* Requests a seek (ignored while one is pending); the demultiplexer does it. */
+ZEL_BOARD_INTERNAL void stream_seek(MmPlayer* r, int64_t target, int64_t relative, int by_bytes);
+ZEL_BOARD_INTERNAL void stream_toggle_pause(MmPlayer* r);
+ZEL_BOARD_INTERNAL void toggle_pause(MmPlayer* r);
+ZEL_BOARD_INTERNAL void step_to_next_frame(MmPlayer* r);
+
+/* ------------------------------------------------------------ video decoding */
+
+/* The video decoder, its thread and the output; 0 also without video. */
+ZEL_BOARD_INTERNAL int open_video(MmPlayer* r);
+ZEL_BOARD_INTERNAL int open_video_stream(MmPlayer* r);
+ZEL_BOARD_INTERNAL void video_decode_thread(MmPlayer* r);
+/* 1 a picture; 0 none for now; -1 failure. */
+ZEL_BOARD_INTERNAL int video_decode_frame(MmPlayer* r, AVCodecContext* ctx, MmPacketQueue* q, AVFrame* frame);
+ZEL_BOARD_INTERNAL int queue_picture(MmPlayer* r, AVFrame* src, double pts, double duration, int64_t pos);
+ZEL_BOARD_INTERNAL int alloc_for_frame(MmPlayer* r, MmFrameSlot* slot, AVFrame* src);
+
+/* ------------------------------------------------------------ audio */
+
+/* audio_resample's answer while paused (no byte count can be mistaken for it). */
+#define MM_AUDIO_PAUSED (-4)
+
+/* The audio decoder, its thread and the output; 0 also without audio. */
+ZEL_BOARD_INTERNAL int open_audio(MmPlayer* r);
+ZEL_BOARD_INTERNAL int open_audio_stream(MmPlayer* r);
+ZEL_BOARD_INTERNAL int open_audio_playing(MmPlayer* r);
+ZEL_BOARD_INTERNAL void audio_decode_thread(MmPlayer* r);
+/* 1 a frame; 0 the decoder drained; -1 failure or the queue aborted. */
+ZEL_BOARD_INTERNAL int audio_decode_frame(AVCodecContext* ctx, MmPacketQueue* q, AVFrame* frame, MmPlayer* r);
+/* Bytes ready in pcm_next; MM_AUDIO_PAUSED; -1 nothing to play; -12 out of memory. */
+ZEL_BOARD_INTERNAL int audio_resample(MmPlayer* r, int64_t now_us);
+ZEL_BOARD_INTERNAL void audio_playing_thread(MmPlayer* r);
+/* The audio-out back end (the ops slots). */
+ZEL_BOARD_INTERNAL int mm_audio_init(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_audio_deinit(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_audio_pause(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_audio_resume(MmPlayer* r);
+ZEL_BOARD_INTERNAL void mm_audio_clear_buf(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_audio_play(MmPlayer* r, const uint8_t* data, int length);
+
+/* ------------------------------------------------------------ video playing */
+
+/* Seconds per picture at FFmpeg's guessed rate; 1/25 s when it guesses none. */
+ZEL_BOARD_INTERNAL double mm_frame_duration(AVRational rate);
+ZEL_BOARD_INTERNAL void update_video_pts(MmPlayer* r, double pts, int64_t pos, int generation);
+ZEL_BOARD_INTERNAL void video_display(MmPlayer* r);
+/* One refresh: 0, or 4 while paused after the first picture. */
+ZEL_BOARD_INTERNAL int video_refresh(MmPlayer* r, double* remaining, double duration);
+ZEL_BOARD_INTERNAL void video_playing_thread(MmPlayer* r);
+ZEL_BOARD_INTERNAL int mm_video_playing_start(MmPlayer* r);
+/* The channel table of the interface. */
+ZEL_BOARD_INTERNAL extern MmPlayer* g_mmplayerArr[MM_PLAYER_CHANNELS];
+/* The mute state last chosen through the interface. */
+ZEL_BOARD_INTERNAL int mm_player_getmute(void);
 
 /* Waits on read_wakeup for at most `ms` (real monotonic time). */
 ZEL_BOARD_INTERNAL void mm_wait_read_wakeup(MmPlayer* r, int ms);

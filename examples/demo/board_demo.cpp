@@ -87,3 +87,59 @@ bool showWavePlayback() {
                 rc, duration, delivered, data.size(), ok ? "" : " INCOMPLETE");
     return ok;
 }
+
+#ifdef ZEL_DEMO_PLAYER
+#include <cmath>
+
+#include "zel_av_binder.h"
+#include "zel_mediagen.h"
+#include "zel_mm_player.h"
+
+bool showMediaPlayer() {
+    char oldRoot[4096];
+    zel_board_get_root(oldRoot, sizeof oldRoot);
+    for (const char* d : {"board", "board/sys", "board/sys/class", "board/sys/class/gpio", "board/sys/class/gpio/gpio12"})
+        mkdir(d, 0755);
+    touch("board/sys/class/gpio/export");
+    touch("board/sys/class/gpio/gpio12/direction");
+    touch("board/sys/class/gpio/gpio12/value");
+    zel_board_set_root("board");
+
+    // A 2-second clip (25 pictures a second, each carrying its number, and
+    // a tone), played on channel 0 into the stand-in display and sound.
+    const bool made = zel_media_write("clip.nut", ZEL_MEDIA_AV, 2.0) == 0;
+    zel_av_bind();
+    mi_fake_ao_sink_clear();
+    mi_fake_ao_paced(1);
+    std::fflush(stdout);
+    const int rc = made ? mm_player_open("clip.nut", 0, 0, 800, 480, 0) : -1;
+    int status = rc == 0 ? mm_player_get_status(0) : -1;
+    std::printf("demo: player opened the clip: %d, status 0x%X\n", rc, static_cast<unsigned>(status));
+    double duration = NAN, position = NAN;
+    if (rc == 0) {
+        mm_player_getduration(&duration, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            const int now = mm_player_get_status(0);
+            if (now != status) {
+                std::printf("demo: player status 0x%X\n", static_cast<unsigned>(now));
+                status = now;
+            }
+            if ((status & 0x3) == 0x3) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        mm_player_getposition(&position, 0);
+    }
+    const unsigned pictures = mi_fake_port_puts(E_MI_MODULE_ID_DIVP, 0, 0, 0);
+    const size_t sound = mi_fake_ao_sink_size();
+    if (rc == 0) mm_player_close(0);
+    mi_fake_ao_paced(0);
+    zel_board_set_root(oldRoot);
+    const bool ok = rc == 0 && status == 3;
+    std::printf("demo: player played %.2f of %.2f s: %u pictures shown, %zu bytes of sound, status %d%s\n", position,
+                duration, pictures, sound, status, ok ? "" : " INCOMPLETE");
+    return ok;
+}
+#else
+bool showMediaPlayer() { return true; }
+#endif

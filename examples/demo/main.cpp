@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -39,7 +40,10 @@
 #include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
+#include "base/Constants.h"
 #include "base/PageMgrBase.h"
+#include "base/ScreenSaverMask.h"
+#include "base/internal/PageMgrAccess.h"
 #include "base/internal/NullObjects.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
@@ -66,6 +70,8 @@
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "widgets/MediaSource.h"
+#include "widgets/ZELAsyncWorker.h"
+#include "widgets/ZELHttp.h"
 #include "widgets/ZELImage.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELLed.h"
@@ -73,6 +79,8 @@
 #include "widgets/ZELMeter.h"
 #include "widgets/ZELMultiLabel.h"
 #include "widgets/ZELPage.h"
+#include "widgets/ZELSlider.h"
+#include "widgets/ZELSwitch.h"
 #include "widgets/ZELQRCode.h"
 #include "widgets/ZELSpinner.h"
 #include "zel_lvgl_ext.h"
@@ -449,6 +457,115 @@ bool showFieldDevice(zel::IDevice* plc, zel::data::DInt* counter, zel::data::DFl
     return seen == 3 && reached && readBack;
 }
 
+// A loopback server answering one HTTP request, for the HTTP client.
+class OneShotHttpServer {
+public:
+    OneShotHttpServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string req;
+            char buf[1024];
+            ssize_t n;
+            while (req.find("\r\n\r\n") == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+                req.append(buf, static_cast<size_t>(n));
+            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 15\r\nConnection: close\r\n\r\nhello from zel!";
+            ::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    ~OneShotHttpServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A synchronous GET against the server above (libcurl is loaded at run time).
+void showHttp() {
+    OneShotHttpServer server;
+    zel::ZELHttp http(zel::getRuntime(), nullptr, "demo_http");
+    const int id = http.get("http://127.0.0.1:" + std::to_string(server.port()) + "/hello");
+    std::printf("demo: HTTP GET request %d: status %ld, transfer code %d, body \"%s\"\n", id, http.responseCode,
+                http.curlCode, http.response.c_str());
+}
+
+// A pointer device that plays a script, one reading per step, as a finger
+// on the panel would.
+class ScriptedPointer {
+public:
+    struct Step {
+        lv_coord_t x, y;
+        bool pressed;
+    };
+    void start(std::vector<Step> steps, std::function<void()> done) {
+        steps_ = std::move(steps);
+        done_ = std::move(done);
+        lv_indev_drv_init(&drv_);
+        drv_.type = LV_INDEV_TYPE_POINTER;
+        drv_.read_cb = &ScriptedPointer::read;
+        drv_.user_data = this;
+        indev_ = lv_indev_drv_register(&drv_);
+    }
+    ~ScriptedPointer() {
+        if (indev_) lv_indev_delete(indev_);
+    }
+    bool finished() const { return next_ >= steps_.size(); }
+    // Touch, hold for three readings, let go.
+    static void tap(std::vector<Step>& s, lv_coord_t x, lv_coord_t y) {
+        for (int i = 0; i < 3; ++i) s.push_back({x, y, true});
+        for (int i = 0; i < 2; ++i) s.push_back({x, y, false});
+    }
+    static void drag(std::vector<Step>& s, lv_point_t from, lv_point_t to, int n) {
+        for (int i = 0; i <= n; ++i)
+            s.push_back({static_cast<lv_coord_t>(from.x + (to.x - from.x) * i / n),
+                         static_cast<lv_coord_t>(from.y + (to.y - from.y) * i / n), true});
+        for (int i = 0; i < 2; ++i) s.push_back({to.x, to.y, false});
+    }
+
+private:
+    static void read(lv_indev_drv_t* drv, lv_indev_data_t* data) {
+        auto* self = static_cast<ScriptedPointer*>(drv->user_data);
+        if (self->steps_.empty()) return;
+        const Step& st = self->steps_[std::min(self->next_, self->steps_.size() - 1)];
+        data->point.x = st.x;
+        data->point.y = st.y;
+        data->state = st.pressed ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+        if (self->next_ < self->steps_.size() && ++self->next_ == self->steps_.size() && self->done_)
+            zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(nullptr, self->done_));
+    }
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    std::function<void()> done_;
+    lv_indev_drv_t drv_{};
+    lv_indev_t* indev_ = nullptr;
+};
+
+// Prints each write the input widgets make to their variables.
+struct WriteWatcher : zel::ZelObject {
+    void changed(zel::ZelObject* sender, zel::IVariable* v) {
+        const char* who = sender == sw ? "the switch" : sender == slider ? "the slider" : "someone else";
+        std::printf("demo: %s wrote %s = %s\n", who, v->getName().c_str(), v->toStr(0).c_str());
+    }
+    zel::ZelObject* sw = nullptr;
+    zel::ZelObject* slider = nullptr;
+};
+
 class DemoWindow : public zel::ZELPage {
 public:
     DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {}
@@ -613,6 +730,17 @@ public:
                                                   "1200 -> 1300");
         showScreen();
         showDisplayWidgets();
+        showHttp();
+        showInputWidgets();
+        // A periodic worker: three actions on its thread, then the user-
+        // interface thread stops it and its finish handler reports.
+        pulseRx_.app = this;
+        pulseRx_.ui = zel::ZelLooper::currentLooper();
+        pulse_ = new zel::ZELAsyncWorker(getRuntime(), nullptr, "demo_pulse");
+        pulse_->onActionHandler(&pulseRx_, static_cast<zel::LvEventHandler>(&PulseRx::acted));
+        pulse_->onFinishHandler(&pulseRx_, static_cast<zel::LvEventHandler>(&PulseRx::finished));
+        pulse_->setPeriod(20);
+        pulse_->start();
         // Sampling: the definition starts after five seconds; the
         // application stays about eight, so a few rows are taken.
         zel::op::SampleMgr::getInstance(getRuntime());
@@ -675,12 +803,19 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || stepsDone_) return;
+        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !saverRx_.done || !pulseRx_.finishedOnUi ||
+            !inputsDone_ || stepsDone_)
+            return;
         stepsDone_ = true;
+        finishInputWidgets();
         delete timer_;
         timer_ = nullptr;
+        delete saverPoll_;
+        saverPoll_ = nullptr;
         delete sampleWait_;
         sampleWait_ = nullptr;
+        delete pulse_;
+        pulse_ = nullptr;
         // With --pages the pages are written now; a window stays up until
         // it is closed.
         if (demo::stepsDone([this] { quit(); })) quit();
@@ -700,11 +835,31 @@ private:
                 printStack("open(second, 1)");
                 pm->close("second");
                 printStack("close(second)");
+                app->startScreenSaverStep();
             }
             app->quitWhenDone();
         }
         int fires = 0;
         DemoApp* app = nullptr;
+    };
+
+    // The periodic worker's handlers.
+    struct PulseRx : zel::ZelObject {
+        void acted(uint16_t, zel::LvEvent) {
+            if (++actions != 3) return;
+            DemoApp* a = app;
+            ui->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [a] { a->pulse_->stop(); }));
+        }
+        void finished(uint16_t code, zel::LvEvent) {
+            finishedOnUi = std::this_thread::get_id() == g_uiThread;
+            std::printf("demo: periodic worker acted %d times, finished (event %u) on the %s thread\n", actions.load(),
+                        static_cast<unsigned>(code), finishedOnUi ? "user-interface" : "wrong");
+            app->quitWhenDone();
+        }
+        std::atomic<int> actions{0};
+        bool finishedOnUi = false;
+        DemoApp* app = nullptr;
+        zel::ZelLooper* ui = nullptr;
     };
 
     // The end of the sampling time.
@@ -718,6 +873,108 @@ private:
     };
     SampleRx sampleRx_;
     zel::ZELTimer* sampleWait_ = nullptr;
+
+    // A switch and a slider bound to variables, flipped and dragged by a
+    // scripted pointer; a guarded switch asks the confirm box first.
+    void showInputWidgets() {
+        auto* sw = dynamic_cast<zel::data::TInt*>(mVarMgr->add("demo_switch", 0, ""));
+        auto* level = dynamic_cast<zel::data::TInt*>(mVarMgr->add("demo_slider", 0, ""));
+        auto* guarded = dynamic_cast<zel::data::TInt*>(mVarMgr->add("demo_guarded", 0, ""));
+        if (!sw || !level || !guarded) {
+            std::printf("demo: input widget variables missing\n");
+            inputsDone_ = true;
+            return;
+        }
+        switch_ = new zel::ZELSwitch(getRuntime(), nullptr, "demo_sw");
+        switch_->setMainArg(20, 400, 60, 30, false, false);
+        switch_->bindData(sw);
+        slider_ = new zel::ZELSlider(getRuntime(), nullptr, "demo_slider");
+        slider_->setMainArg(120, 405, 200, 20, 10, 0, 100, false);
+        slider_->bindData(level);
+        guardedSwitch_ = new zel::ZELSwitch(getRuntime(), nullptr, "demo_guarded_sw");
+        guardedSwitch_->setMainArg(360, 400, 60, 30, false, false);
+        guardedSwitch_->bindData(guarded);
+        guardedSwitch_->setConfirm(true, "Switch the pump on?");
+        // Above the pages the application opens, where the finger reaches them.
+        for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(switch_), static_cast<zel::ZELWidget*>(slider_),
+                                  static_cast<zel::ZELWidget*>(guardedSwitch_)})
+            w->setParent(lv_layer_top());
+        writes_.sw = switch_;
+        writes_.slider = slider_;
+        for (zel::data::TInt* v : {sw, level, guarded})
+            v->changed.connect(&writes_, &WriteWatcher::changed, zel::CONNECT_DIRECT);
+        std::vector<ScriptedPointer::Step> script;
+        ScriptedPointer::tap(script, 50, 415);
+        ScriptedPointer::drag(script, {130, 415}, {270, 415}, 6);
+        ScriptedPointer::tap(script, 390, 415);
+        finger_.start(std::move(script), [this] {
+            std::printf("demo: guarded switch is %s after its confirm box answered; demo_guarded reads %s\n",
+                        guardedSwitch_->isOn() ? "on" : "off", mVarMgr->get("demo_guarded")->toStr(0).c_str());
+            inputsDone_ = true;
+            quitWhenDone();
+        });
+    }
+    void finishInputWidgets() {
+        for (const char* name : {"demo_switch", "demo_slider", "demo_guarded"})
+            if (zel::IVariable* v = mVarMgr->get(name)) v->changed.disconnect(&writes_, &WriteWatcher::changed);
+        delete switch_;
+        delete slider_;
+        delete guardedSwitch_;
+        switch_ = nullptr;
+        slider_ = nullptr;
+        guardedSwitch_ = nullptr;
+    }
+    ScriptedPointer finger_;
+    WriteWatcher writes_;
+    zel::ZELSwitch* switch_ = nullptr;
+    zel::ZELSlider* slider_ = nullptr;
+    zel::ZELSwitch* guardedSwitch_ = nullptr;
+    bool inputsDone_ = false;
+    // The screen saver: a one-second timeout, then a click on its mask.
+    struct SaverRx : zel::ZelObject {
+        void poll(uint16_t, zel::LvEvent) {
+            if (done) return;
+            auto* pm = dynamic_cast<zel::PageMgrBase*>(app->getRuntime()->getIPageMgr());
+            zel::ScreenSaverMask* mask = zel::base::internal::PageMgrAccess::mask(pm);
+            if (!mask) {
+                if (++polls < 50) return;
+                std::printf("demo: the screen saver did not come up\n");
+            } else {
+                std::printf("demo: screen saver up after 1 s idle: status %u, saver page %s, mask on the top layer\n",
+                            static_cast<unsigned>(pm->getScreenSaverStatus()),
+                            zel::base::internal::PageMgrAccess::saverPage(pm) ? "shown" : "none");
+                lv_event_send(mask->getObj(), LV_EVENT_CLICKED, nullptr);
+                std::printf("demo: a click on the mask woke it: status %u, mask %s\n",
+                            static_cast<unsigned>(pm->getScreenSaverStatus()),
+                            zel::base::internal::PageMgrAccess::mask(pm) ? "still there" : "gone");
+            }
+            pm->setScreenSaver("", 0, 0);
+            done = true;
+            app->quitWhenDone();
+        }
+        int polls = 0;
+        bool done = false;
+        DemoApp* app = nullptr;
+    };
+    SaverRx saverRx_;
+    zel::ZELTimer* saverPoll_ = nullptr;
+
+public:
+    void startScreenSaverStep() {
+        zel::IVarManager* vars = getRuntime()->getIVarMgr();
+        long long now = 0, hour12 = 0, work = 0;
+        vars->getLong(zel::constant::SysVar::Now, now, false);
+        vars->getLong(zel::constant::SysVar::Hour12, hour12, false);
+        vars->getLong(zel::constant::SysVar::WorkTime, work, false);
+        std::printf("demo: $time %lld, $hour12 %lld, $worktime %lld\n", now, hour12, work);
+        getRuntime()->getIPageMgr()->setScreenSaver("", 0, 1);
+        saverRx_.app = this;
+        saverPoll_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_saver", false);
+        saverPoll_->onEventHandler(31, &saverRx_, static_cast<zel::LvEventHandler>(&SaverRx::poll));
+        saverPoll_->set(100, 60, "")->start();
+    }
+
+private:
 
     // One system text in three languages, and where the default font came from.
     void showLanguages() {
@@ -825,6 +1082,8 @@ private:
     zel::ZELPage* cmdWin_ = nullptr;
     zel::ZELTimer* timer_ = nullptr;
     TimerRx timerRx_;
+    PulseRx pulseRx_;
+    zel::ZELAsyncWorker* pulse_ = nullptr;
     bool hookDone_ = false;
     bool stepsDone_ = false;
     zel::IDevice* plc_ = nullptr;
@@ -849,6 +1108,7 @@ int main(int argc, char** argv) {
     showHostileInput();
     showMediaSources();
     const bool waveOk = showWavePlayback();
+    const bool playerOk = showMediaPlayer();
     // The controller is up before init(): the driver connects during the
     // device manager's run(), on this thread.
     if (!g_controller.start()) std::printf("demo: the simulated controller did not start\n");
@@ -880,7 +1140,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && sampled && demo::problems() == 0;
+                    waveOk && playerOk && sampled && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "base/GlobalStatic.h"
 #include "base/IApplication.h"
@@ -11,6 +12,12 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/Constants.h"
+#include "base/ScreenSaverCalHelper.h"
+#include "base/ScreenSaverDefault.h"
+#include "base/ScreenSaverMask.h"
+#include "base/internal/PageMgrAccess.h"
+#include "misc/BackLight.h"
 #include "base/internal/NullObjects.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelSignal.h"
@@ -52,6 +59,18 @@ std::map<int, std::string>& mapPage() {
     return *m;
 }
 
+// Where page managers register their screen-saver timing; tests choose
+// none and tick it themselves.
+struct SaverTicker {
+    std::mutex mtx;
+    bool chosen = false;
+    op::_RTThread_VarOpHelper* ticker = nullptr;
+};
+SaverTicker& saverTicker() {
+    static auto* t = new SaverTicker();
+    return *t;
+}
+
 const char* const kRebootCommand = "$rebott";
 const char* const kRebootText = "_L(\"设备重启中..\")";
 const char* const kLastPageText = "_L(\"已是最后一个页面\")";
@@ -70,6 +89,28 @@ struct PageMgrBase::Private {
     std::vector<IVariable*> switchVars;
 };
 
+op::_RTThread_VarOpHelper* base::internal::PageMgrAccess::setScreenSaverTicker(bool chosen,
+                                                                              op::_RTThread_VarOpHelper* ticker) {
+    SaverTicker& t = saverTicker();
+    std::lock_guard<std::mutex> lk(t.mtx);
+    op::_RTThread_VarOpHelper* old = t.ticker;
+    t.chosen = chosen;
+    t.ticker = ticker;
+    return old;
+}
+
+ScreenSaverCalHelper* base::internal::PageMgrAccess::screenSaverHelper(PageMgrBase* manager) {
+    return manager ? manager->ssHelper_ : nullptr;
+}
+
+ScreenSaverMask* base::internal::PageMgrAccess::mask(PageMgrBase* manager) {
+    return manager ? manager->mask_ : nullptr;
+}
+
+IPage* base::internal::PageMgrAccess::saverPage(PageMgrBase* manager) { return manager ? manager->saverPage_ : nullptr; }
+
+uint8_t base::internal::PageMgrAccess::dimLevel(PageMgrBase* manager) { return manager ? manager->dimLevel_ : 0; }
+
 base::internal::NullPageManager* base::internal::standInDialogs(PageMgrBase* manager) {
     return manager ? manager->d_->nullDialogs.get() : nullptr;
 }
@@ -82,11 +123,25 @@ PageMgrBase::PageMgrBase(IApplication* application)
         return;
     }
     runtime_ = app_->getRuntime();
+    {
+        SaverTicker& t = saverTicker();
+        std::lock_guard<std::mutex> lk(t.mtx);
+        ssHelper_ = t.chosen ? new ScreenSaverCalHelper(this, t.ticker) : new ScreenSaverCalHelper(this, 1000);
+    }
+    ssSignal_.connect(this, &PageMgrBase::onSSndBLChanged, CONNECT_QUEUED);
     d_->exportHelper.reset(Wiring::makeExportHelper(runtime_, 60000));
     d_->timeSync = new util::SyncRTCTimeFromNTP();
 }
 
 PageMgrBase::~PageMgrBase() {
+    // Also drops the codes still queued.
+    ssSignal_.disconnect(this, &PageMgrBase::onSSndBLChanged);
+    // The mask and the built-in saver page would outlive the manager; a
+    // project saver page is stacked and goes with the others.
+    delete mask_;
+    mask_ = nullptr;
+    if (saverPage_ && ssType_ == 0) delete saverPage_;
+    saverPage_ = nullptr;
     for (IVariable* v : d_->switchVars) v->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
     d_->switchVars.clear();
     Wiring::mediaCloseAll(50);
@@ -94,6 +149,8 @@ PageMgrBase::~PageMgrBase() {
     closeAll();
     current_ = nullptr;
     // Each leaves its ticker first, so no tick reaches it afterwards.
+    delete ssHelper_;
+    ssHelper_ = nullptr;
     delete d_->timeSync;
     d_->timeSync = nullptr;
     d_->exportHelper.reset();
@@ -366,7 +423,7 @@ IDialog* PageMgrBase::getLogoutBox(const std::string& title, const std::string& 
 
 void PageMgrBase::setScreenSaver(const std::string& page, int type, int timeout) {
     if (type < 0 || (type != 0 && page.empty())) return;
-    ssPage_ = page;
+    ssPageName_ = page;
     ssTimeout_ = static_cast<int16_t>(timeout);
     ssType_ = type != 0 ? 1 : 0;
 }
@@ -383,6 +440,99 @@ bool PageMgrBase::getEvdevInput() const { return inputSeen_.load() != 0; }
 uint8_t PageMgrBase::getScreenSaverStatus() { return ssStatus_; }
 
 uint8_t PageMgrBase::getScreenSaverType() { return ssType_; }
+
+void PageMgrBase::updateBackLightHoldingTime(int seconds, int level) {
+    holdTime_ = static_cast<int16_t>(seconds < 0 ? 0 : seconds);
+    dimLevel_ = static_cast<uint8_t>(level >= 1 && level <= 99 ? level : 50);
+}
+
+void PageMgrBase::updateScreenSaverTime(int seconds) { ssTimeout_ = static_cast<int16_t>(seconds); }
+
+int PageMgrBase::getScreenSaverTimeout() const { return ssTimeout_.load(); }
+
+int PageMgrBase::getBackLightHoldingTime() const { return holdTime_.load(); }
+
+void PageMgrBase::setScreenSaverStatus(uint8_t status) { ssStatus_ = status; }
+
+uint8_t PageMgrBase::getBackligthStatus() const { return blStatus_.load(); }
+
+void PageMgrBase::setBackligthStatus(uint8_t status) { blStatus_ = status; }
+
+void PageMgrBase::sendScreenSaverCode(int code) { ssSignal_.emit(code); }
+
+void PageMgrBase::onSSndBLChanged(int code) {
+    switch (code) {
+    case 1:
+        if (ssStatus_ != 0) return;
+        ssStatus_ = 1;
+        showScreenSaver();
+        openMaskScreen();
+        return;
+    case 2:
+        if (blStatus_ != 0) return;
+        blStatus_ = 1;
+        openMaskScreen();
+        if (mask_) mask_->setBacklight(dimLevel_);
+        return;
+    case 3: {
+        IVarManager* vars = runtime_ ? runtime_->getIVarMgr() : nullptr;
+        if (vars) {
+            long long now = 0;
+            vars->getLong(constant::SysVar::Now, now, false);
+            vars->setLong(constant::SysVar::LAST_TOUCH, now, false);
+        }
+        closeMaskScreen();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void PageMgrBase::showScreenSaver() {
+    if (saverPage_) return;
+    if (ssType_ == 0) {
+        auto* page = new ScreenSaverDefault(runtime_, nullptr);
+        page->createParts();
+        page->refreshAll();
+        saverPage_ = page;
+        return;
+    }
+    if (ssPageName_.empty()) return;
+    saverPage_ = open(ssPageName_, 1, nullptr);
+    if (!saverPage_) ZLOG(2, "Not found screen saver page %s", ssPageName_.c_str());
+}
+
+void PageMgrBase::openMaskScreen() {
+    if (mask_) return;
+    mask_ = new ScreenSaverMask(runtime_, nullptr);
+    mask_->createParts();
+}
+
+void PageMgrBase::closeMaskScreen() {
+    if (mask_) {
+        ScreenSaverMask* mask = mask_;
+        mask_ = nullptr;
+        delete mask;
+        if (blStatus_ == 1) {
+            blStatus_ = 0;
+            const int level = misc::BackLight::get();
+            misc::BackLight::change(level >= 2 && level <= 100 ? level : 50);
+        }
+    }
+    if (saverPage_) {
+        IPage* page = saverPage_;
+        saverPage_ = nullptr;
+        if (ssType_ == 0) {
+            delete page;
+        } else if (!ssPageName_.empty()) {
+            close(ssPageName_);
+        }
+    }
+    // Also after a project saver page that did not open: the next idle
+    // period tries again.
+    ssStatus_ = 0;
+}
 
 // ---- page numbers ---------------------------------------------------------
 

@@ -15,6 +15,7 @@
 
 #include "base/IPageManager.h"
 #include "core/ZelObject.h"
+#include "core/ZelSignal.h"
 
 namespace zel {
 
@@ -24,10 +25,13 @@ class IRuntime;
 class IVariable;
 class ZELPage;
 class PageMgrBase;
+class ScreenSaverCalHelper;
+class ScreenSaverMask;
 
 namespace base {
 namespace internal {
 class NullPageManager;
+struct PageMgrAccess;
 // The stand-in that makes the dialogs whose own classes are not built yet;
 // it records the message texts shown. Null for a null manager.
 NullPageManager* standInDialogs(PageMgrBase* manager);
@@ -81,8 +85,30 @@ public:
     // True when input arrived since the screen-saver timing last looked.
     bool getEvdevInput() const;
 
+    // ---- screen saver and backlight ----------------------------------------
+    // The settings page's forms of the setters: a negative holding time is
+    // 0, a level outside 1..99 is 50.
+    void updateBackLightHoldingTime(int seconds, int level);
+    void updateScreenSaverTime(int seconds);
+    int getScreenSaverTimeout() const;
+    int getBackLightHoldingTime() const;
+    void setScreenSaverStatus(uint8_t status);
+    uint8_t getBackligthStatus() const;
+    void setBackligthStatus(uint8_t status);
+    // Sends a code of the screen-saver timing (1 start, 2 dim, 3 wake) to
+    // onSSndBLChanged on the user-interface thread. Any thread.
+    void sendScreenSaverCode(int code);
+    // Acts on a code; user-interface thread.
+    void onSSndBLChanged(int code);
+    void showScreenSaver();
+    void openMaskScreen();
+    // Wakes: the mask goes (the backlight level is applied again when the
+    // screen was dimmed), then the screen-saver page.
+    void closeMaskScreen();
+
 private:
     friend base::internal::NullPageManager* base::internal::standInDialogs(PageMgrBase*);
+    friend struct base::internal::PageMgrAccess;
     struct Private;
 
     // The stacked page's id (its widget id); empty for a page without one.
@@ -105,13 +131,20 @@ private:
     std::vector<IPage*> stack_;
     IPage* current_ = nullptr;
 
-    std::string ssPage_;
-    int16_t ssTimeout_ = 0;
-    int16_t holdTime_ = 0;
+    // Carries the screen-saver codes to the user-interface thread (queued).
+    ZelSignal<int> ssSignal_;
+    std::string ssPageName_;
+    // Read by the timing on the ticker thread.
+    std::atomic<int16_t> ssTimeout_{0};
+    std::atomic<int16_t> holdTime_{0};
     uint8_t dimLevel_ = 1;
     uint8_t ssType_ = 0;
-    uint8_t ssStatus_ = 0;
+    std::atomic<uint8_t> ssStatus_{0};
+    std::atomic<uint8_t> blStatus_{0};
     std::atomic<uint8_t> inputSeen_{0};
+    ScreenSaverCalHelper* ssHelper_ = nullptr;
+    ScreenSaverMask* mask_ = nullptr;
+    IPage* saverPage_ = nullptr;
 
     std::unique_ptr<Private> d_;
 };

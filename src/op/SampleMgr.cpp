@@ -21,6 +21,7 @@
 #include "op/DSTaskBaseHandler.h"
 #include "op/DSTaskTimerHandler.h"
 #include "op/DSTaskTriHandler.h"
+#include "op/SampleMgrHelper.h"
 #include "op/internal/ManagerViews.h"
 #include "op/internal/SampleIds.h"
 #include "op/internal/SampleSchema.h"

@@ -299,6 +299,12 @@ bool TTable::delRow(int index) {
     return true;
 }
 
+void TTable::clearRowsQuietly() {
+    Lock lk(mtx_);
+    rows_.clear();
+    dropStaleSelection();
+}
+
 void TTable::delAllRow() {
     {
         Lock lk(mtx_);

@@ -184,6 +184,10 @@ public:
     // Removes every column and row, then notify(). Key and label names and
     // the selection stay.
     bool delColumnAll();
+    // Removes every row under the table's lock and emits nothing: for an
+    // owner that empties a table its other users keep showing. The
+    // selection then names no row (-1).
+    void clearRowsQuietly();
     // With the notify bit on: the record count into the bound variable, then
     // the change signal with a null sender.
     void notify();

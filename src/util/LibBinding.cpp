@@ -21,9 +21,28 @@ bool LibBinding::load() {
     return available();
 }
 
+bool LibBinding::loadAgain() {
+    if (available()) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!available()) {
+        tried_ = true;
+        doLoad();
+    }
+    return available();
+}
+
+bool LibBinding::replaceFiles(std::vector<std::string> files) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (available()) return false;
+    files_ = std::move(files);
+    tried_ = false;
+    return true;
+}
+
 void LibBinding::release() {
     std::lock_guard<std::mutex> lock(mutex_);
     tried_ = false;
+    lastFailure_.clear();
     available_.store(false, std::memory_order_release);
     void* h = handle_.exchange(nullptr, std::memory_order_acq_rel);
     if (!h) return;
@@ -42,7 +61,7 @@ void LibBinding::doLoad() {
         lastErr = e ? e : "";
     }
     if (!h) {
-        ZLOG(2, "library %s missing (%s), feature off", label_.c_str(), lastErr.c_str());
+        fail("missing (" + lastErr + ")");
         return;
     }
     std::vector<void*> found(symbols_.size(), nullptr);
@@ -55,13 +74,21 @@ void LibBinding::doLoad() {
         }
     }
     if (!missing.empty()) {
-        ZLOG(2, "library %s lacks %s, feature off", label_.c_str(), missing.c_str());
+        fail("lacks " + missing);
         Util::dllclose(h);
         return;
     }
     for (size_t i = 0; i < symbols_.size(); ++i) *symbols_[i].slot = found[i];
     handle_.store(h, std::memory_order_release);
     available_.store(true, std::memory_order_release);
+    lastFailure_.clear();
+}
+
+void LibBinding::fail(const std::string& what) {
+    // A library looked for again and again (loadAgain) warns once per cause.
+    if (what == lastFailure_) return;
+    lastFailure_ = what;
+    ZLOG(2, "library %s %s, feature off", label_.c_str(), what.c_str());
 }
 
 }  // namespace util

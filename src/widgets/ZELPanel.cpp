@@ -69,7 +69,15 @@ ZELPanel* ZELPanel::setBgImg(const std::string& path, int selector) {
     if (!util::FileUtil::fileExists(path)) return this;
     pd_->bgImg = path;
     if (util::StringUtil::endWith(util::StringUtil::toLowerCase(path), "gif")) {
-        ZLOG(2, "panel [%s]: animated backgrounds are not supported by this graphics layer", getId().c_str());
+        // One animated-image object for the panel's life, kept by clean().
+        if (!pd_->gif && getObj()) {
+            pd_->gif = lv_gif_create(getObj());
+            if (pd_->gif) holdObject(pd_->gif);
+        }
+        if (pd_->gif) {
+            pd_->gifSrc = path;
+            lv_gif_set_src(pd_->gif, pd_->gifSrc.c_str());
+        }
         return this;
     }
     // The style keeps the pointer: it points into the panel's own copy.

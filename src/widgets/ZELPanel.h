@@ -12,6 +12,7 @@ namespace zel {
 struct ZELPanelPrivate {
     lv_obj_t* gif = nullptr;  // the animated background, made on demand; owned
     std::string bgImg;        // the background image path
+    std::string gifSrc;       // the animated background's path
 };
 
 class ZELPanel : public ZELWidget {

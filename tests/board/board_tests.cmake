@@ -42,3 +42,23 @@ add_test(NAME board_exports
   COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:zel_assets> -DNM=${ZEL_NM} "-DHEADERS=${zel_assets_headers}"
           -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
 set_tests_properties(board_exports PROPERTIES LABELS board)
+
+# The player's test clips, made once at build time into the build tree;
+# the tests find them under ZEL_TEST_BIN_DIR/test-media.
+if(ZEL_BOARD_WITH_PLAYER)
+  set(zel_media_dir ${CMAKE_BINARY_DIR}/test-media)
+  add_custom_command(OUTPUT ${zel_media_dir}/av.nut ${zel_media_dir}/video.nut ${zel_media_dir}/audio.nut
+                            ${zel_media_dir}/subtitle.srt
+    COMMAND zel_mediagen_tool ${zel_media_dir}
+    DEPENDS zel_mediagen_tool
+    COMMENT "Writing the player's test clips")
+  add_custom_target(zel_test_media ALL DEPENDS ${zel_media_dir}/av.nut)
+  foreach(src ${ZEL_BOARD_TEST_SOURCES})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    if(TARGET test_board_${stem} AND stem MATCHES "^(player|mm)_")
+      add_dependencies(test_board_${stem} zel_test_media)
+      target_link_libraries(test_board_${stem} PRIVATE zel_mediagen)
+    endif()
+  endforeach()
+endif()

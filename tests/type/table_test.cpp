@@ -456,6 +456,30 @@ TEST_F(TableTest, FillEndsOnExceptionsAndEmitsNothing) {
     EXPECT_EQ(snap(t), (Snapshot{{"a", "b"}, {{"1", "2"}, {"", "3"}, {"4", ""}}}));
 }
 
+// Emptied by an owner that keeps its other users showing the old rows: no
+// signal, no record count, and a selection that names no row any more.
+TEST_F(TableTest, ClearRowsQuietlyEmitsNothing) {
+    TTable t("t", "", "");
+    fill(t, {"id", "name"}, {{"1", "a"}, {"2", "b"}, {"3", "c"}});
+    t.setSelectedIndex(1, nullptr);
+    Recv recv;
+    RecordingVar cnt;
+    t.bindRecordCnt(&cnt);
+    cnt.writes.clear();
+    pump();
+    ASSERT_TRUE(t.changed.connect(&recv, &Recv::onChange));
+    t.clearRowsQuietly();
+    pump();
+    EXPECT_TRUE(recv.senders.empty());
+    EXPECT_TRUE(cnt.writes.empty());
+    EXPECT_EQ(t.size(), 0);
+    EXPECT_EQ(t.getSelectedIndex(), -1);
+    EXPECT_EQ(t.getColumnCount(), 2);
+    t.addRow(std::vector<std::string>{"4", "d"});
+    pump();
+    EXPECT_EQ(recv.senders.size(), 1u) << "the table notifies as before afterwards";
+}
+
 // ------------------------------------------------------------------- CSV
 
 TEST_F(TableTest, CsvWriteIsThePlainFormUnlessQuotingIsNeeded) {

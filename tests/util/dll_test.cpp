@@ -3,7 +3,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -120,6 +122,82 @@ TEST_F(DllTest, ConcurrentBindersLoadOnce) {
     for (auto& t : ts) t.join();
     EXPECT_EQ(ok.load(), 8);
     EXPECT_EQ(b.loadAttempts(), 1);
+}
+
+namespace {
+// Puts a copy of the full fixture library at `to`, as an installer would.
+void installFullLibrary(const std::string& to) {
+    std::filesystem::copy_file(zel_test::builtLib("libzt_full.so"), to,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+}  // namespace
+
+// loadAgain() looks for a library that was missing before; once loaded it
+// neither loads again nor unloads, whichever of load()/loadAgain() is used.
+TEST_F(DllTest, LoadAgainFindsALibraryThatAppearedAndKeepsALoadedOne) {
+    zel_test::TempDir dir;
+    const std::string file = dir.file("libzt_late.so");
+    VersionFn ver = nullptr;
+    LibBinding b("zt", {file}, {LibBinding::sym("zt_version", ver)});
+    zel_test::StdoutCapture cap;
+    EXPECT_FALSE(b.load());
+    EXPECT_FALSE(b.load());  // once-only: no second look
+    EXPECT_EQ(b.loadAttempts(), 1);
+    installFullLibrary(file);
+    EXPECT_FALSE(b.load());
+    ASSERT_TRUE(b.loadAgain());
+    cap.take();
+    EXPECT_EQ(b.loadAttempts(), 2);
+    ASSERT_NE(ver, nullptr);
+    EXPECT_STREQ(ver(), "full-1");
+    void* h = b.handle();
+
+    EXPECT_TRUE(b.loadAgain());
+    EXPECT_TRUE(b.load());
+    EXPECT_EQ(b.loadAttempts(), 2);
+    EXPECT_EQ(b.handle(), h);
+    EXPECT_STREQ(ver(), "full-1");
+    // The candidate list is fixed while the library is loaded.
+    EXPECT_FALSE(b.replaceFiles({"/nonexistent/other.so"}));
+    EXPECT_TRUE(b.available());
+}
+
+TEST_F(DllTest, ConcurrentLoadAgainLoadsAnAppearedLibraryOnce) {
+    zel_test::TempDir dir;
+    const std::string file = dir.file("libzt_late.so");
+    VersionFn ver = nullptr;
+    LibBinding b("zt", {file}, {LibBinding::sym("zt_version", ver)});
+    {
+        zel_test::StdoutCapture cap;
+        EXPECT_FALSE(b.loadAgain());
+        cap.take();
+    }
+    installFullLibrary(file);
+    std::atomic<int> ok{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> ts;
+    for (int i = 0; i < 8; ++i)
+        ts.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            if (b.loadAgain() && ver && std::string(ver()) == "full-1") ok++;
+        });
+    go = true;
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(ok.load(), 8);
+    EXPECT_EQ(b.loadAttempts(), 2);
+}
+
+// A replaced candidate list is used by the next look, also through load().
+TEST_F(DllTest, ReplacedFilesAreUsedByTheNextLoad) {
+    VersionFn ver = nullptr;
+    LibBinding b("zt", {"/nonexistent/libzt.so"}, {LibBinding::sym("zt_version", ver)});
+    zel_test::StdoutCapture cap;
+    EXPECT_FALSE(b.load());
+    cap.take();
+    ASSERT_TRUE(b.replaceFiles({zel_test::builtLib("libzt_full.so")}));
+    ASSERT_TRUE(b.load());
+    EXPECT_STREQ(ver(), "full-1");
+    EXPECT_EQ(b.loadAttempts(), 2);
 }
 
 TEST_F(DllTest, SqliteIsFoundByItsLinuxName) {

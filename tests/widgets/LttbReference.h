@@ -24,12 +24,11 @@ inline __int128 area2(const Pt& a, const Pt& p, const Pt& c) {
     return v < 0 ? -v : v;
 }
 
-// The variant the runtime uses: C is the first point after the bucket.
-// Gaps: a bucket's choice skips them unless it holds only gaps (then its first
-// point); A is the last non-gap output, C the first non-gap at or after C's
-// index (the last point for the last bucket); a missing one is replaced by the
-// other, and when both are missing every area is 0.
-inline std::vector<Pt> nextPoint(const std::vector<Pt>& pts, uint64_t threshold) {
+// The frame both variants share: a copy at or above n points, nothing for
+// 0, the first point for 1; else the first point, one point per bucket from
+// pick(i, lo, hi, buckets, every, out) and the last point.
+template <class Pick>
+std::vector<Pt> thin(const std::vector<Pt>& pts, uint64_t threshold, Pick pick) {
     const size_t n = pts.size();
     if (threshold >= n) return pts;
     std::vector<Pt> out;
@@ -42,10 +41,21 @@ inline std::vector<Pt> nextPoint(const std::vector<Pt>& pts, uint64_t threshold)
         size_t lo = bucketStart(i, every);
         size_t hi = bucketStart(i + 1, every);
         if (hi > n) hi = n;
-        if (lo >= hi) {
-            out.push_back(out.back());
-            continue;
-        }
+        out.push_back(lo >= hi ? out.back() : pick(i, lo, hi, buckets, every, out));
+    }
+    out.push_back(pts[n - 1]);
+    return out;
+}
+
+// The variant the runtime uses: C is the first point after the bucket.
+// Gaps: a bucket's choice skips them unless it holds only gaps (then its first
+// point); A is the last non-gap output, C the first non-gap at or after C's
+// index (the last point for the last bucket); a missing one is replaced by the
+// other, and when both are missing every area is 0.
+inline std::vector<Pt> nextPoint(const std::vector<Pt>& pts, uint64_t threshold) {
+    const size_t n = pts.size();
+    return thin(pts, threshold, [&](uint64_t i, size_t lo, size_t hi, uint64_t buckets, double every,
+                                    const std::vector<Pt>& out) {
         // A: scan the output backwards.
         const Pt* a = nullptr;
         for (size_t k = out.size(); k-- > 0;)
@@ -76,27 +86,16 @@ inline std::vector<Pt> nextPoint(const std::vector<Pt>& pts, uint64_t threshold)
                 bestArea = ar;
             }
         }
-        out.push_back(best < 0 ? pts[lo] : pts[size_t(best)]);
-    }
-    out.push_back(pts[n - 1]);
-    return out;
+        return best < 0 ? pts[lo] : pts[size_t(best)];
+    });
 }
 
 // The published algorithm: C is the average of the next bucket's points (the
 // last point for the last bucket). Gap-free input only.
 inline std::vector<Pt> average(const std::vector<Pt>& pts, uint64_t threshold) {
     const size_t n = pts.size();
-    if (threshold >= n) return pts;
-    std::vector<Pt> out;
-    if (threshold == 0) return out;
-    out.push_back(pts[0]);
-    if (threshold == 1) return out;
-    const uint64_t buckets = threshold - 2;
-    const double every = double(n - 2) / double(buckets);
-    for (uint64_t i = 0; i < buckets; ++i) {
-        size_t lo = bucketStart(i, every);
-        size_t hi = bucketStart(i + 1, every);
-        if (hi > n) hi = n;
+    return thin(pts, threshold, [&](uint64_t i, size_t lo, size_t hi, uint64_t buckets, double every,
+                                    const std::vector<Pt>& out) {
         long double cx = pts[n - 1].x, cy = pts[n - 1].y;
         if (i + 1 < buckets) {
             size_t nlo = hi, nhi = bucketStart(i + 2, every);
@@ -122,10 +121,8 @@ inline std::vector<Pt> average(const std::vector<Pt>& pts, uint64_t threshold) {
                 bestArea = ar;
             }
         }
-        out.push_back(best < 0 ? a : pts[size_t(best)]);
-    }
-    out.push_back(pts[n - 1]);
-    return out;
+        return best < 0 ? a : pts[size_t(best)];
+    });
 }
 
 // Puts series on the time grid: for each grid time a binary search for the

@@ -83,16 +83,31 @@ std::string invariantBroken(const Pts& in, const Pts& out, uint64_t threshold) {
     return "";
 }
 
+// A series given by its y values (x = index) and the x values it keeps.
+struct KeptCase {
+    const char* what;
+    std::vector<int32_t> ys;
+    uint64_t threshold;
+    std::vector<int32_t> keptX;
+};
+
+// Each case keeps its points unchanged, and agrees with the reference.
+void expectKept(const std::vector<KeptCase>& cases) {
+    for (const KeptCase& c : cases) {
+        const Pts in = fromY(c.ys);
+        const Pts out = lttb(in, c.threshold);
+        std::vector<int32_t> xs;
+        for (auto& p : out) xs.push_back(p.x);
+        EXPECT_EQ(xs, c.keptX) << c.what << ": " << show(out);
+        for (auto& p : out) EXPECT_EQ(p.y, in[size_t(p.x)].y) << c.what;
+        EXPECT_EQ(show(out), show(lttbref::nextPoint(in, c.threshold))) << c.what;
+    }
+}
+
 }  // namespace
 
 TEST(Lttb, WorkedExamples) {
-    struct Case {
-        const char* what;
-        std::vector<int32_t> ys;
-        uint64_t threshold;
-        std::vector<int32_t> keptX;
-    };
-    const Case cases[] = {
+    expectKept({
         {"peaks win", {0, 10, 0, 0, 9, 0}, 4, {0, 1, 4, 5}},
         {"lower second peak loses to the flat point", {0, 10, 0, 0, 5, 0}, 4, {0, 1, 3, 5}},
         {"equal areas keep the earlier point", {0, 5, 5, 0}, 3, {0, 1, 3}},
@@ -102,15 +117,7 @@ TEST(Lttb, WorkedExamples) {
         {"threshold at n: unchanged", {3, 1, 4}, 3, {0, 1, 2}},
         {"threshold above n: unchanged", {3, 1, 4}, 9, {0, 1, 2}},
         {"empty input", {}, 5, {}},
-    };
-    for (const Case& c : cases) {
-        const Pts in = fromY(c.ys);
-        const Pts out = lttb(in, c.threshold);
-        std::vector<int32_t> xs;
-        for (auto& p : out) xs.push_back(p.x);
-        EXPECT_EQ(xs, c.keptX) << c.what << ": " << show(out);
-        for (auto& p : out) EXPECT_EQ(p.y, in[size_t(p.x)].y) << c.what;
-    }
+    });
     // The worked example agrees with the published average-based variant too.
     for (auto ys : {std::vector<int32_t>{0, 10, 0, 0, 9, 0}, std::vector<int32_t>{0, 10, 0, 0, 5, 0}}) {
         EXPECT_EQ(show(lttbref::average(fromY(ys), 4)), show(lttb(fromY(ys), 4)));
@@ -118,13 +125,7 @@ TEST(Lttb, WorkedExamples) {
 }
 
 TEST(Lttb, Gaps) {
-    struct Case {
-        const char* what;
-        std::vector<int32_t> ys;
-        uint64_t threshold;
-        std::vector<int32_t> keptX;
-    };
-    const Case cases[] = {
+    expectKept({
         // Bucket 0 holds a gap beside small data: the gap would win on area.
         {"a gap is passed over while its bucket holds data", {0, G, 1, 0, 0, 0}, 4, {0, 2, 3, 5}},
         {"a bucket of gaps outputs its first point", {0, G, G, 0, 7, 0}, 4, {0, 1, 4, 5}},
@@ -136,15 +137,7 @@ TEST(Lttb, Gaps) {
         // Neither A nor C exists: earliest non-gap of the bucket.
         {"gaps all around", {G, G, 5, G, G, G}, 3, {0, 2, 5}},
         {"a gap last point is kept as it is", {0, 4, 1, 2, G}, 3, {0, 1, 4}},
-    };
-    for (const Case& c : cases) {
-        const Pts in = fromY(c.ys);
-        const Pts out = lttb(in, c.threshold);
-        std::vector<int32_t> xs;
-        for (auto& p : out) xs.push_back(p.x);
-        EXPECT_EQ(xs, c.keptX) << c.what << ": " << show(out);
-        EXPECT_EQ(show(out), show(lttbref::nextPoint(in, c.threshold))) << c.what;
-    }
+    });
 }
 
 TEST(Lttb, EqualsReferenceOnSeededSeries) {

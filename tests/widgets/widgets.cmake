@@ -36,3 +36,9 @@ if(TARGET test_widgets_lttb AND ZEL_SANITIZE)
   target_compile_options(test_widgets_lttb PRIVATE -O2)
   set_target_properties(test_widgets_lttb PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 endif()
+
+# The panel's GIF test writes its GIF with giflib.
+if(TARGET test_widgets_panel_gif)
+  find_package(GIF REQUIRED)
+  target_link_libraries(test_widgets_panel_gif PRIVATE GIF::GIF)
+endif()

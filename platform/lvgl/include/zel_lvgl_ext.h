@@ -156,6 +156,46 @@ lv_chart_tick_dsc_t * lv_chart_get_tick_dsc(lv_obj_t * obj, uint8_t index);
 void lv_chart_set_trend_flag(lv_obj_t * obj, uint8_t flag);
 uint8_t lv_chart_get_trend_flag(const lv_obj_t * obj);
 
+/* ------------------------------------------------------------ input method
+ * One default on-screen input method: child 0 the key area (a button
+ * matrix), child 1 the candidate area (hidden while empty). Created hidden
+ * on the active screen, full width and half the screen high at the bottom;
+ * the callers show, hide and place it. Its areas join no group and take no
+ * click focus. A key activation beeps (zel_lv_key_beep), asks the custom
+ * handler (true: handled), then: OK sends VALUE_CHANGED to the attached
+ * text area, close sends CANCEL, backspace/left/right edit, mode keys switch
+ * maps, any other key replaces the selection and types its text through the
+ * text area's pre-input hook and filters (no VALUE_CHANGED). */
+lv_obj_t * zel_ime_get_def(void);
+/* NULL detaches; deleting the attached text area detaches it. */
+void zel_ime_set_ta(lv_obj_t * ta);
+lv_obj_t * zel_ime_get_ta(void);
+/* 0 lower case, 1 upper case, 2 number pad, 3 pinyin, 4 symbols with the
+ * special keys, 5 the custom map (0 while none is set); others: 0. */
+void zel_ime_set_mode(uint8_t mode);
+/* Deletes the default input method; an attached text area gets CANCEL
+ * first. */
+void zel_ime_del_def(void);
+void zel_ime_group_add(lv_group_t * group);
+void zel_ime_group_remove(void);
+/* Special key n (0-7) of the symbols map shows `label` and types `text`;
+ * a NULL label hides it; other n are ignored. */
+void zel_ime_set_special_key(const char * label, const char * text, int n);
+/* Kept by pointer (button-matrix format): the caller keeps them alive.
+ * NULL returns to none. */
+void init_custom_map(const char ** map);
+void init_custom_map_ctrl(const uint16_t * ctrl);
+/* Called with each activated key's text; true ends its handling. */
+void init_custom_handler(bool (*handler)(const char * key));
+/* Stored only. */
+void set_open_ime_once(bool en);
+bool get_open_ime_once(void);
+/* Fonts of candidates / Latin key texts; NULL: the built-in 14-pixel font. */
+void zel_fnt_set_def(const lv_font_t * font);
+void zel_fnt_set_def_en(const lv_font_t * font);
+/* Where the pinyin mode finds the syllable of a GB2312 code. */
+void zel_ime_set_pinyin_source(const char * (*source)(unsigned code));
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -45,7 +45,10 @@ bool isDevicePath(const std::string& p) {
 
 FakeKernel::FakeKernel() = default;
 
-FakeKernel::~FakeKernel() { uninstall(); }
+FakeKernel::~FakeKernel() {
+    uninstall();
+    for (auto& [region, len] : fbRegions_) ::munmap(region, len);
+}
 
 void FakeKernel::install() {
     static const zel_devio_ops ops = {&FakeKernel::kOpen,  &FakeKernel::kClose, &FakeKernel::kRead,
@@ -243,10 +246,97 @@ int FakeKernel::kIoctl(int fd, unsigned long request, void* arg) {
 }
 
 void* FakeKernel::kMmap(void* addr, size_t len, int prot, int flags, int fd, off_t off) {
+    FakeKernel* k = g_current.load();
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        const std::string path = k->pathOf(fd);
+        for (auto it = k->fbs_.rbegin(); it != k->fbs_.rend(); ++it) {
+            const std::string& p = it->first;
+            Framebuffer* fb = it->second.get();
+            if (path.size() < p.size() || path.compare(path.size() - p.size(), p.size(), p) != 0) continue;
+            if (fb->refuseMap) {
+                errno = ENOMEM;
+                return MAP_FAILED;
+            }
+            if (off != 0 || len > fb->memLen) {
+                errno = EINVAL;
+                return MAP_FAILED;
+            }
+            fb->maps++;
+            return fb->mem;
+        }
+    }
     return ::mmap(addr, len, prot, flags, fd, off);
 }
 
-int FakeKernel::kMunmap(void* addr, size_t len) { return ::munmap(addr, len); }
+int FakeKernel::kMunmap(void* addr, size_t len) {
+    FakeKernel* k = g_current.load();
+    {
+        std::lock_guard<std::mutex> lk(k->mtx_);
+        for (auto& [p, fb] : k->fbs_)
+            if (addr == fb->mem) {
+                fb->unmaps++;
+                return 0;
+            }
+    }
+    return ::munmap(addr, len);
+}
+
+FakeKernel::Framebuffer& FakeKernel::addFramebuffer(const std::string& path, uint32_t xres, uint32_t yres,
+                                                    uint32_t bitsPerPixel, uint32_t lineLength, size_t memLen) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t span = (memLen + page - 1) / page * page;
+    auto* region = static_cast<uint8_t*>(
+        ::mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(region, MAP_FAILED);
+    ::mprotect(region + span, page, PROT_NONE);
+    auto fb = std::make_unique<Framebuffer>();
+    fb->var.xres = fb->var.xres_virtual = xres;
+    fb->var.yres = fb->var.yres_virtual = yres;
+    fb->var.bits_per_pixel = bitsPerPixel;
+    fb->fix.line_length = lineLength;
+    fb->fix.smem_len = static_cast<uint32_t>(memLen);
+    fb->mem = region + span - memLen;
+    fb->memLen = memLen;
+    Framebuffer& added = *fb;
+    bool first = true;
+    {
+        std::lock_guard<std::mutex> lk(mtx_);
+        for (auto& entry : fbs_) first = first && entry.first != path;
+        fbRegions_.push_back({region, span + page});
+        fbs_.emplace_back(path, std::move(fb));
+    }
+    if (!first) return added;  // the newest framebuffer at a path answers
+    addNode(path);
+    onIoctl(path, [this, path](const std::string&, unsigned long request, void* arg) -> int {
+        std::lock_guard<std::mutex> lk(mtx_);
+        Framebuffer* current = nullptr;
+        for (auto& entry : fbs_)
+            if (entry.first == path) current = entry.second.get();
+        Framebuffer& ref = *current;
+        if (request == FBIOGET_VSCREENINFO) {
+            std::memcpy(arg, &ref.var, sizeof ref.var);
+            return 0;
+        }
+        if (request == FBIOGET_FSCREENINFO) {
+            std::memcpy(arg, &ref.fix, sizeof ref.fix);
+            return 0;
+        }
+        if (_IOC_TYPE(request) == 'F') {
+            switch (_IOC_NR(request)) {
+            case 0x64: std::memcpy(arg, ref.alpha.data(), ref.alpha.size()); return 0;
+            case 0x65: std::memcpy(ref.alpha.data(), arg, ref.alpha.size()); return 0;
+            case 0x67: std::memcpy(ref.colorKey.data(), arg, ref.colorKey.size()); return 0;
+            case 0x68: std::memcpy(arg, ref.layerAttr.data(), ref.layerAttr.size()); return 0;
+            default: break;
+            }
+        }
+        errno = ENOTTY;
+        return -1;
+    });
+    return added;
+}
+
 
 namespace {
 

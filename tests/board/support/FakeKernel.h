@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <linux/fb.h>
+#include <array>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,6 +84,26 @@ public:
     void i2cRefuse(int times, int err = EIO);
     std::vector<std::vector<I2cMsg>> i2cTransfers() const;
 
+    // A memory framebuffer at `path` (a device path): FBIOGET_VSCREENINFO
+    // and FBIOGET_FSCREENINFO answer the screen information the test set; a
+    // mapping of the device gives its memory, exactly `memLen` bytes that
+    // end where an inaccessible page begins (a write past the end faults);
+    // the driver's private requests keep their records (colour key 0x67,
+    // alpha 0x65/0x64) and answer the layer attributes (0x68) the test set.
+    struct Framebuffer {
+        fb_var_screeninfo var{};
+        fb_fix_screeninfo fix{};
+        uint8_t* mem = nullptr;
+        size_t memLen = 0;
+        std::array<uint8_t, 4> colorKey{};
+        std::array<uint8_t, 6> alpha{};
+        std::array<uint8_t, 52> layerAttr{};
+        bool refuseMap = false;  // the next mappings fail with ENOMEM
+        int maps = 0, unmaps = 0;
+    };
+    Framebuffer& addFramebuffer(const std::string& path, uint32_t xres, uint32_t yres, uint32_t bitsPerPixel,
+                                uint32_t lineLength, size_t memLen);
+
 private:
     static int kOpen(const char* path, int flags, mode_t mode);
     static int kClose(int fd);
@@ -114,6 +137,8 @@ private:
     std::vector<std::string> i2cAnswers_;
     int i2cRefusals_ = 0;
     int i2cErr_ = EIO;
+    std::vector<std::pair<std::string, std::unique_ptr<Framebuffer>>> fbs_;
+    std::vector<std::pair<uint8_t*, size_t>> fbRegions_;
     const zel_devio_ops* previous_ = nullptr;
     bool installed_ = false;
 };

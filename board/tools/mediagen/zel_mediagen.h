@@ -1,0 +1,47 @@
+/* Small media files for the media player's tests, benchmarks and demo:
+ * a 320 x 240, 25 fps clip whose pictures carry their number in flat
+ * 16 x 16 blocks, optionally with 44.1 kHz stereo 16-bit PCM sound. Links
+ * FFmpeg directly. */
+#ifndef ZEL_MEDIAGEN_H
+#define ZEL_MEDIAGEN_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZEL_MEDIA_WIDTH 320
+#define ZEL_MEDIA_HEIGHT 240
+#define ZEL_MEDIA_FPS 25
+#define ZEL_MEDIA_RATE 44100
+/* Samples per audio packet. */
+#define ZEL_MEDIA_AUDIO_FRAME 1024
+
+typedef enum {
+    ZEL_MEDIA_AV,       /* MPEG-4 video and PCM sound, NUT */
+    ZEL_MEDIA_VIDEO,    /* MPEG-4 video only, NUT */
+    ZEL_MEDIA_AUDIO,    /* PCM sound only, NUT */
+    ZEL_MEDIA_SUBTITLE, /* one subtitle stream only, SubRip text */
+    ZEL_MEDIA_H264,     /* H.264 video only, NUT */
+} ZelMediaKind;
+
+/* Writes a clip of `seconds` (whole pictures) of the given kind to `path`.
+ * 0 written; 1 when this FFmpeg has no encoder for the kind (nothing
+ * written); negative on failure. One line on standard error explains
+ * anything but 0. */
+int zel_media_write(const char* path, ZelMediaKind kind, double seconds);
+
+/* The number a picture of the clip carries, read from its luma plane;
+ * -1 when the blocks do not read as one. */
+int zel_media_picture_number(const uint8_t* luma, int linesize, int width, int height);
+
+/* The standard set under `dir`: av.nut, video.nut, audio.nut, subtitle.srt
+ * and, when H.264 can be encoded, h264.nut; 2 seconds each. 0 or negative. */
+int zel_media_write_set(const char* dir);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

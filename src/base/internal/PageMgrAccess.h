@@ -1,0 +1,33 @@
+#pragma once
+// What tests and the demo reach inside the page manager: where its
+// screen-saver timing ticks, and the pages the timing shows.
+#include <cstdint>
+
+namespace zel {
+
+class IPage;
+class PageMgrBase;
+class ScreenSaverCalHelper;
+class ScreenSaverMask;
+
+namespace op {
+class _RTThread_VarOpHelper;
+}
+
+namespace base {
+namespace internal {
+
+struct PageMgrAccess {
+    // Page managers made from now on register their screen-saver timing
+    // with `ticker` (null: with none, so the caller ticks it) when `chosen`,
+    // else with the "varop" ticker. Returns the ticker chosen before.
+    static op::_RTThread_VarOpHelper* setScreenSaverTicker(bool chosen, op::_RTThread_VarOpHelper* ticker);
+    static ScreenSaverCalHelper* screenSaverHelper(PageMgrBase* manager);
+    static ScreenSaverMask* mask(PageMgrBase* manager);
+    static IPage* saverPage(PageMgrBase* manager);
+    static uint8_t dimLevel(PageMgrBase* manager);
+};
+
+}  // namespace internal
+}  // namespace base
+}  // namespace zel

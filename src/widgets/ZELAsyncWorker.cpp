@@ -1,0 +1,135 @@
+#include "widgets/ZELAsyncWorker.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "base/AppRuntime.h"
+#include "base/AsynWorker.h"
+#include "base/HmiAppBase.h"
+#include "widgets/ZELWidget.h"
+
+namespace zel {
+
+// What the loop on the worker thread shares with the object; it outlives the
+// object when the loop is just ending.
+struct ZELAsyncWorkerLoop {
+    static constexpr uint16_t kCode = 31;
+
+    std::atomic<int16_t> state{0};
+    std::atomic<int> period{10};
+    std::atomic<AsynWorker*> worker{nullptr};
+    // User-interface thread only: the object, null once destroyed.
+    ZELAsyncWorker* owner = nullptr;
+
+    std::mutex mtx;
+    std::condition_variable wake;
+    bool dying = false;  // under mtx
+    EHandlerEntry action;  // under mtx
+    EHandlerEntry finish;  // under mtx
+
+    void call(const EHandlerEntry ZELAsyncWorkerLoop::*which, uint16_t value) {
+        EHandlerEntry h;
+        {
+            std::lock_guard<std::mutex> lk(mtx);
+            h = this->*which;
+        }
+        if (!h.receiver || !h.handler) return;
+        LvEvent ev;
+        ev.code = value;
+        (h.receiver->*h.handler)(kCode, ev);
+    }
+
+    // The worker's job: an action every period until stopped.
+    void run() {
+        while (state.load() != 0) {
+            const int p = period.load();
+            {
+                std::unique_lock<std::mutex> lk(mtx);
+                wake.wait_for(lk, std::chrono::milliseconds(p > 0 ? p : 10), [this] { return dying; });
+                if (dying) break;
+            }
+            if (state.load() != 2) call(&ZELAsyncWorkerLoop::action, kCode);
+        }
+        state.store(0);
+        worker.store(nullptr);
+    }
+};
+
+ZELAsyncWorker::ZELAsyncWorker(IRuntime*, ZELWidget* parent, const std::string&)
+    : ZelObject(parent), loop_(std::make_shared<ZELAsyncWorkerLoop>()) {
+    loop_->owner = this;
+}
+
+ZELAsyncWorker::~ZELAsyncWorker() {
+    loop_->owner = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(loop_->mtx);
+        loop_->dying = true;
+    }
+    loop_->wake.notify_all();
+    loop_->state.store(0);
+    // Whoever clears the pointer first owns the ending: the loop (then its
+    // finish hook finds no owner), or this destructor, which takes the hook
+    // back and waits for the thread.
+    if (AsynWorker* w = loop_->worker.exchange(nullptr)) delete w;
+}
+
+void ZELAsyncWorker::setPeriod(int ms) {
+    if (ms > 1) loop_->period.store(ms);
+}
+
+bool ZELAsyncWorker::start() {
+    if (loop_->state.load() != 0 || loop_->worker.load() != nullptr) return false;
+    IRuntime* rt = getRuntime();
+    HmiAppBase* app = rt ? rt->getAppInstance(std::this_thread::get_id()) : nullptr;
+    if (!app) return false;
+    loop_->state.store(1);
+    auto* w = new AsynWorker(app);
+    loop_->worker.store(w);
+    std::shared_ptr<ZELAsyncWorkerLoop> loop = loop_;
+    w->invoke([loop] { loop->run(); })
+        ->onFinished([loop] {
+            if (ZELAsyncWorker* self = loop->owner) self->onFinish(self, ZELAsyncWorkerLoop::kCode);
+        })
+        ->start();
+    return true;
+}
+
+bool ZELAsyncWorker::pause() {
+    int16_t expected = 1;
+    return loop_->state.compare_exchange_strong(expected, 2);
+}
+
+bool ZELAsyncWorker::resume() {
+    int16_t expected = 2;
+    return loop_->state.compare_exchange_strong(expected, 1);
+}
+
+bool ZELAsyncWorker::stop() {
+    int16_t s = loop_->state.load();
+    while (s == 1 || s == 2) {
+        if (loop_->state.compare_exchange_weak(s, 0)) return true;
+    }
+    return false;
+}
+
+int16_t ZELAsyncWorker::status() const { return loop_->state.load(); }
+
+void ZELAsyncWorker::onActionHandler(ZelObject* receiver, LvEventHandler handler) {
+    std::lock_guard<std::mutex> lk(loop_->mtx);
+    loop_->action = EHandlerEntry{ZELAsyncWorkerLoop::kCode, receiver, handler};
+}
+
+void ZELAsyncWorker::onFinishHandler(ZelObject* receiver, LvEventHandler handler) {
+    std::lock_guard<std::mutex> lk(loop_->mtx);
+    loop_->finish = EHandlerEntry{ZELAsyncWorkerLoop::kCode, receiver, handler};
+}
+
+void ZELAsyncWorker::onAct(ZelObject*, uint16_t value) { loop_->call(&ZELAsyncWorkerLoop::action, value); }
+
+void ZELAsyncWorker::onFinish(ZelObject*, uint16_t value) { loop_->call(&ZELAsyncWorkerLoop::finish, value); }
+
+}  // namespace zel

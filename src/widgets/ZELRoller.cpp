@@ -1,0 +1,220 @@
+#include "widgets/ZELRoller.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/AppRuntime.h"
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
+#include "base/IVariable.h"
+#include "type/TTable.h"
+#include "widgets/ENCODER.h"
+#include "widgets/ZELStyle.h"
+#include "widgets/ZELWidgetInfo.h"
+#include "widgets/internal/OptionTable.h"
+
+namespace zel {
+
+namespace {
+bool isTableVariable(IVariable* v) {
+    const uint8_t t = v ? v->type() : 0;
+    return t == 4 || t == 5 || t == 6;
+}
+}  // namespace
+
+ZELRoller::ZELRoller(IRuntime* runtime, ZELWidget* parent, const std::string& id) : ZELWidget(runtime, parent, id) {
+    setType(WidgetType::Roller);
+    lv_obj_t* o = lv_roller_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
+    setObj(o);
+    if (o) {
+        lv_obj_set_user_data(o, this);
+        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
+        lv_obj_add_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
+        lv_obj_add_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler, LV_EVENT_CLICKED, this);
+    }
+    util::ENCODER::showWidgetOutline(this);
+}
+
+ZELRoller::~ZELRoller() {
+    lv_obj_t* o = getObj();
+    if (o && lv_obj_is_valid(o)) {
+        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
+        lv_obj_remove_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler);
+        lv_obj_remove_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler);
+    }
+    widgets::internal::dropOptionTable(this, inner_);
+    inner_ = nullptr;
+}
+
+void ZELRoller::setOptions(const std::string& json, int index) {
+    inner_ = widgets::internal::lvRollerDDListSetupOptions(this, inner_, json);
+    setSelected(index, false);
+}
+
+data::TTable* ZELRoller::getData() const {
+    IVariable* v = getVariable();
+    if (isTableVariable(v)) return dynamic_cast<data::TTable*>(v);
+    return inner_;
+}
+
+int ZELRoller::getSelectedIndex() const { return getObj() ? lv_roller_get_selected(getObj()) : 0; }
+
+int ZELRoller::getOptionCnt() const { return getObj() ? lv_roller_get_option_cnt(getObj()) : 0; }
+
+std::string ZELRoller::getSelectedValue() const {
+    data::TTable* t = getData();
+    const int sel = getSelectedIndex();
+    if (!t || t->size() <= 0 || sel >= t->size()) return std::string();
+    return t->getValue(sel, 0);
+}
+
+std::string ZELRoller::getSelectedText() const {
+    data::TTable* t = getData();
+    return t ? t->getValue(getSelectedIndex(), 1) : std::string();
+}
+
+void ZELRoller::setSelected(int index, bool notify) {
+    lv_obj_t* o = getObj();
+    if (!o || index < 0 || index >= lv_roller_get_option_cnt(o)) return;
+    lv_roller_set_selected(o, static_cast<uint16_t>(index), LV_ANIM_ON);
+    last_ = static_cast<int16_t>(index);
+    if (!notify) return;
+    IVariable* v = getVariable();
+    if (isTableVariable(v)) {
+        if (auto* t = dynamic_cast<data::TTable*>(v)) t->setSelectedIndex(index, this);
+    } else if (v) {
+        v->setWith(this, getSelectedValue());
+    } else if (inner_) {
+        inner_->setSelectedIndex(index, this);
+    }
+    lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
+}
+
+void ZELRoller::onDataChanged(ZelObject* sender, IVariable* variable) {
+    if (!getObj() || sender == this || !variable) return;
+    if (isTableVariable(variable)) {
+        auto* t = dynamic_cast<data::TTable*>(variable);
+        if (!t) return;
+        int key = -1, label = -1;
+        t->getKeyLabelIndex(key, label);
+        std::vector<std::string> values;
+        if (label < 0 || !t->getColumnValues(t->getColumnName(label), values)) return;
+        std::string text;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i) text += "\n";
+            text += values[i];
+        }
+        lv_roller_set_options(getObj(), text.c_str(), LV_ROLLER_MODE_NORMAL);
+        const int sel = t->getSelectedIndex();
+        if (sel >= 0) setSelected(sel, false);
+        return;
+    }
+    data::TTable* t = getData();
+    if (!t) return;
+    const std::string text = variable->toStr(0);
+    for (int r = 0; r < t->size(); ++r) {
+        if (t->getValue(r, 0) == text) {
+            setSelected(r, false);
+            return;
+        }
+    }
+}
+
+void ZELRoller::lvRollerValueChangedEventHandler(lv_event_t* e) {
+    auto* r = static_cast<ZELRoller*>(lv_event_get_user_data(e));
+    if (!r || !r->getObj()) return;
+    const int i = lv_roller_get_selected(r->getObj());
+    const uint16_t code = static_cast<uint16_t>(lv_event_get_code(e));
+    LvEvent ev;
+    ev.target = r;
+    lv_obj_t* cur = lv_event_get_current_target(e);
+    ev.currentTarget = cur ? static_cast<ZELWidget*>(lv_obj_get_user_data(cur)) : nullptr;
+    ev.code = code;
+    ev.userData = lv_event_get_user_data(e);
+    ev.param = lv_event_get_param(e);
+    if (code == LV_EVENT_CLICKED) {
+        r->report(i, code, ev);
+        return;
+    }
+    if (code != LV_EVENT_VALUE_CHANGED || i == r->last_ || r->hasFlagBit(WidgetFlag::AwaitConfirm)) return;
+    if (!r->hasFlagBit(WidgetFlag::Confirm)) {
+        r->report(i, code, ev);
+        return;
+    }
+    IRuntime* rt = getRuntime();
+    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
+    IDialog* box = pages ? pages->getConfirmBox(r->priv()->confirmText) : nullptr;
+    if (!box) {
+        // Nobody can confirm: the pick does not happen.
+        r->setSelected(r->last_, false);
+        return;
+    }
+    // Armed before show(): a box may answer at once.
+    r->setFlagBit(WidgetFlag::AwaitConfirm, true);
+    r->holdBox(box);
+    box->onEventHandler(0, r, static_cast<LvEventHandler>(&ZELRoller::onConfirm));
+    box->onEventHandler(1, r, static_cast<LvEventHandler>(&ZELRoller::onConfirm));
+    box->show();
+}
+
+void ZELRoller::onConfirm(uint16_t key, LvEvent) {
+    forgetBox();
+    setFlagBit(WidgetFlag::AwaitConfirm, false);
+    if (!getObj()) return;
+    if (key != 0) {
+        LvEvent ev;
+        ev.target = this;
+        ev.currentTarget = this;
+        ev.code = LV_EVENT_VALUE_CHANGED;
+        report(lv_roller_get_selected(getObj()), LV_EVENT_VALUE_CHANGED, ev);
+    } else {
+        setSelected(last_, false);
+    }
+}
+
+void ZELRoller::report(int index, uint16_t code, const LvEvent& ev) {
+    if (code == LV_EVENT_VALUE_CHANGED) {
+        if (hasFlagBit(WidgetFlag::OpLog))
+            addOpLog("index change", "索引值" + std::to_string(last_) + " -> " + std::to_string(index));
+        const std::shared_ptr<bool> alive = aliveToken();
+        setSelected(index, true);
+        if (!*alive) return;
+    }
+    dispatchEvent(code, ev);
+}
+
+void ZELRoller::setMainArg(int x, int y, int w, int h, int, const std::string& json, int index, bool beep) {
+    setPos(x, y);
+    setSize(w, h);
+    if (!json.empty()) setOptions(json, index);
+    setFlagBit(WidgetFlag::Beep, beep);
+}
+
+ZELRoller* ZELRoller::setVisibleRowCount(int n) {
+    if (getObj()) lv_roller_set_visible_row_count(getObj(), static_cast<uint8_t>(n));
+    return this;
+}
+
+void ZELRoller::setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int opa, int borderWidth,
+                             int borderColour, int shadowWidth, int shadowColour) {
+    ZELWidget::setMainStyle(radius, bgColour, gradColour, gradDir, opa, borderWidth, borderColour, shadowWidth,
+                            shadowColour, 0);
+}
+
+void ZELRoller::setSelectedStyle(int radius, int bgColour, int gradColour, int gradDir, int opa) {
+    ZELWidget::setMainStyle(radius, bgColour, gradColour, gradDir, opa, 0, 0, 0, 0, 0x40000);
+}
+
+void ZELRoller::setFontStyle(int colour, int size, const std::string& family, int selColour, int selSize,
+                             const std::string& selFamily, int style, int selStyle) {
+    if (!family.empty()) {
+        if (void* f = getFont(size, family, style)) getStyle()->text->setFont(f, 0);
+        getStyle()->text->setColor(colour, 0);
+    }
+    if (!selFamily.empty()) {
+        if (void* f = getFont(selSize, selFamily, selStyle)) getStyle()->text->setFont(f, 0x40000);
+        getStyle()->text->setColor(selColour, 0x40000);
+    }
+}
+
+}  // namespace zel

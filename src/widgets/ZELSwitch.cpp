@@ -1,0 +1,151 @@
+#include "widgets/ZELSwitch.h"
+
+#include <memory>
+
+#include "base/AppRuntime.h"
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
+#include "base/IVariable.h"
+#include "widgets/ENCODER.h"
+
+namespace zel {
+
+namespace {
+constexpr uint16_t kValueChanged = LV_EVENT_VALUE_CHANGED;
+
+ZELWidget* widgetOfObj(lv_obj_t* obj) {
+    return obj ? static_cast<ZELWidget*>(lv_obj_get_user_data(obj)) : nullptr;
+}
+}  // namespace
+
+ZELSwitch::ZELSwitch(IRuntime* runtime, ZELWidget* parent, const std::string& id) : ZELWidget(runtime, parent, id) {
+    lv_obj_t* o = lv_switch_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
+    setObj(o);
+    setType(WidgetType::Switch);
+    if (o) {
+        lv_obj_set_user_data(o, this);
+        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
+        lv_obj_add_event_cb(o, &ZELSwitch::lvSwitchValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
+    }
+    util::ENCODER::showWidgetOutline(this);
+}
+
+ZELSwitch::~ZELSwitch() {
+    lv_obj_t* o = getObj();
+    if (o && lv_obj_is_valid(o)) {
+        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
+        lv_obj_remove_event_cb(o, &ZELSwitch::lvSwitchValueChangedEventHandler);
+    }
+}
+
+ZELSwitch* ZELSwitch::on() {
+    addState(LV_STATE_CHECKED);
+    return this;
+}
+
+ZELSwitch* ZELSwitch::off() {
+    clearState(LV_STATE_CHECKED);
+    return this;
+}
+
+ZELSwitch* ZELSwitch::toggle() { return isOn() ? off() : on(); }
+
+bool ZELSwitch::isOn() const { return hasState(LV_STATE_CHECKED); }
+
+void ZELSwitch::setMainArg(int x, int y, int w, int h, bool on, bool beep) {
+    setFlagBit(WidgetFlag::Beep, beep);
+    if (on) addState(LV_STATE_CHECKED);
+    ZELWidget::setMainArg(x, y, w, h);
+}
+
+ZELSwitch* ZELSwitch::setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int borderWidth,
+                                   int borderColour, int shadowWidth, int shadowColour) {
+    ZELWidget::setMainStyle(radius, bgColour, gradColour, gradDir, 255, borderWidth, borderColour, shadowWidth,
+                            shadowColour, 0x20000);
+    return this;
+}
+
+ZELSwitch* ZELSwitch::setIndicStyle(int radius, int bgColour, int gradColour, int gradDir, int borderWidth,
+                                    int borderColour, int shadowWidth, int shadowColour) {
+    ZELWidget::setMainStyle(radius, bgColour, gradColour, gradDir, 255, borderWidth, borderColour, shadowWidth,
+                            shadowColour, 0x20001);
+    return this;
+}
+
+ZELSwitch* ZELSwitch::setKnobStyle(int radius, int bgColour, int gradColour, int gradDir, int borderWidth,
+                                   int borderColour, int shadowWidth, int shadowColour) {
+    ZELWidget::setMainStyle(radius, bgColour, gradColour, gradDir, 255, borderWidth, borderColour, shadowWidth,
+                            shadowColour, 0x30000);
+    return this;
+}
+
+void ZELSwitch::onDataChanged(ZelObject* sender, IVariable* variable) {
+    if (!getObj() || !lv_obj_is_valid(getObj()) || sender == this || !variable) return;
+    const std::string text = variable->toStr(0);
+    if (text == "0" || text == "false")
+        off();
+    else
+        on();
+}
+
+void ZELSwitch::lvSwitchValueChangedEventHandler(lv_event_t* e) {
+    auto* sw = static_cast<ZELSwitch*>(lv_event_get_user_data(e));
+    if (!sw || sw->hasFlagBit(WidgetFlag::AwaitConfirm)) return;
+    LvEvent ev;
+    ev.target = sw;
+    ev.currentTarget = widgetOfObj(lv_event_get_current_target(e));
+    ev.code = kValueChanged;
+    if (!sw->hasFlagBit(WidgetFlag::Confirm)) {
+        sw->report(ev);
+        return;
+    }
+    IRuntime* rt = getRuntime();
+    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
+    IDialog* box = pages ? pages->getConfirmBox(sw->priv()->confirmText) : nullptr;
+    if (!box) {
+        // Nobody can confirm: the change does not happen.
+        sw->toggle();
+        return;
+    }
+    // Armed before show(): a box may answer at once.
+    sw->held_.clear();
+    sw->held_.push_back(ev);
+    sw->setFlagBit(WidgetFlag::AwaitConfirm, true);
+    sw->holdBox(box);
+    box->onEventHandler(0, sw, static_cast<LvEventHandler>(&ZELSwitch::onConfirm));
+    box->onEventHandler(1, sw, static_cast<LvEventHandler>(&ZELSwitch::onConfirm));
+    box->show();
+}
+
+void ZELSwitch::onConfirm(uint16_t key, LvEvent) {
+    forgetBox();
+    if (key != 0) {
+        const std::shared_ptr<bool> alive = aliveToken();
+        const std::vector<LvEvent> events = held_;
+        for (const LvEvent& ev : events) {
+            report(ev);
+            if (!*alive) return;
+        }
+    } else {
+        toggle();
+    }
+    setFlagBit(WidgetFlag::AwaitConfirm, false);
+}
+
+void ZELSwitch::report(const LvEvent& ev) {
+    const int on = isOn() ? 1 : 0;
+    if (hasFlagBit(WidgetFlag::OpLog))
+        addOpLog("switch", "开关值" + std::to_string(1 - on) + " -> " + std::to_string(on));
+    if (IVariable* v = getVariable()) v->setWith(this, on ? "1" : "0");
+    // Every handler hears the change as code 28, whatever it registered for.
+    const std::shared_ptr<bool> alive = aliveToken();
+    const size_t n = priv()->handlers.size();
+    for (size_t i = 0; i < n; ++i) {
+        const EHandlerEntry entry = priv()->handlers[i];
+        if (!entry.receiver || !entry.handler) continue;
+        (entry.receiver->*entry.handler)(kValueChanged, ev);
+        if (!*alive) return;
+    }
+}
+
+}  // namespace zel

@@ -1,0 +1,375 @@
+// test-labels: threads
+// The media player's interface end to end on real clips, played at their
+// own pace on the monotonic clock: the open checks, playback into the fake
+// display and audio sink, pause, seek, loop play, the sound and picture
+// calls, closes in every state, flushes and calls racing a close.
+#ifndef ZEL_NO_PLAYER
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "board/support/BoardTest.h"
+#include "board/support/WavFile.h"
+#include "mi_fake.h"
+#include "player_internal.h"
+#include "zel_av_binder.h"
+#include "zel_mediagen.h"
+
+namespace {
+
+using zel_board_test::BoardTest;
+
+std::string media(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
+
+// The numbers of the pictures handed to the display, read from each one on
+// its way through the scaler.
+std::mutex g_shownMutex;
+std::vector<int> g_shown;
+
+int recordingScale(SwsContext* c, const uint8_t* const src[], const int stride[], int y, int h, uint8_t* const dst[],
+                   const int dstStride[]) {
+    {
+        std::lock_guard<std::mutex> lock(g_shownMutex);
+        g_shown.push_back(zel_media_picture_number(src[0], stride[0], 320, h));
+    }
+    return sws_scale(c, src, stride, y, h, dst, dstStride);
+}
+
+std::vector<int> shown() {
+    std::lock_guard<std::mutex> lock(g_shownMutex);
+    return g_shown;
+}
+
+class Api : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        kernel().emulateSysfs();
+        zel_av_bind();
+        for (int i = 0; i < MM_PLAYER_CHANNELS; i++) saved_[i] = g_opts_arr[i];
+        savedScale_ = dl_sws_scale;
+        dl_sws_scale = recordingScale;
+        g_shown.clear();
+        mi_fake_ao_paced(1);
+    }
+    void TearDown() override {
+        {
+            zel_test::StdoutCapture quiet;
+            for (int ch = 0; ch < MM_PLAYER_CHANNELS; ch++) mm_player_close(ch);
+        }
+        dl_sws_scale = savedScale_;
+        for (int i = 0; i < MM_PLAYER_CHANNELS; i++) g_opts_arr[i] = saved_[i];
+        mi_fake_ao_paced(0);
+        BoardTest::TearDown();
+    }
+    int open(const std::string& path, int ch = 0, uint16_t w = 800, uint16_t h = 480, std::string* out = nullptr) {
+        zel_test::StdoutCapture cap;
+        const int rc = mm_player_open(path.c_str(), 0, 0, w, h, ch);
+        if (out) *out = cap.take();
+        return rc;
+    }
+    int status(int ch = 0) {
+        zel_test::StdoutCapture quiet;
+        return mm_player_get_status(ch);
+    }
+    bool waitStatus(int bits, int ch = 0) {
+        return zel_test::waitFor([&] { return (status(ch) & bits) == bits; }, std::chrono::seconds(30));
+    }
+    MmPlayOptions saved_[MM_PLAYER_CHANNELS];
+    decltype(dl_sws_scale) savedScale_;
+};
+
+TEST_F(Api, OpenChecks) {
+    struct Case {
+        uint16_t w, h;
+        int rc;
+        const char* line;
+        int outW, outH;
+    } cases[] = {
+        {100, 480, 0, "[zel error]set width must be in [128, 1920]", 128, 480},
+        {2000, 480, 0, "[zel error]set width must be in [128, 1920]", 1920, 480},
+        {800, 1200, 0, "[zel error]set height must be in [64, 1080]", 800, 1080},
+        {0, 480, -1, "input parameter check error!", 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(open(media("video.nut"), 0, c.w, c.h, &out), c.rc) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        if (c.rc == 0) {
+            EXPECT_NE(out.find("[zel info]set out width/height = [" + std::to_string(c.outW) + " " +
+                               std::to_string(c.outH) + "]"),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find("RADORUZO_VERSION"), std::string::npos);
+            // A second open of the channel leaves the first playing.
+            std::string again;
+            EXPECT_EQ(open(media("av.nut"), 0, 800, 480, &again), -1);
+            EXPECT_NE(again.find("input parameter check error!"), std::string::npos);
+            EXPECT_NE(g_mmplayerArr[0], nullptr);
+            zel_test::StdoutCapture quiet;
+            EXPECT_EQ(mm_player_close(0), 0);
+        }
+    }
+    g_opts_arr[0].video_rotate = 1;
+    std::string out;
+    ASSERT_EQ(open(media("video.nut"), 0, 800, 480, &out), 0);
+    EXPECT_NE(out.find("[zel info]set out width/height = [480 800]"), std::string::npos) << out;
+    EXPECT_EQ(open(media("video.nut"), 4), -1) << "no channel 4";
+    EXPECT_EQ(open(media("missing.nut"), 1), -1);
+    EXPECT_EQ(g_mmplayerArr[1], nullptr) << "a failed open leaves nothing behind";
+}
+
+TEST_F(Api, PlaysTheClipToItsEnd) {
+    ASSERT_EQ(open(media("av.nut")), 0);
+    ASSERT_TRUE(waitStatus(0x3));
+    std::vector<int> got = shown();
+    ASSERT_GE(got.size(), 50u);
+    for (int i = 0; i < 50; i++) EXPECT_EQ(got[i], i) << "picture " << i;
+    for (size_t i = 50; i < got.size(); i++) EXPECT_EQ(got[i], 49) << "only the last is handed over again";
+    EXPECT_LE(got.size(), 51u);
+    EXPECT_TRUE(zel_test::waitFor([] { return mi_fake_ao_sink_size() + 2228 >= 192000; }));
+    EXPECT_NEAR(double(mi_fake_ao_sink_size()), 2.0 * 96000, 2228);
+    double pos = 0, duration = 0;
+    int posRc, durRc;
+    {
+        zel_test::StdoutCapture quiet;
+        posRc = mm_player_getposition(&pos, 0);
+        durRc = mm_player_getduration(&duration, 0);
+    }
+    EXPECT_EQ(posRc, 0);
+    EXPECT_EQ(durRc, 0);
+    EXPECT_NEAR(duration, 2.0, 0.05);
+    EXPECT_NEAR(pos, duration, 0.1);
+    int w = 0, h = 0, fps = 0, frames = -1;
+    mm_player_get_video_size(&w, &h, &fps, &frames, 0);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    EXPECT_EQ(fps, 25);
+    EXPECT_EQ(frames, int(g_mmplayerArr[0]->video_track->nb_frames));
+}
+
+TEST_F(Api, VideoOnlyShowsEveryPictureAndAudioOnlySounds) {
+    ASSERT_EQ(open(media("video.nut")), 0);
+    ASSERT_TRUE(waitStatus(0x3));
+    std::vector<int> got = shown();
+    ASSERT_GE(got.size(), 50u);
+    for (int i = 0; i < 50; i++) EXPECT_EQ(got[i], i);
+    {
+        zel_test::StdoutCapture quiet;
+        mm_player_close(0);
+    }
+    ASSERT_EQ(open(media("audio.nut")), 0);
+    ASSERT_TRUE(waitStatus(0x3));
+    EXPECT_TRUE(zel_test::waitFor([] { return mi_fake_ao_sink_size() + 2228 >= 192000; }));
+}
+
+TEST_F(Api, PauseSeekWhilePausedAndResume) {
+    ASSERT_EQ(open(media("av.nut")), 0);
+    ASSERT_TRUE(zel_test::waitFor([] { return shown().size() >= 10; }));
+    int first, second;
+    {
+        zel_test::StdoutCapture quiet;
+        first = mm_player_pause(0);
+        second = mm_player_pause(0);
+    }
+    ASSERT_EQ(first, 0);
+    EXPECT_EQ(second, -1) << "already paused";
+    ASSERT_TRUE(waitStatus(MM_STATUS_USER_PAUSED | MM_STATUS_AUDIO_OUT_PAUSED));
+    const size_t before = shown().size();
+    {
+        zel_test::StdoutCapture quiet;
+        first = mm_player_seek(0, -1000);
+    }
+    ASSERT_EQ(first, 0);
+    // Exactly one new picture, then paused again.
+    ASSERT_TRUE(zel_test::waitFor([&] { return shown().size() == before + 1 && atomic_load(&g_mmplayerArr[0]->pause_on); }));
+    const size_t paused = shown().size();
+    {
+        zel_test::StdoutCapture quiet;
+        first = mm_player_resume(0);
+        second = mm_player_resume(0);
+    }
+    ASSERT_EQ(first, 0);
+    EXPECT_EQ(second, -1) << "not paused";
+    ASSERT_TRUE(waitStatus(0x3));
+    // Playing goes on from the start the seek chose, to the end.
+    std::vector<int> after = shown();
+    after.erase(after.begin(), after.begin() + paused);
+    EXPECT_NE(std::find(after.begin(), after.end(), 0), after.end());
+    EXPECT_EQ(after.back(), 49);
+    EXPECT_EQ(mi_fake_calls("MI_AO_PauseChn"), 1u);
+    EXPECT_EQ(mi_fake_calls("MI_AO_ResumeChn"), 1u);
+}
+
+TEST_F(Api, LoopPlayStartsAgain) {
+    g_opts_arr[0].play_mode = 1;
+    ASSERT_EQ(open(media("video.nut")), 0);
+    ASSERT_TRUE(zel_test::waitFor([] {
+        std::vector<int> s = shown();
+        for (size_t i = 1; i < s.size(); i++)
+            if (s[i] == 0 && s[i - 1] >= 48) return true;
+        return false;
+    }, std::chrono::seconds(30)));
+    EXPECT_NE(status() & MM_STATUS_LOOP_MODE, 0);
+}
+
+TEST_F(Api, CallsOnAnOpenChannel) {
+    ASSERT_EQ(open(media("av.nut")), 0);
+    zel_test::StdoutCapture quiet;
+    // Volume and mute.
+    MI_S32 db = 0;
+    int muted = 0;
+    EXPECT_EQ(mm_player_set_volumn(0, 0), 0);
+    mi_fake_ao_volume(0, &db, &muted);
+    EXPECT_EQ(db, -60);
+    EXPECT_EQ(muted, 1);
+    EXPECT_EQ(mm_player_getmute(), 1);
+    EXPECT_EQ(mm_player_set_volumn(100, 0), 0);
+    mi_fake_ao_volume(0, &db, &muted);
+    EXPECT_EQ(db, 30);
+    EXPECT_EQ(muted, 0);
+    mi_fake_fail("MI_AO_SetVolume", 1, MI_AO_ERR_NOT_ENABLED);
+    EXPECT_EQ(mm_player_set_volumn(0, 0), -1) << "the device refused";
+    EXPECT_EQ(mm_player_getmute(), 0) << "unchanged";
+    EXPECT_EQ(mm_player_set_mute(1, 0), 0);
+    EXPECT_NE(status() & MM_STATUS_MUTED, 0);
+    // Seeks within the source.
+    EXPECT_EQ(mm_player_seek(0, -1000), 0);
+    EXPECT_EQ(atomic_load(&g_mmplayerArr[0]->seek_target), 0);
+    ASSERT_TRUE(zel_test::waitFor([] { return atomic_load(&g_mmplayerArr[0]->seek_pending) == 0; }));
+    EXPECT_EQ(mm_player_seek2time(0, 1e9), 0);
+    EXPECT_EQ(atomic_load(&g_mmplayerArr[0]->seek_target), g_mmplayerArr[0]->demuxer->duration);
+    // Snapshots, intercut files, paths.
+    EXPECT_EQ(mm_player_save_pic("", 0), 0);
+    EXPECT_EQ(mm_player_save_pic(full("/shot.jpg").c_str(), 0), 1);
+    const std::string longPath(300, 'a');
+    EXPECT_EQ(mm_player_save_pic(longPath.c_str(), 0), -1);
+    EXPECT_EQ(mm_player_intercut_wav(longPath.c_str(), 0), -1);
+    zel_board_test::WavSpec spec;
+    spec.rate = 48000;
+    zel_board_test::writeWav(full("/cut.wav"), spec);
+    EXPECT_EQ(mm_player_intercut_wav(full("/cut.wav").c_str(), 0), 44);
+    // Windows.
+    EXPECT_EQ(mm_player_set_window(0, 0, 4, 100, 0), -1);
+    EXPECT_EQ(mm_player_set_window(0, 0, 100, 100, 0), -1) << "no scaler";
+    EXPECT_EQ(mm_player_switch_file(0), 0);
+    EXPECT_NE(status() & MM_STATUS_SWITCH_FILE, 0);
+    EXPECT_EQ(mm_player_flush_buffer(0), 0);
+}
+
+TEST_F(Api, CallsOnClosedChannels) {
+    zel_test::StdoutCapture cap;
+    EXPECT_EQ(mm_player_close(0), -1);
+    EXPECT_NE(cap.take().find("[zel warn]mm_player has been closed!"), std::string::npos);
+    double v = 0;
+    EXPECT_EQ(mm_player_getposition(&v, 0), -1);
+    EXPECT_TRUE(std::isnan(v));
+    EXPECT_EQ(mm_player_pause(0), -1);
+    EXPECT_EQ(mm_player_get_status(0), -1);
+    EXPECT_EQ(mm_player_set_volumn(50, 0), -1);
+    EXPECT_EQ(mm_player_flush_buffer(0), -1);
+    EXPECT_EQ(mm_player_close(4), -1);
+    EXPECT_EQ(mm_player_save_pic("/tmp/x.jpg", 0), -1);
+    int w = 7, h = 7, f = 7, n = 7;
+    mm_player_get_video_size(&w, &h, &f, &n, 0);
+    EXPECT_EQ(w + h + f + n, 0);
+    // A closed channel's port still enabled is disabled by hide.
+    MI_DISP_EnableInputPort(0, 3);
+    EXPECT_EQ(mm_player_flush_screen(1, 3), 0);
+    EXPECT_EQ(mi_fake_disp_port_enabled(0, 3), 0);
+}
+
+TEST_F(Api, IgnoreAudioKeepsOneChannelSounding) {
+    ASSERT_EQ(open(media("av.nut"), 0), 0);
+    ASSERT_EQ(open(media("video.nut"), 1, 320, 240), 0);
+    EXPECT_EQ(atomic_load(&g_mmplayerArr[1]->ignore_audio), 1) << "channels 1-3 start ignoring audio";
+    mm_player_ignore_audio(0, 2);
+    EXPECT_EQ(atomic_load(&g_mmplayerArr[0]->ignore_audio), 1);
+    EXPECT_EQ(atomic_load(&g_mmplayerArr[1]->ignore_audio), 1);
+    mm_player_ignore_audio(0, 0);
+    EXPECT_EQ(atomic_load(&g_mmplayerArr[0]->ignore_audio), 0);
+}
+
+TEST_F(Api, ClosesInEveryState) {
+    for (int state = 0; state < 4; state++) {
+        ASSERT_EQ(open(media("av.nut")), 0);
+        if (state == 1) {
+            ASSERT_TRUE(zel_test::waitFor([] { return shown().size() >= 3; }));
+        }
+        if (state == 2) {
+            zel_test::StdoutCapture quiet;
+            ASSERT_TRUE(zel_test::waitFor([] { return shown().size() >= 3; }));
+            ASSERT_EQ(mm_player_pause(0), 0);
+        }
+        if (state == 3) {
+            ASSERT_TRUE(zel_test::waitFor([] { return shown().size() >= 3; }));
+            zel_test::StdoutCapture quiet;
+            EXPECT_EQ(mm_player_flush_buffer(0), 0);
+        }
+        zel_test::StdoutCapture cap;
+        EXPECT_EQ(mm_player_close(0), 0);
+        const std::string out = cap.take();
+        EXPECT_NE(out.find("video play thread exit"), std::string::npos) << state;
+        EXPECT_NE(out.find("audio play thread exit"), std::string::npos) << state;
+        EXPECT_EQ(g_mmplayerArr[0], nullptr);
+    }
+}
+
+TEST_F(Api, CallsRacingOpenAndClose) {
+    std::atomic<bool> done{false};
+    // One capture for the whole race: the caller thread prints too.
+    zel_test::StdoutCapture quiet;
+    std::thread caller([&] {
+        double v;
+        int a, b, c, d;
+        while (!done.load()) {
+            mm_player_get_status(0);
+            mm_player_getposition(&v, 0);
+            mm_player_set_volumn(50, 0);
+            mm_player_set_mute(0, 0);
+            mm_player_switch_file(0);
+            mm_player_get_video_size(&a, &b, &c, &d, 0);
+            mm_player_get_data_addr(0);
+            mm_player_ignore_audio(0, 0);
+            mm_player_flush(0, 0);
+            mm_player_save_pic("", 0);
+            mm_player_flush_buffer(0);
+        }
+    });
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(mm_player_open(media("av.nut").c_str(), 0, 0, 800, 480, 0), 0);
+        mm_player_close(0);
+    }
+    done = true;
+    caller.join();
+}
+
+TEST_F(Api, SnapshotWhilePlayingAtTheDecodedSize) {
+    ASSERT_EQ(open(media("video.nut")), 0);
+    const std::string path = full("/snap.jpg");
+    {
+        zel_test::StdoutCapture quiet;
+        ASSERT_EQ(mm_player_save_pic(path.c_str(), 0), 1);
+    }
+    ASSERT_TRUE(zel_test::waitFor([&] { return atomic_load(&g_mmplayerArr[0]->snapshot_request) == 0; }));
+    AVFormatContext* ic = nullptr;
+    ASSERT_EQ(avformat_open_input(&ic, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(ic, nullptr), 0);
+    EXPECT_EQ(ic->streams[0]->codecpar->width, 320);
+    EXPECT_EQ(ic->streams[0]->codecpar->height, 240);
+    avformat_close_input(&ic);
+}
+
+}  // namespace
+#endif
