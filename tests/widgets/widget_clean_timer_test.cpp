@@ -233,8 +233,15 @@ TEST_F(WidgetBaseII, ATurnedScreenIsDrawnAndTouchedWhereItShows) {
     ZELWidget::rotateScreen(90, 32, 32);
     lv_obj_invalidate(lv_scr_act());
     const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
-    EXPECT_TRUE(f.all({48, 0, 63, 15}, 0xC00000)) << "the top-left corner turned to the top-right";
-    EXPECT_NE(f.rgb(8, 8), 0xC00000u);
+    // What the widget holds (a caption) may show on it: count its colour.
+    auto red = [&](const lv_area_t& a) {
+        int n = 0;
+        for (lv_coord_t y = a.y1; y <= a.y2; ++y)
+            for (lv_coord_t x = a.x1; x <= a.x2; ++x) n += f.rgb(x, y) == 0xC00000u;
+        return n;
+    };
+    EXPECT_GT(red({48, 0, 63, 15}), 16 * 16 / 2) << "the top-left corner turned to the top-right";
+    EXPECT_EQ(red({0, 0, 15, 15}), 0);
     zel::lvkit::Recorder rec;
     rec.setCodes({LV_EVENT_CLICKED});
     rec.attach(o);

@@ -356,6 +356,10 @@ void objDrawEvent(lv_event_t* e);
 // transform_width / transform_height (shrunk when negative); children,
 // layout and hit testing keep the outer box.
 lv_area_t objDrawBox(const lv_obj_t* obj);
+// A draw-part record for part `part` of `class_p`'s type `type`, drawn
+// through `ctx`; everything else empty.
+void drawPartInit(lv_obj_draw_part_dsc_t* d, lv_draw_ctx_t* ctx, const lv_obj_class_t* class_p, uint32_t type,
+                  uint32_t part);
 // Through an object's zoom and turn: a screen point back into its own
 // frame (hit testing), an area of its frame out to what holds it
 // (invalidation). False, unchanged, when it has neither.

@@ -14,6 +14,8 @@ constexpr uint32_t kBorderColor = 0xFFD0D4D9u;
 constexpr uint32_t kPressedColor = 0xFFE3E6EAu;
 constexpr uint32_t kFocusColor = 0xFF1E88E5u;
 constexpr uint32_t kScrollbarColor = 0xFF9AA0A6u;
+constexpr uint32_t kBarTrackColor = 0xFFDCE1E6u;
+constexpr uint32_t kAccentColor = 0xFF2196F3u;
 
 struct Theme {
     bool ready = false;
@@ -23,6 +25,8 @@ struct Theme {
     lv_style_t focusKey{};
     lv_style_t scrollbar{};
     lv_style_t bar{};          // bars and sliders: animated value changes
+    lv_style_t barTrack{};     // a bar's or slider's rounded track
+    lv_style_t barIndicator{}; // its filled part in the accent colour
     lv_style_t knobPressed{};  // a slider's knob grows while pressed
     lv_style_t arc{};          // arc widths of the background and indicator
     lv_style_t transp{};       // labels and images: no box of their own
@@ -86,6 +90,14 @@ void build(Theme& t) {
     lv_style_set_pad_bottom(&t.scrollbar, 3);
     lv_style_init(&t.bar);
     lv_style_set_anim_time(&t.bar, 200);
+    lv_style_init(&t.barTrack);
+    lv_style_set_bg_color(&t.barTrack, color(kBarTrackColor));
+    lv_style_set_bg_opa(&t.barTrack, LV_OPA_COVER);
+    lv_style_set_radius(&t.barTrack, 0x7FFF);
+    lv_style_init(&t.barIndicator);
+    lv_style_set_bg_color(&t.barIndicator, color(kAccentColor));
+    lv_style_set_bg_opa(&t.barIndicator, LV_OPA_COVER);
+    lv_style_set_radius(&t.barIndicator, 0x7FFF);
 
     lv_style_init(&t.knobPressed);
     lv_style_set_transform_width(&t.knobPressed, 3);
@@ -224,6 +236,8 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
     } else if (lv_obj_has_class(obj, &lv_bar_class)) {
         add(obj, &g_theme.bar, LV_PART_MAIN);
+        add(obj, &g_theme.barTrack, LV_PART_MAIN);
+        add(obj, &g_theme.barIndicator, LV_PART_INDICATOR);
         if (lv_obj_has_class(obj, &lv_slider_class))
             add(obj, &g_theme.knobPressed, LV_PART_KNOB | LV_STATE_PRESSED);
     } else if (lv_obj_has_class(obj, &lv_label_class) || lv_obj_has_class(obj, &lv_img_class)) {
@@ -246,6 +260,8 @@ void themeDeinit() {
     lv_style_reset(&g_theme.focusKey);
     lv_style_reset(&g_theme.scrollbar);
     lv_style_reset(&g_theme.bar);
+    lv_style_reset(&g_theme.barTrack);
+    lv_style_reset(&g_theme.barIndicator);
     lv_style_reset(&g_theme.knobPressed);
     lv_style_reset(&g_theme.arc);
     lv_style_reset(&g_theme.transp);

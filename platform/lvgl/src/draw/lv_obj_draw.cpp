@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace zel::lv {
 namespace {
@@ -62,7 +63,50 @@ lv_coord_t baseExtDrawSize(const lv_obj_t* obj) {
     return s;
 }
 
+// Draw-part types of the base object.
+constexpr uint32_t kObjPartRectangle = 0;
+constexpr uint32_t kObjPartBorderPost = 1;
+constexpr uint32_t kObjPartScrollbar = 2;
+
+// A rectangle between DRAW_PART_BEGIN and DRAW_PART_END: drawn with the
+// descriptor and area as the handlers leave them.
+void drawRectPart(lv_obj_t* obj, lv_draw_ctx_t* ctx, uint32_t type, uint32_t part, lv_draw_rect_dsc_t* dsc,
+                  lv_area_t* area) {
+    ObjRef ref(obj);
+    lv_obj_draw_part_dsc_t pd;
+    drawPartInit(&pd, ctx, &lv_obj_class, type, part);
+    pd.rect_dsc = dsc;
+    pd.draw_area = area;
+    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &pd);
+    if (!ref.usable()) return;
+    lv_draw_rect(ctx, dsc, area);
+    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &pd);
+}
+
+// The SCROLLBAR part over the areas the scroll state shows.
+void drawScrollbars(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
+    lv_area_t hor, ver;
+    lv_obj_get_scrollbar_area(obj, &hor, &ver);
+    for (lv_area_t* a : {&hor, &ver}) {
+        if (a->x2 < a->x1 || a->y2 < a->y1) continue;
+        lv_draw_rect_dsc_t dsc;
+        lv_obj_init_draw_rect_dsc(obj, LV_PART_SCROLLBAR, &dsc);
+        ObjRef ref(obj);
+        drawRectPart(obj, ctx, kObjPartScrollbar, LV_PART_SCROLLBAR, &dsc, a);
+        if (!ref.usable()) return;
+    }
+}
+
 }  // namespace
+
+void drawPartInit(lv_obj_draw_part_dsc_t* d, lv_draw_ctx_t* ctx, const lv_obj_class_t* class_p, uint32_t type,
+                  uint32_t part) {
+    std::memset(d, 0, sizeof *d);
+    d->draw_ctx = ctx;
+    d->class_p = class_p;
+    d->type = type;
+    d->part = part;
+}
 
 void objDrawEvent(lv_event_t* e) {
     lv_obj_t* obj = e->current_target;
@@ -80,20 +124,24 @@ void objDrawEvent(lv_event_t* e) {
         lv_obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &dsc);
         // A border drawn after the children is left for DRAW_POST.
         if (num(obj, LV_PART_MAIN, PROP_BORDER_POST)) dsc.border_opa = LV_OPA_TRANSP;
-        const lv_area_t box = objDrawBox(obj);
-        lv_draw_rect(static_cast<lv_draw_ctx_t*>(e->param), &dsc, &box);
+        lv_area_t box = objDrawBox(obj);
+        drawRectPart(obj, static_cast<lv_draw_ctx_t*>(e->param), kObjPartRectangle, LV_PART_MAIN, &dsc, &box);
         break;
     }
     case LV_EVENT_DRAW_POST: {
-        if (!num(obj, LV_PART_MAIN, PROP_BORDER_POST)) break;
-        lv_draw_rect_dsc_t dsc;
-        lv_obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &dsc);
-        dsc.bg_opa = LV_OPA_TRANSP;
-        dsc.outline_opa = LV_OPA_TRANSP;
-        dsc.shadow_opa = LV_OPA_TRANSP;
-        dsc.bg_img_opa = LV_OPA_TRANSP;
-        const lv_area_t box = objDrawBox(obj);
-        lv_draw_rect(static_cast<lv_draw_ctx_t*>(e->param), &dsc, &box);
+        auto* ctx = static_cast<lv_draw_ctx_t*>(e->param);
+        ObjRef ref(obj);
+        if (num(obj, LV_PART_MAIN, PROP_BORDER_POST)) {
+            lv_draw_rect_dsc_t dsc;
+            lv_obj_init_draw_rect_dsc(obj, LV_PART_MAIN, &dsc);
+            dsc.bg_opa = LV_OPA_TRANSP;
+            dsc.outline_opa = LV_OPA_TRANSP;
+            dsc.shadow_opa = LV_OPA_TRANSP;
+            dsc.bg_img_opa = LV_OPA_TRANSP;
+            lv_area_t box = objDrawBox(obj);
+            drawRectPart(obj, ctx, kObjPartBorderPost, LV_PART_MAIN, &dsc, &box);
+        }
+        if (ref.usable()) drawScrollbars(obj, ctx);
         break;
     }
     default:

@@ -10,6 +10,12 @@ void barConstructor(const lv_obj_class_t*, lv_obj_t* obj) {
     lv_obj_clear_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS | LV_OBJ_FLAG_SCROLLABLE);
 }
 
+void barEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
+    classEventBase(class_p, e);
+    if (e->deleted || e->code != LV_EVENT_DRAW_MAIN) return;
+    barDrawMain(e->current_target, static_cast<lv_draw_ctx_t*>(e->param));
+}
+
 void animValue(void* var, int32_t v) {
     BarExt* b = barExt(static_cast<lv_obj_t*>(var));
     if (b == nullptr) return;
@@ -67,7 +73,7 @@ BarExt* barOrWarn(const lv_obj_t* obj, const char* func) {
 extern "C" {
 
 const lv_obj_class_t lv_bar_class = {
-    &lv_obj_class, barConstructor, nullptr, nullptr, 260, 13, ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT,
+    &lv_obj_class, barConstructor, nullptr, barEvent, 260, 13, ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT,
     "lv_bar", makeBarExt,
 };
 

@@ -45,6 +45,10 @@ struct SpinnerExt : ArcExt {
 };
 
 BarExt* barExt(const lv_obj_t* obj);
+// The bar's (and slider's) indicator: its area for the drawn value (false:
+// none, e.g. an empty range) and its drawing after the background.
+bool barIndicatorArea(lv_obj_t* obj, lv_area_t* out);
+void barDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
 ArcExt* arcExt(const lv_obj_t* obj);
 
 // A clamp that tolerates min > max: the result is then min.
