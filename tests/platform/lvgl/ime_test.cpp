@@ -168,4 +168,32 @@ TEST_F(Ime, WithoutTextAreaKeysOnlyBeepAndDeletionCancels) {
     set_open_ime_once(false);
 }
 
+TEST_F(Ime, GroupFocusMovesKeepTheFieldFocused) {
+    lv_group_t* g = lv_group_create();
+    lv_obj_t* other = lv_textarea_create(lv_scr_act());
+    lv_group_add_obj(g, ta);
+    lv_group_add_obj(g, other);
+    lv_group_focus_obj(ta);
+    zel_ime_set_ta(ta);
+    Recorder rec;
+    rec.setCodes({LV_EVENT_FOCUSED, LV_EVENT_DEFOCUSED});
+    rec.attach(ta);
+    rec.attach(keys());
+    zel_ime_group_add(g);
+    EXPECT_EQ(lv_group_get_focused(g), keys());
+    EXPECT_TRUE(lv_group_get_editing(g));
+    EXPECT_EQ(rec.codesOf(ta), std::vector<lv_event_code_t>{});
+    // Focused, then told again as edit mode starts.
+    EXPECT_GE(rec.codesOf(keys()).size(), 1u);
+    EXPECT_EQ(rec.codesOf(keys()).front(), LV_EVENT_FOCUSED);
+    EXPECT_TRUE(lv_obj_has_state(ta, LV_STATE_FOCUSED));
+    lv_group_focus_obj(ta);
+    EXPECT_EQ(rec.codesOf(ta), std::vector<lv_event_code_t>{}) << "no FOCUSED on the way back";
+    zel_ime_group_remove();
+    EXPECT_EQ(lv_obj_get_group(keys()), nullptr);
+    EXPECT_EQ(lv_obj_get_group(ta), g);
+    lv_group_focus_obj(other);
+    EXPECT_EQ(rec.codesOf(ta), std::vector<lv_event_code_t>{LV_EVENT_DEFOCUSED}) << "other moves as usual";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // attached text area through its pre-input hook. Showing, hiding and
 // placing it are the callers'.
 #include "lv_internal.h"
+#include "indev/lv_indev_internal.h"
 #include "widgets/lv_textarea_internal.h"
 
 #include <string>
@@ -157,6 +158,15 @@ void onObjDeletedIme(lv_obj_t* obj) {
     if (g_ime.obj.obj == obj) g_ime.obj = ObjRef(nullptr);
 }
 
+bool isImeArea(const lv_obj_t* o) { return o != nullptr && g_ime.obj.usable() && o->parent == g_ime.obj.obj; }
+
+// A focus move between the attached text area and the IME's own areas
+// leaves the text area focused: it gets neither DEFOCUSED nor FOCUSED.
+bool imeFocusFilter(lv_obj_t* obj, lv_event_code_t, lv_obj_t* other) {
+    if (!g_ime.ta.usable() || obj != g_ime.ta.obj) return true;
+    return !isImeArea(other);
+}
+
 lv_obj_t* makeArea(lv_obj_t* parent) {
     lv_obj_t* a = lv_btnmatrix_create(parent);
     lv_obj_clear_flag(a, LV_OBJ_FLAG_CLICK_FOCUSABLE);
@@ -173,6 +183,7 @@ extern "C" {
 lv_obj_t* zel_ime_get_def(void) {
     if (g_ime.obj.usable()) return g_ime.obj.obj;
     addDeleteHook(onObjDeletedIme);
+    setFocusFilter(imeFocusFilter);
     lv_obj_t* scr = lv_scr_act();
     if (scr == nullptr) return nullptr;
     // The areas are group-default classes; they join no group here.

@@ -50,15 +50,21 @@ lv_indev_t* actIndev() { return lv_indev_get_act(); }
 
 // Moves the focus to `next` (a member of g): DEFOCUSED to the old object
 // (unless `skipOld`, for an object on its way out), then FOCUSED to the new.
+zel::lv::FocusFilter g_focusFilter = nullptr;
+
+bool focusEventWanted(lv_obj_t* obj, lv_event_code_t code, lv_obj_t* other) {
+    return g_focusFilter == nullptr || g_focusFilter(obj, code, other);
+}
+
 void focusTo(lv_group_t* g, lv_obj_t* next, bool skipOld = false) {
     lv_obj_t* old = g->focus;
-    if (old != nullptr && old != next && !skipOld) {
+    if (old != nullptr && old != next && !skipOld && focusEventWanted(old, LV_EVENT_DEFOCUSED, next)) {
         lv_event_send(old, LV_EVENT_DEFOCUSED, actIndev());
         // The handler may have rearranged the group or deleted `next`.
         if (!inGroup(g, next)) return;
     }
     g->focus = next;
-    lv_event_send(next, LV_EVENT_FOCUSED, actIndev());
+    if (focusEventWanted(next, LV_EVENT_FOCUSED, old)) lv_event_send(next, LV_EVENT_FOCUSED, actIndev());
 }
 
 // The next focusable object after the focused one in direction `dir`
@@ -122,6 +128,9 @@ void onObjDeleted(lv_obj_t* obj) { removeObj(obj, true); }
 }  // namespace
 
 namespace zel::lv {
+
+void setFocusFilter(FocusFilter filter) { g_focusFilter = filter; }
+
 
 void groupJoinDefault(lv_obj_t* obj) {
     if (g_default == nullptr || obj->parent == nullptr) return;

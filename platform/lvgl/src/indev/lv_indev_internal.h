@@ -52,6 +52,13 @@ void scrollThrowStep(ScrollProc& s, const lv_indev_drv_t* drv);
 // point) animated, and the device lets go of the object.
 void scrollStop(ScrollProc& s);
 
+// Asked before a group's focus move sends `code` (DEFOCUSED to the object
+// losing the focus, FOCUSED to the one taking it) to `obj`; `other` is the
+// object on the other side of the move. False: that event is not sent.
+// NULL (the default) sends both.
+using FocusFilter = bool (*)(lv_obj_t* obj, lv_event_code_t code, lv_obj_t* other);
+void setFocusFilter(FocusFilter filter);
+
 // True when `p` is a registered input device (event params may be anything).
 bool indevIsKnown(const void* p);
 // The pointer (or button) device an input event came from; nullptr for
