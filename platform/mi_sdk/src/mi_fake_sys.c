@@ -147,7 +147,12 @@ FAKE_API MI_S32 MI_SYS_Mmap(MI_PHY phys, MI_U32 size, void** virt, MI_BOOL cache
 
 FAKE_API MI_S32 MI_SYS_Munmap(void* virt, MI_U32 size)
 {
-    MI_S32 rc = fake_begin("MI_SYS_Munmap", "0x%llx, %u", (unsigned long long)fake_mem_phys(virt), size);
+    /* The block list is read under the fake's lock: other threads free
+     * blocks while this one logs its call. */
+    fake_lock();
+    const MI_PHY phys = fake_mem_phys(virt);
+    fake_end();
+    MI_S32 rc = fake_begin("MI_SYS_Munmap", "0x%llx, %u", (unsigned long long)phys, size);
     if (rc == 0 && fake_mem_phys(virt) == 0)
         rc = ERR_ILLEGAL;
     fake_end();
@@ -156,7 +161,10 @@ FAKE_API MI_S32 MI_SYS_Munmap(void* virt, MI_U32 size)
 
 FAKE_API MI_S32 MI_SYS_FlushInvCache(void* virt, MI_U32 size)
 {
-    MI_S32 rc = fake_begin("MI_SYS_FlushInvCache", "0x%llx, %u", (unsigned long long)fake_mem_phys(virt), size);
+    fake_lock();
+    const MI_PHY phys = fake_mem_phys(virt);
+    fake_end();
+    MI_S32 rc = fake_begin("MI_SYS_FlushInvCache", "0x%llx, %u", (unsigned long long)phys, size);
     fake_end();
     return rc;
 }
