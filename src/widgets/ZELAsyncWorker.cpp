@@ -65,16 +65,19 @@ ZELAsyncWorker::ZELAsyncWorker(IRuntime*, ZELWidget* parent, const std::string&)
 
 ZELAsyncWorker::~ZELAsyncWorker() {
     loop_->owner = nullptr;
+    // Whoever clears the pointer first owns the ending: a loop that ended on
+    // its own before (its finish hook then finds no owner), or this
+    // destructor, which takes the hook back and waits for the thread. Taken
+    // before the loop is woken, so a loop woken here never leaves its thread
+    // to an application that may no longer be running.
+    AsynWorker* w = loop_->worker.exchange(nullptr);
     {
         std::lock_guard<std::mutex> lk(loop_->mtx);
         loop_->dying = true;
     }
     loop_->wake.notify_all();
     loop_->state.store(0);
-    // Whoever clears the pointer first owns the ending: the loop (then its
-    // finish hook finds no owner), or this destructor, which takes the hook
-    // back and waits for the thread.
-    if (AsynWorker* w = loop_->worker.exchange(nullptr)) delete w;
+    delete w;
 }
 
 void ZELAsyncWorker::setPeriod(int ms) {
