@@ -157,20 +157,10 @@ void ZELDropdown::lvDropdownValueChangedEventHandler(lv_event_t* e) {
         d->report(i, ev);
         return;
     }
-    IRuntime* rt = getRuntime();
-    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getConfirmBox(d->priv()->confirmText) : nullptr;
-    if (!box) {
+    if (!d->askConfirm(d->priv()->confirmText, static_cast<LvEventHandler>(&ZELDropdown::onConfirm))) {
         // Nobody can confirm: the pick does not happen.
         d->setSelected(d->last_, false);
-        return;
     }
-    // Armed before show(): a box may answer at once.
-    d->setFlagBit(WidgetFlag::AwaitConfirm, true);
-    d->holdBox(box);
-    box->onEventHandler(0, d, static_cast<LvEventHandler>(&ZELDropdown::onConfirm));
-    box->onEventHandler(1, d, static_cast<LvEventHandler>(&ZELDropdown::onConfirm));
-    box->show();
 }
 
 void ZELDropdown::onConfirm(uint16_t key, LvEvent) {

@@ -333,16 +333,8 @@ void ZELList::lvListItemClickedEventHandler(lv_event_t* e) {
         return;
     }
     if (list->hasFlagBit(WidgetFlag::AwaitConfirm)) return;
-    IRuntime* rt = getRuntime();
-    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getConfirmBox(list->priv()->confirmText) : nullptr;
-    if (!box) return;  // nobody can confirm: the click does not act
-    // Armed before show(): a box may answer at once.
-    list->setFlagBit(WidgetFlag::AwaitConfirm, true);
-    list->holdBox(box);
-    box->onEventHandler(0, list, static_cast<LvEventHandler>(&ZELList::onConfirm));
-    box->onEventHandler(1, list, static_cast<LvEventHandler>(&ZELList::onConfirm));
-    box->show();
+    // Nobody to confirm (no box): the click does not act.
+    list->askConfirm(list->priv()->confirmText, static_cast<LvEventHandler>(&ZELList::onConfirm));
 }
 
 void ZELList::onConfirm(uint16_t key, LvEvent) {

@@ -141,20 +141,10 @@ void ZELRoller::lvRollerValueChangedEventHandler(lv_event_t* e) {
         r->report(i, code, ev);
         return;
     }
-    IRuntime* rt = getRuntime();
-    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getConfirmBox(r->priv()->confirmText) : nullptr;
-    if (!box) {
+    if (!r->askConfirm(r->priv()->confirmText, static_cast<LvEventHandler>(&ZELRoller::onConfirm))) {
         // Nobody can confirm: the pick does not happen.
         r->setSelected(r->last_, false);
-        return;
     }
-    // Armed before show(): a box may answer at once.
-    r->setFlagBit(WidgetFlag::AwaitConfirm, true);
-    r->holdBox(box);
-    box->onEventHandler(0, r, static_cast<LvEventHandler>(&ZELRoller::onConfirm));
-    box->onEventHandler(1, r, static_cast<LvEventHandler>(&ZELRoller::onConfirm));
-    box->show();
 }
 
 void ZELRoller::onConfirm(uint16_t key, LvEvent) {

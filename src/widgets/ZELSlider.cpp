@@ -162,20 +162,10 @@ void ZELSlider::lvSliderValueChangedEventHandler(lv_event_t* e) {
         s->dispatchEvent(e);
         return;
     }
-    IRuntime* rt = getRuntime();
-    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getConfirmBox(s->priv()->confirmText) : nullptr;
-    if (!box) {
+    if (!s->askConfirm(s->priv()->confirmText, static_cast<LvEventHandler>(&ZELSlider::onConfirm))) {
         // Nobody can confirm: the change does not happen.
         lv_bar_set_value(s->getObj(), s->last_, LV_ANIM_ON);
-        return;
     }
-    // Armed before show(): a box may answer at once.
-    s->setFlagBit(WidgetFlag::AwaitConfirm, true);
-    s->holdBox(box);
-    box->onEventHandler(0, s, static_cast<LvEventHandler>(&ZELSlider::onConfirm));
-    box->onEventHandler(1, s, static_cast<LvEventHandler>(&ZELSlider::onConfirm));
-    box->show();
 }
 
 void ZELSlider::onConfirm(uint16_t key, LvEvent) {

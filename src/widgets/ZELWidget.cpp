@@ -7,6 +7,7 @@
 #include "base/Constants.h"
 #include "base/GlobalStatic.h"
 #include "base/IDialog.h"
+#include "base/IPageManager.h"
 #include "base/IFontManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
@@ -759,6 +760,19 @@ bool ZELWidget::helperHoldsHidden() const {
     auto ops = d_->helperOps.find(HelperKind::Visible);
     if (h == d_->helpers.end() || ops == d_->helperOps.end() || !ops->second.holdsHidden) return false;
     return ops->second.holdsHidden(h->second);
+}
+
+bool ZELWidget::askConfirm(const std::string& text, LvEventHandler onAnswer) {
+    IRuntime* rt = getRuntime();
+    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
+    IDialog* box = pages ? pages->getConfirmBox(text) : nullptr;
+    if (!box) return false;
+    setFlagBit(WidgetFlag::AwaitConfirm, true);
+    holdBox(box);
+    box->onEventHandler(0, this, onAnswer);
+    box->onEventHandler(1, this, onAnswer);
+    box->show();
+    return true;
 }
 
 void ZELWidget::holdBox(IDialog* box) {

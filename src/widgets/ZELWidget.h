@@ -312,6 +312,10 @@ protected:
     // closes itself.
     void forgetBox();
     IDialog* heldBox() const { return d_->openBox; }
+    // Asks the page manager's confirm box with `text`: held, the awaiting
+    // flag set and both keys wired to `onAnswer` before it shows (a box may
+    // answer at once). False when there is no box to ask.
+    bool askConfirm(const std::string& text, LvEventHandler onAnswer);
 
     // One operation-log row: the page's id, this widget's id, `action`, the
     // bound variable's name (empty without one) and `info`.
