@@ -259,6 +259,7 @@ void zel_board_input_setup(lv_disp_t * disp)
     lv_indev_set_group(keypader, g_group);
     lv_indev_enable(keypader, false);
 
+    /* The input method's pinyin candidates read the board's syllable table. */
     zel_ime_set_pinyin_source(ZelPinyinByCode);
 }
 
