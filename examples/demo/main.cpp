@@ -7,6 +7,7 @@
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
 #include "board_demo.h"
+#include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
 #include <cstdlib>
@@ -1154,6 +1155,7 @@ int main(int argc, char** argv) {
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
+    const bool textOk = demo::showTextArea();
     demo::endBoard();
     g_controller.stop();
     showOperationLog();
@@ -1174,7 +1176,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && alarmed && demo::problems() == 0;
+                    waveOk && playerOk && sampled && alarmed && textOk && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }
