@@ -43,6 +43,13 @@ void BM_AlarmRaiseAndEnd(benchmark::State& state) {
     if (!def) return state.SkipWithError("no project database");
     op::EventMgr* mgr = op::EventMgr::getInstance(&rt);
     op::internal::setEventRuntime(&rt);
+    op::internal::resetEventMgr();
+    // The manager made S_EVENTS only in the folder of its first run.
+    def->execute("CREATE TABLE IF NOT EXISTS S_EVENTS (EID INTEGER PRIMARY KEY, ENAME TEXT, CLSS INTEGER, WLVL INTEGER, "
+                 "RVAR TEXT, TRIC INTEGER, DYNC INTEGER, CMPR TEXT, ENTF INTEGER, ENTS INTEGER, ENTV TEXT, "
+                 "ENTR INTEGER, EVOI INTEGER, EVWV TEXT, INFO TEXT, WTHS TEXT, FONT TEXT, COLR TEXT, ECNT INTEGER, "
+                 "ECNV TEXT, ACCE INTEGER, ECTT INTEGER, ECTV TEXT, ACCT BIGINT, DELY INTEGER, ASKV TEXT, "
+                 "SAVE INTEGER, STAT INTEGER)");
     def->begin_transaction();
     for (int i = 1; i <= kDefinitions; ++i) {
         const std::string n = std::to_string(i);
@@ -52,6 +59,8 @@ void BM_AlarmRaiseAndEnd(benchmark::State& state) {
     }
     def->commit_transaction();
     mgr->load();
+    if (op::EventMgr::vct_Event_Handler.size() < static_cast<size_t>(kToggling))
+        return state.SkipWithError("alarms not loaded");
     ZelLooper* looper = ZelLooper::currentLooper();
     int i = 0;
     for (auto _ : state) {
