@@ -7,6 +7,7 @@
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
 #include "board_demo.h"
+#include "chart_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -734,6 +735,7 @@ public:
                                                   "1200 -> 1300");
         showScreen();
         showDisplayWidgets();
+        demo::showChart();
         showHttp();
         showInputWidgets();
         // A periodic worker: three actions on its thread, then the user-
