@@ -7,6 +7,7 @@
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
 #include "board_demo.h"
+#include "media_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
 #include <cstdlib>
@@ -732,6 +733,7 @@ public:
         showScreen();
         showDisplayWidgets();
         showHttp();
+        showMediaWidget(mVarMgr);
         showInputWidgets();
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
