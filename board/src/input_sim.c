@@ -9,6 +9,7 @@
 
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
+#include "zel_pinyin.h"
 
 /* ------------------------------------------------------------ state */
 
@@ -262,6 +263,9 @@ void zel_simboard_init(int w, int h, int rotation)
     lv_indev_t * keypader = lv_indev_drv_register(&keypader_drv);
     lv_indev_set_group(keypader, g_group);
     lv_indev_enable(keypader, false);
+
+    /* The input method's pinyin candidates read the board's syllable table. */
+    zel_ime_set_pinyin_source(ZelPinyinByCode);
 }
 
 void zel_simboard_deinit(void)

@@ -108,6 +108,9 @@ bool styleFind(const lv_style_t* style, uint16_t prop, StyleValue* out);
 void styleStateChanged(lv_obj_t* obj, lv_state_t prev);
 // Adds the default theme's styles to a new object, before any other style.
 void themeApply(lv_obj_t* obj);
+// The input method's look for its key area or its candidate area; called
+// right after the area is made, so every later style overrides it.
+void themeApplyIme(lv_obj_t* area, bool candidates);
 // While > 0 (an object is being constructed) style changes send no
 // STYLE_CHANGED; values and layout stay exact.
 void styleQuietBegin();

@@ -43,6 +43,11 @@ struct Theme {
     lv_style_t chartBg{};      // division lines of a chart's plot
     lv_style_t chartSeries{};  // series lines and their points
     lv_style_t chartTicks{};    // a text area's cursor: a blinking bar left of the letter
+    lv_style_t imeKeys{};         // the input method's key area: a grey tray
+    lv_style_t imeItems{};        // its keys: white caps
+    lv_style_t imeItemsChecked{}; // checked keys in the accent colour
+    lv_style_t imeCands{};        // the candidate strip: white, edge to edge
+    lv_style_t imeCandItems{};    // candidates: plain text on the strip
 };
 Theme g_theme;
 
@@ -186,6 +191,43 @@ void build(Theme& t) {
     lv_style_init(&t.line);
     lv_style_set_line_width(&t.line, 2);
     lv_style_set_line_color(&t.line, color(kTextColor));
+
+    lv_style_init(&t.imeKeys);
+    lv_style_set_bg_color(&t.imeKeys, color(kBarTrackColor));
+    lv_style_set_bg_opa(&t.imeKeys, LV_OPA_COVER);
+    lv_style_set_border_width(&t.imeKeys, 0);
+    lv_style_set_radius(&t.imeKeys, 0);
+    lv_style_set_pad_top(&t.imeKeys, 4);
+    lv_style_set_pad_bottom(&t.imeKeys, 4);
+    lv_style_set_pad_left(&t.imeKeys, 4);
+    lv_style_set_pad_right(&t.imeKeys, 4);
+    lv_style_set_pad_row(&t.imeKeys, 4);
+    lv_style_set_pad_column(&t.imeKeys, 4);
+
+    lv_style_init(&t.imeItems);
+    lv_style_set_bg_color(&t.imeItems, color(kSurfaceColor));
+    lv_style_set_bg_opa(&t.imeItems, LV_OPA_COVER);
+    lv_style_set_radius(&t.imeItems, 4);
+    lv_style_set_text_color(&t.imeItems, color(kTextColor));
+
+    lv_style_init(&t.imeItemsChecked);
+    lv_style_set_bg_color(&t.imeItemsChecked, color(kAccentColor));
+    lv_style_set_text_color(&t.imeItemsChecked, color(kSurfaceColor));
+
+    lv_style_init(&t.imeCands);
+    lv_style_set_bg_color(&t.imeCands, color(kSurfaceColor));
+    lv_style_set_bg_opa(&t.imeCands, LV_OPA_COVER);
+    lv_style_set_border_width(&t.imeCands, 0);
+    lv_style_set_radius(&t.imeCands, 0);
+    lv_style_set_pad_top(&t.imeCands, 2);
+    lv_style_set_pad_bottom(&t.imeCands, 2);
+    lv_style_set_pad_left(&t.imeCands, 2);
+    lv_style_set_pad_right(&t.imeCands, 2);
+    lv_style_set_pad_column(&t.imeCands, 2);
+
+    lv_style_init(&t.imeCandItems);
+    lv_style_set_bg_opa(&t.imeCandItems, LV_OPA_TRANSP);
+    lv_style_set_text_color(&t.imeCandItems, color(kTextColor));
     t.ready = true;
 }
 
@@ -252,6 +294,14 @@ void themeApply(lv_obj_t* obj) {
     }
 }
 
+void themeApplyIme(lv_obj_t* area, bool candidates) {
+    if (!g_theme.ready) build(g_theme);
+    lv_obj_add_style(area, candidates ? &g_theme.imeCands : &g_theme.imeKeys, LV_PART_MAIN);
+    lv_obj_add_style(area, candidates ? &g_theme.imeCandItems : &g_theme.imeItems, LV_PART_ITEMS);
+    lv_obj_add_style(area, &g_theme.imeItemsChecked, LV_PART_ITEMS | LV_STATE_CHECKED);
+    lv_obj_add_style(area, &g_theme.pressed, LV_PART_ITEMS | LV_STATE_PRESSED);
+}
+
 void themeDeinit() {
     if (!g_theme.ready) return;
     lv_style_reset(&g_theme.screen);
@@ -278,6 +328,11 @@ void themeDeinit() {
     lv_style_reset(&g_theme.chartBg);
     lv_style_reset(&g_theme.chartSeries);
     lv_style_reset(&g_theme.chartTicks);
+    lv_style_reset(&g_theme.imeKeys);
+    lv_style_reset(&g_theme.imeItems);
+    lv_style_reset(&g_theme.imeItemsChecked);
+    lv_style_reset(&g_theme.imeCands);
+    lv_style_reset(&g_theme.imeCandItems);
     g_theme.ready = false;
 }
 
