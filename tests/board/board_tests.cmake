@@ -64,3 +64,9 @@ if(ZEL_BOARD_WITH_PLAYER)
     endif()
   endforeach()
 endif()
+
+# The device start-up's tests drive the graphics layer through its test kit
+# and stand in for tslib.
+if(TARGET test_board_launcher)
+  target_link_libraries(test_board_launcher PRIVATE zel_lvgl_testkit)
+endif()
