@@ -170,6 +170,15 @@ void TTableView::resetDB(db::IDatabase* db) {
     closeIfIdle(old);
 }
 
+void TTableView::close() {
+    db::IDatabase* db = nullptr;
+    {
+        ViewLock lk(viewMtx_);
+        db = db_;
+    }
+    closeIfIdle(db);
+}
+
 // ------------------------------------------------------------- paging state
 
 void TTableView::writeNumber(IVariable* var, int value) {

@@ -72,6 +72,10 @@ public:
     // is open on it); nothing is reloaded. Null or the current one: nothing.
     void resetDB(db::IDatabase* db);
 
+    // Closes the view's connection unless a transaction is open on it; the
+    // connection opens itself again at its next use.
+    void close();
+
     // Reloads (with notification) when `n` differs, then writes the page-size
     // variable. The index is not rescaled.
     void setPageSize(int n);
