@@ -71,6 +71,8 @@ public:
     // Takes another connection (closing the current one unless a transaction
     // is open on it); nothing is reloaded. Null or the current one: nothing.
     void resetDB(db::IDatabase* db);
+    // The connection the view reads now (null: none).
+    db::IDatabase* getDB();
 
     // Closes the view's connection unless a transaction is open on it; the
     // connection opens itself again at its next use.
