@@ -8,6 +8,7 @@
 // that is built next to this program.
 #include "board_demo.h"
 #include "chart_demo.h"
+#include "focus_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -738,6 +739,7 @@ public:
         demo::showChart();
         showHttp();
         showInputWidgets();
+        showFocusNavigation();
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;
