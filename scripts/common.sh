@@ -29,6 +29,8 @@ ZEL_PACKAGES=(
   libmodbus-dev
   # ini files of the board library
   libiniparser-dev
+  # the board library's I2C touch screen
+  libts-dev
   # FFmpeg 5.1: the board library's media player (headers) and its binder
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavdevice-dev
   # glyphs of the graphics layer and the fonts its built-in fonts are made from

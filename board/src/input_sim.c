@@ -7,8 +7,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "board_input_internal.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
+#include "zel_pinyin.h"
 
 /* ------------------------------------------------------------ state */
 
@@ -206,7 +208,7 @@ void send_keypader_char(char c)
 
 /* ------------------------------------------------------------ desktop start-up */
 
-static uint8_t rotation_code(int degrees)
+uint8_t zel_board_rotation_code(int degrees)
 {
     switch(degrees) {
         case 90: return 1;
@@ -216,17 +218,11 @@ static uint8_t rotation_code(int degrees)
     }
 }
 
-void zel_simboard_init(int w, int h, int rotation)
+/* The devices both start-ups share, on `disp`: the group, the encoder with
+ * its cursor, the button device (disabled), the keypad (disabled), and the
+ * input method's pinyin source. */
+void zel_board_input_setup(lv_disp_t * disp)
 {
-    if(!lv_is_initialized()) lv_init();
-    reset_state();
-    lv_disp_t * disp = zel_lv_headless_display_create(w, h);
-    if(disp == NULL) {
-        fprintf(stderr, "zel_simboard_init: invalid display size %dx%d, no input devices\n", w, h);
-        return;
-    }
-    lv_disp_set_rotation(disp, rotation_code(rotation));
-
     g_group = lv_group_create();
     lv_group_set_default(g_group);
 
@@ -262,6 +258,27 @@ void zel_simboard_init(int w, int h, int rotation)
     lv_indev_t * keypader = lv_indev_drv_register(&keypader_drv);
     lv_indev_set_group(keypader, g_group);
     lv_indev_enable(keypader, false);
+
+    /* The input method's pinyin candidates read the board's syllable table. */
+    zel_ime_set_pinyin_source(ZelPinyinByCode);
+}
+
+void zel_board_input_reset(void)
+{
+    reset_state();
+}
+
+void zel_simboard_init(int w, int h, int rotation)
+{
+    if(!lv_is_initialized()) lv_init();
+    reset_state();
+    lv_disp_t * disp = zel_lv_headless_display_create(w, h);
+    if(disp == NULL) {
+        fprintf(stderr, "zel_simboard_init: invalid display size %dx%d, no input devices\n", w, h);
+        return;
+    }
+    lv_disp_set_rotation(disp, zel_board_rotation_code(rotation));
+    zel_board_input_setup(disp);
 }
 
 void zel_simboard_deinit(void)

@@ -8,6 +8,7 @@
 // that is built next to this program.
 #include "board_demo.h"
 #include "dialog_demo.h"
+#include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
 #include <cstdlib>
@@ -1156,6 +1157,7 @@ int main(int argc, char** argv) {
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
+    const bool textOk = demo::showTextArea();
     demo::endBoard();
     g_controller.stop();
     showOperationLog();
@@ -1175,7 +1177,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && demo::problems() == 0;
+                    waveOk && playerOk && sampled && textOk && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

@@ -3,5 +3,7 @@
 namespace zel {
 
 std::string ZELTextAreaInfo::currentInputPageId;
+ZELTextArea* ZELTextAreaInfo::currentInputTa = nullptr;
+IPage* ZELTextAreaInfo::currentInputPage = nullptr;
 
 }  // namespace zel

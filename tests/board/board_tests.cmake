@@ -30,9 +30,11 @@ foreach(src ${ZEL_BOARD_TEST_SOURCES})
 endforeach()
 
 # The simulated board's tests drive the graphics layer through its test kit.
-if(TARGET test_board_simboard)
-  target_link_libraries(test_board_simboard PRIVATE zel_lvgl_testkit)
-endif()
+foreach(t test_board_simboard test_board_simboard_ime)
+  if(TARGET ${t})
+    target_link_libraries(${t} PRIVATE zel_lvgl_testkit)
+  endif()
+endforeach()
 
 # Every name declared for export in the board library's public headers is a
 # dynamic symbol of libzel_assets.so, so a host that binds by name finds it.
@@ -61,4 +63,10 @@ if(ZEL_BOARD_WITH_PLAYER)
       target_link_libraries(test_board_${stem} PRIVATE zel_mediagen)
     endif()
   endforeach()
+endif()
+
+# The device start-up's tests drive the graphics layer through its test kit
+# and stand in for tslib.
+if(TARGET test_board_launcher)
+  target_link_libraries(test_board_launcher PRIVATE zel_lvgl_testkit)
 endif()

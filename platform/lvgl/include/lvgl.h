@@ -409,7 +409,8 @@ typedef struct _lv_disp_draw_buf_t {
     void * buf2;
     void * buf_act;
     uint32_t size; /* in pixels */
-    volatile int flushing; /* private: a flush not yet acknowledged */
+    volatile int flushing;      /* a flush not yet acknowledged (set before flush_cb) */
+    volatile int flushing_last; /* that flush ends its refresh */
 } lv_disp_draw_buf_t;
 
 typedef struct _lv_disp_drv_t {

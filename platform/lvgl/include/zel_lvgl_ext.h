@@ -171,11 +171,20 @@ lv_obj_t * zel_ime_get_def(void);
 void zel_ime_set_ta(lv_obj_t * ta);
 lv_obj_t * zel_ime_get_ta(void);
 /* 0 lower case, 1 upper case, 2 number pad, 3 pinyin, 4 symbols with the
- * special keys, 5 the custom map (0 while none is set); others: 0. */
+ * special keys, 5 the custom map (0 while none is set); others: 0.
+ * Pinyin with a source: letters collect in a buffer, the candidate area
+ * shows the buffer, then the characters read that way a page at a time
+ * ("<" and ">" turn pages); a tapped candidate (space: the first) is typed
+ * through the hook and empties the buffer; backspace shortens the buffer,
+ * OK types its letters, close empties it. Without a source letters are
+ * typed directly. */
 void zel_ime_set_mode(uint8_t mode);
 /* Deletes the default input method; an attached text area gets CANCEL
  * first. */
 void zel_ime_del_def(void);
+/* Adds the key area (and the candidate area while shown) to the group and
+ * focuses the key area in edit mode. Focus moves between the attached text
+ * area and these areas send the text area neither DEFOCUSED nor FOCUSED. */
 void zel_ime_group_add(lv_group_t * group);
 void zel_ime_group_remove(void);
 /* Special key n (0-7) of the symbols map shows `label` and types `text`;
@@ -193,7 +202,9 @@ bool get_open_ime_once(void);
 /* Fonts of candidates / Latin key texts; NULL: the built-in 14-pixel font. */
 void zel_fnt_set_def(const lv_font_t * font);
 void zel_fnt_set_def_en(const lv_font_t * font);
-/* Where the pinyin mode finds the syllable of a GB2312 code. */
+/* Where the pinyin mode finds the syllable of a GB2312 code (row * 100 +
+ * column: upper case without tone, "?" for none); NULL: none. The host sets
+ * it (the simulated board does in zel_simboard_init). */
 void zel_ime_set_pinyin_source(const char * (*source)(unsigned code));
 
 #ifdef __cplusplus

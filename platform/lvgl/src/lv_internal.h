@@ -108,6 +108,9 @@ bool styleFind(const lv_style_t* style, uint16_t prop, StyleValue* out);
 void styleStateChanged(lv_obj_t* obj, lv_state_t prev);
 // Adds the default theme's styles to a new object, before any other style.
 void themeApply(lv_obj_t* obj);
+// The input method's look for its key area or its candidate area; called
+// right after the area is made, so every later style overrides it.
+void themeApplyIme(lv_obj_t* area, bool candidates);
 // While > 0 (an object is being constructed) style changes send no
 // STYLE_CHANGED; values and layout stay exact.
 void styleQuietBegin();
@@ -356,6 +359,15 @@ void objDrawEvent(lv_event_t* e);
 // transform_width / transform_height (shrunk when negative); children,
 // layout and hit testing keep the outer box.
 lv_area_t objDrawBox(const lv_obj_t* obj);
+// How far a part's rectangle (its shadow, outline) reaches past its area.
+lv_coord_t partRectReach(const lv_obj_t* obj, lv_part_t part);
+// An arc descriptor from the style of `part` as the object shows it now (its
+// opa applied, the colour through its colour filter).
+void initArcDsc(lv_obj_t* obj, lv_part_t part, lv_draw_arc_dsc_t* dsc);
+// Line and label descriptors from the style of `part` in the same way (the
+// label's font: the style's, else the default font).
+void initLineDsc(lv_obj_t* obj, lv_part_t part, lv_draw_line_dsc_t* dsc);
+void initLabelDsc(lv_obj_t* obj, lv_part_t part, lv_draw_label_dsc_t* dsc);
 // A draw-part record for part `part` of `class_p`'s type `type`, drawn
 // through `ctx`; everything else empty.
 void drawPartInit(lv_obj_draw_part_dsc_t* d, lv_draw_ctx_t* ctx, const lv_obj_class_t* class_p, uint32_t type,

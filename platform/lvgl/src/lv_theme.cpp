@@ -16,6 +16,8 @@ constexpr uint32_t kFocusColor = 0xFF1E88E5u;
 constexpr uint32_t kScrollbarColor = 0xFF9AA0A6u;
 constexpr uint32_t kBarTrackColor = 0xFFDCE1E6u;
 constexpr uint32_t kAccentColor = 0xFF2196F3u;
+constexpr uint32_t kDisabledColor = 0xFFC8CCD0u;
+constexpr uint32_t kKnobColor = 0xFFFFFFFFu;
 
 struct Theme {
     bool ready = false;
@@ -43,6 +45,22 @@ struct Theme {
     lv_style_t chartBg{};      // division lines of a chart's plot
     lv_style_t chartSeries{};  // series lines and their points
     lv_style_t chartTicks{};    // a text area's cursor: a blinking bar left of the letter
+    lv_style_t pressedDarken{};  // value widgets: pressed darkens what is pressed
+    lv_style_t disabledGrey{};   // value widgets: disabled turns every colour grey
+    lv_style_t sliderKnob{};     // a round knob in the accent colour
+    lv_style_t switchTrack{};    // the switch's track off (grey) ...
+    lv_style_t switchTrackOn{};  // ... and on (the accent)
+    lv_style_t switchKnob{};     // a white knob inside the track
+    lv_style_t arcTrack{};       // an arc's or spinner's background ring
+    lv_style_t arcIndicator{};   // its indicator ring in the accent colour
+    lv_style_t arcKnob{};        // the arc's knob: an accent dot over the ring
+    lv_color_filter_dsc_t darken{};
+    lv_color_filter_dsc_t grey{};
+    lv_style_t imeKeys{};         // the input method's key area: a grey tray
+    lv_style_t imeItems{};        // its keys: white caps
+    lv_style_t imeItemsChecked{}; // checked keys in the accent colour
+    lv_style_t imeCands{};        // the candidate strip: white, edge to edge
+    lv_style_t imeCandItems{};    // candidates: plain text on the strip
 };
 Theme g_theme;
 
@@ -50,6 +68,73 @@ lv_color_t color(uint32_t word) {
     lv_color_t c;
     c.full = word;
     return c;
+}
+
+// `c` moved towards `to` by opa / 255.
+lv_color_t themeMix(lv_color_t c, uint32_t to, lv_opa_t opa) {
+    auto ch = [opa](uint32_t from, uint32_t target) {
+        return (from * (255u - opa) + target * opa + 127u) / 255u;
+    };
+    return lv_color_make(static_cast<uint8_t>(ch(c.ch.red, (to >> 16) & 0xFFu)),
+                         static_cast<uint8_t>(ch(c.ch.green, (to >> 8) & 0xFFu)), static_cast<uint8_t>(ch(c.ch.blue, to & 0xFFu)));
+}
+lv_color_t darkenFilter(const lv_color_filter_dsc_t*, lv_color_t c, lv_opa_t opa) { return themeMix(c, 0, opa); }
+lv_color_t greyFilter(const lv_color_filter_dsc_t*, lv_color_t c, lv_opa_t opa) {
+    return themeMix(c, kDisabledColor, opa);
+}
+
+void buildValueLooks(Theme& t) {
+    t.darken.filter_cb = darkenFilter;
+    t.grey.filter_cb = greyFilter;
+    lv_style_init(&t.pressedDarken);
+    lv_style_set_color_filter_dsc(&t.pressedDarken, &t.darken);
+    lv_style_set_color_filter_opa(&t.pressedDarken, 50);
+    lv_style_init(&t.disabledGrey);
+    lv_style_set_color_filter_dsc(&t.disabledGrey, &t.grey);
+    lv_style_set_color_filter_opa(&t.disabledGrey, 160);
+
+    lv_style_init(&t.sliderKnob);
+    lv_style_set_bg_color(&t.sliderKnob, color(kAccentColor));
+    lv_style_set_bg_opa(&t.sliderKnob, LV_OPA_COVER);
+    lv_style_set_radius(&t.sliderKnob, 0x7FFF);
+    lv_style_set_border_color(&t.sliderKnob, color(kKnobColor));
+    lv_style_set_border_width(&t.sliderKnob, 2);
+    lv_style_set_pad_top(&t.sliderKnob, 3);
+    lv_style_set_pad_bottom(&t.sliderKnob, 3);
+    lv_style_set_pad_left(&t.sliderKnob, 3);
+    lv_style_set_pad_right(&t.sliderKnob, 3);
+
+    lv_style_init(&t.switchTrack);
+    lv_style_set_bg_color(&t.switchTrack, color(kBarTrackColor));
+    lv_style_set_bg_opa(&t.switchTrack, LV_OPA_COVER);
+    lv_style_set_radius(&t.switchTrack, 0x7FFF);
+    lv_style_init(&t.switchTrackOn);
+    lv_style_set_bg_color(&t.switchTrackOn, color(kAccentColor));
+    lv_style_init(&t.switchKnob);
+    lv_style_set_bg_color(&t.switchKnob, color(kKnobColor));
+    lv_style_set_bg_opa(&t.switchKnob, LV_OPA_COVER);
+    lv_style_set_radius(&t.switchKnob, 0x7FFF);
+    lv_style_set_pad_top(&t.switchKnob, -3);
+    lv_style_set_pad_bottom(&t.switchKnob, -3);
+    lv_style_set_pad_left(&t.switchKnob, -3);
+    lv_style_set_pad_right(&t.switchKnob, -3);
+
+    lv_style_init(&t.arcTrack);
+    lv_style_set_arc_color(&t.arcTrack, color(kBarTrackColor));
+    lv_style_set_arc_rounded(&t.arcTrack, true);
+    lv_style_init(&t.arcIndicator);
+    lv_style_set_arc_color(&t.arcIndicator, color(kAccentColor));
+    lv_style_set_arc_rounded(&t.arcIndicator, true);
+    lv_style_init(&t.arcKnob);
+    lv_style_set_bg_color(&t.arcKnob, color(kAccentColor));
+    lv_style_set_bg_opa(&t.arcKnob, LV_OPA_COVER);
+    lv_style_set_radius(&t.arcKnob, 0x7FFF);
+    lv_style_set_border_color(&t.arcKnob, color(kKnobColor));
+    lv_style_set_border_width(&t.arcKnob, 2);
+    lv_style_set_pad_top(&t.arcKnob, 3);
+    lv_style_set_pad_bottom(&t.arcKnob, 3);
+    lv_style_set_pad_left(&t.arcKnob, 3);
+    lv_style_set_pad_right(&t.arcKnob, 3);
 }
 
 void build(Theme& t) {
@@ -186,10 +271,54 @@ void build(Theme& t) {
     lv_style_init(&t.line);
     lv_style_set_line_width(&t.line, 2);
     lv_style_set_line_color(&t.line, color(kTextColor));
+    buildValueLooks(t);
+
+    lv_style_init(&t.imeKeys);
+    lv_style_set_bg_color(&t.imeKeys, color(kBarTrackColor));
+    lv_style_set_bg_opa(&t.imeKeys, LV_OPA_COVER);
+    lv_style_set_border_width(&t.imeKeys, 0);
+    lv_style_set_radius(&t.imeKeys, 0);
+    lv_style_set_pad_top(&t.imeKeys, 4);
+    lv_style_set_pad_bottom(&t.imeKeys, 4);
+    lv_style_set_pad_left(&t.imeKeys, 4);
+    lv_style_set_pad_right(&t.imeKeys, 4);
+    lv_style_set_pad_row(&t.imeKeys, 4);
+    lv_style_set_pad_column(&t.imeKeys, 4);
+
+    lv_style_init(&t.imeItems);
+    lv_style_set_bg_color(&t.imeItems, color(kSurfaceColor));
+    lv_style_set_bg_opa(&t.imeItems, LV_OPA_COVER);
+    lv_style_set_radius(&t.imeItems, 4);
+    lv_style_set_text_color(&t.imeItems, color(kTextColor));
+
+    lv_style_init(&t.imeItemsChecked);
+    lv_style_set_bg_color(&t.imeItemsChecked, color(kAccentColor));
+    lv_style_set_text_color(&t.imeItemsChecked, color(kSurfaceColor));
+
+    lv_style_init(&t.imeCands);
+    lv_style_set_bg_color(&t.imeCands, color(kSurfaceColor));
+    lv_style_set_bg_opa(&t.imeCands, LV_OPA_COVER);
+    lv_style_set_border_width(&t.imeCands, 0);
+    lv_style_set_radius(&t.imeCands, 0);
+    lv_style_set_pad_top(&t.imeCands, 2);
+    lv_style_set_pad_bottom(&t.imeCands, 2);
+    lv_style_set_pad_left(&t.imeCands, 2);
+    lv_style_set_pad_right(&t.imeCands, 2);
+    lv_style_set_pad_column(&t.imeCands, 2);
+
+    lv_style_init(&t.imeCandItems);
+    lv_style_set_bg_opa(&t.imeCandItems, LV_OPA_TRANSP);
+    lv_style_set_text_color(&t.imeCandItems, color(kTextColor));
     t.ready = true;
 }
 
 void add(lv_obj_t* obj, lv_style_t* s, lv_style_selector_t sel) { obj->styles.push_back({s, sel}); }
+
+// Disabled value widgets grey every part's colours.
+void addDisabled(lv_obj_t* obj) {
+    for (lv_part_t part : {LV_PART_MAIN, LV_PART_INDICATOR, LV_PART_KNOB})
+        add(obj, &g_theme.disabledGrey, part | LV_STATE_DISABLED);
+}
 
 }  // namespace
 
@@ -238,8 +367,21 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.bar, LV_PART_MAIN);
         add(obj, &g_theme.barTrack, LV_PART_MAIN);
         add(obj, &g_theme.barIndicator, LV_PART_INDICATOR);
-        if (lv_obj_has_class(obj, &lv_slider_class))
+        if (lv_obj_has_class(obj, &lv_slider_class)) {
+            add(obj, &g_theme.sliderKnob, LV_PART_KNOB);
             add(obj, &g_theme.knobPressed, LV_PART_KNOB | LV_STATE_PRESSED);
+            add(obj, &g_theme.pressedDarken, LV_PART_KNOB | LV_STATE_PRESSED);
+            add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+        }
+        addDisabled(obj);
+    } else if (obj->class_p == &lv_switch_class) {
+        add(obj, &g_theme.switchTrack, LV_PART_MAIN);
+        add(obj, &g_theme.switchTrack, LV_PART_INDICATOR);
+        add(obj, &g_theme.switchTrackOn, LV_PART_INDICATOR | LV_STATE_CHECKED);
+        add(obj, &g_theme.switchKnob, LV_PART_KNOB);
+        add(obj, &g_theme.pressedDarken, LV_PART_KNOB | LV_STATE_PRESSED);
+        add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+        addDisabled(obj);
     } else if (lv_obj_has_class(obj, &lv_label_class) || lv_obj_has_class(obj, &lv_img_class)) {
         add(obj, &g_theme.transp, LV_PART_MAIN);
     } else if (obj->class_p == &lv_led_class) {
@@ -249,7 +391,24 @@ void themeApply(lv_obj_t* obj) {
     } else if (lv_obj_has_class(obj, &lv_arc_class)) {
         add(obj, &g_theme.arc, LV_PART_MAIN);
         add(obj, &g_theme.arc, LV_PART_INDICATOR);
+        add(obj, &g_theme.arcTrack, LV_PART_MAIN);
+        add(obj, &g_theme.arcIndicator, LV_PART_INDICATOR);
+        // A spinner only turns: no knob, no focus.
+        if (!lv_obj_has_class(obj, &lv_spinner_class)) {
+            add(obj, &g_theme.arcKnob, LV_PART_KNOB);
+            add(obj, &g_theme.pressedDarken, LV_PART_KNOB | LV_STATE_PRESSED);
+            add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+            addDisabled(obj);
+        }
     }
+}
+
+void themeApplyIme(lv_obj_t* area, bool candidates) {
+    if (!g_theme.ready) build(g_theme);
+    lv_obj_add_style(area, candidates ? &g_theme.imeCands : &g_theme.imeKeys, LV_PART_MAIN);
+    lv_obj_add_style(area, candidates ? &g_theme.imeCandItems : &g_theme.imeItems, LV_PART_ITEMS);
+    lv_obj_add_style(area, &g_theme.imeItemsChecked, LV_PART_ITEMS | LV_STATE_CHECKED);
+    lv_obj_add_style(area, &g_theme.pressed, LV_PART_ITEMS | LV_STATE_PRESSED);
 }
 
 void themeDeinit() {
@@ -278,6 +437,15 @@ void themeDeinit() {
     lv_style_reset(&g_theme.chartBg);
     lv_style_reset(&g_theme.chartSeries);
     lv_style_reset(&g_theme.chartTicks);
+    for (lv_style_t* st : {&g_theme.pressedDarken, &g_theme.disabledGrey, &g_theme.sliderKnob, &g_theme.switchTrack,
+                           &g_theme.switchTrackOn, &g_theme.switchKnob, &g_theme.arcTrack, &g_theme.arcIndicator,
+                           &g_theme.arcKnob})
+        lv_style_reset(st);
+    lv_style_reset(&g_theme.imeKeys);
+    lv_style_reset(&g_theme.imeItems);
+    lv_style_reset(&g_theme.imeItemsChecked);
+    lv_style_reset(&g_theme.imeCands);
+    lv_style_reset(&g_theme.imeCandItems);
     g_theme.ready = false;
 }
 

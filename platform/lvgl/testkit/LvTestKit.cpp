@@ -357,6 +357,18 @@ bool clickBtnmatrixText(FakePointer& pointer, lv_obj_t* btnm, const char* text) 
     return false;
 }
 
+bool ime_tap(FakePointer& pointer, const char* text) {
+    lv_obj_t* ime = zel_ime_get_def();
+    if (ime == nullptr || lv_obj_has_flag(ime, LV_OBJ_FLAG_HIDDEN)) return false;
+    lv_obj_update_layout(ime);
+    for (uint32_t i = 0; i < 2; ++i) {
+        lv_obj_t* area = lv_obj_get_child(ime, static_cast<int32_t>(i));
+        if (area != nullptr && !lv_obj_has_flag(area, LV_OBJ_FLAG_HIDDEN) && clickBtnmatrixText(pointer, area, text))
+            return true;
+    }
+    return false;
+}
+
 // ------------------------------------------------------------------ frames
 
 bool Frame::all(const lv_area_t& a, uint32_t rgbWant) const {

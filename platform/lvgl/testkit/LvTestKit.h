@@ -182,6 +182,10 @@ void pickDropdownOption(FakePointer& pointer, lv_obj_t* dropdown, uint16_t index
 // Clicks the button-matrix button whose text is `text`; false when none has
 // it.
 bool clickBtnmatrixText(FakePointer& pointer, lv_obj_t* btnm, const char* text);
+// Clicks the key of the default input method showing `text`: the key area
+// first, then the candidate area while shown. False when the input method
+// is hidden or shows no such key.
+bool ime_tap(FakePointer& pointer, const char* text);
 
 // A copy of what a headless display shows: w x h words 0xFFRRGGBB.
 struct Frame {

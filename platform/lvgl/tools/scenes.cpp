@@ -78,9 +78,56 @@ void shapes(lv_obj_t* scr) {
     }
 }
 
+// One row of a settings panel: a wrapping row holding a label and the
+// widget the caller puts beside it.
+lv_obj_t* settingsRow(lv_obj_t* panel, const char* text) {
+    lv_obj_t* row = lv_obj_create(panel);
+    lv_obj_set_size(row, LV_PCT(100), LV_SIZE_CONTENT);
+    lv_obj_set_layout(row, LV_LAYOUT_FLEX);
+    lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW_WRAP);
+    lv_obj_set_flex_align(row, LV_FLEX_ALIGN_SPACE_BETWEEN, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_CENTER);
+    padAll(row, 6);
+    lv_obj_set_style_border_width(row, 0, 0);
+    lv_obj_set_style_radius(row, 4, 0);
+    lv_obj_clear_flag(row, LV_OBJ_FLAG_SCROLLABLE);
+    lv_obj_t* label = lv_label_create(row);
+    lv_label_set_text(label, text);
+    return row;
+}
+
+// A settings panel as the setting pages lay it out: a flex column of rows,
+// each a wrapping row of a label and a switch, slider, bar or LED, in the
+// theme's look; one row hidden, taking no space.
+void settings(lv_obj_t* scr) {
+    lv_obj_t* panel = lv_obj_create(scr);
+    lv_obj_set_pos(panel, 10, 10);
+    lv_obj_set_size(panel, 300, 220);
+    lv_obj_set_layout(panel, LV_LAYOUT_FLEX);
+    lv_obj_set_flex_flow(panel, LV_FLEX_FLOW_COLUMN);
+    padAll(panel, 8);
+    lv_obj_set_style_pad_row(panel, 4, 0);
+
+    lv_obj_t* slider = lv_slider_create(settingsRow(panel, "Brightness"));
+    lv_obj_set_width(slider, 120);
+    lv_bar_set_value(slider, 70, LV_ANIM_OFF);
+    lv_obj_t* sound = lv_switch_create(settingsRow(panel, "Sound"));
+    lv_obj_add_state(sound, LV_STATE_CHECKED);
+    lv_obj_t* hidden = settingsRow(panel, "Service mode");
+    lv_switch_create(hidden);
+    lv_obj_add_flag(hidden, LV_OBJ_FLAG_HIDDEN);
+    lv_switch_create(settingsRow(panel, "Screen lock"));
+    lv_obj_t* bar = lv_bar_create(settingsRow(panel, "Storage"));
+    lv_obj_set_size(bar, 120, 12);
+    lv_bar_set_value(bar, 40, LV_ANIM_OFF);
+    lv_obj_t* led = lv_led_create(settingsRow(panel, "Network"));
+    lv_obj_set_size(led, 16, 16);
+    lv_led_set_color(led, lv_color_hex(0x2E7D32));
+}
+
 const Scene kScenes[] = {
     {"plain_page", "a page with a gradient, a border under a child, and a button with an outline", plainPage},
     {"shapes", "gradients, rounded corners, border sides and blend modes", shapes},
+    {"settings", "a settings panel: rows of a label and a switch, slider, bar or LED, one hidden", settings},
 };
 
 }  // namespace

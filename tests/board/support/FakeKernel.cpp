@@ -47,6 +47,8 @@ FakeKernel::FakeKernel() = default;
 
 FakeKernel::~FakeKernel() {
     uninstall();
+    for (auto& [name, node] : events_)
+        if (node.writer >= 0) ::close(node.writer);
     for (auto& [region, len] : fbRegions_) ::munmap(region, len);
 }
 
@@ -324,6 +326,13 @@ FakeKernel::Framebuffer& FakeKernel::addFramebuffer(const std::string& path, uin
         }
         if (_IOC_TYPE(request) == 'F') {
             switch (_IOC_NR(request)) {
+            case 0x20:  // FBIO_WAITFORVSYNC
+                ref.vsyncs++;
+                if (ref.refuseVsync) {
+                    errno = EIO;
+                    return -1;
+                }
+                return 0;
             case 0x64: std::memcpy(arg, ref.alpha.data(), ref.alpha.size()); return 0;
             case 0x65: std::memcpy(ref.alpha.data(), arg, ref.alpha.size()); return 0;
             case 0x67: std::memcpy(ref.colorKey.data(), arg, ref.colorKey.size()); return 0;
@@ -448,6 +457,103 @@ void FakeKernel::i2cRefuse(int times, int err) {
 std::vector<std::vector<FakeKernel::I2cMsg>> FakeKernel::i2cTransfers() const {
     std::lock_guard<std::mutex> lk(mtx_);
     return i2c_;
+}
+
+FakeKernel::EventNode* FakeKernel::eventNode(const std::string& name) {
+    for (auto& [n, node] : events_)
+        if (n == name) return &node;
+    return nullptr;
+}
+
+void FakeKernel::addEventDevice(const std::string& name, const EventDevice& dev) {
+    const std::string root = rootNow();
+    const std::string path = "/dev/input/" + name;
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/dev/input", ec);
+    std::filesystem::create_directories(root + "/sys/class/input", ec);
+    EXPECT_EQ(::mkfifo((root + path).c_str(), 0644), 0) << path;
+    if (!dev.link.empty()) {
+        EXPECT_EQ(::symlink(dev.link.c_str(), (root + "/sys/class/input/" + name).c_str()), 0);
+    }
+    EventNode node;
+    node.dev = dev;
+    // Holding both ends keeps opens from blocking and writes from failing.
+    node.writer = ::open((root + path).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(node.writer, 0);
+    {
+        std::lock_guard<std::mutex> lk(mtx_);
+        events_.emplace_back(name, node);
+    }
+    onIoctl(path, [this, name](const std::string&, unsigned long request, void* arg) -> int {
+        std::lock_guard<std::mutex> lk(mtx_);
+        const EventNode* n = eventNode(name);
+        if (n == nullptr || _IOC_TYPE(request) != 'E') {
+            errno = ENOTTY;
+            return -1;
+        }
+        const unsigned nr = _IOC_NR(request);
+        const size_t size = _IOC_SIZE(request);
+        auto setBits = [&](const std::vector<int>& bits) {
+            auto* out = static_cast<uint8_t*>(arg);
+            std::memset(out, 0, size);
+            for (int b : bits)
+                if (static_cast<size_t>(b) / 8 < size) out[b / 8] |= static_cast<uint8_t>(1u << (b % 8));
+            return static_cast<int>(size);
+        };
+        if (nr == 0x20) return setBits(n->dev.types);
+        if (nr == 0x20 + EV_KEY) return setBits(n->dev.keys);
+        if (nr == 0x20 + EV_ABS) return setBits(n->dev.axes);
+        if (nr == 0x40 + ABS_X || nr == 0x40 + ABS_Y) {
+            if (n->dev.refuseAbs) {
+                errno = EINVAL;
+                return -1;
+            }
+            std::memcpy(arg, nr == 0x40 + ABS_X ? &n->dev.absX : &n->dev.absY, sizeof(input_absinfo));
+            return 0;
+        }
+        errno = EINVAL;
+        return -1;
+    });
+}
+
+input_event FakeKernel::event(uint16_t type, uint16_t code, int32_t value) {
+    input_event e{};
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+}
+
+void FakeKernel::sendEvents(const std::string& name, const std::vector<input_event>& events) {
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lk(mtx_);
+        if (EventNode* n = eventNode(name)) {
+            fd = n->writer;
+        }
+    }
+    ASSERT_GE(fd, 0) << name;
+    const size_t bytes = events.size() * sizeof(input_event);
+    ASSERT_EQ(::write(fd, events.data(), bytes), static_cast<ssize_t>(bytes));
+}
+
+void FakeKernel::unplugEventDevice(const std::string& name) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    EventNode* n = eventNode(name);
+    ASSERT_NE(n, nullptr);
+    ::unlink((rootNow() + "/dev/input/" + name).c_str());
+    if (n->writer >= 0) ::close(n->writer);
+    n->writer = -1;
+}
+
+void FakeKernel::replugEventDevice(const std::string& name) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    EventNode* n = eventNode(name);
+    ASSERT_NE(n, nullptr);
+    const std::string full = rootNow() + "/dev/input/" + name;
+    ASSERT_EQ(::mkfifo(full.c_str(), 0644), 0);
+    n->writer = ::open(full.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(n->writer, 0);
 }
 
 }  // namespace zel_board_test

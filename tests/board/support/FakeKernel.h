@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <linux/fb.h>
+#include <linux/input.h>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -100,9 +101,31 @@ public:
         std::array<uint8_t, 52> layerAttr{};
         bool refuseMap = false;  // the next mappings fail with ENOMEM
         int maps = 0, unmaps = 0;
+        int vsyncs = 0;            // FBIO_WAITFORVSYNC requests answered or refused
+        bool refuseVsync = false;  // they fail with EIO
     };
     Framebuffer& addFramebuffer(const std::string& path, uint32_t xres, uint32_t yres, uint32_t bitsPerPixel,
                                 uint32_t lineLength, size_t memLen);
+
+    // An input event node "/dev/input/<name>": a FIFO in the temporary tree
+    // (so glob, access and non-blocking reads are real) whose writing end the
+    // fake holds; the sysfs link "/sys/class/input/<name>" points at
+    // `link` (none when empty). The capability requests (EVIOCGBIT of the
+    // event types, keys and absolute axes) answer the listed bits, and
+    // EVIOCGABS of x and y the ranges given; `refuseAbs` fails EVIOCGABS.
+    struct EventDevice {
+        std::string link;
+        std::vector<int> types, keys, axes;
+        input_absinfo absX{}, absY{};
+        bool refuseAbs = false;
+    };
+    void addEventDevice(const std::string& name, const EventDevice& dev);
+    // Queues events on the node (written as the build's struct input_event).
+    void sendEvents(const std::string& name, const std::vector<input_event>& events);
+    static input_event event(uint16_t type, uint16_t code, int32_t value);
+    // Unplugs the node (the FIFO goes; open descriptors stay) and plugs it back.
+    void unplugEventDevice(const std::string& name);
+    void replugEventDevice(const std::string& name);
 
 private:
     static int kOpen(const char* path, int flags, mode_t mode);
@@ -139,6 +162,12 @@ private:
     int i2cErr_ = EIO;
     std::vector<std::pair<std::string, std::unique_ptr<Framebuffer>>> fbs_;
     std::vector<std::pair<uint8_t*, size_t>> fbRegions_;
+    struct EventNode {
+        EventDevice dev;
+        int writer = -1;
+    };
+    std::vector<std::pair<std::string, EventNode>> events_;
+    EventNode* eventNode(const std::string& name);
     const zel_devio_ops* previous_ = nullptr;
     bool installed_ = false;
 };

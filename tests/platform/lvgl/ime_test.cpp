@@ -56,10 +56,7 @@ protected:
             if (k == t) return true;
         return false;
     }
-    void tap(const char* text) {
-        lv_obj_update_layout(ime);
-        ASSERT_TRUE(zel::lvkit::clickBtnmatrixText(pointer(), keys(), text)) << text;
-    }
+    void tap(const char* text) { ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), text)) << text; }
     lv_obj_t* ime = nullptr;
     lv_obj_t* ta = nullptr;
 };
@@ -194,6 +191,46 @@ TEST_F(Ime, GroupFocusMovesKeepTheFieldFocused) {
     EXPECT_EQ(lv_obj_get_group(ta), g);
     lv_group_focus_obj(other);
     EXPECT_EQ(rec.codesOf(ta), std::vector<lv_event_code_t>{LV_EVENT_DEFOCUSED}) << "other moves as usual";
+}
+
+TEST_F(Ime, FontsAndLookSurviveANewObject) {
+    lv_obj_t* cands = lv_obj_get_child(ime, 1);
+    zel_fnt_set_def_en(&lv_font_montserrat_18);
+    zel_fnt_set_def(&lv_font_montserrat_26);
+    EXPECT_EQ(lv_obj_get_style_text_font(keys(), LV_PART_ITEMS), &lv_font_montserrat_18);
+    EXPECT_EQ(lv_obj_get_style_text_font(cands, LV_PART_ITEMS), &lv_font_montserrat_26);
+    zel_ime_del_def();
+    ime = zel_ime_get_def();
+    cands = lv_obj_get_child(ime, 1);
+    EXPECT_EQ(lv_obj_get_style_text_font(keys(), LV_PART_ITEMS), &lv_font_montserrat_18) << "kept for the next object";
+    EXPECT_EQ(lv_obj_get_style_text_font(cands, LV_PART_ITEMS), &lv_font_montserrat_26);
+    zel_fnt_set_def_en(nullptr);
+    zel_fnt_set_def(nullptr);
+    EXPECT_EQ(lv_obj_get_style_text_font(keys(), LV_PART_ITEMS), LV_FONT_DEFAULT);
+    EXPECT_EQ(lv_obj_get_style_text_font(cands, LV_PART_ITEMS), LV_FONT_DEFAULT);
+
+    // The theme's look: a tray of keys, checked keys apart from plain ones;
+    // a style set on the key area overrides it.
+    const lv_color_t plain = lv_obj_get_style_bg_color(keys(), LV_PART_ITEMS);
+    EXPECT_EQ(lv_obj_get_style_bg_opa(keys(), LV_PART_MAIN), LV_OPA_COVER);
+    EXPECT_EQ(lv_obj_get_style_bg_opa(cands, LV_PART_MAIN), LV_OPA_COVER);
+    lv_obj_add_state(keys(), LV_STATE_CHECKED);
+    EXPECT_NE(lv_obj_get_style_bg_color(keys(), LV_PART_ITEMS).full, plain.full);
+    lv_obj_clear_state(keys(), LV_STATE_CHECKED);
+    lv_obj_set_style_bg_color(keys(), lv_color_hex(0x123456), LV_PART_ITEMS);
+    EXPECT_EQ(lv_obj_get_style_bg_color(keys(), LV_PART_ITEMS).full, lv_color_hex(0x123456).full);
+}
+
+TEST_F(Ime, PinyinWithoutASourceTypesLetters) {
+    zel_ime_set_pinyin_source(nullptr);
+    zel_ime_set_ta(ta);
+    zel_ime_set_mode(3);
+    tap("z");
+    tap(" ");
+    EXPECT_STREQ(lv_textarea_get_text(ta), "z ");
+    EXPECT_TRUE(lv_obj_has_flag(lv_obj_get_child(ime, 1), LV_OBJ_FLAG_HIDDEN));
+    tap("abc");
+    EXPECT_TRUE(has("PY")) << "back to letters";
 }
 
 }  // namespace

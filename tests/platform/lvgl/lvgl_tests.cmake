@@ -51,7 +51,7 @@ endforeach()
 
 # The renderer's tests compare the scenes the screenshot tool renders, and run
 # the tool itself.
-foreach(t render render_board)
+foreach(t render render_board widget_draw)
   if(TARGET test_platform_lvgl_${t})
     target_link_libraries(test_platform_lvgl_${t} PRIVATE zel_lvgl_scenes)
   endif()

@@ -48,16 +48,7 @@ void coverCheck(lv_obj_t* obj, CoverCheckInfo* info) {
 }
 
 lv_coord_t baseExtDrawSize(const lv_obj_t* obj) {
-    lv_coord_t s = 0;
-    const lv_coord_t sw = num(obj, LV_PART_MAIN, PROP_SHADOW_WIDTH);
-    if (sw > 0) {
-        const lv_coord_t ofs = std::max(std::abs(num(obj, LV_PART_MAIN, PROP_SHADOW_OFS_X)),
-                                        std::abs(num(obj, LV_PART_MAIN, PROP_SHADOW_OFS_Y)));
-        // The blur's reach: three passes of radius width / 6, rounded up.
-        s = std::max(s, 3 * ((sw + 5) / 6) + num(obj, LV_PART_MAIN, PROP_SHADOW_SPREAD) + ofs);
-    }
-    const lv_coord_t ow = num(obj, LV_PART_MAIN, PROP_OUTLINE_WIDTH);
-    if (ow > 0) s = std::max(s, num(obj, LV_PART_MAIN, PROP_OUTLINE_PAD) + ow);
+    lv_coord_t s = partRectReach(obj, LV_PART_MAIN);
     const lv_coord_t tw = std::max(num(obj, LV_PART_MAIN, PROP_TRANSFORM_WIDTH), num(obj, LV_PART_MAIN, PROP_TRANSFORM_HEIGHT));
     if (tw > 0) s += tw;
     return s;
@@ -98,6 +89,65 @@ void drawScrollbars(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
 }
 
 }  // namespace
+
+lv_coord_t partRectReach(const lv_obj_t* obj, lv_part_t part) {
+    lv_coord_t s = 0;
+    const lv_coord_t sw = num(obj, part, PROP_SHADOW_WIDTH);
+    if (sw > 0) {
+        const lv_coord_t ofs = std::max(std::abs(num(obj, part, PROP_SHADOW_OFS_X)),
+                                        std::abs(num(obj, part, PROP_SHADOW_OFS_Y)));
+        // The blur's reach: three passes of radius width / 6, rounded up.
+        s = std::max(s, 3 * ((sw + 5) / 6) + num(obj, part, PROP_SHADOW_SPREAD) + ofs);
+    }
+    const lv_coord_t ow = num(obj, part, PROP_OUTLINE_WIDTH);
+    if (ow > 0) s = std::max(s, num(obj, part, PROP_OUTLINE_PAD) + ow);
+    return s;
+}
+
+void initArcDsc(lv_obj_t* obj, lv_part_t part, lv_draw_arc_dsc_t* dsc) {
+    lv_draw_arc_dsc_init(dsc);
+    dsc->width = num(obj, part, PROP_ARC_WIDTH);
+    dsc->rounded = num(obj, part, PROP_ARC_ROUNDED) != 0;
+    dsc->img_src = getStyle(obj, part, PROP_ARC_IMG_SRC).ptr;
+    dsc->opa = draw::opaMix(opaOf(obj, part, PROP_ARC_OPA), opaOf(obj, part, PROP_OPA));
+    dsc->blend_mode = static_cast<uint32_t>(num(obj, part, PROP_BLEND_MODE)) & 3u;
+    dsc->color = getStyle(obj, part, PROP_ARC_COLOR).color;
+    auto* filter = static_cast<const lv_color_filter_dsc_t*>(getStyle(obj, part, PROP_COLOR_FILTER_DSC).ptr);
+    const lv_opa_t fopa = opaOf(obj, part, PROP_COLOR_FILTER_OPA);
+    if (filter != nullptr && filter->filter_cb != nullptr && fopa > 0) dsc->color = filter->filter_cb(filter, dsc->color, fopa);
+}
+
+namespace {
+lv_color_t filtered(lv_obj_t* obj, lv_part_t part, lv_color_t c) {
+    auto* filter = static_cast<const lv_color_filter_dsc_t*>(getStyle(obj, part, PROP_COLOR_FILTER_DSC).ptr);
+    const lv_opa_t fopa = opaOf(obj, part, PROP_COLOR_FILTER_OPA);
+    return filter != nullptr && filter->filter_cb != nullptr && fopa > 0 ? filter->filter_cb(filter, c, fopa) : c;
+}
+}  // namespace
+
+void initLineDsc(lv_obj_t* obj, lv_part_t part, lv_draw_line_dsc_t* dsc) {
+    lv_draw_line_dsc_init(dsc);
+    dsc->width = num(obj, part, PROP_LINE_WIDTH);
+    dsc->color = filtered(obj, part, getStyle(obj, part, PROP_LINE_COLOR).color);
+    dsc->opa = draw::opaMix(opaOf(obj, part, PROP_LINE_OPA), opaOf(obj, part, PROP_OPA));
+    dsc->dash_width = num(obj, part, PROP_LINE_DASH_WIDTH);
+    dsc->dash_gap = num(obj, part, PROP_LINE_DASH_GAP);
+    dsc->round_start = dsc->round_end = num(obj, part, PROP_LINE_ROUNDED) != 0;
+    dsc->blend_mode = static_cast<uint32_t>(num(obj, part, PROP_BLEND_MODE)) & 3u;
+}
+
+void initLabelDsc(lv_obj_t* obj, lv_part_t part, lv_draw_label_dsc_t* dsc) {
+    lv_draw_label_dsc_init(dsc);
+    auto* font = static_cast<const lv_font_t*>(getStyle(obj, part, PROP_TEXT_FONT).ptr);
+    dsc->font = font ? font : LV_FONT_DEFAULT;
+    dsc->color = filtered(obj, part, getStyle(obj, part, PROP_TEXT_COLOR).color);
+    dsc->opa = draw::opaMix(opaOf(obj, part, PROP_TEXT_OPA), opaOf(obj, part, PROP_OPA));
+    dsc->letter_space = num(obj, part, PROP_TEXT_LETTER_SPACE);
+    dsc->line_space = num(obj, part, PROP_TEXT_LINE_SPACE);
+    dsc->align = static_cast<lv_text_align_t>(num(obj, part, PROP_TEXT_ALIGN));
+    dsc->decor = static_cast<uint32_t>(num(obj, part, PROP_TEXT_DECOR)) & 7u;
+    dsc->blend_mode = static_cast<uint32_t>(num(obj, part, PROP_BLEND_MODE)) & 7u;
+}
 
 void drawPartInit(lv_obj_draw_part_dsc_t* d, lv_draw_ctx_t* ctx, const lv_obj_class_t* class_p, uint32_t type,
                   uint32_t part) {

@@ -247,6 +247,7 @@ void drawBand(lv_disp_t* d, const lv_area_t& band, bool last) {
     lv_area_t out = band;
     if (rot != 0) draw::copyTurned(drv, drawTo, band, target, &out);
     if (!single) waitFlushed(d);  // one flush at a time, in order
+    __atomic_store_n(&db->flushing_last, last ? 1 : 0, __ATOMIC_RELEASE);
     __atomic_store_n(&db->flushing, 1, __ATOMIC_RELEASE);
     d->flushing_last = last;
     drv->flush_cb(drv, &out, reinterpret_cast<lv_color_t*>(target));
@@ -382,6 +383,7 @@ void lv_refr_now(lv_disp_t* disp) {
 
 void lv_disp_flush_ready(lv_disp_drv_t* disp_drv) {
     if (disp_drv == nullptr || disp_drv->draw_buf == nullptr) return;
+    __atomic_store_n(&disp_drv->draw_buf->flushing_last, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&disp_drv->draw_buf->flushing, 0, __ATOMIC_RELEASE);
     std::lock_guard<std::mutex> lock(g_flushMutex);
     g_flushCv.notify_all();

@@ -3,6 +3,7 @@
 #include "widgets/lv_value_internal.h"
 #include "indev/lv_indev_internal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zel::lv {
@@ -135,6 +136,12 @@ void arcEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     ArcExt* a = arcExt(obj);
     if (a == nullptr) return;
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN:
+        arcDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param));
+        break;
+    case LV_EVENT_REFR_EXT_DRAW_SIZE:
+        if (auto* s = static_cast<lv_coord_t*>(e->param)) *s = std::max(*s, arcExtDrawSize(obj));
+        break;
     case LV_EVENT_PRESSING:
         if (lv_indev_t* indev = pointerOf(e)) pressing(obj, a, indev);
         break;

@@ -2,6 +2,7 @@
 #include "widgets/lv_value_internal.h"
 #include "indev/lv_indev_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zel::lv {
@@ -71,6 +72,12 @@ void sliderEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     SliderExt* s = sliderExt(obj);
     if (s == nullptr) return;
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN:
+        sliderDrawKnobs(obj, static_cast<lv_draw_ctx_t*>(e->param));
+        break;
+    case LV_EVENT_REFR_EXT_DRAW_SIZE:
+        if (auto* size = static_cast<lv_coord_t*>(e->param)) *size = std::max(*size, sliderExtDrawSize(obj));
+        break;
     case LV_EVENT_PRESSED: {
         lv_indev_t* indev = pointerOf(e);
         if (indev == nullptr) break;

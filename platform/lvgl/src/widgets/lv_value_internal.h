@@ -48,8 +48,22 @@ BarExt* barExt(const lv_obj_t* obj);
 // The bar's (and slider's) indicator: its area for the drawn value (false:
 // none, e.g. an empty range) and its drawing after the background.
 bool barIndicatorArea(lv_obj_t* obj, lv_area_t* out);
+// The indicator's extent along the bar, possibly 0 long (x2 = x1 - 1 or
+// y1 = y2 + 1): where the slider's knobs sit. False without a content box.
+bool barIndicatorSpan(lv_obj_t* obj, lv_area_t* out, bool* horizontal);
 void barDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+// The slider's knobs over the bar's indicator ends, and how far they reach
+// past the slider's box.
+void sliderDrawKnobs(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+lv_coord_t sliderExtDrawSize(lv_obj_t* obj);
 ArcExt* arcExt(const lv_obj_t* obj);
+// The arc's (and spinner's) background, indicator and knob, and how far the
+// knob reaches past the box.
+void arcDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+lv_coord_t arcExtDrawSize(lv_obj_t* obj);
+// The switch's track (its indicator) and knob, and the knob's reach.
+void switchDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+lv_coord_t switchExtDrawSize(lv_obj_t* obj);
 
 // A clamp that tolerates min > max: the result is then min.
 inline int32_t clampRange(int32_t v, int32_t min, int32_t max) {

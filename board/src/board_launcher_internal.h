@@ -1,0 +1,53 @@
+/* Internals of the board's device start-up and display bring-up that its
+ * tests call. User-interface thread only. */
+#ifndef ZEL_BOARD_LAUNCHER_INTERNAL_H
+#define ZEL_BOARD_LAUNCHER_INTERNAL_H
+
+#include <stdint.h>
+
+#include "board_internal.h"
+#include "lvgl.h"
+#include "mi_disp.h"
+#include "mi_panel.h"
+#include "zel_board_params.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The rotation start-up hands to the display driver. */
+typedef struct {
+    uint8_t sw_rotate; /* always 1 */
+    uint8_t rotated;   /* 0 none, 1 90, 2 180, 3 270 degrees */
+} zel_rotation_t;
+
+/* The display driver, draw buffer and every input device. */
+ZEL_BOARD_INTERNAL void hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation,
+                                 zel_ts_parameter_t * touch);
+/* The graphics layer's print callback, writing to zlog's category. */
+ZEL_BOARD_INTERNAL void lv_zlog_cb(int8_t level, const char * file, uint32_t line, const char * func,
+                                   const char * text);
+/* The display driver record start-up registers (its resolution and
+ * rotation serve the pointer readers). */
+ZEL_BOARD_INTERNAL lv_disp_drv_t * zel_board_disp_drv(void);
+/* The draw buffer record. */
+ZEL_BOARD_INTERNAL lv_disp_draw_buf_t * zel_board_draw_buf(void);
+
+/* The display bring-up: sstar_disp_init with a fresh attribute record. */
+ZEL_BOARD_INTERNAL int sstarinit(MI_PANEL_ParamConfig_t * panel, MI_PANEL_MipiDsiConfig_t * mipi);
+ZEL_BOARD_INTERNAL void fbdev_init(void);
+ZEL_BOARD_INTERNAL void fbdev_exit(void);
+/* The display driver's flush: brings the display up at the first call,
+ * copies the area into the framebuffer, always acknowledges. */
+ZEL_BOARD_INTERNAL void fbdev_flush(lv_disp_drv_t * drv, const lv_area_t * area, lv_color_t * color_p);
+
+/* Back to a process's first state: the display flag cleared, the
+ * framebuffer closed, the tick's origin forgotten (tests). */
+ZEL_BOARD_INTERNAL void zel_board_display_reset(void);
+ZEL_BOARD_INTERNAL void zel_board_tick_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

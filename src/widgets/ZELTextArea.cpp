@@ -1,0 +1,683 @@
+#include "widgets/ZELTextArea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <memory>
+#include <vector>
+
+#include "base/AppRuntime.h"
+#include "base/Constants.h"
+#include "base/IFontManager.h"
+#include "base/ILanguageManager.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "util/Debug.h"
+#include "util/KVUtil.h"
+#include "util/StringUtil.h"
+#include "util/Util.h"
+#include "widgets/ENCODER.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELStyle.h"
+#include "widgets/ZELTextAreaInfo.h"
+#include "zel_lvgl_ext.h"
+
+namespace zel {
+
+using base::internal::Wiring;
+using util::StringUtil;
+
+namespace {
+
+// Edit flags: bit 1 editing, bits 2-7 the input method mode.
+constexpr uint8_t kTaEditing = 0x02;
+constexpr int kTaModeShift = 2;
+// Exchange state (bits 0-1 of the conversion byte).
+constexpr uint8_t kTaExchPending = 1;
+constexpr uint8_t kTaExchActive = 2;
+constexpr uint8_t kTaExchInvalid = 3;
+constexpr uint8_t kTaExchMask = 0x03;
+constexpr uint8_t kTaRelativeBit = 0x04;
+constexpr int kTaPlaceShift = 3;
+// A limit of exactly -1 means none; unset limits take these ends.
+constexpr double kTaNoLimit = -1.0;
+constexpr double kTaOpenEnd = 1e10;
+// The selected text's background and the pre-input hook's pass-through flag.
+constexpr uint32_t kTaSelectedBg = 0xFF00FFFFu;
+constexpr uint32_t kTaObjFlags = 4864;  // scroll chain both ways, snappable
+// The text area events the field listens to.
+const lv_event_code_t kTaEvents[] = {LV_EVENT_PRESSED, LV_EVENT_CANCEL, LV_EVENT_VALUE_CHANGED,
+                                     LV_EVENT_DEFOCUSED, LV_EVENT_LEAVE, LV_EVENT_CLICKED};
+
+bool taIsTextType(uint8_t t) { return t == 2 || t == 13; }
+bool taIsNumericType(uint8_t t) {
+    switch (t) {
+    case 0: case 1: case 3: case 10: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The leading number of a text as the C library's atof reads it, always
+// with "." as the point, whatever the process locale; 0 when none.
+double taLeadingNumber(const std::string& text) {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (c == static_cast<locale_t>(0)) return StringUtil::safeStod(text);
+    return strtod_l(text.c_str(), nullptr, c);
+}
+
+// Rounded half away from zero, saturating at the 64-bit range.
+long long taRoundSaturating(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return static_cast<long long>(9.2e18);
+    if (v <= -9.2e18) return static_cast<long long>(-9.2e18);
+    return std::llround(v);
+}
+
+// Byte offset of character `index` in UTF-8 text (the end beyond it).
+size_t taByteOffset(const std::string& text, uint32_t index) {
+    size_t i = 0;
+    for (uint32_t n = 0; i < text.size() && n < index; ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+const char kTaNumberPattern[] = "^(\\-|\\+)?[0-9]*\\.?[0-9]*$";
+
+// The bound and pattern checks shared by the integer and float tests.
+// `v` is the rounded candidate (integer test) or its 32-bit float value.
+bool taCheckValue(const std::string& candidate, double v, const std::string& pattern, double low, double high,
+                  bool partial) {
+    if (!StringUtil::match(kTaNumberPattern, candidate)) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
+        return false;
+    }
+    const long long n = taRoundSaturating(v);
+    if (v < low && !(partial && std::fabs(low) > std::fabs(v))) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld less then low limit %f0", n, low);
+        return false;
+    }
+    if (v > high && !(partial && std::fabs(high) > std::fabs(v))) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld larger then up limit %f0", n, high);
+        return false;
+    }
+    if (!StringUtil::match(pattern, candidate)) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not match the format %s.", candidate.c_str(),
+                         pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
+ZELTextArea* taFieldOf(lv_obj_t* obj) {
+    return obj ? static_cast<ZELTextArea*>(lv_obj_get_user_data(obj)) : nullptr;
+}
+
+// A limit from a limit variable's change: not the field's own, not a text
+// or table type, and a number.
+bool taLimitFrom(ZelObject* self, ZelObject* sender, IVariable* variable, double& out) {
+    if (!variable || sender == self) return false;
+    switch (variable->type()) {
+    case 2: case 4: case 5: case 6: case 13: case IVariable::kUntyped:
+        return false;
+    default:
+        return StringUtil::safeStod(variable->toStr(0), out);
+    }
+}
+
+}  // namespace
+
+struct ZELTextArea::Input {
+    uint8_t editFlags = 3 << kTaModeShift;
+    uint8_t exch = 0;
+    uint8_t intDigits = 255;
+    int8_t fracDigits = 0;
+    double low = kTaNoLimit;
+    double up = kTaNoLimit;
+    IVariable* lowVar = nullptr;
+    IVariable* upVar = nullptr;
+    std::string accepted;
+    std::string valueText;
+    std::string exchJson;
+    double no = 0, nv = 0, mo = 0, mv = 0;
+    std::string ownPageId;
+};
+
+bool ZELTextArea::isSelectAllOnFocus = true;
+bool ZELTextArea::isShowMinMaxInNumberKB = false;
+
+ZELTextArea::ZELTextArea(IRuntime* runtime, ZELWidget* parent, const std::string& id)
+    : ZELWidget(runtime, parent, id), runtime_(runtime), in_(new Input()) {
+    lv_obj_t* o = lv_textarea_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
+    setObj(o);
+    setType(WidgetType::TextArea);
+    if (o) {
+        lv_obj_set_user_data(o, this);
+        lv_textarea_set_pre_input_cb(o, &ZELTextArea::lvTaPreInputCheckHandler);
+        lv_textarea_set_pre_input_flag(o, false);
+        lv_obj_add_flag(o, static_cast<lv_obj_flag_t>(kTaObjFlags));
+        lv_obj_set_style_width(o, 2, LV_PART_CURSOR);
+        lv_obj_set_style_height(o, 11, LV_PART_CURSOR);
+    }
+    // The input method's fonts follow the size of the page the field is on
+    // (the screen's for a field on a layer of its own).
+    int w = 0, h = 0;
+    if (ZELWidget* root = getRootWidget()) {
+        w = root->getWidth();
+        h = root->getHeight();
+    }
+    if (w <= 0 || h <= 0) Wiring::screenSize(w, h);
+    int n = std::min(h / 30, w / 30);
+    if (n < 12) n = 12;
+    if (IFontManager* fonts = runtime_ ? runtime_->getIFntMgr() : nullptr) {
+        if (void* f = fonts->getFont(AppRuntime::kDefaultFontName, static_cast<uint16_t>(n), 0))
+            zel_fnt_set_def(static_cast<const lv_font_t*>(f));
+        if (void* f = fonts->getFont(n)) zel_fnt_set_def_en(static_cast<const lv_font_t*>(f));
+    }
+    if (o) {
+        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
+        for (lv_event_code_t code : kTaEvents) lv_obj_add_event_cb(o, &ZELTextArea::lvTaEventHandler, code, this);
+        lv_obj_clear_state(o, LV_STATE_FOCUSED);
+        lv_color_t c;
+        c.full = kTaSelectedBg;
+        lv_obj_set_style_bg_color(lv_textarea_get_label(o), c, LV_PART_SELECTED);
+    }
+    util::ENCODER::showWidgetOutline(this);
+}
+
+ZELTextArea::~ZELTextArea() {
+    lv_obj_t* o = getObj();
+    if (o && lv_obj_is_valid(o)) {
+        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
+        for (size_t i = 0; i < sizeof kTaEvents / sizeof kTaEvents[0]; ++i)
+            lv_obj_remove_event_cb(o, &ZELTextArea::lvTaEventHandler);
+    }
+    zel_ime_del_def();
+    if (in_->lowVar) in_->lowVar->changed.disconnect(this, &ZELTextArea::onLowLimitChanged);
+    if (in_->upVar) in_->upVar->changed.disconnect(this, &ZELTextArea::onUpLimitChanged);
+    // An input page left open must not write through a field that is gone.
+    if (ZELTextAreaInfo::currentInputTa == this) {
+        ZELTextAreaInfo::currentInputTa = nullptr;
+        ZELTextAreaInfo::currentInputPage = nullptr;
+    }
+    delete in_;
+}
+
+bool ZELTextArea::editing() const { return (in_->editFlags & kTaEditing) != 0; }
+
+void ZELTextArea::mirror() {
+    if (ZELTextAreaInfo::currentInputTa != this || !getObj()) return;
+    Wiring::varManager()->setChar(constant::SysVar::CurrentInput, lv_textarea_get_text(getObj()), false);
+}
+
+// ---- showing the value ----
+
+void ZELTextArea::onDataChanged(ZelObject* sender, IVariable* variable) {
+    lv_obj_t* o = getObj();
+    if (!o || !variable || sender == this || editing()) return;
+    const uint8_t type = variable->type();
+    if (type == 4 || type == 5 || type == 6 || type == IVariable::kUntyped) return;
+    std::string text;
+    if (taIsTextType(type)) {
+        text = variable->toStr(1);
+    } else {
+        if (in_->exch & 0x01) return;  // pending or invalid
+        double v = 0;
+        if (!varToValue<double>(variable, v)) return;
+        if ((in_->exch & kTaExchMask) == kTaExchActive) v = (in_->mo - in_->no) * (v - in_->nv) / (in_->mv - in_->nv);
+        text = StringUtil::formatFloat(v, in_->fracDigits, false, 0, false, "", "");
+    }
+    if (lv_textarea_get_password_mode(o))
+        setText(text);
+    else
+        setTextValue(text);
+    lv_textarea_set_cursor_pos(o, LV_TEXTAREA_CURSOR_LAST);
+}
+
+// ---- content ----
+
+void ZELTextArea::setText(const std::string& text) {
+    if (!getObj()) return;
+    lv_textarea_set_text(getObj(), text.c_str());
+    mirror();
+}
+
+void ZELTextArea::setTextValue(const std::string& text) {
+    if (!getObj()) return;
+    lv_label_set_text(lv_textarea_get_label(getObj()), text.c_str());
+    in_->valueText = text;
+    mirror();
+}
+
+std::string ZELTextArea::getText() const { return getObj() ? lv_textarea_get_text(getObj()) : ""; }
+
+void ZELTextArea::addText(const std::string& text) {
+    if (!getObj()) return;
+    lv_textarea_add_text(getObj(), text.c_str());
+    mirror();
+}
+
+void ZELTextArea::delChar() {
+    if (!getObj()) return;
+    lv_textarea_del_char(getObj());
+    mirror();
+}
+
+void ZELTextArea::delCharForward() {
+    if (!getObj()) return;
+    lv_textarea_del_char_forward(getObj());
+    mirror();
+}
+
+void ZELTextArea::clearSelection() {
+    if (!getObj()) return;
+    lv_textarea_clear_selection(getObj());
+    mirror();
+}
+
+void ZELTextArea::setPlaceholderText(const std::string& text) {
+    if (!getObj()) return;
+    ILanguageManager* lm = runtime_ ? runtime_->getILanguageMgr() : nullptr;
+    lv_textarea_set_placeholder_text(getObj(), (lm ? lm->getTag(text) : text).c_str());
+}
+
+std::string ZELTextArea::getPlaceholderText() const {
+    const char* t = getObj() ? lv_textarea_get_placeholder_text(getObj()) : nullptr;
+    return t ? t : "";
+}
+
+void ZELTextArea::setAcceptedChars(const std::string& chars) {
+    in_->accepted = chars;
+    if (getObj()) lv_textarea_set_accepted_chars(getObj(), chars.empty() ? nullptr : in_->accepted.c_str());
+}
+
+std::string ZELTextArea::getAcceptedChars() const {
+    const char* t = getObj() ? lv_textarea_get_accepted_chars(getObj()) : nullptr;
+    return t ? t : "";
+}
+
+// ---- settings ----
+
+void ZELTextArea::setMainArg(int x, int y, int w, int h, bool password, bool oneLine, uint8_t align, int intDigits,
+                             int fracDigits, float low, float up, bool beep) {
+    setPos(x, y);
+    setSize(w, h);
+    setPasswordMode(password);
+    setOneLine(oneLine);
+    if (getObj()) lv_obj_set_style_text_align(getObj(), static_cast<lv_text_align_t>(align), LV_PART_MAIN);
+    in_->intDigits = static_cast<uint8_t>(intDigits);
+    in_->fracDigits = static_cast<int8_t>(fracDigits);
+    in_->low = low;
+    in_->up = up;
+    setFlagBit(WidgetFlag::Beep, beep);
+    setHeight(h);
+}
+
+void ZELTextArea::setMainStyle(int radius, int bgColor, int gradColor, int gradDir, int borderWidth, int borderColor,
+                               int padTop, int padBottom, int padLeft, int padRight, int opa) {
+    if (!getObj()) return;
+    ZELStyle* st = getStyle();
+    st->setRadius(radius, 0);
+    st->bg->setColor(bgColor, 0)->setGradColor(gradColor, 0)->setGradDir(gradDir, 0)->setOpa(opa, 0);
+    st->border->setWidth(borderWidth, 0)->setColor(borderColor, 0)->setOpa(opa, 0);
+    st->pad->setTop(padTop, 0)->setBottom(padBottom, 0)->setLeft(padLeft, 0)->setRight(padRight, 0);
+}
+
+void ZELTextArea::setFont(int color, int size, const std::string& family, int style) {
+    if (!getObj()) return;
+    getStyle()->text->setColor(color, 0);
+    if (!family.empty()) getStyle()->text->setFont(getFont(size, family, style), 0);
+}
+
+void ZELTextArea::setOneLine(bool on) {
+    if (!getObj()) return;
+    lv_textarea_set_one_line(getObj(), on);
+    getStyle()->scrollbar->setMode(0);
+    lv_obj_clear_flag(getObj(), LV_OBJ_FLAG_SCROLL_ELASTIC);
+}
+
+bool ZELTextArea::getOneLine() const { return getObj() && lv_textarea_get_one_line(getObj()); }
+void ZELTextArea::setPasswordMode(bool on) {
+    if (getObj()) lv_textarea_set_password_mode(getObj(), on);
+}
+bool ZELTextArea::getPasswordMode() const { return getObj() && lv_textarea_get_password_mode(getObj()); }
+void ZELTextArea::setCursorPos(int pos) {
+    if (getObj()) lv_textarea_set_cursor_pos(getObj(), pos);
+}
+int ZELTextArea::getCursorPos() const { return getObj() ? static_cast<int>(lv_textarea_get_cursor_pos(getObj())) : 0; }
+void ZELTextArea::setCursorClickPos(bool on) {
+    if (getObj()) lv_textarea_set_cursor_click_pos(getObj(), on);
+}
+bool ZELTextArea::getCursorClickPos() const { return getObj() && lv_textarea_get_cursor_click_pos(getObj()); }
+void ZELTextArea::setMaxLength(int length) {
+    if (getObj()) lv_textarea_set_max_length(getObj(), length < 0 ? 0 : static_cast<uint32_t>(length));
+}
+int ZELTextArea::getMaxLength() const { return getObj() ? static_cast<int>(lv_textarea_get_max_length(getObj())) : 0; }
+void ZELTextArea::setTextSelection(bool on) {
+    if (getObj()) lv_textarea_set_text_selection(getObj(), on);
+}
+bool ZELTextArea::getTextSelection() const { return getObj() && lv_textarea_get_text_selection(getObj()); }
+bool ZELTextArea::textIsSelected() const { return getObj() && lv_textarea_text_is_selected(getObj()); }
+void ZELTextArea::cursorLeft() {
+    if (getObj()) lv_textarea_cursor_left(getObj());
+}
+void ZELTextArea::cursorRight() {
+    if (getObj()) lv_textarea_cursor_right(getObj());
+}
+void ZELTextArea::cursorUp() {
+    if (getObj()) lv_textarea_cursor_up(getObj());
+}
+void ZELTextArea::cursorDown() {
+    if (getObj()) lv_textarea_cursor_down(getObj());
+}
+
+ZELTextArea* ZELTextArea::setAlign(int align) {
+    if (getObj()) lv_obj_set_style_text_align(getObj(), static_cast<lv_text_align_t>(align), LV_PART_MAIN);
+    return this;
+}
+
+void ZELTextArea::setLabelAlign(uint8_t align) {
+    if (getObj()) lv_obj_set_align(lv_textarea_get_label(getObj()), static_cast<lv_align_t>(align));
+}
+
+void ZELTextArea::setTextSelStart(uint32_t index) {
+    if (getObj()) lv_label_set_text_sel_start(lv_textarea_get_label(getObj()), index);
+}
+void ZELTextArea::setTextSelEnd(uint32_t index) {
+    if (getObj()) lv_label_set_text_sel_end(lv_textarea_get_label(getObj()), index);
+}
+uint32_t ZELTextArea::getTextSelStart() const {
+    return getObj() ? lv_label_get_text_selection_start(lv_textarea_get_label(getObj())) : 0;
+}
+uint32_t ZELTextArea::getTextSelEnd() const {
+    return getObj() ? lv_label_get_text_selection_end(lv_textarea_get_label(getObj())) : 0;
+}
+
+void ZELTextArea::setTextSelBgColor(uint32_t color) {
+    if (!getObj()) return;
+    lv_color_t c;
+    c.full = color | 0xFF000000u;
+    lv_obj_set_style_bg_color(lv_textarea_get_label(getObj()), c, LV_PART_SELECTED);
+}
+
+uint32_t ZELTextArea::getTextSelBgColor() const {
+    if (!getObj()) return 0;
+    return lv_obj_get_style_bg_color(lv_textarea_get_label(getObj()), LV_PART_SELECTED).full;
+}
+
+void ZELTextArea::setIntLen(uint8_t digits) { in_->intDigits = digits; }
+uint8_t ZELTextArea::getIntLen() const { return in_->intDigits; }
+void ZELTextArea::setFracLen(int8_t digits) { in_->fracDigits = digits; }
+int8_t ZELTextArea::getFracLen() const { return in_->fracDigits; }
+
+void ZELTextArea::setLimit(double low, double up) {
+    in_->low = low;
+    in_->up = up;
+}
+double ZELTextArea::getLowLimit() const { return in_->low; }
+double ZELTextArea::getUpLimit() const { return in_->up; }
+
+void ZELTextArea::bindLimit(IVariable*& held, const std::string& name, bool low) {
+    const auto slot = low ? &ZELTextArea::onLowLimitChanged : &ZELTextArea::onUpLimitChanged;
+    const bool rebound = held != nullptr;
+    if (held) held->changed.disconnect(this, slot);
+    held = Wiring::varManager()->get(name);
+    if (held) {
+        held->changed.connect(this, slot, CONNECT_QUEUED);
+        double v = 0;
+        if (StringUtil::safeStod(held->toStr(0), v)) (low ? in_->low : in_->up) = v;
+    }
+    // Leaving a variable drops every queued delivery to this field, of any
+    // signal: read what they would have brought.
+    if (rebound) {
+        if (in_->lowVar && in_->lowVar != held) onLowLimitChanged(nullptr, in_->lowVar);
+        if (in_->upVar && in_->upVar != held) onUpLimitChanged(nullptr, in_->upVar);
+        if (IVariable* bound = getVariable()) onDataChanged(nullptr, bound);
+    }
+}
+
+void ZELTextArea::setVariableLimit(const std::string& lowName, const std::string& upName) {
+    if (!lowName.empty()) bindLimit(in_->lowVar, lowName, true);
+    if (!upName.empty()) bindLimit(in_->upVar, upName, false);
+}
+
+void ZELTextArea::onLowLimitChanged(ZelObject* sender, IVariable* variable) {
+    double v = 0;
+    if (getObj() && taLimitFrom(this, sender, variable, v)) in_->low = v;
+}
+
+void ZELTextArea::onUpLimitChanged(ZelObject* sender, IVariable* variable) {
+    double v = 0;
+    if (getObj() && taLimitFrom(this, sender, variable, v)) in_->up = v;
+}
+
+void ZELTextArea::setImeMode(uint8_t mode) {
+    in_->editFlags = static_cast<uint8_t>((in_->editFlags & kTaEditing) | (mode << kTaModeShift));
+    if (mode == 6) HideCursor(true);
+}
+
+uint8_t ZELTextArea::getImeMode() const { return static_cast<uint8_t>(in_->editFlags >> kTaModeShift); }
+
+void ZELTextArea::HideCursor(bool hide) {
+    lv_obj_t* o = getObj();
+    if (!o) return;
+    if (hide) {
+        // A zero blink time stops the blink within one step.
+        lv_obj_set_style_anim_time(o, 0, LV_PART_CURSOR);
+        lv_obj_clear_state(o, LV_STATE_FOCUSED);
+    }
+    const lv_opa_t opa = hide ? LV_OPA_TRANSP : LV_OPA_COVER;
+    lv_obj_set_style_bg_opa(o, opa, LV_PART_CURSOR);
+    lv_obj_set_style_border_opa(o, opa, LV_PART_CURSOR);
+}
+
+// ---- unit conversion ----
+
+bool ZELTextArea::applyExchKeys(const std::string& json) {
+    std::vector<KV_Str_Str> keys;
+    util::KVUtil::build(keys, "no,nv,mo,mv", "");
+    if (!util::Util::getValsFromJsonc(json, keys)) return false;
+    double* targets[] = {&in_->no, &in_->nv, &in_->mo, &in_->mv};
+    for (size_t i = 0; i < keys.size() && i < 4; ++i) {
+        if (keys[i].value.empty()) continue;  // absent: the previous value stays
+        double v = 0;
+        if (!StringUtil::safeStod(keys[i].value, v)) return false;
+        *targets[i] = v;
+    }
+    return true;
+}
+
+void ZELTextArea::setExchRate(const std::string& json) {
+    if (json.empty()) return;
+    in_->exchJson = json;
+    in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchPending);
+    if (!applyExchKeys(json)) {
+        in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchInvalid);
+        return;
+    }
+    if ((in_->exch & kTaExchMask) != kTaExchPending) return;
+    const std::string again = in_->exchJson;
+    in_->exchJson.clear();
+    in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchInvalid);
+    if (!applyExchKeys(again)) return;
+    if (in_->no != in_->mo && in_->nv != in_->mv)
+        in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchActive);
+}
+
+std::string ZELTextArea::getExchRate() const { return in_->exchJson; }
+
+void ZELTextArea::setCustomImePosition(int code, bool relative) {
+    in_->exch = static_cast<uint8_t>((in_->exch & (kTaExchMask)) | (relative ? kTaRelativeBit : 0) |
+                                     ((code & 0x1F) << kTaPlaceShift));
+}
+
+void ZELTextArea::setprivCustInputPageId(const std::string& id) { in_->ownPageId = id; }
+
+// ---- the input method, for every field ----
+
+void ZELTextArea::setCustomKey(const char** map) { init_custom_map(map); }
+void ZELTextArea::setCustomKeyCtrl(uint16_t* ctrl) { init_custom_map_ctrl(ctrl); }
+void ZELTextArea::setCustomKeyHandler(bool (*handler)(const char* key)) { init_custom_handler(handler); }
+void ZELTextArea::setCustomSpecialKey(const std::string& label, const std::string& text, int n) {
+    zel_ime_set_special_key(label.c_str(), text.c_str(), n);
+}
+void ZELTextArea::setCustomKeyFont(void*) {}
+
+ZELStyle* ZELTextArea::getImeStyle(int which) {
+    lv_obj_t* ime = zel_ime_get_def();
+    if (!ime) return nullptr;
+    return ZELStyleHelper::attach(which == 1 ? lv_obj_get_child(ime, 0) : ime, 1);
+}
+
+// ---- the check ----
+
+bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& inserted, bool partial) {
+    if (!field || !field->getObj()) return true;
+    IVariable* var = field->getVariable();
+    if (!var) return true;
+    Input& in = *field->in_;
+    std::string candidate = lv_textarea_get_text(field->getObj());
+    if (partial)
+        candidate.insert(taByteOffset(candidate, lv_textarea_get_cursor_pos(field->getObj())), inserted);
+    double lo = std::fabs(in.low - kTaNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
+    double hi = std::fabs(in.up - kTaNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
+    const uint8_t type = var->type();
+    double value = 0;
+    long long n = 0;
+    if (!candidate.empty()) {
+        value = taLeadingNumber(candidate);
+        if (in.fracDigits > 0 && type != 1 && type != 2 && type != 12 && type != 13) {
+            const double scale = std::pow(10.0, in.fracDigits);
+            value *= scale;
+            if (lo != -kTaOpenEnd) lo *= scale;
+            if (hi != kTaOpenEnd) hi *= scale;
+        }
+        n = taRoundSaturating(value);
+    }
+    const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
+    const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
+    const std::string i = std::to_string(intDigits), f = std::to_string(fracDigits);
+    const std::string pattern = "^(\\-|\\+)?[0-9]{0," + i + "}(\\.[0-9]{0," + f + "})?$|^0(\\.[0-9]{0," + f + "})?$";
+    auto integerTest = [&](double typeLow, double typeHigh) {
+        return taCheckValue(candidate, static_cast<double>(n), pattern, std::max(typeLow, lo), std::min(typeHigh, hi),
+                            partial);
+    };
+    switch (type) {
+    case 0: case 10:
+        return integerTest(-2147483648.0, 2147483647.0);
+    case 3: case 15:
+        return integerTest(-281474976710656.0, 281474976710656.0);
+    case 11:
+        return integerTest(0, 4294967295.0);
+    case 16:
+        return integerTest(-32768, 32767);
+    case 17:
+        return integerTest(0, 65535);
+    case 18:
+        return integerTest(0, 9999);
+    case 19:
+        return integerTest(0, 99999999);
+    case 14:
+        in.intDigits = 1;
+        in.fracDigits = 0;
+        in.low = 0;
+        in.up = 1;
+        return StringUtil::match("^[0-1]{0,1}$", candidate);
+    case 1: case 12: {
+        // The value as the 32-bit float the variable holds.
+        return taCheckValue(candidate, static_cast<double>(static_cast<float>(value)), pattern, lo, hi, partial);
+    }
+    default:
+        return true;
+    }
+}
+
+bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) {
+    Wiring::notifyEvdevInput(false);
+    return textAreaPreInputCheck(taFieldOf(obj), inserted ? inserted : "", true);
+}
+
+// ---- the commit ----
+
+void ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
+    if (!field || !field->getObj()) return;
+    const std::string text = lv_textarea_get_text(field->getObj());
+    if (field->hasFlagBit(WidgetFlag::OpLog)) {
+        // A password is never written to the log.
+        const bool secret = lv_textarea_get_password_mode(field->getObj());
+        field->addOpLog("change", secret ? "****** -> ******" : field->in_->valueText + " -> " + text);
+    }
+    IVariable* var = field->getVariable();
+    if (!var || (field->in_->exch & 0x01)) return;
+    if (!taIsNumericType(var->type())) {
+        var->setWith(field, text);
+        return;
+    }
+    double d = 0;
+    if (!StringUtil::safeStod(text, d)) return;
+    const Input& in = *field->in_;
+    if ((in.exch & kTaExchMask) == kTaExchActive) d = d * (in.mv - in.nv) / (in.mo - in.no) + in.nv;
+    var->setWith(field, StringUtil::formatFloat(d, 6, false, 0, false, "", ""));
+}
+
+// ---- events ----
+
+bool ZELTextArea::eventCallback(lv_event_t* e) {
+    const uint16_t code = static_cast<uint16_t>(lv_event_get_code(e));
+    LvEvent ev;
+    ev.target = this;
+    ev.currentTarget = this;
+    ev.code = code;
+    ev.userData = lv_event_get_user_data(e);
+    ev.param = lv_event_get_param(e);
+    const std::shared_ptr<bool> alive = aliveToken();
+    const size_t n = priv()->handlers.size();
+    for (size_t i = 0; i < n; ++i) {
+        const EHandlerEntry entry = priv()->handlers[i];
+        const bool wanted = entry.code == code || (code == LV_EVENT_LEAVE && entry.code == LV_EVENT_VALUE_CHANGED);
+        if (!wanted || !entry.receiver || !entry.handler) continue;
+        (entry.receiver->*entry.handler)(code, ev);
+        if (!*alive) return false;
+    }
+    return true;
+}
+
+void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
+    ZELTextArea* f = static_cast<ZELTextArea*>(lv_event_get_user_data(e));
+    if (!f || !f->getObj()) return;
+    const lv_event_code_t code = lv_event_get_code(e);
+    lv_indev_t* act = lv_indev_get_act();
+    const lv_indev_type_t device = act ? lv_indev_get_type(act) : LV_INDEV_TYPE_NONE;
+    if (code == LV_EVENT_VALUE_CHANGED && device == LV_INDEV_TYPE_KEYPAD) {
+        lvTaValueChangedEventHandlerCb(f);
+        f->eventCallback(e);
+        return;
+    }
+    f->eventCallback(e);
+}
+
+void ZELTextArea::onConfirm(uint16_t key, LvEvent) {
+    forgetBox();
+    setFlagBit(WidgetFlag::AwaitConfirm, false);
+    if (!getObj()) return;
+    if (key != 0) {
+        lvTaValueChangedEventHandlerCb(this);
+        LvEvent ev;
+        ev.target = this;
+        ev.currentTarget = this;
+        ev.code = LV_EVENT_VALUE_CHANGED;
+        dispatchEvent(LV_EVENT_VALUE_CHANGED, ev);
+        return;
+    }
+    setText(in_->valueText);
+    in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    lv_obj_clear_state(getObj(), LV_STATE_FOCUSED);
+}
+
+}  // namespace zel
