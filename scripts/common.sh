@@ -46,9 +46,12 @@ ZEL_PACKAGES=(
   libcurl4 libcurl4-openssl-dev ca-certificates openssl
 )
 
+# ensure_packages [PACKAGE...]: installs what is missing of the packages
+# given (none given: ZEL_PACKAGES).
 ensure_packages() {
-  local missing=()
-  for p in "${ZEL_PACKAGES[@]}"; do
+  local missing=() wanted=("$@")
+  ((${#wanted[@]})) || wanted=("${ZEL_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then

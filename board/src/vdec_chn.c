@@ -1,6 +1,7 @@
 /* A hardware video decoder channel bound straight to display input port 1
  * of layer 0: set-up, stream feeding and teardown, each vendor call logged
  * with its step number. */
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -14,6 +15,14 @@
 
 _Static_assert(sizeof(MI_VDEC_ChnAttr_t) == 36, "decoder channel attributes are 36 bytes");
 _Static_assert(sizeof(MI_DISP_InputPortAttr_t) == 12, "display input-port record is 12 bytes");
+#if __SIZEOF_POINTER__ == 4
+/* The device's stream record: a 4-byte address first. */
+_Static_assert(offsetof(MI_VDEC_VideoStream_t, pu8Addr) == 0, "stream record: address at 0");
+_Static_assert(offsetof(MI_VDEC_VideoStream_t, u32Len) == 4, "stream record: length at 4");
+_Static_assert(offsetof(MI_VDEC_VideoStream_t, u64PTS) == 8, "stream record: time at 8");
+_Static_assert(offsetof(MI_VDEC_VideoStream_t, bEndOfFrame) == 16, "stream record: end of frame at 16");
+_Static_assert(offsetof(MI_VDEC_VideoStream_t, bEndOfStream) == 17, "stream record: end of stream at 17");
+#endif
 
 /* One logged vendor call; 1 when it succeeded. */
 static int vdec_log(const char* function, int number, MI_S32 rc)

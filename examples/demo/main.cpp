@@ -7,6 +7,7 @@
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
 #include "board_demo.h"
+#include "chart_demo.h"
 #include "dialog_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
@@ -55,6 +56,7 @@
 #include "op/RcpMgr.h"
 #include "op/DSTaskTimerHandler.h"
 #include "op/SampleMgr.h"
+#include "alarm_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -709,6 +711,7 @@ public:
         // Savable variables ("$language" among them) reach S_CFG only when
         // the project saves them; the next start loads them.
         std::printf("demo: savable variables saved: %s\n", mVarMgr->saveAll() ? "yes" : "no");
+        demo::showStandingAlarms(getRuntime());
     }
 
     void onReady() override {
@@ -733,6 +736,7 @@ public:
                                                   "1200 -> 1300");
         showScreen();
         showDisplayWidgets();
+        demo::showChart();
         showHttp();
         showInputWidgets();
         // A periodic worker: three actions on its thread, then the user-
@@ -747,6 +751,7 @@ public:
         // Sampling: the definition starts after five seconds; the
         // application stays about eight, so a few rows are taken.
         zel::op::SampleMgr::getInstance(getRuntime());
+        demo::loadAlarms(getRuntime());
         std::printf("demo: sampling loaded: %s\n", zel::op::SampleMgr::load(0) ? "yes" : "no");
         sampleWait_ = new zel::ZELTimer(getRuntime(), nullptr, "demo_sampling", false);
         sampleWait_->onEventHandler(31, &sampleRx_, static_cast<zel::LvEventHandler>(&SampleRx::fired));
@@ -1154,6 +1159,7 @@ int main(int argc, char** argv) {
     int boardExit = 0;
     if (!demo::startBoard(&boardExit)) return boardExit;
     defineSample();
+    demo::defineAlarm();
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
@@ -1162,6 +1168,7 @@ int main(int argc, char** argv) {
     g_controller.stop();
     showOperationLog();
     const bool sampled = showSampleFile();
+    const bool alarmed = demo::showEventLog();
 
     const std::vector<std::string> expected = {
         "application built@ui", "construct@ui", "onInit@ui", "onReady@ui", "window onInit@ui",
@@ -1177,7 +1184,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && textOk && demo::problems() == 0;
+                    waveOk && playerOk && sampled && alarmed && textOk && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

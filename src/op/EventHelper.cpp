@@ -192,6 +192,20 @@ void forgetEventConnections() {
     s.day.clear();
 }
 
+void forgetEventConnection(const std::string& path) {
+    State& s = state();
+    std::lock_guard<std::recursive_mutex> lk(s.m);
+    for (auto it = s.cache.begin(); it != s.cache.end();) {
+        if (it->second.path == path) {
+            s.prepared.erase(it->second.db);
+            it = s.cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (db::IDatabase* db = db::DBMgr::isDbConnected(path)) s.prepared.erase(db);
+}
+
 }  // namespace internal
 
 bool EventHelper::isByDay() { return KVUtil::getVal(K_Event_IsByDay, "0") == "1"; }

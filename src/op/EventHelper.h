@@ -17,13 +17,19 @@
 // that mutex, then the registry, then a connection's lock; code holding a
 // connection's lock (inside a transaction) never calls getEventDB.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zel {
+class ZELWidget;
+namespace data {
+class TTableView;
+}
 namespace db {
 class IDatabase;
 }
 namespace op {
+class EventMgr;
 namespace internal {
 class IEventLogManager;
 }
@@ -73,6 +79,48 @@ public:
     static db::IDatabase* getEventDBLast();
     // The largest LID of today's file, 0 when none.
     static int64_t getLastEventID();
+
+    // ---- alarm views ----------------------------------------------------
+    // A table (type 20) or label (9) bound to the view of the current alarms
+    // (current) or the history of one class and level on one day (yyyymmdd,
+    // "" today); `extra` only tells views apart. A view that cannot be made
+    // queues a retry with the manager. False for another widget, and for a
+    // date that is not digits (yyyy .. yyyymmddhhmmss), without a retry.
+    static bool bind1(EventMgr* mgr, ZELWidget* widget, bool current, int cls, int level, const std::string& date,
+                      int extra, bool autoCreate, bool desc);
+    // The same over a class range, a level mask (bit n: level n) and a date
+    // range; no retry.
+    static bool bind2(EventMgr* mgr, ZELWidget* widget, bool current, int firstCls, int lastCls, int levelMask,
+                      const std::string& fromDate, const std::string& toDate, int extra, bool autoCreate, bool desc);
+    // The view builders: the cached view of the identifier, else a new one
+    // (cached); empty when the file's connection cannot be had. TV1* read the
+    // daily file of `date`, TV2* the single file filtered by dates.
+    static std::shared_ptr<data::TTableView> getTV1(EventMgr* mgr, bool current, int cls, int level,
+                                                    const std::string& date, int extra, bool autoCreate, bool desc);
+    static std::shared_ptr<data::TTableView> getTV1A(EventMgr* mgr, bool current, int firstCls, int lastCls,
+                                                     int levelMask, const std::string& date, int extra,
+                                                     bool autoCreate, bool desc);
+    static std::shared_ptr<data::TTableView> getTV2(EventMgr* mgr, bool current, int cls, int level,
+                                                    const std::string& fromDate, const std::string& toDate,
+                                                    int extra, bool autoCreate, bool desc);
+    static std::shared_ptr<data::TTableView> getTV2A(EventMgr* mgr, bool current, int firstCls, int lastCls,
+                                                     int levelMask, const std::string& fromDate,
+                                                     const std::string& toDate, int extra, bool autoCreate,
+                                                     bool desc);
+
+    // ---- retention and export -------------------------------------------
+    // Removes the daily files older than Event_DayLimit days (with their
+    // -journal, -wal and -shm files). Always 1.
+    static int deleteExpiredDB();
+    // One day's log: its daily file, or its rows of the single file.
+    static bool deleteDB(int year, int month, int day);
+    // The days from..to (yyyymmdd): daily files removed, or rows deleted;
+    // how many.
+    static int deleteDB(int fromDate, int toDate);
+    // S_EVENTLOG_V of that day's file as CSV. 1 written, 0 not.
+    static int exportCSV(int year, int month, int day, const std::string& csvPath);
+    // The single file, or in daily mode today's file, to ./data/eventlog.csv.
+    static int exportCSV(const std::string& text);
 };
 
 }  // namespace op

@@ -23,11 +23,12 @@ TTableView* TTableView::blankTable = nullptr;
 namespace {
 
 // Names the event helpers rely on: the warning view reads its rows from a
-// scratch table that the event manager refills, and counts the events table
-// it is built from; the event log is always in time order.
+// scratch table that the event manager refills, and counts its records there
+// too (its filters name columns the definitions table lacks); the event log
+// is always in time order.
 const char* const kWarningView = "S_WARNING_V";
 const char* const kWarningRows = "S_WARNING_V_TMP";
-const char* const kWarningCount = "S_EVENTS";
+const char* const kWarningCount = "S_WARNING_V_TMP";
 const char* const kEventLog = "S_EVENTLOG";
 const char* const kEventLogOrder = "LTIME";
 
@@ -168,6 +169,11 @@ void TTableView::resetDB(db::IDatabase* db) {
         db_ = db;
     }
     closeIfIdle(old);
+}
+
+db::IDatabase* TTableView::getDB() {
+    ViewLock lk(viewMtx_);
+    return db_;
 }
 
 // ------------------------------------------------------------- paging state

@@ -71,6 +71,8 @@ public:
     // Takes another connection (closing the current one unless a transaction
     // is open on it); nothing is reloaded. Null or the current one: nothing.
     void resetDB(db::IDatabase* db);
+    // The connection the view reads now (null: none).
+    db::IDatabase* getDB();
 
     // Reloads (with notification) when `n` differs, then writes the page-size
     // variable. The index is not rescaled.

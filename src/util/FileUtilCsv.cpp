@@ -126,6 +126,10 @@ bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
         return fail(error, table + " is not exist.");
     }
     const std::string source = query.empty() ? quotedName(table) : "(" + query + ") tmptable";
+    // The count and every page read one snapshot of the file: writers that
+    // add rows or cap the table meanwhile (write-ahead log) shift no page.
+    // The connection's destructor ends the read on every return.
+    db.begin_transaction();
     db.query("SELECT COUNT(*) AS C1 FROM " + source, &page);
     const int count = page.size() > 0 ? StringUtil::safeStoi(page.getValue(0, 0)) : 0;
     if (count <= 0) {

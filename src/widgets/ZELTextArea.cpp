@@ -13,6 +13,8 @@
 #include "base/ILanguageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
+#include "base/IPage.h"
+#include "base/IPageManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
@@ -20,6 +22,7 @@
 #include "util/StringUtil.h"
 #include "util/Util.h"
 #include "widgets/ENCODER.h"
+#include "widgets/ZELKBUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/ZELTextAreaInfo.h"
@@ -113,6 +116,12 @@ bool taCheckValue(const std::string& candidate, double v, const std::string& pat
         return false;
     }
     return true;
+}
+
+// The type of the input device being processed now; NONE outside input.
+lv_indev_type_t taActiveDevice() {
+    lv_indev_t* act = lv_indev_get_act();
+    return act ? lv_indev_get_type(act) : LV_INDEV_TYPE_NONE;
 }
 
 ZELTextArea* taFieldOf(lv_obj_t* obj) {
@@ -651,15 +660,249 @@ bool ZELTextArea::eventCallback(lv_event_t* e) {
 void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
     ZELTextArea* f = static_cast<ZELTextArea*>(lv_event_get_user_data(e));
     if (!f || !f->getObj()) return;
+    if (f->getImeMode() == 7) {
+        f->onInputPageEvent(e);
+        return;
+    }
     const lv_event_code_t code = lv_event_get_code(e);
-    lv_indev_t* act = lv_indev_get_act();
-    const lv_indev_type_t device = act ? lv_indev_get_type(act) : LV_INDEV_TYPE_NONE;
-    if (code == LV_EVENT_VALUE_CHANGED && device == LV_INDEV_TYPE_KEYPAD) {
-        lvTaValueChangedEventHandlerCb(f);
+    const lv_indev_type_t device = taActiveDevice();
+    switch (code) {
+    case LV_EVENT_PRESSED:
+        f->onPressed(e, device);
+        return;
+    case LV_EVENT_VALUE_CHANGED:
+        if (device == LV_INDEV_TYPE_KEYPAD) {
+            lvTaValueChangedEventHandlerCb(f);
+            f->eventCallback(e);
+            return;
+        }
+        if (device == LV_INDEV_TYPE_ENCODER) util::ENCODER::reset();
+        f->onLeave(e);
+        return;
+    case LV_EVENT_DEFOCUSED:
+    case LV_EVENT_LEAVE:
+        f->onLeave(e);
+        return;
+    case LV_EVENT_CANCEL:
+        f->onCancel(e, device);
+        return;
+    default:
         f->eventCallback(e);
         return;
     }
-    f->eventCallback(e);
+}
+
+void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
+    lv_obj_t* o = getObj();
+    if (editing()) {
+        lv_textarea_clear_selection(o);
+    } else if (device != LV_INDEV_TYPE_KEYPAD && device != LV_INDEV_TYPE_BUTTON) {
+        const uint8_t mode = getImeMode();
+        if (mode != 6) {
+            lv_obj_t* ime = zel_ime_get_def();
+            if (ime) {
+                lv_obj_clear_flag(ime, LV_OBJ_FLAG_HIDDEN);
+                lv_obj_move_foreground(ime);
+            }
+            if (device == LV_INDEV_TYPE_ENCODER) {}  // WAIT-W9 util::ENCODER::addIme();
+            zel_ime_set_ta(o);
+            zel_ime_set_mode(mode);
+            in_->valueText = lv_textarea_get_text(o);
+            in_->editFlags |= kTaEditing;
+            if (isSelectAllOnFocus) {
+                selectAll();
+            } else {
+                lv_textarea_clear_selection(o);
+            }
+            lv_textarea_set_cursor_pos(o, LV_TEXTAREA_CURSOR_LAST);
+            ZELKBUtil::showIME(this, isShowMinMaxInNumberKB);
+            lv_obj_set_style_anim_time(o, 400, LV_PART_CURSOR);
+        }
+        lv_color_t c;
+        c.full = 0xFF212121u;
+        lv_obj_set_style_border_color(o, c, LV_PART_CURSOR);
+        lv_obj_set_style_border_side(o, LV_BORDER_SIDE_LEFT, LV_PART_CURSOR);
+        lv_obj_set_style_border_width(o, mode == 6 ? 0 : 2, LV_PART_CURSOR);
+    }
+    eventCallback(e);
+}
+
+void ZELTextArea::selectAll() {
+    lv_obj_t* label = lv_textarea_get_label(getObj());
+    uint32_t n = 0;
+    for (const char* p = lv_textarea_get_text(getObj()); *p; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++n;
+    lv_label_set_text_sel_start(label, 0);
+    lv_label_set_text_sel_end(label, n);
+}
+
+void ZELTextArea::rootToFullHeight() {
+    if (lv_obj_t* root = getRootObject()) lv_obj_set_height(root, LV_PCT(100));
+}
+
+void ZELTextArea::stopCursor() {
+    if (getObj()) lv_obj_set_style_anim_time(getObj(), 0, LV_PART_CURSOR);
+}
+
+// The input method leaves this field: detached and hidden, the panel too.
+void ZELTextArea::releaseIme() {
+    if (zel_ime_get_ta() != getObj()) return;
+    zel_ime_set_ta(nullptr);
+    if (lv_obj_t* ime = zel_ime_get_def()) lv_obj_add_flag(ime, LV_OBJ_FLAG_HIDDEN);
+    ZELKBUtil::hideIME();
+}
+
+void ZELTextArea::onLeave(lv_event_t* e) {
+    lv_obj_t* o = getObj();
+    const lv_event_code_t code = lv_event_get_code(e);
+    base::internal::ICellEditor* cells = Wiring::cellEditor();
+    const bool cellEdit = cells->isCellEdit();
+    if (cellEdit && (code == LV_EVENT_DEFOCUSED || code == LV_EVENT_LEAVE)) return;
+    lv_obj_set_style_border_width(o, 0, LV_PART_CURSOR);
+    if (!editing()) return;
+    if (code == LV_EVENT_VALUE_CHANGED && cellEdit) {
+        cells->onConfirm(lv_textarea_get_text(o));
+        return;
+    }
+    if (code != LV_EVENT_LEAVE) {
+        lv_event_send(o, LV_EVENT_LEAVE, nullptr);
+        return;
+    }
+    in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    releaseIme();
+    stopCursor();
+    lv_textarea_clear_selection(o);
+    if (zel_ime_get_ta() == nullptr) rootToFullHeight();
+    const std::string text = lv_textarea_get_text(o);
+    if (text == in_->valueText) {
+        eventCallback(e);
+        return;
+    }
+    if (textAreaPreInputCheck(this, "", false)) {
+        confirmOrCommit(e);
+        return;
+    }
+    setText(in_->valueText);
+    util::DEBUG::LOG(2, __FILE__, __LINE__, "%s", "input number error.");
+}
+
+void ZELTextArea::confirmOrCommit(lv_event_t* e) {
+    if (hasFlagBit(WidgetFlag::AwaitConfirm)) return;
+    if (hasFlagBit(WidgetFlag::Confirm) && lv_event_get_code(e) == LV_EVENT_LEAVE) {
+        if (!askConfirm(priv()->confirmText, static_cast<LvEventHandler>(&ZELTextArea::onConfirm))) {
+            // Nobody can confirm: the old text comes back, nothing is written.
+            LvEvent cancel;
+            onConfirm(0, cancel);
+        }
+        return;
+    }
+    lvTaValueChangedEventHandlerCb(this);
+    eventCallback(e);
+}
+
+void ZELTextArea::onCancel(lv_event_t* e, lv_indev_type_t device) {
+    lv_obj_t* o = getObj();
+    setText(in_->valueText);
+    in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    // The input method stays up only for the field that still edits with it.
+    releaseIme();
+    rootToFullHeight();
+    lv_obj_clear_state(o, LV_STATE_FOCUSED);
+    stopCursor();
+    if (device == LV_INDEV_TYPE_ENCODER) util::ENCODER::reset();
+    ZELKBUtil::hideIME();
+    base::internal::ICellEditor* cells = Wiring::cellEditor();
+    if (cells->isCellEdit()) {
+        cells->onCancel();
+        return;
+    }
+    eventCallback(e);
+}
+
+// ---- mode 7: a project input page ----
+
+void ZELTextArea::onInputPageEvent(lv_event_t* e) {
+    lv_obj_t* o = getObj();
+    IPageManager* pages = runtime_ ? runtime_->getIPageMgr() : nullptr;
+    switch (lv_event_get_code(e)) {
+    case LV_EVENT_PRESSED: {
+        if (editing() || taActiveDevice() == LV_INDEV_TYPE_KEYPAD) return;
+        if (ZELTextAreaInfo::currentInputTa && ZELTextAreaInfo::currentInputTa != this) return;
+        ZELTextAreaInfo::currentInputTa = this;
+        IVarManager* vars = Wiring::varManager();
+        const int digits = in_->fracDigits;
+        vars->setChar(constant::SysVar::InputLL, StringUtil::formatFloat(in_->low, digits, false, 0, false, "", ""),
+                      false);
+        vars->setChar(constant::SysVar::InputUL, StringUtil::formatFloat(in_->up, digits, false, 0, false, "", ""),
+                      false);
+        vars->setChar(constant::SysVar::CurrentInput, lv_textarea_get_text(o), false);
+        const std::string& id = in_->ownPageId.empty() ? ZELTextAreaInfo::currentInputPageId : in_->ownPageId;
+        IPage* page = pages ? pages->open(id, 1, nullptr) : nullptr;
+        ZELTextAreaInfo::currentInputPage = page;
+        placeInputPage(page);
+        in_->valueText = lv_textarea_get_text(o);
+        in_->editFlags |= kTaEditing;
+        selectAll();
+        return;
+    }
+    case LV_EVENT_CANCEL: {
+        setText(in_->valueText);
+        in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+        if (lv_textarea_get_password_mode(o)) lv_textarea_set_password_mode(o, true);
+        closeInputPage();
+        lv_obj_clear_state(o, LV_STATE_FOCUSED);
+        lv_textarea_clear_selection(o);
+        stopCursor();
+        return;
+    }
+    case LV_EVENT_VALUE_CHANGED: {
+        if (!ZELTextAreaInfo::currentInputPage) return;
+        if (editing() && ZELTextAreaInfo::currentInputTa == this) {
+            closeInputPage();
+            in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+        }
+        if (lv_textarea_get_text(o) == in_->valueText) return;
+        if (textAreaPreInputCheck(this, "", false))
+            confirmOrCommit(e);
+        else
+            setText(in_->valueText);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ZELTextArea::closeInputPage() {
+    // Only the field that opened the page closes it.
+    if (ZELTextAreaInfo::currentInputTa != this) return;
+    IPage* page = ZELTextAreaInfo::currentInputPage;
+    ZELTextAreaInfo::currentInputTa = nullptr;
+    ZELTextAreaInfo::currentInputPage = nullptr;
+    if (page) page->close();
+}
+
+void ZELTextArea::placeInputPage(IPage* page) {
+    auto* pageWidget = dynamic_cast<ZELWidget*>(page);
+    ZELWidget* child = pageWidget ? pageWidget->getChildWidget(0) : nullptr;
+    const int code = in_->exch >> kTaPlaceShift;
+    if (!child || !child->getObj() || code < 1 || code > 9) return;
+    lv_obj_t* c = child->getObj();
+    if (!(in_->exch & kTaRelativeBit)) {
+        static const lv_align_t kAligns[] = {LV_ALIGN_CENTER,      LV_ALIGN_TOP_MID,    LV_ALIGN_BOTTOM_MID,
+                                             LV_ALIGN_LEFT_MID,    LV_ALIGN_RIGHT_MID,  LV_ALIGN_TOP_LEFT,
+                                             LV_ALIGN_TOP_RIGHT,   LV_ALIGN_BOTTOM_LEFT, LV_ALIGN_BOTTOM_RIGHT};
+        lv_obj_align(c, kAligns[code - 1], 0, 0);
+        return;
+    }
+    lv_area_t a;
+    lv_obj_get_coords(getObj(), &a);
+    const int x1 = a.x1, y1 = a.y1, x2 = a.x2, y2 = a.y2;
+    const int w = child->storedWidth(), h = child->storedHeight();
+    const int cx = (x1 + x2) / 2 - w / 2, cy = (y1 + y2) / 2 - h / 2;
+    const int xs[] = {cx, cx, cx, x1 - w, x2, x1 - w, x2, x1 - w, x2};
+    const int ys[] = {cy, y1 - h, y2, cy, cy, y1 - h, y1 - h, y2, y2};
+    lv_obj_align(c, LV_ALIGN_TOP_LEFT, static_cast<lv_coord_t>(xs[code - 1]), static_cast<lv_coord_t>(ys[code - 1]));
 }
 
 void ZELTextArea::onConfirm(uint16_t key, LvEvent) {
@@ -677,6 +920,7 @@ void ZELTextArea::onConfirm(uint16_t key, LvEvent) {
     }
     setText(in_->valueText);
     in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    if (getImeMode() != 7) rootToFullHeight();
     lv_obj_clear_state(getObj(), LV_STATE_FOCUSED);
 }
 

@@ -150,6 +150,20 @@ private:
     // $currentinput follows the text while this is the current input field.
     void mirror();
     bool applyExchKeys(const std::string& json);
+    // The branches of lvTaEventHandler.
+    void onPressed(lv_event_t* e, lv_indev_type_t device);
+    void onLeave(lv_event_t* e);
+    void onCancel(lv_event_t* e, lv_indev_type_t device);
+    void onInputPageEvent(lv_event_t* e);
+    // After a passing check: the confirm box on leave when asked for, else
+    // the commit and the handlers.
+    void confirmOrCommit(lv_event_t* e);
+    void selectAll();
+    void rootToFullHeight();
+    void stopCursor();
+    void releaseIme();
+    void closeInputPage();
+    void placeInputPage(IPage* page);
     void bindLimit(IVariable*& held, const std::string& name, bool low);
 
     IRuntime* runtime_;

@@ -18,6 +18,7 @@
 #include "widgets/WidgetAuthHelper.h"
 #include "widgets/WidgetEnableHelper.h"
 #include "widgets/WidgetVisibleHelper.h"
+#include "widgets/ZELChart.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELStyle.h"
 
@@ -597,7 +598,12 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
     const int y = lv_obj_get_y(target) + v.y;
     ZELWidget* w = InternalUtil::findWidget(static_cast<void*>(target));
     if (!w) return;
-    w->setPos(x, y);
+    // A chart's own setPos moves its container; the base's would move the
+    // chart inside it.
+    if (w->widgetType() == WidgetType::Chart)
+        static_cast<ZELChart*>(w)->setPos(x, y);
+    else
+        w->setPos(x, y);
 }
 
 // ------------------------------------------------------------ clean, fonts, styles, screen

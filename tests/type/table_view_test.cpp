@@ -254,18 +254,19 @@ TEST_F(View, EventTablesAndRefine) {
     ASSERT_TRUE(db_->execute("CREATE TABLE S_WARNING_V_TMP (ID INTEGER, LTIME INTEGER)"));
     ASSERT_TRUE(db_->execute("CREATE TABLE S_EVENTLOG (ID INTEGER, LTIME INTEGER)"));
     ASSERT_TRUE(db_->execute("INSERT INTO S_EVENTS VALUES (1, 5), (2, 6), (3, 7)"));
-    ASSERT_TRUE(db_->execute("INSERT INTO S_WARNING_V_TMP VALUES (2, 6)"));
+    ASSERT_TRUE(db_->execute("INSERT INTO S_WARNING_V_TMP VALUES (2, 6), (3, 7)"));
     ASSERT_TRUE(db_->execute("INSERT INTO S_EVENTLOG VALUES (1, 30), (2, 10), (3, 20)"));
     RecordingDb rec(db_, 0);
 
     auto warnings = view(&rec, "S_WARNING_V", "ID > 1");
     warnings->drawData(true);
     std::vector<std::string> expected = {
-        "SELECT count(*) AS C1 FROM S_EVENTS WHERE ID > 1",
+        "SELECT count(*) AS C1 FROM S_WARNING_V_TMP WHERE ID > 1",
         "SELECT * FROM S_WARNING_V_TMP  WHERE ID > 1  ORDER BY ID   LIMIT 50 OFFSET 0"};
     EXPECT_EQ(rec.statements(), expected);
+    // Counted where the rows are read: S_EVENTS lacks the current-alarm columns.
     EXPECT_EQ(warnings->getRecordCnt(), 2);
-    EXPECT_EQ(warnings->size(), 1);
+    EXPECT_EQ(warnings->size(), 2);
 
     rec.clear();
     auto log = view(&rec, "S_EVENTLOG");
@@ -278,7 +279,7 @@ TEST_F(View, EventTablesAndRefine) {
     // "NULL" keeps the filter; refine counts and leaves the rows held.
     rec.clear();
     warnings->refine("S_WARNING_V", "NULL");
-    expected = {"SELECT count(*) AS C1 FROM S_EVENTS WHERE ID > 1"};
+    expected = {"SELECT count(*) AS C1 FROM S_WARNING_V_TMP WHERE ID > 1"};
     EXPECT_EQ(rec.statements(), expected);
     rec.clear();
     warnings->refine("T", "ID <= 70");
@@ -286,7 +287,7 @@ TEST_F(View, EventTablesAndRefine) {
     EXPECT_EQ(rec.statements(), expected);
     EXPECT_EQ(warnings->getRecordCnt(), 70);
     EXPECT_EQ(warnings->getPageCnt(), 2);
-    EXPECT_EQ(warnings->size(), 1);
+    EXPECT_EQ(warnings->size(), 2);
 }
 
 // Navigation before anything was counted counts first, so it never asks for

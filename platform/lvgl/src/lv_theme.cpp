@@ -257,6 +257,7 @@ void build(Theme& t) {
     lv_style_set_width(&t.chartSeries, 6);
     lv_style_set_height(&t.chartSeries, 6);
     lv_style_set_radius(&t.chartSeries, 3);
+    lv_style_set_bg_opa(&t.chartSeries, LV_OPA_COVER);  // point dots and cursor dots
     lv_style_set_pad_column(&t.chartSeries, 2);
 
     lv_style_init(&t.chartTicks);
@@ -352,6 +353,7 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
         add(obj, &g_theme.chartSeries, LV_PART_ITEMS);
         add(obj, &g_theme.chartSeries, LV_PART_INDICATOR);
+        add(obj, &g_theme.chartSeries, LV_PART_CURSOR);
         add(obj, &g_theme.chartTicks, LV_PART_TICKS);
     } else if (lv_obj_has_class(obj, &lv_meter_class)) {
         add(obj, &g_theme.obj, LV_PART_MAIN);

@@ -27,6 +27,9 @@ std::string sqlCreateWarningView(int dateMode, int unit);   // S_WARNING_V
 // Forgets every cached event-log connection and what was prepared on it,
 // for a process that removes registry connections itself (tests).
 void forgetEventConnections();
+// Forgets the cached connections of the file `path` and what was prepared on
+// them (the file is being removed).
+void forgetEventConnection(const std::string& path);
 
 }  // namespace internal
 }  // namespace op

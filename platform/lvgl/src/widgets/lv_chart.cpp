@@ -1,6 +1,6 @@
 // The chart: series of point arrays (own or the caller's), axis ranges,
 // division lines, zoom, tick records, cursors and the pressed point.
-#include "lv_internal.h"
+#include "widgets/lv_chart_internal.h"
 #include "indev/lv_indev_internal.h"
 
 #include <algorithm>
@@ -12,30 +12,6 @@ namespace zel::lv {
 namespace {
 
 constexpr lv_coord_t kNone = LV_CHART_POINT_NONE;
-
-struct SeriesRec {
-    std::unique_ptr<lv_chart_series_t> pub;
-    std::vector<lv_coord_t> x;  // own arrays (unused while external ones are set)
-    std::vector<lv_coord_t> y;
-};
-
-struct ChartExt : ObjExt {
-    std::vector<SeriesRec> series;  // newest first
-    std::vector<std::unique_ptr<lv_chart_cursor_t>> cursors;
-    lv_chart_type_t type = LV_CHART_TYPE_LINE;
-    lv_chart_update_mode_t mode = LV_CHART_UPDATE_MODE_SHIFT;
-    uint16_t pointCnt = 10;
-    lv_coord_t yMin[2] = {0, 0}, yMax[2] = {100, 100};
-    lv_coord_t xMin[2] = {0, 0}, xMax[2] = {100, 100};
-    uint8_t hdiv = 3, vdiv = 5;
-    uint16_t zoomX = 256, zoomY = 256;
-    lv_chart_tick_dsc_t tick[4]{};
-    uint32_t pressed = LV_CHART_POINT_NONE;
-    uint8_t trendFlag = 0;
-    // The tick records are read as plain words: the unused top bit too
-    // must be zero (value-initialisation may leave padding bits alone).
-    ChartExt() { std::memset(tick, 0, sizeof(tick)); }
-};
 
 ObjExt* makeChartExt() { return new ChartExt; }
 
@@ -83,29 +59,6 @@ void fitArrays(const ChartExt* c, SeriesRec& r) {
     if (s->start_point >= c->pointCnt) s->start_point = 0;
 }
 
-// The array index shown in display slot `slot`.
-uint16_t slotIndex(const ChartExt* c, const lv_chart_series_t* s, uint16_t slot) {
-    if (c->mode == LV_CHART_UPDATE_MODE_CIRCULAR || c->pointCnt == 0) return slot;
-    return static_cast<uint16_t>((s->start_point + slot) % c->pointCnt);
-}
-
-lv_coord_t plotW(const lv_obj_t* obj, const ChartExt* c) {
-    return static_cast<lv_coord_t>(static_cast<int64_t>(areaWidth(contentBox(obj))) * c->zoomX / 256);
-}
-lv_coord_t plotH(const lv_obj_t* obj, const ChartExt* c) {
-    return static_cast<lv_coord_t>(static_cast<int64_t>(areaHeight(contentBox(obj))) * c->zoomY / 256);
-}
-
-// x of display slot `id` within the plot.
-lv_coord_t slotX(const ChartExt* c, lv_coord_t w, uint16_t id) {
-    if (c->type == LV_CHART_TYPE_BAR) {
-        if (c->pointCnt == 0) return 0;
-        return static_cast<lv_coord_t>((static_cast<int64_t>(w) * (2 * id + 1)) / (2 * c->pointCnt));
-    }
-    if (c->pointCnt < 2) return 0;
-    return static_cast<lv_coord_t>(static_cast<int64_t>(w) * id / (c->pointCnt - 1));
-}
-
 // The display slot nearest to x within the plot.
 uint32_t slotAt(const ChartExt* c, lv_coord_t w, lv_coord_t x) {
     if (c->pointCnt == 0) return LV_CHART_POINT_NONE;
@@ -120,7 +73,7 @@ void chartPress(lv_obj_t* obj, ChartExt* c, lv_indev_t* indev) {
     lv_point_t p;
     lv_indev_get_point(indev, &p);
     const lv_area_t cb = contentBox(obj);
-    const uint32_t id = slotAt(c, plotW(obj, c), p.x - cb.x1 + lv_obj_get_scroll_x(obj));
+    const uint32_t id = slotAt(c, chartPlotW(obj, c), p.x - cb.x1 + lv_obj_get_scroll_x(obj));
     if (id == c->pressed) return;
     c->pressed = id;
     lv_obj_invalidate(obj);
@@ -134,6 +87,12 @@ void chartEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     if (e->target != obj) return;
     ChartExt* c = static_cast<ChartExt*>(obj->ext.get());
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN:
+        chartDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param));
+        break;
+    case LV_EVENT_REFR_EXT_DRAW_SIZE:
+        if (auto* s = static_cast<lv_coord_t*>(e->param)) *s = std::max(*s, chartExtDrawSize(obj));
+        break;
     case LV_EVENT_PRESSED:
     case LV_EVENT_PRESSING: {
         lv_indev_t* indev = lv_indev_get_act();
@@ -153,8 +112,8 @@ void chartEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
         // A zoomed plot is larger than the content box: it scrolls.
         auto* p = static_cast<lv_point_t*>(e->param);
         if (p == nullptr) break;
-        p->x = std::max(p->x, plotW(obj, c));
-        p->y = std::max(p->y, plotH(obj, c));
+        p->x = std::max(p->x, chartPlotW(obj, c));
+        p->y = std::max(p->y, chartPlotH(obj, c));
         break;
     }
     default: break;
@@ -340,9 +299,9 @@ void lv_chart_get_point_pos_by_id(lv_obj_t* obj, lv_chart_series_t* ser, uint16_
     const lv_area_t cb = contentBox(obj);
     const lv_coord_t ox = cb.x1 - obj->coords.x1 - lv_obj_get_scroll_x(obj);
     const lv_coord_t oy = cb.y1 - obj->coords.y1 - lv_obj_get_scroll_y(obj);
-    const lv_coord_t w = plotW(obj, c), h = plotH(obj, c);
-    p_out->x = ox + slotX(c, w, id);
-    const lv_coord_t v = ser->y_points ? ser->y_points[slotIndex(c, ser, id)] : kNone;
+    const lv_coord_t w = chartPlotW(obj, c), h = chartPlotH(obj, c);
+    p_out->x = ox + chartSlotX(c, w, id);
+    const lv_coord_t v = ser->y_points ? ser->y_points[chartSlotIndex(c, ser, id)] : kNone;
     if (v == kNone) {
         p_out->y = kNone;
         return;

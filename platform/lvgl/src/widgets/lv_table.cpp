@@ -1,6 +1,6 @@
 // The table: a grid of text cells with per-cell controls, rows as high as
 // their tallest cell, and a selected cell that presses and arrow keys move.
-#include "lv_internal.h"
+#include "widgets/lv_table_internal.h"
 #include "indev/lv_indev_internal.h"
 
 #include <algorithm>
@@ -10,23 +10,6 @@
 
 namespace zel::lv {
 namespace {
-
-constexpr lv_coord_t kTableColWidthDef = 130;
-// A grid beyond this many cells is refused: the counts are 16-bit, and
-// 65535 x 65535 cells would not fit in memory.
-constexpr size_t kTableMaxCells = size_t{1} << 20;
-
-struct TableExt : ObjExt {
-    uint16_t rows = 1;
-    uint16_t cols = 1;
-    std::vector<std::string> text{std::string()};  // row-major
-    std::vector<uint8_t> ctrl{0};
-    std::vector<lv_coord_t> colW{kTableColWidthDef};
-    std::vector<lv_coord_t> rowH{0};
-    uint16_t selRow = LV_TABLE_CELL_NONE;
-    uint16_t selCol = LV_TABLE_CELL_NONE;
-    size_t at(uint16_t r, uint16_t c) const { return static_cast<size_t>(r) * cols + c; }
-};
 
 ObjExt* makeTableExt() { return new TableExt; }
 
@@ -193,6 +176,7 @@ void tableEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     if (e->target != obj) return;
     TableExt* t = static_cast<TableExt*>(obj->ext.get());
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: tableDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param)); break;
     case LV_EVENT_GET_SELF_SIZE: {
         auto* p = static_cast<lv_point_t*>(e->param);
         if (p == nullptr) break;

@@ -1,0 +1,681 @@
+#include "op/EventMgr.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "base/AppRuntime.h"
+#include "base/AsynWorker.h"
+#include "base/HmiAppBase.h"
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
+#include "base/IFontManager.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelLooper.h"
+#include "core/ZelTask.h"
+#include "db/IDatabase.h"
+#include "db/internal/DefaultDb.h"
+#include "op/EventHelper.h"
+#include "op/EventTaskHandler.h"
+#include "op/internal/EventSweep.h"
+#include "op/internal/EventTxn.h"
+#include "op/internal/IEventLogManager.h"
+#include "op/internal/SampleSchema.h"
+#include "op/internal/StopWaiter.h"
+#include "type/TTable.h"
+#include "type/TTableView.h"
+#include "util/DateUtil.h"
+#include "util/Debug.h"
+#include "util/KVUtil.h"
+#include "util/StringUtil.h"
+
+namespace zel {
+namespace op {
+
+using base::internal::Wiring;
+using util::StringUtil;
+
+std::vector<EventTaskHandler*> EventMgr::vct_Event_Handler;
+std::map<std::string, std::string> EventMgr::mapEventLevel = {
+    {"0", "低级"}, {"1", "一般"}, {"2", "高级"}, {"3", "紧急"}};
+std::map<std::string, std::string> EventMgr::mapEventCatalog;
+std::map<std::string, uint32_t> EventMgr::mapBgColorConfirmed;
+bool EventMgr::isConfirmWithDoubleClick = false;
+bool EventMgr::isShowUnwarn = true;
+
+namespace {
+
+const char* const kCreateEvents =
+    "CREATE TABLE IF NOT EXISTS S_EVENTS (EID INTEGER PRIMARY KEY, ENAME TEXT, CLSS INTEGER, WLVL INTEGER, "
+    "RVAR TEXT, TRIC INTEGER, DYNC INTEGER, CMPR TEXT, ENTF INTEGER, ENTS INTEGER, ENTV TEXT, ENTR INTEGER, "
+    "EVOI INTEGER, EVWV TEXT, INFO TEXT, WTHS TEXT, FONT TEXT, COLR TEXT, ECNT INTEGER, ECNV TEXT, "
+    "ACCE INTEGER, ECTT INTEGER, ECTV TEXT, ACCT BIGINT, DELY INTEGER, ASKV TEXT, SAVE INTEGER, STAT INTEGER)";
+
+constexpr int kCommitPasses = 60;
+constexpr auto kRefresherPeriod = std::chrono::milliseconds(1000);
+constexpr auto kRefresherJoinBound = std::chrono::seconds(5);
+
+std::atomic<EventMgr*> g_eventMgr{nullptr};
+std::mutex g_eventMgrMakeMtx;
+std::mutex g_confirmMtx;
+std::string g_confirmEID;
+std::atomic<int> g_runCount{0};
+
+// The refresher thread. Never freed: the process may end while it waits.
+struct Refresher {
+    internal::StopWaiter waiter;
+    std::thread thread;
+    std::mutex m;
+    std::condition_variable cv;
+    bool running = false;
+};
+
+Refresher& refresher() {
+    static Refresher* r = new Refresher();
+    return *r;
+}
+
+// The alarm transaction, touched on the handlers' thread only.
+struct AlarmTxn {
+    db::IDatabase* db = nullptr;
+    std::string day;
+};
+AlarmTxn g_txn;
+std::atomic<ZelLooper*> g_alarmLooper{nullptr};
+
+bool onAlarmThread() {
+    ZelLooper* owner = g_alarmLooper.load();
+    return !owner || owner == ZelLooper::currentLooper();
+}
+
+bool isIntegerId(const std::string& text) {
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// The leading hexadecimal digits of `text` as a number.
+uint32_t leadingHex(const std::string& text) {
+    uint32_t v = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+std::vector<std::string> fontFields(const std::string& font) {
+    std::vector<std::string> fields;
+    StringUtil::split(font, ",", fields);
+    return fields;
+}
+
+// The manager as the event-log files see it.
+class LogView final : public internal::IEventLogManager {
+public:
+    int dateMode() const override {
+        EventMgr* m = EventMgr::existing();
+        return m ? m->dateMode() : 2;
+    }
+    int durationUnit() const override {
+        EventMgr* m = EventMgr::existing();
+        return m ? m->durationUnit() : 1;
+    }
+    bool takeViewsStale() override {
+        EventMgr* m = EventMgr::existing();
+        return m && m->takeViewsStale();
+    }
+    void setACCE(const std::string& eid, int count) override {
+        if (EventMgr* m = EventMgr::existing()) m->setACCE(eid, count);
+    }
+    void setACCT(const std::string& eid, int64_t ms) override {
+        if (EventMgr* m = EventMgr::existing()) m->setACCT(eid, static_cast<uint64_t>(ms < 0 ? 0 : ms));
+    }
+};
+
+LogView g_logView;
+
+void refresherLoop(EventMgr* mgr) {
+    Refresher& r = refresher();
+    while (r.waiter.wait(kRefresherPeriod) != internal::StopWaiter::kStopped) internal::refresherPass(mgr);
+    std::lock_guard<std::mutex> lk(r.m);
+    r.running = false;
+    r.cv.notify_all();
+}
+
+void startRefresher(EventMgr* mgr) {
+    Refresher& r = refresher();
+    std::lock_guard<std::mutex> lk(r.m);
+    r.running = true;
+    r.thread = std::thread(refresherLoop, mgr);
+}
+
+void deleteHandlers() {
+    for (EventTaskHandler* h : EventMgr::vct_Event_Handler) delete h;
+    EventMgr::vct_Event_Handler.clear();
+}
+
+// At shut-down, after sampling: the handlers go, a last pass draws and
+// commits, the refresher is joined. A manager is never made here.
+void destroyEventsAtShutdown(IRuntime* runtime) {
+    EventMgr* mgr = EventMgr::existing();
+    if (!mgr) return;
+    EventMgr::destroy(runtime);
+    internal::refresherPass(mgr);
+    internal::stopRefresher();
+    if (onAlarmThread()) internal::commitAlarmTransaction();
+}
+
+// The first sweep makes the manager; every sweep removes expired files.
+void eventSweep(IRuntime* runtime) { EventMgr::getInstance(runtime)->deleteExpiredDB(); }
+
+// What the label and table widgets bind alarm views through.
+class AlarmBinder final : public base::internal::IAlarmViews {
+public:
+    bool bind(ZELWidget* widget, bool current, int cls, int level, const std::string& date, int count, bool a,
+              bool b) override {
+        return EventMgr::getInstance(nullptr)->bind(widget, current, cls, level, date, count, a, b);
+    }
+    bool bind2(ZELWidget* widget, bool current, int a, int b, int c, const std::string& from, const std::string& to,
+               int count, bool x, bool y) override {
+        return EventMgr::getInstance(nullptr)->bind2(widget, current, a, b, c, from, to, count, x, y);
+    }
+};
+
+// Installed while the library loads, next to the other managers' hooks.
+const bool g_eventHooksInstalled = [] {
+    base::internal::ShutdownHooks hooks = Wiring::shutdownHooks();
+    hooks.destroyEvents = &destroyEventsAtShutdown;
+    Wiring::installShutdownHooks(hooks);
+    internal::installEventSweepHook(&eventSweep);
+    static AlarmBinder* binder = new AlarmBinder();
+    Wiring::installAlarmViews(binder);
+    return true;
+}();
+
+// The texts of the running export with message boxes.
+std::mutex g_exportTextMtx;
+std::string g_tmpMsg1, g_tmpMsg2, g_tmpMsg3;
+
+IDialog* showEventBox(IRuntime* runtime, const std::string& text) {
+    IPageManager* pages = runtime ? runtime->getIPageMgr() : nullptr;
+    IDialog* box = pages ? pages->getMessageBox(text, 0) : nullptr;
+    if (box)
+        box->show();
+    else
+        ZLOG(2, "event export: no message box for [%s]", text.c_str());
+    return box;
+}
+
+}  // namespace
+
+struct EventMgrAccess {
+    static void setRuntime(EventMgr* m, IRuntime* runtime) { m->runtime_.store(runtime); }
+    static void reset(EventMgr* m) {
+        internal::commitAlarmTransaction();
+        deleteHandlers();
+        {
+            std::lock_guard<std::mutex> lk(m->viewsMtx_);
+            m->mapTableView.clear();
+        }
+        m->retryQueue.clear();
+        m->mapFont.clear();
+        m->mapBgColor.clear();
+        m->mapFgColor.clear();
+        m->dataChanged.store(false);
+        m->dateMode_.store(2);
+        m->durationUnit_.store(1);
+        m->viewsStale_.store(true);
+        g_runCount = 0;
+        EventMgr::setConfirmEID("");
+        internal::setAlarmLooper(nullptr);
+    }
+};
+
+// ------------------------------------------------------------ transaction
+
+namespace internal {
+
+IEventLogManager* eventLogManager() { return EventMgr::existing() ? &g_logView : nullptr; }
+
+std::string eventToday() { return dayText(util::DateUtil::today()); }
+
+bool isAlarmThread() { return onAlarmThread(); }
+ZelLooper* alarmLooper() { return g_alarmLooper.load(); }
+void setAlarmLooper(ZelLooper* looper) { g_alarmLooper.store(looper); }
+
+void commitAlarmTransaction() {
+    db::IDatabase* db = g_txn.db;
+    g_txn = AlarmTxn();
+    if (db) db->commit_transaction();
+}
+
+db::IDatabase* alarmConnection(const std::string& day, bool create) {
+    const std::string key = day.empty() ? eventToday() : day;
+    if (g_txn.db && g_txn.day == key) {
+        std::lock_guard<std::recursive_mutex> lk(g_txn.db->connectionLock());
+        if (g_txn.db->inTransaction) return g_txn.db;
+    }
+    // getEventDB takes the cache mutex: no connection's lock may be held.
+    commitAlarmTransaction();
+    db::IDatabase* db = EventHelper::getEventDB(day, create);
+    if (db) EventHelper::createEventTablesAndViews(db, eventLogManager());
+    return db;
+}
+
+void joinAlarmTransaction(db::IDatabase* db, const std::string& day) {
+    if (!db) return;
+    // Handlers made without load: their thread is the alarm thread.
+    if (!g_alarmLooper.load()) g_alarmLooper.store(ZelLooper::currentLooper());
+    if (db->inTransaction && g_txn.db == db) return;
+    if (!db->inTransaction) db->begin_transaction();
+    if (!db->inTransaction) return;
+    g_txn.db = db;
+    g_txn.day = day;
+    // Runs after the work already queued on this thread: one commit for the
+    // whole round, and the lock is given back before the thread idles.
+    ZelLooper::currentLooper()->enqueue(makeZelTask(nullptr, [] { commitAlarmTransaction(); }));
+}
+
+void refresherPass(EventMgr* mgr) {
+    if (!mgr) return;
+    if (onAlarmThread()) commitAlarmTransaction();
+    const int count = ++g_runCount;
+    db::IDatabase* db = EventHelper::getEventDB("", false);
+    bool commit = false;
+    if (db && mgr->dataChanged.load(std::memory_order_seq_cst)) {
+        std::vector<std::shared_ptr<data::TTableView>> views;
+        {
+            std::lock_guard<std::mutex> lk(mgr->viewsMutex());
+            for (auto& entry : mgr->mapTableView)
+                if (entry.second) views.push_back(entry.second);
+        }
+        // Drawn outside the lock; a view dropped meanwhile lives until here.
+        for (auto& view : views) view->drawData(true);
+        mgr->dataChanged.store(false, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        commit = true;
+    }
+    if (count >= kCommitPasses) {
+        g_runCount = 0;
+        commit = true;
+    }
+    if (commit && db) mgr->commitThenBeginTrans();
+}
+
+int refresherCount() { return g_runCount.load(); }
+
+bool stopRefresher() {
+    Refresher& r = refresher();
+    r.waiter.stop();
+    std::unique_lock<std::mutex> lk(r.m);
+    const bool ended = r.cv.wait_for(lk, kRefresherJoinBound, [&r] { return !r.running; });
+    if (r.thread.joinable()) {
+        if (ended) {
+            r.thread.join();
+        } else {
+            ZLOG(2, "%s", "alarm refresher did not stop in time; left running");
+            r.thread.detach();
+        }
+    }
+    return ended;
+}
+
+bool refresherRunning() {
+    Refresher& r = refresher();
+    std::lock_guard<std::mutex> lk(r.m);
+    return r.running;
+}
+
+void hideCloseButton(IDialog* box) {
+    // The boxes offer the core no Close button to hide yet.
+    (void)box;
+}
+
+void setEventRuntime(IRuntime* runtime) {
+    if (EventMgr* m = EventMgr::existing()) EventMgrAccess::setRuntime(m, runtime);
+}
+
+}  // namespace internal
+
+void internal::resetEventMgr() {
+    if (EventMgr* m = EventMgr::existing()) EventMgrAccess::reset(m);
+}
+
+// ---------------------------------------------------------------- manager
+
+EventMgr::EventMgr(IRuntime* runtime) : runtime_(runtime) {
+    if (db::IDatabase* db = db::internal::defaultDb()) {
+        if (!db->execute(kCreateEvents)) ZLOG(2, "alarms: S_EVENTS not created: %s", db->errMsg.c_str());
+    } else {
+        ZLOG(2, "%s", "alarms: project database not open, S_EVENTS not created");
+    }
+    dataChanged.store(false, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+EventMgr* EventMgr::getInstance(IRuntime* runtime) {
+    (void)g_eventHooksInstalled;
+    if (EventMgr* m = g_eventMgr.load(std::memory_order_acquire)) return m;
+    std::lock_guard<std::mutex> lk(g_eventMgrMakeMtx);
+    if (EventMgr* m = g_eventMgr.load(std::memory_order_acquire)) return m;
+    // Never freed: pages closed after the shut-down hook may still be bound
+    // to its views.
+    auto* m = new EventMgr(runtime);
+    g_eventMgr.store(m, std::memory_order_release);
+    startRefresher(m);
+    return m;
+}
+
+EventMgr* EventMgr::existing() { return g_eventMgr.load(std::memory_order_acquire); }
+
+void EventMgr::destroy(IRuntime*) {
+    if (!existing()) return;
+    for (EventTaskHandler* h : vct_Event_Handler) h->pause();
+    deleteHandlers();
+}
+
+EventTaskHandler* EventMgr::find(const std::string& eid) {
+    for (EventTaskHandler* h : vct_Event_Handler)
+        if (h->EID == eid) return h;
+    return nullptr;
+}
+
+int EventMgr::load() {
+    internal::setAlarmLooper(ZelLooper::currentLooper());
+    if (!EventHelper::isByDay() && dateMode_.load() != 2) {
+        dateMode_.store(2);
+        viewsStale_.store(true);
+    }
+    internal::commitAlarmTransaction();
+    EventHelper::resetEventAcctAcce();
+    deleteHandlers();
+    if (db::IDatabase* db = db::internal::defaultDb()) {
+        data::TTable rows("", "", "");
+        db->query("SELECT * FROM S_EVENTS ORDER BY EID", &rows);
+        for (int r = 0; r < rows.size(); ++r) {
+            const std::vector<KV_Str_Str> row = util::KVUtil::buildFromRow(rows, r);
+            if (util::KVUtil::getVal(row, "RVAR").empty()) continue;
+            auto* h = new EventTaskHandler(runtime());
+            h->load(row);
+            vct_Event_Handler.push_back(h);
+            mapFont[h->EID] = getFont(h->EID);
+            mapFgColor[h->EID] = getForeColor(h->EID);
+            mapBgColor[h->EID] = getBackColor(h->EID);
+        }
+    } else {
+        ZLOG(2, "%s", "alarms: project database not open, no alarm loaded");
+    }
+    EventHelper::cloneEventTable(&g_logView);
+    for (EventTaskHandler* h : vct_Event_Handler) h->start();
+    return 1;
+}
+
+void EventMgr::pause(const std::string& eid) {
+    for (EventTaskHandler* h : vct_Event_Handler)
+        if (eid.empty() || h->EID == eid) h->pause();
+}
+
+void EventMgr::resume(const std::string& eid) {
+    for (EventTaskHandler* h : vct_Event_Handler)
+        if (eid.empty() || h->EID == eid) h->resume();
+}
+
+bool EventMgr::isPaused(const std::string& eid) {
+    EventTaskHandler* h = find(eid);
+    return h && h->isPaused();
+}
+
+bool EventMgr::getStat(const std::string& eid) {
+    EventTaskHandler* h = find(eid);
+    return h && h->active;
+}
+
+void EventMgr::setACCE(const std::string& eid, int count) {
+    EventTaskHandler* h = find(eid);
+    if (!h) return;
+    h->ACCE = count;
+    if (h->ECNT && h->ECNV) h->ECNV->setWith(h, std::to_string(count));
+}
+
+void EventMgr::setACCT(const std::string& eid, uint64_t ms) {
+    EventTaskHandler* h = find(eid);
+    if (!h) return;
+    h->ACCT = ms;
+    if (h->ECTT && h->ECTV) h->ECTV->setWith(h, std::to_string(ms));
+}
+
+int EventMgr::setDateMode(int mode) {
+    const int previous = dateMode_.exchange(mode);
+    if (previous != mode) viewsStale_.store(true);
+    return previous;
+}
+
+int EventMgr::setDurationUnit(int unit) {
+    const int previous = durationUnit_.exchange(unit);
+    if (previous != unit) viewsStale_.store(true);
+    return previous;
+}
+
+bool EventMgr::takeViewsStale() { return viewsStale_.exchange(false); }
+
+uint32_t EventMgr::getBackColor(const std::string& eid) {
+    EventTaskHandler* h = find(eid);
+    if (!h || h->COLR.empty()) return 0xFFFFFFFFu;
+    return leadingHex(h->COLR) | 0xFF000000u;
+}
+
+uint32_t EventMgr::getForeColor(const std::string& eid) {
+    EventTaskHandler* h = find(eid);
+    if (!h || h->FONT.empty()) return 0xFF000000u;
+    const std::vector<std::string> f = fontFields(h->FONT);
+    if (f.size() < 3) return 0xFF000000u;
+    return leadingHex(f.size() == 4 ? f[3] : f[2]) | 0xFF000000u;
+}
+
+void* EventMgr::getFont(const std::string& eid) {
+    IRuntime* rt = runtime();
+    IFontManager* fonts = rt ? rt->getIFntMgr() : nullptr;
+    if (!fonts) return nullptr;
+    EventTaskHandler* h = find(eid);
+    const std::vector<std::string> f = h ? fontFields(h->FONT) : std::vector<std::string>();
+    if (f.size() < 2) return fonts->getFont(AppRuntime::kDefaultFontName, 12, 0);
+    const int style = f.size() == 4 ? StringUtil::safeStoi(f[2]) : 0;
+    return fonts->getFont(f[0], static_cast<uint16_t>(StringUtil::safeStoi(f[1])), static_cast<uint16_t>(style));
+}
+
+bool EventMgr::confirm(const std::string& eid) {
+    EventTaskHandler* h = find(eid);
+    if (!h) return false;
+    h->confirm();
+    return true;
+}
+
+void EventMgr::setConfirmEID(const std::string& eid) {
+    std::lock_guard<std::mutex> lk(g_confirmMtx);
+    g_confirmEID = eid;
+}
+
+std::string EventMgr::getConfirmEID() {
+    std::lock_guard<std::mutex> lk(g_confirmMtx);
+    return g_confirmEID;
+}
+
+void EventMgr::confirm2(uint16_t, LvEvent) {
+    const std::string eid = getConfirmEID();
+    ZLOG(1, "ConfirmEID is %s", eid.c_str());
+    if (EventTaskHandler* h = find(eid)) h->confirm();
+}
+
+void EventMgr::confirmWarn(const std::string& eid, const std::string& ext2) {
+    if (!ext2.empty()) return;
+    if (!isIntegerId(eid)) {
+        ZLOG(2, "alarm acknowledgement refused: [%s] is not an alarm id", eid.c_str());
+        return;
+    }
+    const uint64_t now = util::DateUtil::getMsTimeStamp2();
+    // Formatted before any event-log lock is taken (it asks the project database).
+    const std::string local = util::DateUtil::toString(now, "");
+    db::IDatabase* db = internal::alarmConnection("", true);
+    if (!db) return;
+    {
+        std::lock_guard<std::recursive_mutex> unit(db->connectionLock());
+        db->begin_transaction();
+        db->execute("UPDATE S_EVENTLOG SET EXT2='" + std::to_string(now) +
+                    "' WHERE LID=(SELECT MAX(LID) FROM S_EVENTLOG WHERE EID=" + eid + ")");
+        db->executeRows("UPDATE S_WARNING_V_TMP SET EXT2=? WHERE EID=" + eid + ";", {{local}});
+        db->commit_transaction();
+    }
+    EventMgr* m = existing();
+    EventTaskHandler* h = m ? m->find(eid) : nullptr;
+    if (h && h->ASKVAR && !h->ASKV.empty()) h->ASKVAR->set(h->ASKV);
+}
+
+void EventMgr::confirmEvent(data::TTableView* view, const std::string& lid, const std::string& eid,
+                            const std::string& ext2) {
+    if (!ext2.empty() || eid.empty() || !view) return;
+    if (!isIntegerId(eid) || !isIntegerId(lid)) {
+        ZLOG(2, "alarm acknowledgement refused: [%s]/[%s] are not row and alarm ids", lid.c_str(), eid.c_str());
+        return;
+    }
+    db::IDatabase* db = view->getDB();
+    if (!db) return;
+    const uint64_t now = util::DateUtil::getMsTimeStamp2();
+    const std::string local = util::DateUtil::toString(now, "");
+    {
+        std::lock_guard<std::recursive_mutex> unit(db->connectionLock());
+        db->execute("UPDATE S_EVENTLOG SET EXT2='" + std::to_string(now) + "' WHERE LID=" + lid + " AND EXT2=''");
+        db->executeRows("UPDATE S_WARNING_V_TMP SET EXT2=? WHERE EID=" + eid + ";", {{local}});
+    }
+    EventMgr* m = existing();
+    EventTaskHandler* h = m ? m->find(eid) : nullptr;
+    if (h && h->ASKVAR && !h->ASKV.empty()) h->ASKVAR->set(h->ASKV);
+}
+
+void EventMgr::rebind() {
+    const size_t n = retryQueue.size();
+    for (size_t i = 0; i < n && !retryQueue.empty(); ++i) {
+        std::function<bool()> retry = std::move(retryQueue.front());
+        retryQueue.pop_front();
+        if (retry && !retry()) retryQueue.push_back(std::move(retry));
+    }
+}
+
+bool EventMgr::bind(ZELWidget* widget, bool current, int cls, int level, const std::string& date, int extra,
+                    bool autoCreate, bool desc) {
+    return EventHelper::bind1(this, widget, current, cls, level, date, extra, autoCreate, desc);
+}
+
+bool EventMgr::bind2(ZELWidget* widget, bool current, int firstCls, int lastCls, int levelMask,
+                     const std::string& fromDate, const std::string& toDate, int extra, bool autoCreate, bool desc) {
+    return EventHelper::bind2(this, widget, current, firstCls, lastCls, levelMask, fromDate, toDate, extra, autoCreate,
+                              desc);
+}
+
+void EventMgr::release() {
+    std::vector<std::shared_ptr<data::TTableView>> dropped;
+    {
+        std::lock_guard<std::mutex> lk(viewsMtx_);
+        for (auto it = mapTableView.begin(); it != mapTableView.end();) {
+            // A view a widget still shows stays: widgets keep no share of it.
+            if (!it->second || it->second->changed.connectionCount() == 0) {
+                dropped.push_back(std::move(it->second));
+                it = mapTableView.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Freed here, outside the lock (a refresher drawing one holds its own share).
+}
+
+void EventMgr::drawData(bool current) {
+    const char lead = current ? '1' : '0';
+    std::vector<std::shared_ptr<data::TTableView>> views;
+    {
+        std::lock_guard<std::mutex> lk(viewsMtx_);
+        for (auto& entry : mapTableView)
+            if (!entry.first.empty() && entry.first[0] == lead && entry.second) views.push_back(entry.second);
+    }
+    for (auto& view : views) view->drawData(true);
+}
+
+int EventMgr::deleteExpiredDB() { return EventHelper::deleteExpiredDB(); }
+bool EventMgr::deleteDB(int year, int month, int day) { return EventHelper::deleteDB(year, month, day); }
+int EventMgr::deleteDB(int fromDate, int toDate) { return EventHelper::deleteDB(fromDate, toDate); }
+int EventMgr::exportCSV(int year, int month, int day, const std::string& csvPath) {
+    return EventHelper::exportCSV(year, month, day, csvPath);
+}
+
+void EventMgr::exportCSV(const std::string& path, const std::string& progress, const std::string& failure,
+                         const std::string& success) {
+    {
+        std::lock_guard<std::mutex> lk(g_exportTextMtx);
+        g_tmpMsg1 = progress;
+        g_tmpMsg2 = failure;
+        g_tmpMsg3 = success;
+    }
+    IRuntime* rt = runtime();
+    IDialog* box = showEventBox(rt, progress);
+    internal::hideCloseButton(box);
+    exportBox = box;
+    exportPath = path;
+    exportOk = false;
+    // What this thread's open alarm transaction holds belongs in the export.
+    if (onAlarmThread()) internal::commitAlarmTransaction();
+    HmiAppBase* app = rt ? rt->getAppInstance(std::this_thread::get_id()) : nullptr;
+    if (!app) {
+        ZLOG(2, "%s", "event export: no application to report to, not started");
+        if (box) box->dismiss();
+        exportBox = showEventBox(rt, failure);
+        return;
+    }
+    auto ok = std::make_shared<std::atomic<bool>>(false);
+    (new AsynWorker(app))
+        ->invoke([ok, path] { ok->store(EventHelper::exportCSV(path) == 1); })
+        ->onFinished([this, ok, box, rt, failure, success] {
+            // Each export closes its own progress box.
+            if (box) box->dismiss();
+            if (exportBox == box) exportBox = nullptr;
+            exportOk = ok->load();
+            exportBox = showEventBox(rt, exportOk ? success : failure);
+        })
+        ->start();
+}
+
+void EventMgr::exportCSV() {
+    getInstance(nullptr)->exportCSV("", "正在导出csv...", "导出csv文件失败!", "导出csv文件成功!");
+}
+
+void EventMgr::queueRetry(std::function<bool()> retry) { retryQueue.push_back(std::move(retry)); }
+
+void EventMgr::commitThenBeginTrans() {
+    auto commit = [] {
+        internal::commitAlarmTransaction();
+        if (db::IDatabase* db = EventHelper::getEventDB("", false)) db->commit_transaction();
+    };
+    if (onAlarmThread()) {
+        commit();
+        return;
+    }
+    // Only the thread that began a transaction may end it.
+    if (ZelLooper* owner = g_alarmLooper.load()) owner->enqueue(makeZelTask(nullptr, commit));
+}
+
+db::IDatabase* EventMgr::getdb(const std::string& day, bool create) { return EventHelper::getEventDB(day, create); }
+
+}  // namespace op
+}  // namespace zel

@@ -1,0 +1,259 @@
+// test-labels: threads
+// Binding alarm views to widgets: which widgets take them and with what page
+// size, refused dates, the retry of a binding whose daily file is missing,
+// the acknowledgement through a bound view, redrawing and releasing the
+// cached views, and the label's own binding through the installed binder.
+// Until the table widget is built, a test widget of the table type stands in.
+// The manager's refresher thread exists in this process; its waits never
+// end here, so only the tests redraw.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "WidgetKit.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelSignal.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "db/internal/DefaultDb.h"
+#include "op/EventHelper.h"
+#include "op/EventMgr.h"
+#include "op/EventTaskHandler.h"
+#include "op/internal/EventTxn.h"
+#include "op/internal/StopWaiter.h"
+#include "support/TestSupport.h"
+#include "type/TTableView.h"
+#include "util/Debug.h"
+#include "util/KVUtil.h"
+#include "util/StringUtil.h"
+#include "util/Util.h"
+#include "util/internal/ClockSource.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELWidgetTypes.h"
+
+using zel::base::internal::Wiring;
+using zel::op::EventHelper;
+using zel::op::EventMgr;
+using zel::util::internal::ClockSource;
+
+namespace {
+
+// Every wait of the operations' threads lasts until they are stopped.
+class Frozen : public zel::op::internal::StopWaiter::Hook {
+public:
+    zel::op::internal::StopWaiter::Result wait(zel::op::internal::StopWaiter& waiter,
+                                               std::chrono::milliseconds) override {
+        return waiter.hold([] { return false; });
+    }
+};
+const bool g_frozen = [] {
+    static Frozen* f = new Frozen();
+    zel::op::internal::StopWaiter::installHook(f);
+    return true;
+}();
+
+class Typed : public zel_test::TestWidget {
+public:
+    Typed(const std::string& id, uint8_t type) : TestWidget(nullptr, id) { setType(type); }
+};
+
+class Listener : public zel::ZelObject {
+public:
+    void onChanged(zel::ZelObject*, zel::IVariable*) { ++count; }
+    int count = 0;
+};
+
+int pageSizeOfSeven(zel::ZELWidget*) { return 7; }
+
+std::string sqlite3(const std::string& file, const std::string& sql) {
+    std::string out;
+    zel::util::Util::run({"sqlite3", "-batch", "-init", "/dev/null", file, sql}, out);
+    return out;
+}
+
+class EventBind : public zel_test::WidgetTest {
+protected:
+    void SetUp() override {
+        (void)g_frozen;
+        WidgetTest::SetUp();
+        db_ = zel::db::internal::defaultDb();
+        ASSERT_NE(db_, nullptr);
+        zel::db::DBMgr::restore(false);
+        mgr_ = EventMgr::getInstance(zel_test::kitRuntime());
+        zel::op::internal::setEventRuntime(zel_test::kitRuntime());
+        zel::op::internal::resetEventMgr();
+        ASSERT_TRUE(db_->execute("DELETE FROM S_EVENTS"));
+        byDay(false);
+        // 2024-05-06 10:00 local time.
+        struct tm fields {};
+        fields.tm_year = 124;
+        fields.tm_mon = 4;
+        fields.tm_mday = 6;
+        fields.tm_hour = 10;
+        fields.tm_isdst = -1;
+        ClockSource::pin(static_cast<int64_t>(ClockSource::makeTime(&fields)) * 1000000000LL, 5000000000000LL);
+        previous_ = Wiring::installTablePageSize(&pageSizeOfSeven);
+    }
+    void TearDown() override {
+        Wiring::installTablePageSize(previous_);
+        zel::op::internal::resetEventMgr();
+        zel_test::pump();
+        byDay(false);
+        ClockSource::unpin();
+        zel::util::DEBUG::set(0, false, false);
+        WidgetTest::TearDown();
+    }
+    void byDay(bool on) { zel::util::KVUtil::setVal(EventHelper::K_Event_IsByDay, on ? "1" : "0"); }
+    zel::IVariable* alarmOn(const std::string& eid, const std::string& var) {
+        zel::IVariable* v = vars()->get(var);
+        if (!v || v->type() == zel::IVariable::kUntyped) v = vars()->add(var, 0, "{}");
+        v->set("0");
+        db_->execute("INSERT INTO S_EVENTS (EID, ENAME, CLSS, WLVL, RVAR, TRIC, CMPR, SAVE, DELY) VALUES (" + eid +
+                     ", 'alarm', 1, 2, '" + var + "', 5, '0', 1, 0)");
+        return v;
+    }
+    zel::data::TTableView* viewOf(zel::ZELWidget& w) { return dynamic_cast<zel::data::TTableView*>(w.getVariable()); }
+    size_t cached() {
+        std::lock_guard<std::mutex> lk(mgr_->viewsMutex());
+        return mgr_->mapTableView.size();
+    }
+
+    zel::db::IDatabase* db_ = nullptr;
+    EventMgr* mgr_ = nullptr;
+    zel_test::ScopedTz tz_{"Asia/Shanghai"};
+    Wiring::TablePageSize previous_ = nullptr;
+};
+
+TEST_F(EventBind, WhichWidgetsTakeAViewAndItsPageSize) {
+    Typed table("tbl", zel::WidgetType::Table);
+    Typed label("lbl", zel::WidgetType::Label);
+    Typed chart("cht", zel::WidgetType::Chart);
+    ASSERT_TRUE(mgr_->bind(&table, true, 1, 2, "", 50, true, true));
+    ASSERT_NE(viewOf(table), nullptr);
+    EXPECT_EQ(viewOf(table)->getName(), "1_20240506_20240506_1_1_2_50");
+    EXPECT_EQ(viewOf(table)->getPageSize(), 7);
+    ASSERT_TRUE(mgr_->bind2(&label, true, 0, 99, 15, "", "", 255, true, true));
+    EXPECT_EQ(viewOf(label)->getPageSize(), 255);
+    EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_15_255_m");
+
+    zel::util::DEBUG::set(3, false);
+    const size_t before = cached();
+    {
+        zel_test::StdoutCapture out;
+        EXPECT_FALSE(mgr_->bind(&chart, true, 1, 2, "", 50, true, true));
+        EXPECT_FALSE(mgr_->bind(nullptr, true, 1, 2, "", 50, true, true));
+        EXPECT_EQ(out.take(), "");
+    }
+    for (const char* date : {"2024-05-06", "20240506' OR '1'='1", "202405061"}) {
+        zel_test::StdoutCapture out;
+        EXPECT_FALSE(mgr_->bind(&table, true, 1, 2, date, 50, true, true)) << date;
+        EXPECT_FALSE(mgr_->bind2(&table, true, 1, 2, 3, date, "", 50, true, true)) << date;
+        EXPECT_NE(out.take().find("alarm view refused"), std::string::npos) << date;
+    }
+    EXPECT_EQ(mgr_->retryCount(), 0u);
+    EXPECT_EQ(cached(), before);
+    table.disBindData();
+    label.disBindData();
+}
+
+TEST_F(EventBind, AMissingDailyFileIsRetriedAtTheNextAlarmChange) {
+    byDay(true);
+    Typed table("tbl", zel::WidgetType::Table);
+    EXPECT_FALSE(mgr_->bind(&table, false, 1, 2, "20240501", 50, false, true));
+    EXPECT_EQ(mgr_->retryCount(), 1u);
+    EXPECT_FALSE(mgr_->bind2(&table, false, 1, 1, 4, "20240501", "20240501", 50, false, true));
+    EXPECT_EQ(mgr_->retryCount(), 1u);
+    EXPECT_EQ(table.getVariable(), nullptr);
+    {
+        // A widget gone before the retry: its retry is dropped.
+        Typed gone("gone", zel::WidgetType::Table);
+        EXPECT_FALSE(mgr_->bind(&gone, false, 1, 2, "20240502", 50, false, true));
+    }
+    EXPECT_EQ(mgr_->retryCount(), 2u);
+
+    ASSERT_NE(EventHelper::getEventDB("20240501", true), nullptr);
+    zel::IVariable* v = alarmOn("1", "EVB_A");
+    mgr_->load();
+    v->set("1");
+    zel_test::pump();
+    EXPECT_EQ(mgr_->retryCount(), 0u);
+    ASSERT_NE(viewOf(table), nullptr);
+    EXPECT_EQ(viewOf(table)->getName(), "0_20240501_20240501_1_1_2_50");
+    table.disBindData();
+}
+
+TEST_F(EventBind, AcknowledgeThroughTheBoundViewAndRedraw) {
+    zel::IVariable* v = alarmOn("1", "EVB_B");
+    mgr_->load();
+    v->set("1");
+    zel_test::pump();  // raised, and the round's commit ran
+    Typed current("cur", zel::WidgetType::Table);
+    Typed history("his", zel::WidgetType::Table);
+    ASSERT_TRUE(mgr_->bind(&current, true, 1, 2, "", 50, true, true));
+    ASSERT_TRUE(mgr_->bind(&history, false, 1, 2, "", 50, true, true));
+    Listener lc, lh;
+    viewOf(current)->changed.connect(&lc, &Listener::onChanged, zel::CONNECT_DIRECT);
+    viewOf(history)->changed.connect(&lh, &Listener::onChanged, zel::CONNECT_DIRECT);
+
+    mgr_->drawData(true);
+    EXPECT_EQ(lc.count, 1);
+    EXPECT_EQ(lh.count, 0);
+    EXPECT_EQ(viewOf(current)->size(), 1);
+    mgr_->drawData(false);
+    EXPECT_EQ(lh.count, 1);
+    ASSERT_GE(viewOf(history)->size(), 1);
+
+    const std::string lid = viewOf(history)->getValue(0, "LID");
+    EventMgr::confirmEvent(viewOf(history), lid, "1", "");
+    const std::string stamped = sqlite3("./data/eventlog.db", "SELECT EXT2 FROM S_EVENTLOG WHERE LID=" + lid);
+    EXPECT_EQ(stamped, std::to_string(ClockSource::wallNowNs() / 1000000) + "\n");
+    viewOf(current)->changed.disconnect(&lc, &Listener::onChanged);
+    viewOf(history)->changed.disconnect(&lh, &Listener::onChanged);
+    current.disBindData();
+    history.disBindData();
+}
+
+TEST_F(EventBind, ReleaseKeepsTheViewsWidgetsStillShow) {
+    std::shared_ptr<zel::data::TTableView> kept;
+    {
+        auto shown = std::make_unique<Typed>("shown", zel::WidgetType::Table);
+        Typed gone("gone", zel::WidgetType::Table);
+        ASSERT_TRUE(mgr_->bind(shown.get(), true, 3, 1, "", 10, true, true));
+        ASSERT_TRUE(mgr_->bind(&gone, true, 3, 2, "", 10, true, true));
+        gone.disBindData();
+        mgr_->release();
+        {
+            std::lock_guard<std::mutex> lk(mgr_->viewsMutex());
+            ASSERT_EQ(mgr_->mapTableView.size(), 1u);
+            kept = mgr_->mapTableView.begin()->second;
+        }
+        EXPECT_EQ(kept.get(), viewOf(*shown));
+        // The widget goes; its view stays cached and alive.
+        shown.reset();
+        zel_test::pump();
+    }
+    EXPECT_EQ(cached(), 1u);
+    kept->drawData(true);
+    EXPECT_EQ(kept->getName(), "1_20240506_20240506_3_3_1_10");
+    mgr_->release();
+    EXPECT_EQ(cached(), 0u);
+}
+
+TEST_F(EventBind, TheLabelBindsThroughTheInstalledBinder) {
+    zel::ZELLabel label(zel_test::kitRuntime(), nullptr, "alarms");
+    label.setDataSourceOfEvent(4, 2);
+    auto* view = viewOf(label);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getName(), "1_20240506_20240506_4_4_2_255");
+    EXPECT_EQ(view->getPageSize(), 255);
+    label.setDataSourceOfEvent(0, 99, 3);
+    ASSERT_NE(viewOf(label), nullptr);
+    EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_3_255_m");
+    label.disBindData();
+}
+
+}  // namespace

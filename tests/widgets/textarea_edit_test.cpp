@@ -1,0 +1,469 @@
+// test-labels: threads
+// The text area, second half: editing with the on-screen input method
+// (opening, typing, OK, close, leaving by a tap elsewhere), the confirm box,
+// the project input page (mode 7) with its placement and the numeric keypad,
+// the cell editor's hand-off, and where the input method and the limits
+// panel go.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TypedVariable.h"
+#include "WidgetKit.h"
+#include "base/Constants.h"
+#include "base/IVarManager.h"
+#include "base/internal/Wiring.h"
+#include "util/Debug.h"
+#include "widgets/NumPad.h"
+#include "widgets/ZELKBUtil.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELPage.h"
+#include "widgets/ZELTextArea.h"
+#include "widgets/ZELTextAreaInfo.h"
+
+using namespace zel_test;
+using zel::LvEvent;
+using zel::ZELTextArea;
+using zel::ZELTextAreaInfo;
+using zel::lvkit::ime_tap;
+using zel::util::NumPad;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class Calls : public zel::ZelObject {
+public:
+    void h(uint16_t code, LvEvent ev) { list.push_back(std::to_string(ev.code) + "/" + std::to_string(code)); }
+    void attach(zel::ZELWidget& w, std::initializer_list<uint16_t> codes) {
+        for (uint16_t c : codes) w.onEventHandler(c, this, static_cast<zel::LvEventHandler>(&Calls::h));
+    }
+    Strings list;  // "<event code>/<code called with>"
+};
+
+// Hands out a page with one child widget for each input page opened.
+class InputPages : public RecPageManager {
+public:
+    zel::IPage* open(const std::string& name, int kind, zel::ZELWidget* parent) override {
+        RecPageManager::open(name, kind, parent);
+        child = nullptr;
+        page.reset(new zel::ZELPage(kitRuntime(), 0, name, ""));
+        lv_obj_set_size(page->getObj(), 800, 480);
+        child = new TestWidget(page.get(), "child");
+        child->setPos(5, 5);
+        child->setSize(100, 50);
+        return page.get();
+    }
+    // A closed page no longer covers the screen.
+    bool close(const std::string& name) override {
+        if (page) lv_obj_add_flag(page->getObj(), LV_OBJ_FLAG_HIDDEN);
+        return RecPageManager::close(name);
+    }
+    std::unique_ptr<zel::ZELPage> page;
+    TestWidget* child = nullptr;
+};
+
+// A cell being edited through the field.
+class RecCellEditor : public zel::base::internal::ICellEditor {
+public:
+    bool isCellEdit() override { return editing; }
+    void onConfirm(const std::string& text) override { confirmed.push_back(text); }
+    void onCancel() override { ++cancels; }
+    bool editing = true;
+    Strings confirmed;
+    int cancels = 0;
+};
+
+class TextAreaEdit : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        ZELTextArea::isSelectAllOnFocus = true;
+        ZELTextArea::isShowMinMaxInNumberKB = false;
+        ZELTextAreaInfo::currentInputPageId.clear();
+    }
+    void TearDown() override {
+        zel::util::DEBUG::set(0, false);
+        ZELTextArea::isShowMinMaxInNumberKB = false;
+        WidgetTest::TearDown();
+    }
+    std::unique_ptr<ZELTextArea> make(Typed* v, uint8_t mode, zel::ZELWidget* parent = nullptr, int y = 10,
+                                      const std::string& id = "ta") {
+        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), parent, id));
+        ta->setMainArg(10, y, 300, 60, false, true, 0, 255, 0, -1, -1, false);
+        if (v) ta->bindData(v);
+        ta->setImeMode(mode);
+        return ta;
+    }
+    void press(ZELTextArea& ta) {
+        lv_area_t a;
+        lv_obj_get_coords(ta.getObj(), &a);
+        pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
+    }
+    void tap(const char* key) { ASSERT_TRUE(ime_tap(pointer(), key)) << key; }
+    static lv_obj_t* ime() { return zel_ime_get_def(); }
+    static bool imeShown() { return !lv_obj_has_flag(ime(), LV_OBJ_FLAG_HIDDEN); }
+    static std::string var(const std::string& name) {
+        std::string out;
+        kitVars()->getChar(name, out, false);
+        return out;
+    }
+};
+
+TEST_F(TextAreaEdit, InputMethodOpensTypesCommitsAndCancels) {
+    Typed v(0);
+    auto ta = make(&v, 2);
+    ta->setTextValue("3");
+    Calls calls;
+    calls.attach(*ta, {16, 28});
+    press(*ta);
+    ASSERT_TRUE(imeShown());
+    EXPECT_EQ(zel_ime_get_ta(), ta->getObj());
+    EXPECT_TRUE(ta->textIsSelected()) << "the whole text is selected";
+    EXPECT_EQ(lv_obj_get_style_anim_time(ta->getObj(), LV_PART_CURSOR), 400u);
+    EXPECT_EQ(lv_obj_get_style_border_width(ta->getObj(), LV_PART_CURSOR), 2);
+    tap("5");
+    EXPECT_EQ(ta->getText(), "5");
+    EXPECT_TRUE(v.writes.empty());
+    EXPECT_TRUE(lv_obj_has_state(ta->getObj(), LV_STATE_FOCUSED)) << "taps on the keys keep the field focused";
+
+    tap(LV_SYMBOL_OK);
+    EXPECT_EQ(v.texts(), Strings{"5.000000"});
+    EXPECT_EQ(calls.list, (Strings{"16/16", "16/16"})) << "the handlers of 16 and of 28, for the leave";
+    EXPECT_FALSE(imeShown());
+    EXPECT_EQ(zel_ime_get_ta(), nullptr);
+    EXPECT_EQ(lv_obj_get_style_anim_time(ta->getObj(), LV_PART_CURSOR), 0u) << "the cursor stops";
+
+    // The close key restores the text before editing and writes nothing.
+    calls.list.clear();
+    press(*ta);
+    tap("7");
+    tap(LV_SYMBOL_CLOSE);
+    EXPECT_EQ(ta->getText(), "5");
+    EXPECT_EQ(v.writes.size(), 1u);
+    EXPECT_FALSE(lv_obj_has_state(ta->getObj(), LV_STATE_FOCUSED));
+    EXPECT_FALSE(imeShown()) << "the input method leaves with the field";
+    EXPECT_EQ(calls.list, Strings{}) << "cancel runs the handlers of 32 only";
+
+    // An unchanged text leaves with the handlers only.
+    press(*ta);
+    tap(LV_SYMBOL_OK);
+    EXPECT_EQ(v.writes.size(), 1u);
+    EXPECT_EQ(calls.list, (Strings{"16/16", "16/16"}));
+}
+
+TEST_F(TextAreaEdit, ATapElsewhereEndsEditingAndCommits) {
+    Typed v(0);
+    auto ta = make(&v, 2);
+    lv_obj_t* other = lv_obj_create(lv_scr_act());
+    lv_obj_set_pos(other, 500, 10);
+    lv_obj_set_size(other, 100, 60);
+    press(*ta);
+    tap("8");
+    pointer().click(550, 40);
+    EXPECT_EQ(v.texts(), Strings{"8.000000"});
+    EXPECT_FALSE(imeShown());
+}
+
+TEST_F(TextAreaEdit, NoInputMethodForModeSixKeypadsOrButtons) {
+    Typed v(0);
+    auto ta = make(&v, 6);
+    press(*ta);
+    EXPECT_FALSE(imeShown());
+    EXPECT_EQ(zel_ime_get_ta(), nullptr);
+    EXPECT_EQ(lv_obj_get_style_border_width(ta->getObj(), LV_PART_CURSOR), 0);
+
+    // A press from a keypad opens nothing either.
+    ta->setImeMode(2);
+    lv_group_t* g = lv_group_create();
+    lv_group_add_obj(g, ta->getObj());
+    zel::lvkit::Recorder rec;
+    rec.setCodes({LV_EVENT_PRESSED});
+    rec.attach(ta->getObj());
+    keypad(g).press(LV_KEY_ENTER);
+    keypad(g).release();
+    EXPECT_EQ(rec.count(LV_EVENT_PRESSED), 1u);
+    EXPECT_EQ(zel_ime_get_ta(), nullptr);
+}
+
+TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
+    zel::util::DEBUG::set(2, true);
+    Typed v(0);
+    auto ta = make(&v, 2);
+    ta->setLimit(100, -1);
+    ta->setTextValue("150");
+    press(*ta);
+    tap("5");  // may still grow past 100 while typing
+    testing::internal::CaptureStdout();
+    tap(LV_SYMBOL_OK);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ta->getText(), "150");
+    EXPECT_TRUE(v.writes.empty());
+    EXPECT_NE(out.find("WARN: input number error."), std::string::npos) << out;
+}
+
+TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {
+    Typed v(0);
+    auto ta = make(&v, 2);
+    ta->setTextValue("1");
+    ta->setConfirm(true, "Sure?");
+    Calls calls;
+    calls.attach(*ta, {28});
+
+    press(*ta);
+    tap("6");
+    tap(LV_SYMBOL_OK);
+    RecBox* box = pages().lastBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->kind, "confirm");
+    EXPECT_EQ(box->text, "Sure?");
+    EXPECT_TRUE(box->open());
+    lv_event_send(ta->getObj(), LV_EVENT_LEAVE, nullptr);  // a second leave while it is open
+    EXPECT_EQ(pages().boxes.size(), 1u);
+    box->answer(0);
+    EXPECT_EQ(ta->getText(), "1");
+    EXPECT_TRUE(v.writes.empty());
+    EXPECT_TRUE(calls.list.empty());
+
+    press(*ta);
+    tap("6");
+    tap(LV_SYMBOL_OK);
+    pages().lastBox()->answer(1);
+    EXPECT_EQ(v.texts(), Strings{"6.000000"});
+    EXPECT_EQ(calls.list, Strings{"28/28"}) << "the value-changed handlers once";
+
+    // Deleted while the box is open: the box goes, nothing is written or called.
+    press(*ta);
+    tap("9");
+    tap(LV_SYMBOL_OK);
+    RecBox* last = pages().lastBox();
+    ta.reset();
+    EXPECT_EQ(last->dismissed, 1);
+    EXPECT_EQ(v.writes.size(), 1u);
+    EXPECT_EQ(calls.list.size(), 1u);
+}
+
+TEST_F(TextAreaEdit, InputPageOpensWritesTheLimitsAndCommitsThroughTheKeypad) {
+    InputPages pm;
+    usePageManager(&pm);
+    Typed v(1);
+    auto ta = make(&v, 7);
+    ta->setFracLen(1);
+    ta->setLimit(0, 100);
+    ta->setTextValue("12.5");
+    ta->setprivCustInputPageId("inpage");
+    Calls calls;
+    calls.attach(*ta, {28});
+    press(*ta);
+    EXPECT_EQ(pm.events, Strings{"open inpage 1"});
+    EXPECT_EQ(ZELTextAreaInfo::currentInputTa, ta.get());
+    EXPECT_EQ(ZELTextAreaInfo::currentInputPage, static_cast<zel::IPage*>(pm.page.get()));
+    EXPECT_EQ(var(zel::constant::SysVar::InputLL), "0.0");
+    EXPECT_EQ(var(zel::constant::SysVar::InputUL), "100.0");
+    EXPECT_EQ(var(zel::constant::SysVar::CurrentInput), "12.5");
+    EXPECT_TRUE(ta->textIsSelected());
+    EXPECT_FALSE(imeShown());
+
+    // Only one field edits through a page at a time.
+    auto other = make(nullptr, 7, nullptr, 200, "other");
+    press(*other);
+    EXPECT_EQ(pm.events.size(), 1u);
+
+    NumPad::sendCode('4');  // replaces the selection
+    NumPad::sendCode('2');
+    EXPECT_EQ(var(zel::constant::SysVar::CurrentInput), "42");
+    NumPad::sendCode(13);
+    EXPECT_EQ(pm.events, (Strings{"open inpage 1", "close inpage"}));
+    EXPECT_EQ(ZELTextAreaInfo::currentInputTa, nullptr);
+    EXPECT_EQ(ZELTextAreaInfo::currentInputPage, nullptr);
+    EXPECT_EQ(v.texts(), Strings{"42.000000"});
+    EXPECT_EQ(calls.list, Strings{"28/28"});
+
+    // Without an own id the shared one; 177 cancels.
+    ZELTextAreaInfo::currentInputPageId = "numpad";
+    press(*other);
+    EXPECT_EQ(pm.events.back(), "open numpad 1");
+    NumPad::sendCode('7');
+    NumPad::sendCode(177);
+    EXPECT_EQ(pm.events.back(), "close numpad");
+    EXPECT_EQ(other->getText(), "");
+    EXPECT_EQ(ZELTextAreaInfo::currentInputTa, nullptr);
+    NumPad::sendCode(13);  // no field: nothing
+    EXPECT_EQ(v.writes.size(), 1u);
+}
+
+TEST_F(TextAreaEdit, InputPagePlacement) {
+    InputPages pm;
+    usePageManager(&pm);
+    auto ta = make(nullptr, 7, nullptr, 200);
+    lv_obj_set_pos(ta->getObj(), 200, 200);
+    lv_obj_set_size(ta->getObj(), 100, 40);  // x 200..299, y 200..239
+    struct Row {
+        int code;
+        bool relative;
+        lv_coord_t x, y;  // the child's top-left on the page
+    } rows[] = {
+        {1, true, 199, 194}, {2, true, 199, 150}, {3, true, 199, 239}, {4, true, 100, 194}, {5, true, 299, 194},
+        {6, true, 100, 150}, {7, true, 299, 150}, {8, true, 100, 239}, {9, true, 299, 239},
+        {1, false, 350, 215}, {2, false, 350, 0}, {3, false, 350, 430}, {4, false, 0, 215}, {5, false, 700, 215},
+        {6, false, 0, 0}, {7, false, 700, 0}, {8, false, 0, 430}, {9, false, 700, 430},
+        {0, false, 5, 5}, {10, true, 5, 5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.code) + (r.relative ? " relative" : ""));
+        ta->setCustomImePosition(r.code, r.relative);
+        press(*ta);
+        ASSERT_NE(pm.child, nullptr);
+        lv_obj_update_layout(pm.page->getObj());
+        lv_area_t page, child;
+        lv_obj_get_coords(pm.page->getObj(), &page);
+        lv_obj_get_coords(pm.child->getObj(), &child);
+        EXPECT_EQ(child.x1 - page.x1, r.x);
+        EXPECT_EQ(child.y1 - page.y1, r.y);
+        lv_event_send(ta->getObj(), LV_EVENT_CANCEL, nullptr);
+        EXPECT_EQ(ZELTextAreaInfo::currentInputTa, nullptr);
+    }
+}
+
+TEST_F(TextAreaEdit, NumericKeypad) {
+    auto ta = make(nullptr, 7);
+    ZELTextAreaInfo::currentInputTa = ta.get();
+    struct Row {
+        const char* before;
+        bool selectAll;
+        int cursor;  // -1: the end
+        uint8_t code;
+        const char* after;
+    } rows[] = {
+        {"12", false, -1, 176, "-12"}, {"-12", false, -1, 176, "+12"}, {"+12", false, -1, 176, "-12"},
+        {"12", true, -1, '5', "5"},    {"12", true, -1, '.', "."},     {"123", false, -1, 8, "12"},
+        {"123", false, 0, 127, "23"},  {"12", false, 1, '7', "172"},   {"12", false, -1, 200, "12"},
+        {"12", false, -1, 31, "12"},   {"12", true, -1, 176, "-"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.before) + " " + std::to_string(r.code));
+        ta->setText(r.before);
+        if (r.cursor >= 0) ta->setCursorPos(r.cursor);
+        if (r.selectAll) {
+            ta->setTextSelStart(0);
+            ta->setTextSelEnd(static_cast<uint32_t>(std::string(r.before).size()));
+        }
+        NumPad::sendCode(r.code);
+        EXPECT_EQ(ta->getText(), r.after);
+    }
+    ta->setText("5");
+    NumPad::sendCode(176);
+    EXPECT_EQ(var(zel::constant::SysVar::CurrentInput), "-5");
+    EXPECT_EQ(ta->getCursorPos(), 2);
+    ZELTextAreaInfo::currentInputTa = nullptr;
+}
+
+TEST_F(TextAreaEdit, CellEditorTakesTheText) {
+    RecCellEditor cells;
+    auto* before = zel::base::internal::Wiring::installCellEditor(&cells);
+    Typed v(0);
+    auto ta = make(&v, 2);
+    Calls calls;
+    calls.attach(*ta, {16, 28, 32});
+    press(*ta);
+    tap("4");
+    lv_event_send(ta->getObj(), LV_EVENT_DEFOCUSED, nullptr);
+    lv_event_send(ta->getObj(), LV_EVENT_LEAVE, nullptr);
+    EXPECT_TRUE(cells.confirmed.empty()) << "leaving is ignored while a cell is edited";
+    tap(LV_SYMBOL_OK);
+    EXPECT_EQ(cells.confirmed, Strings{"4"});
+    EXPECT_TRUE(v.writes.empty());
+    tap(LV_SYMBOL_CLOSE);
+    EXPECT_EQ(cells.cancels, 1);
+    EXPECT_TRUE(calls.list.empty()) << "the cell editor answers instead of the handlers";
+    zel::base::internal::Wiring::installCellEditor(before);
+}
+
+// Where the input method and the limits panel go.
+class ImePlacement : public TextAreaEdit {
+protected:
+    // The limits panel ("kb") on the active screen; null before the first.
+    static zel::ZELWidget* panel() {
+        lv_obj_t* scr = lv_scr_act();
+        for (uint32_t i = 0; i < lv_obj_get_child_cnt(scr); ++i) {
+            auto* w = static_cast<zel::ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(scr, static_cast<int32_t>(i))));
+            if (w && w->getId() == "kb") return w;
+        }
+        return nullptr;
+    }
+    static std::string labelText(zel::ZELWidget* panel, int i) {
+        return lv_label_get_text(lv_obj_get_child(panel->getObj(), i));
+    }
+    static lv_coord_t keysPadTop() {
+        return lv_obj_get_style_pad_top(lv_obj_get_child(ime(), 0), LV_PART_MAIN);
+    }
+    std::unique_ptr<zel::ZELPage> page(bool scrollable) {
+        std::unique_ptr<zel::ZELPage> p(new zel::ZELPage(kitRuntime(), nullptr, "host", ""));
+        lv_obj_set_size(p->getObj(), 800, 480);
+        if (scrollable)
+            lv_obj_add_flag(p->getObj(), LV_OBJ_FLAG_SCROLLABLE);
+        else
+            lv_obj_clear_flag(p->getObj(), LV_OBJ_FLAG_SCROLLABLE);
+        return p;
+    }
+};
+
+TEST_F(ImePlacement, LowerFieldGetsTheImeOnTopWithItsLimits) {
+    zel::ZELKBUtil::setInputText("x");  // no panel yet: nothing
+    EXPECT_EQ(panel(), nullptr);
+    ZELTextArea::isShowMinMaxInNumberKB = true;
+    auto host = page(false);
+    Typed v(0);
+    auto ta = make(&v, 2, host.get(), 350);
+    ta->setFracLen(1);
+    ta->setLimit(0, 100);
+    press(*ta);
+    lv_obj_update_layout(lv_scr_act());
+    EXPECT_EQ(lv_obj_get_y(ime()), 0) << "top-middle";
+    zel::ZELWidget* kb = panel();
+    ASSERT_NE(kb, nullptr);
+    EXPECT_EQ(lv_obj_get_y(kb->getObj()), 0);
+    EXPECT_EQ(lv_obj_get_height(kb->getObj()), 24);
+    EXPECT_EQ(lv_obj_get_width(kb->getObj()), 800);
+    EXPECT_EQ(labelText(kb, 0), "MIN: 0.0");
+    EXPECT_EQ(labelText(kb, 1), "MAX: 100.0");
+    EXPECT_EQ(keysPadTop(), 4 + 24) << "room for the panel above the keys";
+    zel::ZELKBUtil::setInputText("42");
+    EXPECT_EQ(labelText(kb, 2), "42");
+    tap(LV_SYMBOL_CLOSE);
+    EXPECT_TRUE(lv_obj_has_flag(kb->getObj(), LV_OBJ_FLAG_HIDDEN)) << "the panel leaves with the field";
+
+    // Another mode, or no variable: the panel stays as it was, the keys lose the room.
+    ta->setImeMode(0);
+    press(*ta);
+    EXPECT_TRUE(lv_obj_has_flag(kb->getObj(), LV_OBJ_FLAG_HIDDEN));
+    EXPECT_EQ(keysPadTop(), 4);
+    tap(LV_SYMBOL_CLOSE);
+    auto unbound = make(nullptr, 2, host.get(), 10, "unbound");
+    press(*unbound);
+    EXPECT_EQ(keysPadTop(), 4);
+    lv_obj_update_layout(lv_scr_act());
+    EXPECT_EQ(lv_obj_get_y(ime()), 240) << "an upper field: bottom-middle";
+}
+
+TEST_F(ImePlacement, ScrollablePageShrinksAndScrollsTheFieldIntoView) {
+    auto host = page(true);
+    Typed v(0);
+    auto ta = make(&v, 0, host.get(), 400);
+    press(*ta);
+    lv_obj_update_layout(lv_scr_act());
+    EXPECT_EQ(lv_obj_get_height(host->getObj()), 240);
+    lv_area_t field, root;
+    lv_obj_get_coords(ta->getObj(), &field);
+    lv_obj_get_coords(host->getObj(), &root);
+    advance(1000);  // the scroll animation
+    lv_obj_get_coords(ta->getObj(), &field);
+    EXPECT_LE(field.y2, root.y2) << "the field is in view";
+    tap(LV_SYMBOL_OK);
+    lv_obj_update_layout(lv_scr_act());
+    EXPECT_EQ(lv_obj_get_height(host->getObj()), 480) << "back to full height";
+}
+
+}  // namespace
