@@ -9,6 +9,7 @@
 #include "board_demo.h"
 #include "chart_demo.h"
 #include "dialog_demo.h"
+#include "focus_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -739,6 +740,7 @@ public:
         demo::showChart();
         showHttp();
         showInputWidgets();
+        showFocusNavigation();
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;

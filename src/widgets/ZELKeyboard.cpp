@@ -7,6 +7,7 @@
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "type/TVchar.h"
+#include "widgets/BUTTONER.h"
 #include "widgets/ZELWidget.h"
 #include "widgets/ZELWidgetTypes.h"
 
@@ -63,6 +64,8 @@ void ZELKeyboard::deliverText(const std::string& text) {
     if (!d_->active.load() || !d_->handler || !d_->receiver) return;
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back('\0');
+    // A key code typed on the device presses the widget carrying it.
+    if (util::BUTTONER::enabled) util::BUTTONER::sendCode(static_cast<uint8_t>(buf[0]));
     // The handler may delete this part: nothing of it is touched afterwards.
     ZelObject* receiver = d_->receiver;
     LvEventHandler handler = d_->handler;

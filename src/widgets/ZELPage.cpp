@@ -62,6 +62,9 @@ ZELPage::~ZELPage() {
         lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseClickEventHandler);
         util::InternalUtil::erase(static_cast<void*>(o));
     }
+    // Also when the object went first: the focus group is rebuilt below from
+    // the page registered last, which must not be this one.
+    util::InternalUtil::erase(static_cast<ZELWidget*>(this));
     delete pd_;
     pd_ = nullptr;
     util::ENCODER::reset();

@@ -28,9 +28,12 @@
 #include "misc/ILabelPrinter.h"
 #include "support/TestSupport.h"
 #include "util/internal/ClockSource.h"
+#include "widgets/BUTTONER.h"
+#include "widgets/ENCODER.h"
 #include "widgets/ZELBarcodePrinter.h"
 #include "widgets/ZELCom.h"
 #include "widgets/ZELKeyboard.h"
+#include "zel_assets.h"
 
 using namespace zel_test;
 using zel::LvEvent;
@@ -246,6 +249,7 @@ int scriptedKeys(char* buf) {
 
 class KeyboardTest : public WidgetTest {
 protected:
+    explicit KeyboardTest(lv_coord_t w = 800, lv_coord_t h = 480) : WidgetTest(w, h) {}
     void TearDown() override {
         drain();
         EXPECT_EQ(zel::gl_UKeyboardWorker, nullptr);
@@ -340,6 +344,73 @@ TEST_F(KeyboardTest, EveryTextOnceInOrderAndNoneWhilePaused) {
     drain();
     EXPECT_EQ(closer.texts(), (std::vector<std::string>{"bye"}));
     EXPECT_EQ(gone, nullptr);
+}
+
+// With hardware-button navigation on, the first byte of a text is a key code.
+class KeyboardButtonsTest : public KeyboardTest {
+protected:
+    KeyboardButtonsTest() : KeyboardTest(0, 0) {}  // the board makes the display
+    void SetUp() override {
+        KeyboardTest::SetUp();
+        zel_simboard_init(800, 480, 0);
+    }
+    void TearDown() override {
+        zel::util::BUTTONER::enableButtoner(false);
+        zel::util::ENCODER::enableEncoder(false);
+        kit().dropDevices();
+        zel_simboard_deinit();
+        KeyboardTest::TearDown();
+    }
+    void poll() { advance(zel::lvkit::kReadPeriod); }
+};
+
+TEST_F(KeyboardButtonsTest, AScannedKeyCodeClicksItsWidgetAndIsDelivered) {
+    TestWidget page(nullptr, "page");
+    page.setMainArg(0, 0, 800, 480);
+    TestWidget start(&page, "start");
+    start.setMainArg(100, 100, 120, 50);
+    start.setButtonerCode('S');
+    TestWidget stop(&page, "stop");
+    stop.setMainArg(300, 100, 120, 50);
+    stop.setButtonerCode('T');
+    Sink clicks;
+    start.onEventHandler(LV_EVENT_CLICKED, &clicks, H(&Sink::other));
+    Sink stopClicks;
+    stop.onEventHandler(LV_EVENT_CLICKED, &stopClicks, H(&Sink::other));
+    zel::util::ENCODER::enableEncoder(true);
+    zel::util::ENCODER::addObjects(std::vector<zel::ZELWidget*>{&start, &stop});
+
+    Sink sink;
+    ZELKeyboard k(nullptr, &page, "k", 1);
+    k.onEventHandler(31, &sink, H(&Sink::on));
+
+    // Buttons off: delivered only.
+    type({"S-01"});
+    drain();
+    poll();
+    poll();
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"S-01"}));
+    EXPECT_EQ(clicks.others + stopClicks.others, 0);
+
+    zel::util::BUTTONER::enableButtoner(true);
+    poll();  // the button device reports id 0 once after it is switched on
+    poll();
+    clicks.others = 0;
+    type({"T-02"});
+    drain();
+    poll();
+    poll();
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"S-01", "T-02"}));
+    EXPECT_EQ(stopClicks.others, 1);
+    EXPECT_EQ(clicks.others, 0);
+
+    // A text whose first byte no widget carries: delivered, nothing pressed.
+    type({"x"});
+    drain();
+    poll();
+    poll();
+    EXPECT_EQ(sink.texts().back(), "x");
+    EXPECT_EQ(stopClicks.others + clicks.others, 1);
 }
 
 // ------------------------------------------------------------------ printers

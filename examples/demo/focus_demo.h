@@ -1,0 +1,8 @@
+#pragma once
+// The demo's step with focus navigation: encoder and hardware buttons over
+// the board's focus group.
+
+// Puts three buttons into the focus group, moves the focus, builds the
+// button points and prints what happened; everything is switched off and
+// removed again afterwards.
+void showFocusNavigation();
