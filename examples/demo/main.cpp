@@ -10,6 +10,7 @@
 #include "chart_demo.h"
 #include "dialog_demo.h"
 #include "focus_demo.h"
+#include "media_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -739,6 +740,7 @@ public:
         showDisplayWidgets();
         demo::showChart();
         showHttp();
+        showMediaWidget(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
         // A periodic worker: three actions on its thread, then the user-
