@@ -740,6 +740,7 @@ public:
         showHttp();
         showInputWidgets();
         showFocusNavigation();
+        showWidgetHelpers();
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;

@@ -133,6 +133,13 @@ public:
     // has one of that kind already (the first stays in charge).
     int opVisibleObj(IVariable* v, const std::string& settings);
     int opEnableObj(IVariable* v, const std::string& settings);
+    // A flicker helper (kind 2, WidgetFlickHelper), started: 0, or -1 when
+    // the widget has one already.
+    int opFlickObj(IVariable* v, const std::string& settings);
+    // One animation binding of kind "t" (0-6, WidgetAnimleHelper) on the
+    // widget's one animation helper (kind 0, made on first use): 0; -1
+    // without a variable (WARN line) or a valid "t".
+    int opAnimObj(IVariable* v, const std::string& settings);
     ZELWidget* authorize(bool on);
     bool isAuthorized() const;
     ZELWidget* setButtonerCode(uint8_t code);
@@ -168,9 +175,11 @@ public:
     bool hasState(int state) const;
     bool isValid() const;
     bool isVisible() const;
-    // The size last given to the setters (not read back from the object).
+    // The geometry last given to the setters (not read back from the object).
     int storedWidth() const { return mW; }
     int storedHeight() const { return mH; }
+    int storedX() const { return mX; }
+    int storedY() const { return mY; }
     // Current values of the object, not the cache.
     int getX() const;
     int getY() const;
