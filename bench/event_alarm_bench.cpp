@@ -18,6 +18,7 @@
 #include "db/internal/DBSqlite.h"
 #include "op/EventMgr.h"
 #include "op/EventTaskHandler.h"
+#include "op/internal/EventLogSql.h"
 #include "op/internal/EventTxn.h"
 #include "support/VarRuntime.h"
 #include "util/LibNames.h"
@@ -75,6 +76,8 @@ void BM_AlarmRaiseAndEnd(benchmark::State& state) {
     op::internal::resetEventMgr();
     looper->exec(0);
     db::DBMgr::closeAll();
+    // The next run's folder has files of the same relative names.
+    op::internal::forgetEventConnections();
 }
 BENCHMARK(BM_AlarmRaiseAndEnd)->Unit(benchmark::kMicrosecond);
 

@@ -11,12 +11,18 @@
 #include "base/IVariable.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "op/EventHelper.h"
 #include "op/EventMgr.h"
+#include "type/TTableView.h"
 #include "util/Util.h"
+#include "widgets/ZELLabel.h"
 
 namespace demo {
 
 namespace {
+
+// Shows the current alarms of class 0, level 2 (deleted at onQuit).
+zel::ZELLabel* g_alarmLabel = nullptr;
 
 std::string eventLogTool(const std::string& sql) {
     std::string out;
@@ -52,12 +58,28 @@ void loadAlarms(zel::IRuntime* runtime) {
     const int loaded = mgr->load();
     std::printf("demo: alarms loaded (%d): %d handler(s)\n", loaded,
                 static_cast<int>(zel::op::EventMgr::vct_Event_Handler.size()));
+    g_alarmLabel = new zel::ZELLabel(runtime, nullptr, "demo_alarms");
+    g_alarmLabel->setDataSourceOfEvent(0, 2);
+    auto* view = dynamic_cast<zel::data::TTableView*>(g_alarmLabel->getVariable());
+    std::printf("demo: alarm label bound to %s\n", view ? view->getName().c_str() : "nothing");
 }
 
 void showStandingAlarms(zel::IRuntime* runtime) {
     zel::IVarManager* vars = runtime ? runtime->getIVarMgr() : nullptr;
     if (!vars) return;
     std::printf("demo: standing alarms ($warnqty): %s\n", vars->get(zel::constant::SysVar::WarningQty)->toStr(0).c_str());
+    if (g_alarmLabel) {
+        if (auto* view = dynamic_cast<zel::data::TTableView*>(g_alarmLabel->getVariable())) {
+            view->drawData(true);
+            std::printf("demo: alarm label's view holds %d current alarm(s)\n", view->getRecordCnt());
+        }
+        delete g_alarmLabel;
+        g_alarmLabel = nullptr;
+    }
+    const int exported = zel::op::EventHelper::exportCSV(std::string());
+    std::string csv;
+    zel::util::Util::run({"cat", "./data/eventlog.csv"}, csv);
+    std::printf("demo: event log exported (%d) to ./data/eventlog.csv:\n%s", exported, csv.c_str());
 }
 
 bool showEventLog() {

@@ -176,10 +176,10 @@ public:
     bool isValid() const;
     bool isVisible() const;
     // The geometry last given to the setters (not read back from the object).
-    int storedWidth() const { return mW; }
-    int storedHeight() const { return mH; }
     int storedX() const { return mX; }
     int storedY() const { return mY; }
+    int storedWidth() const { return mW; }
+    int storedHeight() const { return mH; }
     // Current values of the object, not the cache.
     int getX() const;
     int getY() const;

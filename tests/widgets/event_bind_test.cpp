@@ -3,7 +3,6 @@
 // size, refused dates, the retry of a binding whose daily file is missing,
 // the acknowledgement through a bound view, redrawing and releasing the
 // cached views, and the label's own binding through the installed binder.
-// Until the table widget is built, a test widget of the table type stands in.
 // The manager's refresher thread exists in this process; its waits never
 // end here, so only the tests redraw.
 #include <gtest/gtest.h>
@@ -33,6 +32,7 @@
 #include "util/Util.h"
 #include "util/internal/ClockSource.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELTable.h"
 #include "widgets/ZELWidgetTypes.h"
 
 using zel::base::internal::Wiring;
@@ -129,7 +129,7 @@ protected:
 };
 
 TEST_F(EventBind, WhichWidgetsTakeAViewAndItsPageSize) {
-    Typed table("tbl", zel::WidgetType::Table);
+    zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
     Typed label("lbl", zel::WidgetType::Label);
     Typed chart("cht", zel::WidgetType::Chart);
     ASSERT_TRUE(mgr_->bind(&table, true, 1, 2, "", 50, true, true));
@@ -162,15 +162,15 @@ TEST_F(EventBind, WhichWidgetsTakeAViewAndItsPageSize) {
 
 TEST_F(EventBind, AMissingDailyFileIsRetriedAtTheNextAlarmChange) {
     byDay(true);
-    Typed table("tbl", zel::WidgetType::Table);
+    zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
     EXPECT_FALSE(mgr_->bind(&table, false, 1, 2, "20240501", 50, false, true));
     EXPECT_EQ(mgr_->retryCount(), 1u);
     EXPECT_FALSE(mgr_->bind2(&table, false, 1, 1, 4, "20240501", "20240501", 50, false, true));
     EXPECT_EQ(mgr_->retryCount(), 1u);
-    EXPECT_EQ(table.getVariable(), nullptr);
+    EXPECT_EQ(viewOf(table), nullptr) << "no view: the table shows its inner table";
     {
         // A widget gone before the retry: its retry is dropped.
-        Typed gone("gone", zel::WidgetType::Table);
+        zel::ZELTable gone(zel_test::kitRuntime(), nullptr, "gone");
         EXPECT_FALSE(mgr_->bind(&gone, false, 1, 2, "20240502", 50, false, true));
     }
     EXPECT_EQ(mgr_->retryCount(), 2u);
@@ -191,8 +191,8 @@ TEST_F(EventBind, AcknowledgeThroughTheBoundViewAndRedraw) {
     mgr_->load();
     v->set("1");
     zel_test::pump();  // raised, and the round's commit ran
-    Typed current("cur", zel::WidgetType::Table);
-    Typed history("his", zel::WidgetType::Table);
+    zel::ZELTable current(zel_test::kitRuntime(), nullptr, "cur");
+    zel::ZELTable history(zel_test::kitRuntime(), nullptr, "his");
     ASSERT_TRUE(mgr_->bind(&current, true, 1, 2, "", 50, true, true));
     ASSERT_TRUE(mgr_->bind(&history, false, 1, 2, "", 50, true, true));
     Listener lc, lh;
@@ -220,8 +220,8 @@ TEST_F(EventBind, AcknowledgeThroughTheBoundViewAndRedraw) {
 TEST_F(EventBind, ReleaseKeepsTheViewsWidgetsStillShow) {
     std::shared_ptr<zel::data::TTableView> kept;
     {
-        auto shown = std::make_unique<Typed>("shown", zel::WidgetType::Table);
-        Typed gone("gone", zel::WidgetType::Table);
+        auto shown = std::make_unique<zel::ZELTable>(zel_test::kitRuntime(), nullptr, "shown");
+        zel::ZELTable gone(zel_test::kitRuntime(), nullptr, "gone");
         ASSERT_TRUE(mgr_->bind(shown.get(), true, 3, 1, "", 10, true, true));
         ASSERT_TRUE(mgr_->bind(&gone, true, 3, 2, "", 10, true, true));
         gone.disBindData();

@@ -35,6 +35,8 @@ struct Theme {
     lv_style_t led{};          // a round light with a glow
     lv_style_t line{};         // a visible default line
     lv_style_t roller{};
+    lv_style_t rollerSel{};
+    lv_style_t btnKey{};       // a button matrix's keys: light caps with a rim    // the roller's selected row: an accent band, white text
     lv_style_t padZero{};     // tables and tile views: nothing around the content
     lv_style_t tableCell{};   // a table's cells: padding and a rule between rows
     lv_style_t cellPressed{};
@@ -200,6 +202,18 @@ void build(Theme& t) {
     lv_style_set_shadow_width(&t.led, 10);
     lv_style_set_shadow_spread(&t.led, 2);
 
+    lv_style_init(&t.btnKey);
+    lv_style_set_bg_color(&t.btnKey, color(kScreenColor));
+    lv_style_set_bg_opa(&t.btnKey, LV_OPA_COVER);
+    lv_style_set_radius(&t.btnKey, 4);
+    lv_style_set_border_width(&t.btnKey, 1);
+    lv_style_set_border_color(&t.btnKey, color(kBorderColor));
+
+    lv_style_init(&t.rollerSel);
+    lv_style_set_bg_color(&t.rollerSel, color(kAccentColor));
+    lv_style_set_bg_opa(&t.rollerSel, LV_OPA_COVER);
+    lv_style_set_text_color(&t.rollerSel, color(kSurfaceColor));
+
     lv_style_init(&t.roller);
     lv_style_set_pad_top(&t.roller, 0);
     lv_style_set_pad_bottom(&t.roller, 0);
@@ -338,8 +352,24 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
         // The wheel's rows fill its height: no padding above and below.
-        if (obj->class_p == &lv_roller_class) add(obj, &g_theme.roller, LV_PART_MAIN);
+        if (obj->class_p == &lv_dropdownlist_class) {
+            add(obj, &g_theme.rollerSel, LV_PART_SELECTED | LV_STATE_CHECKED);
+            add(obj, &g_theme.cellPressed, LV_PART_SELECTED | LV_STATE_PRESSED);
+        }
+        if (obj->class_p == &lv_roller_class) {
+            add(obj, &g_theme.roller, LV_PART_MAIN);
+            add(obj, &g_theme.rollerSel, LV_PART_SELECTED);
+        }
         if (obj->class_p == &lv_textarea_class) add(obj, &g_theme.taCursor, LV_PART_CURSOR);
+    } else if (lv_obj_has_class(obj, &lv_btnmatrix_class)) {
+        // The keys' look only: the matrix's box keeps the plain layout.
+        add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
+        add(obj, &g_theme.btnKey, LV_PART_ITEMS);
+        add(obj, &g_theme.cellPressed, LV_PART_ITEMS | LV_STATE_PRESSED);
+        add(obj, &g_theme.rollerSel, LV_PART_ITEMS | LV_STATE_CHECKED);
+        add(obj, &g_theme.pressedDarken, LV_PART_ITEMS | LV_STATE_CHECKED | LV_STATE_PRESSED);
+        add(obj, &g_theme.disabledGrey, LV_PART_ITEMS | LV_STATE_DISABLED);
+        add(obj, &g_theme.focusKey, LV_PART_ITEMS | LV_STATE_FOCUS_KEY);
     } else if (lv_obj_has_class(obj, &lv_table_class)) {
         add(obj, &g_theme.obj, LV_PART_MAIN);
         add(obj, &g_theme.padZero, LV_PART_MAIN);
@@ -429,6 +459,8 @@ void themeDeinit() {
     lv_style_reset(&g_theme.led);
     lv_style_reset(&g_theme.line);
     lv_style_reset(&g_theme.roller);
+    lv_style_reset(&g_theme.rollerSel);
+    lv_style_reset(&g_theme.btnKey);
     lv_style_reset(&g_theme.padZero);
     lv_style_reset(&g_theme.tableCell);
     lv_style_reset(&g_theme.cellPressed);

@@ -138,9 +138,31 @@ RecPageManager& kitPages();
 RecOpLog& kitOpLog();
 zel::IVarManager* kitVars();
 
+// Makes the kit's runtime use a font manager that hands out the graphics
+// layer's built-in fonts for every family and size. The library's manager
+// keeps FreeType fonts, which the per-test harness destroys when it shuts the
+// layer down, while the runtime lives on. Call before the first test (from a
+// static initialiser) in executables whose widgets ask for font families.
+void installBuiltInFonts();
+
 // One pass of the user-interface loop: the test thread's queued tasks, then
 // the layer's timers.
 void pump();
+
+// While it lives, a built-in font is the application's default font. The
+// kit's runtime outlives each test's graphics layer, and with it the
+// FreeType fonts its font manager made: a widget that takes the default
+// font uses this one in tests. Make it after the harness is up (SetUp).
+class BuiltinDefaultFont {
+public:
+    BuiltinDefaultFont();
+    ~BuiltinDefaultFont();
+    BuiltinDefaultFont(const BuiltinDefaultFont&) = delete;
+    BuiltinDefaultFont& operator=(const BuiltinDefaultFont&) = delete;
+
+private:
+    void* old_ = nullptr;
+};
 
 // A graphics harness (800 x 480 by default) per test; the recorders are
 // emptied before each test.

@@ -1,5 +1,6 @@
 // The button matrix: rows of buttons from a text map, one object.
 #include "lv_internal.h"
+#include "widgets/lv_btnmatrix_internal.h"
 #include "indev/lv_indev_internal.h"
 
 #include <cstdlib>
@@ -8,15 +9,6 @@
 
 namespace zel::lv {
 namespace {
-
-struct BtnmExt : ObjExt {
-    const char** map = nullptr;
-    std::vector<lv_btnmatrix_ctrl_t> ctrl;  // one a button
-    std::vector<uint16_t> row;              // row of each button
-    std::vector<uint16_t> textIndex;        // index of each button's text in map
-    uint16_t rows = 0;
-    uint16_t sel = LV_BTNMATRIX_BTN_NONE;
-};
 
 ObjExt* makeBtnmExt() { return new BtnmExt; }
 
@@ -124,6 +116,7 @@ void btnmEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     const lv_indev_type_t t = btnmIndevType(e);
     const bool pointer = t == LV_INDEV_TYPE_POINTER || t == LV_INDEV_TYPE_BUTTON;
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: btnmatrixDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param)); break;
     case LV_EVENT_PRESSED:
     case LV_EVENT_PRESSING: {
         if (!pointer) break;

@@ -10,25 +10,10 @@
 #include "font/lv_font_internal.h"
 #include "indev/lv_indev_internal.h"
 #include "lv_internal.h"
+#include "widgets/lv_dropdown_internal.h"
 
 namespace zel::lv {
 namespace {
-
-struct DropdownExt : ObjExt {
-    std::vector<std::string> options;
-    uint16_t sel = 0;
-    uint16_t highlight = 0;  // the option marked in the open list
-    const char* symbol = LV_SYMBOL_DOWN;
-    lv_dir_t dir = LV_DIR_BOTTOM;
-    bool selected_highlight = true;
-    lv_obj_t* list = nullptr;
-    uint64_t list_serial = 0;
-};
-
-struct DropdownListExt : ObjExt {
-    lv_obj_t* dropdown = nullptr;
-    uint64_t dropdown_serial = 0;
-};
 
 ObjExt* makeDropdownExt() { return new DropdownExt; }
 ObjExt* makeDropdownListExt() { return new DropdownListExt; }
@@ -153,6 +138,7 @@ void ddEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     DropdownExt* d = ddExt(obj);
     if (d == nullptr) return;
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: dropdownDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param)); break;
     case LV_EVENT_GET_SELF_SIZE: {
         auto* p = static_cast<lv_point_t*>(e->param);
         if (p != nullptr) p->y = std::max(p->y, lv_font_get_line_height(ddFont(obj)));
@@ -206,6 +192,7 @@ void ddListEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     if (dd == nullptr) return;
     DropdownExt* d = ddExt(dd);
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: dropdownListDrawMain(list, dd, static_cast<lv_draw_ctx_t*>(e->param)); break;
     case LV_EVENT_GET_SELF_SIZE: {
         auto* p = static_cast<lv_point_t*>(e->param);
         if (p == nullptr) break;

@@ -11,12 +11,13 @@
 namespace zel::lv {
 namespace {
 
-struct MeterExt : ObjExt {
-    std::vector<std::unique_ptr<lv_meter_scale_t>> scales;
-    std::vector<std::unique_ptr<lv_meter_indicator_t>> indicators;
-};
-
 ObjExt* makeMeterExt() { return new MeterExt; }
+
+void meterEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
+    classEventBase(class_p, e);
+    if (e->deleted || e->code != LV_EVENT_DRAW_MAIN) return;
+    meterDrawMain(e->current_target, static_cast<lv_draw_ctx_t*>(e->param));
+}
 
 MeterExt* meterOrWarn(const lv_obj_t* obj, const char* func) {
     if (obj == nullptr || !lv_obj_has_class(obj, &lv_meter_class)) {
@@ -96,7 +97,7 @@ using namespace zel::lv;
 extern "C" {
 
 const lv_obj_class_t lv_meter_class = {
-    &lv_obj_class, nullptr, nullptr, nullptr, 260, 260, ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT,
+    &lv_obj_class, nullptr, nullptr, meterEvent, 260, 260, ZEL_LV_CLASS_ATTR_INHERIT, ZEL_LV_CLASS_ATTR_INHERIT,
     "lv_meter", makeMeterExt,
 };
 

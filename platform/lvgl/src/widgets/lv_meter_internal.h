@@ -2,9 +2,21 @@
 // drawing and its tests.
 #pragma once
 
-#include "lvgl.h"
+#include "lv_internal.h"
+
+#include <memory>
+#include <vector>
 
 namespace zel::lv {
+
+struct MeterExt : ObjExt {
+    std::vector<std::unique_ptr<lv_meter_scale_t>> scales;
+    std::vector<std::unique_ptr<lv_meter_indicator_t>> indicators;
+};
+
+// The meter's drawing: arcs, ticks and labels, needles, then the knob over
+// the centre.
+void meterDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
 
 // Tick i's value: the range split into tick_cnt - 1 steps (a count below 2
 // puts the only tick at the minimum).

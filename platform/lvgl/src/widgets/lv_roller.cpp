@@ -9,26 +9,10 @@
 #include "font/lv_font_internal.h"
 #include "indev/lv_indev_internal.h"
 #include "lv_internal.h"
+#include "widgets/lv_roller_internal.h"
 
 namespace zel::lv {
 namespace {
-
-// Copies of the options an infinite roller shows, the selection kept in
-// the middle one.
-constexpr uint16_t kRollerPages = 7;
-
-struct RollerExt : ObjExt {
-    std::string options;   // as set
-    std::string shown;     // what the wheel shows (repeated when infinite)
-    uint16_t option_cnt = 0;
-    uint16_t sel = 0;      // index among the options
-    uint8_t mode = LV_ROLLER_MODE_NORMAL;
-    // The wheel: the row of `shown` in the middle times the row height,
-    // minus the drag in progress (what the renderer draws).
-    lv_coord_t offset = 0;
-    lv_coord_t drag_y = 0; // pointer movement since the press
-    bool moved = false;
-};
 
 ObjExt* makeRollerExt() { return new RollerExt; }
 
@@ -116,6 +100,7 @@ void rollerEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     RollerExt* r = rollerExt(obj);
     if (r == nullptr) return;
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: rollerDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param)); break;
     case LV_EVENT_GET_SELF_SIZE: {
         auto* p = static_cast<lv_point_t*>(e->param);
         if (p == nullptr) break;

@@ -339,6 +339,8 @@ void taEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
     if (e->target != obj) return;
     TextareaExt* x = static_cast<TextareaExt*>(obj->ext.get());
     switch (e->code) {
+    case LV_EVENT_DRAW_MAIN: textareaDrawMain(obj, static_cast<lv_draw_ctx_t*>(e->param)); break;
+    case LV_EVENT_DRAW_POST: textareaDrawPost(obj, static_cast<lv_draw_ctx_t*>(e->param)); break;
     case LV_EVENT_FOCUSED: taRestartBlink(obj, x); break;
     case LV_EVENT_DEFOCUSED:
         lv_anim_del(obj, taCursorBlink);

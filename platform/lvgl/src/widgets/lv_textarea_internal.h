@@ -13,5 +13,8 @@ bool textareaTypeText(lv_obj_t* ta, const char* txt);
 // Whether the cursor shows now (focused and in the shown phase of its
 // blink).
 bool textareaCursorShown(const lv_obj_t* ta);
+// The placeholder (DRAW_MAIN, under the label) and the cursor (DRAW_POST).
+void textareaDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx);
+void textareaDrawPost(lv_obj_t* obj, lv_draw_ctx_t* ctx);
 
 }  // namespace zel::lv
