@@ -11,6 +11,7 @@
 #include "dialog_demo.h"
 #include "focus_demo.h"
 #include "media_demo.h"
+#include "trend_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -741,6 +742,7 @@ public:
         demo::showChart();
         showHttp();
         showMediaWidget(mVarMgr);
+        showRealTrend(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
         // A periodic worker: three actions on its thread, then the user-
