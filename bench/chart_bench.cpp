@@ -57,6 +57,13 @@ void BM_LayerNextValueInt(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerNextValueInt)->Unit(benchmark::kMicrosecond);
 
+// The cursor table's columns: the time and one per series.
+std::string rowColumns() {
+    std::string text = "time,,100";
+    for (int s = 0; s < kRowSeries; ++s) text += ";s" + std::to_string(s) + ",,100";
+    return text;
+}
+
 // A pointer that the benchmark presses and releases by hand.
 struct BenchPointer {
     lv_indev_drv_t drv{};
@@ -111,7 +118,7 @@ struct CursorScene {
             for (int i = 0; i < 100; ++i) chart->setNextValue(ser, static_cast<float>((i * 7 + s) % 100));
         }
         table = std::make_unique<zel::ZELTable>(nullptr, nullptr, "t");
-        lv_table_set_col_cnt(table->getObj(), kRowSeries + 1);
+        table->setMainArg(0, 420, 900, 100, rowColumns(), 1, true, 15);
         chart->setCursorTable(table.get());
         chart->enableCusror(cursor);
         lv_obj_update_layout(lv_scr_act());
@@ -133,7 +140,7 @@ void BM_CursorRowPress(benchmark::State& state) {
     CursorScene scene(true);
     int k = 0;
     for (auto _ : state) scene.pointer.click(scene.points[k ^= 1]);
-    if (lv_table_get_cell_value(scene.table->getObj(), 0, kRowSeries) != std::string("serial 8"))
+    if (scene.table->getHeaderText(kRowSeries) != "serial 8")
         state.SkipWithError("no cursor row was built");
 }
 BENCHMARK(BM_CursorRowPress)->Unit(benchmark::kMicrosecond);
@@ -148,7 +155,7 @@ BENCHMARK(BM_PressCursorOff)->Unit(benchmark::kMicrosecond);
 void BM_TableRowWrites(benchmark::State& state) {
     zel_bench::Lib lib;
     zel::ZELTable table(nullptr, nullptr, "t");
-    lv_table_set_col_cnt(table.getObj(), kRowSeries + 1);
+    table.setMainArg(0, 420, 900, 100, rowColumns(), 1, true, 15);
     std::vector<std::string> heads{"时间"}, values{"t30"};
     for (int s = 0; s < kRowSeries; ++s) {
         heads.push_back("serial " + std::to_string(s + 1));

@@ -220,9 +220,14 @@ void hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation, z
     disp_drv.rotated = rotation->rotated & 3u;
     disp_drv.full_refresh = 0;
     lv_disp_t * disp = lv_disp_drv_register(&disp_drv);
+    if(disp == NULL) {
+        /* A panel record of 0 pixels: nothing can be shown or pointed at. */
+        printf("[zel] hal_init: no display for a %ux%u panel, no input devices\n", (unsigned)w, (unsigned)h);
+        return;
+    }
 
     discover_inputs();
-    if(disp != NULL) zel_board_input_setup(disp);
+    zel_board_input_setup(disp);
 }
 
 /* ------------------------------------------------------------ start-up */

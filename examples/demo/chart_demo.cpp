@@ -8,6 +8,7 @@
 
 #include "base/AppRuntime.h"
 #include "lvgl.h"
+#include "widgets/LVTable.h"
 #include "widgets/ZELChart.h"
 #include "widgets/ZELTable.h"
 
@@ -54,8 +55,7 @@ void showChart() {
     chart->setCursorStyle(0x808080, 2, 6, "");
     chart->enableCusror(true);
     auto* table = new zel::ZELTable(zel::getRuntime(), nullptr, "demo_cursor_table");
-    lv_table_set_col_cnt(table->getObj(), 3);
-    table->setPos(400, 390);
+    table->setMainArg(400, 390, 300, 80, "time,,100;flow,,100;level,,100", 1, true, 15);
     chart->setCursorTable(table);
 
     // The finger touches the plot at point 3.
@@ -74,8 +74,7 @@ void showChart() {
     std::string row;
     for (uint16_t c = 0; c < 3; ++c) {
         row += c ? ", " : "";
-        row += std::string(lv_table_get_cell_value(table->getObj(), 0, c)) + " = " +
-               lv_table_get_cell_value(table->getObj(), 1, c);
+        row += table->getHeaderText(c) + " = " + table->bodyGrid()->getCellValue(0, c);
     }
     std::printf("demo: chart pressed at point %d; the cursor table shows %s\n", chart->getLastPressedPoint(),
                 row.c_str());

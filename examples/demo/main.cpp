@@ -9,6 +9,7 @@
 #include "board_demo.h"
 #include "chart_demo.h"
 #include "focus_demo.h"
+#include "media_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -738,6 +739,7 @@ public:
         showDisplayWidgets();
         demo::showChart();
         showHttp();
+        showMediaWidget(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
         // A periodic worker: three actions on its thread, then the user-

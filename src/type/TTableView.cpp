@@ -171,6 +171,15 @@ void TTableView::resetDB(db::IDatabase* db) {
     closeIfIdle(old);
 }
 
+void TTableView::close() {
+    db::IDatabase* db = nullptr;
+    {
+        ViewLock lk(viewMtx_);
+        db = db_;
+    }
+    closeIfIdle(db);
+}
+
 db::IDatabase* TTableView::getDB() {
     ViewLock lk(viewMtx_);
     return db_;

@@ -74,6 +74,10 @@ public:
     // The connection the view reads now (null: none).
     db::IDatabase* getDB();
 
+    // Closes the view's connection unless a transaction is open on it; the
+    // connection opens itself again at its next use.
+    void close();
+
     // Reloads (with notification) when `n` differs, then writes the page-size
     // variable. The index is not rescaled.
     void setPageSize(int n);

@@ -65,6 +65,10 @@ struct video_para_t {
     // `a` and `b` the screen's two extents; any other rotation keeps the
     // position and size as they are.
     void resetArea(int rotation, int a, int b);
+    // Writes the end-of-medium state to the command variable: with its
+    // notification off the opposite value, then with it on `state`, so
+    // subscribers always see a change.
+    void setDstStat(int state);
 };
 
 constexpr int kMediaChannels = 4;

@@ -6,10 +6,13 @@
 #include "base/IVarManager.h"
 #include "widgets/ENCODER.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/ZELFFmpeg.h"
 #include "widgets/ZELPanel.h"
 #include "widgets/internal/ContainerStyle.h"
+#include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
+#include "util/Util.h"
 
 namespace zel {
 
@@ -102,14 +105,42 @@ ZELPage* ZELPage::setBgImg(const std::string& path, int) {
 
 void ZELPage::snapshotToPng(const std::string& path, bool flag, ZELFFmpeg* m0, ZELFFmpeg* m1, ZELFFmpeg* m2,
                             ZELFFmpeg* m3, std::vector<ZELWidget*>* raise) {
-    for (ZELFFmpeg* m : {m0, m1, m2, m3})
-        if (m) ZLOG(2, "page [%s] snapshot: media frames cannot be captured here; skipped", getId().c_str());
+    // The layer's snapshot holds no media frames: each media widget is
+    // covered by a picture of its current frame meanwhile.
+    lv_img_cache_invalidate_src(nullptr);
+    constexpr uint64_t kFrameWaitMs = 2000;
+    ZELFFmpeg* const media[] = {m0, m1, m2, m3};
+    std::vector<ZELPanel*> covers;
+    for (int i = 0; i < 4; ++i) {
+        ZELFFmpeg* m = media[i];
+        if (!m) continue;
+        auto* panel = new ZELPanel(mRuntime, this, "ffpanel" + std::to_string(i));
+        panel->setMainArg(m->storedX(), m->storedY(), m->storedWidth(), m->storedHeight(), 0);
+        panel->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 255, 1, 0xC0C0C0, "");
+        panel->setHidden(true);
+        covers.push_back(panel);
+        const std::string file = "./res/pic/zeltmp" + std::to_string(i) + ".jpg";
+        const uint64_t start = util::DateUtil::getMsTimeStamp();
+        m->saveJpg(file);
+        bool there = util::FileUtil::fileExists(file);
+        while (!there && util::DateUtil::getMsTimeStamp() - start < kFrameWaitMs) {
+            util::Util::sleepfor(10);
+            there = util::FileUtil::fileExists(file);
+        }
+        if (there)
+            panel->setBgImg(file, 0);
+        else
+            ZLOG(2, "page [%s] snapshot: no frame of media widget %d appeared in %s", getId().c_str(), i,
+                 file.c_str());
+    }
+    for (ZELPanel* panel : covers) panel->setHidden(false);
     if (raise) {
         for (ZELWidget* w : *raise)
             if (w) w->moveToIndex(static_cast<int>(getChildCnt()) - 1);
     }
     invalidate();
     ZELWidget::snapshotToPng(path, flag);
+    for (ZELPanel* panel : covers) delete panel;
 }
 
 std::vector<ZELWidget*>* ZELPage::getEncoderGroup() { return &pd_->encoderList; }

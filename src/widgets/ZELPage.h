@@ -66,9 +66,9 @@ public:
 
     using ZELWidget::snapshotToPng;
     // The page as a PNG (`flag`: JPEG) at `path`, the widgets in `raise`
-    // moved to the top first. Media widgets would be covered by a picture of
-    // their current frame; this build has none to capture (a non-null one
-    // is skipped with a WARN).
+    // moved to the top first. Media widget i (0-3) is covered meanwhile by a
+    // picture of its current frame, left in "./res/pic/zeltmp<i>.jpg"; a
+    // frame that does not appear within 2 s leaves its place blank (WARN).
     void snapshotToPng(const std::string& path, bool flag, ZELFFmpeg* m0, ZELFFmpeg* m1, ZELFFmpeg* m2,
                        ZELFFmpeg* m3, std::vector<ZELWidget*>* raise);
 

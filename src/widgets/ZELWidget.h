@@ -168,7 +168,9 @@ public:
     bool hasState(int state) const;
     bool isValid() const;
     bool isVisible() const;
-    // The size last given to the setters (not read back from the object).
+    // The geometry last given to the setters (not read back from the object).
+    int storedX() const { return mX; }
+    int storedY() const { return mY; }
     int storedWidth() const { return mW; }
     int storedHeight() const { return mH; }
     // Current values of the object, not the cache.

@@ -242,6 +242,18 @@ TEST_F(Launcher, DefaultFontFromTheCustomerFolder) {
     EXPECT_NE(fnt_app_default.font, nullptr) << "made again at the next start-up";
 }
 
+TEST_F(Launcher, APanelOfNoPixelsStartsWithoutDevices) {
+    put("/customer/cfginfo.ini", "[display]\ndisp_Width=0\n");
+    kernel().addEventDevice("event0", mouseDevice());
+    start();
+    EXPECT_NE(printed_.find("[zel] hal_init: no display for a 0x480 panel, no input devices\n"), std::string::npos)
+        << printed_;
+    EXPECT_EQ(lv_disp_get_default(), nullptr);
+    EXPECT_EQ(lv_indev_get_next(nullptr), nullptr);
+    EXPECT_EQ(cursor_obj, nullptr);
+    EXPECT_EQ(fakeLog().back(), "MI_SYS_Init()") << "start-up went on";
+}
+
 // ------------------------------------------------------------------ logging
 
 TEST_F(Launcher, LogLevelsAndVerbatimText) {

@@ -100,7 +100,7 @@ protected:
             journal().keyBeepInstalls = 0;
         }
         previous_ = internal::installHardwareHooks(
-            HardwareHooks{&recordSound, &recordPlay, &recordPause, &recordResume, &recordKeyBeep});
+            HardwareHooks{&recordSound, &recordPlay, &recordPause, &recordResume, &recordKeyBeep, nullptr});
     }
     void TearDown() override {
         init_beep_handler(nullptr);

@@ -354,6 +354,22 @@ TEST_F(View, ClosesItsConnectionUnlessATransactionHoldsIt) {
     EXPECT_EQ(first.closes(), 2);
 }
 
+TEST_F(View, CloseLeavesAConnectionInsideATransactionOpen) {
+    RecordingDb rec(db_, 0);
+    TTableView v("v", "T", "ID", "NAME", &rec, "", false, "");
+    rec.inTransaction = true;
+    v.close();
+    EXPECT_EQ(rec.closes(), 0);
+    rec.inTransaction = false;
+    v.close();
+    EXPECT_EQ(rec.closes(), 1);
+    // The next reload opens it again.
+    v.changed.connect(&listener_, &Listener::on, CONNECT_DIRECT);
+    v.drawData(true);
+    EXPECT_EQ(v.getRecordCnt(), 120);
+    EXPECT_EQ(firstId(v), "1");
+}
+
 // Every variable that was ever bound lets go of the view when it goes away.
 TEST_F(View, DestroyedViewLeavesNoConnectionBehind) {
     TInt sizeA("a"), sizeB("b"), index("i");

@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "type/TInt.h"
 #include "type/TTableView.h"
+#include "widgets/LVTable.h"
 #include "widgets/RealTrendRecord.h"
 #include "widgets/ZELChart.h"
 #include "widgets/ZELTable.h"
@@ -48,17 +49,27 @@ void place(ZELChart& c, int points, int type = LV_CHART_TYPE_LINE) {
     lv_obj_update_layout(lv_scr_act());
 }
 
-std::string cell(ZELTable& t, uint16_t row, uint16_t col) { return lv_table_get_cell_value(t.getObj(), row, col); }
+// Row 0: the header grid; row r + 1: body row r.
+std::string cell(ZELTable& t, uint16_t row, uint16_t col) {
+    return row == 0 ? t.headerGrid()->getCellValue(0, col) : t.bodyGrid()->getCellValue(row - 1, col);
+}
 
 std::vector<std::string> headerRow(ZELTable& t) {
     std::vector<std::string> r;
-    for (uint16_t c = 0; c < lv_table_get_col_cnt(t.getObj()); ++c) r.push_back(cell(t, 0, c));
+    for (uint16_t c = 0; c < t.record()->columns.size(); ++c) r.push_back(cell(t, 0, c));
     return r;
 }
 std::vector<std::string> bodyRow(ZELTable& t) {
     std::vector<std::string> r;
-    for (uint16_t c = 0; c < lv_table_get_col_cnt(t.getObj()); ++c) r.push_back(cell(t, 1, c));
+    for (uint16_t c = 0; c < t.record()->columns.size(); ++c) r.push_back(cell(t, 1, c));
     return r;
+}
+
+// Columns c0, c1 ... of 60 px with empty headers, one body row.
+void tableColumns(ZELTable& t, uint16_t columns, int x = 450, int y = 20) {
+    std::string text;
+    for (uint16_t c = 0; c < columns; ++c) text += (c ? ";c" : "c") + std::to_string(c) + ",,60";
+    t.setMainArg(x, y, 60 * columns, 100, text, 1, true, 15);
 }
 
 // What the tick-label hook makes of the layer's text `number` for a tick of
@@ -80,6 +91,16 @@ std::string tickLabel(ZELChart& c, uint32_t axis, int32_t value, const char* num
 
 class ChartWidget : public WidgetTest {
 protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        font_ = std::make_unique<BuiltinDefaultFont>();
+    }
+    void TearDown() override {
+        font_.reset();
+        WidgetTest::TearDown();
+    }
+    std::unique_ptr<BuiltinDefaultFont> font_;
+
     // Presses display slot `id` of `s` with the fake pointer and releases.
     void pressPoint(ZELChart& c, LvChartSeries* s, uint16_t id) {
         lv_point_t p{0, 0};
@@ -92,8 +113,7 @@ protected:
     // A cursor table of `columns` columns, hidden by the chart.
     std::unique_ptr<ZELTable> cursorTable(ZELChart& c, uint16_t columns) {
         auto t = std::make_unique<ZELTable>(kitRuntime(), nullptr, "cursor");
-        lv_table_set_col_cnt(t->getObj(), columns);
-        t->setPos(450, 20);
+        tableColumns(*t, columns);
         c.setCursorTable(t.get());
         return t;
     }
@@ -657,7 +677,7 @@ TEST_F(ChartWidget, PressOnAChartWithoutSeries) {
 TEST_F(ChartWidget, TableWidgetCells) {
     ZELTable t(kitRuntime(), nullptr, "t");
     EXPECT_EQ(t.widgetType(), 20);
-    lv_table_set_col_cnt(t.getObj(), 2);
+    tableColumns(t, 2);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -676,33 +696,29 @@ TEST_F(ChartWidget, TableWidgetCells) {
         k.act();
         EXPECT_EQ(cell(t, k.row, k.col), k.want) << k.what;
     }
-    EXPECT_EQ(lv_table_get_col_cnt(t.getObj()), 4);
+    EXPECT_EQ(t.bodyGrid()->getColCnt(), 4);
+    EXPECT_EQ(t.headerGrid()->getColCnt(), 2);
     EXPECT_EQ(t.getHeaderText(1), "H1");
-    EXPECT_EQ(t.getColumnAlign(1), 2);
+    EXPECT_EQ(t.record()->columns[1].decimals, 2);
     t.setHeaderText(1, "H1b", -1);
-    EXPECT_EQ(t.getColumnAlign(1), 2) << "a negative alignment keeps the stored one";
-    EXPECT_EQ(t.getHeaderText(2), "") << "an ignored column stores nothing";
+    EXPECT_EQ(t.record()->columns[1].decimals, 2) << "negative decimals keep the stored ones";
+    EXPECT_EQ(t.getHeaderText(1), "H1b");
 }
 
 TEST_F(ChartWidget, TableWidgetDetachesABoundTableView) {
     ZELTable t(kitRuntime(), nullptr, "t");
+    const zel::IVariable* inner = t.getVariable();
+    ASSERT_NE(inner, nullptr) << "the inner table is bound from the start";
     zel::data::TTableView view("chart_view", "S_CFG", "K", "V", nullptr, "", false, "");
     t.bindData(&view);
     ASSERT_EQ(t.getVariable(), &view);
     t.setDataSource("", "", true);
-    EXPECT_EQ(t.getVariable(), nullptr);
-
-    // Another kind of variable stays bound.
-    zel::data::TInt v("chart_table_int");
-    t.bindData(&v);
-    t.setDataSource("", "", true);
-    EXPECT_EQ(t.getVariable(), &v);
-    t.disBindData();
+    EXPECT_EQ(t.getVariable(), inner);
 
     ZELChart c(kitRuntime(), nullptr, "c");
     t.bindData(&view);
     c.setCursorTable(&t);
-    EXPECT_EQ(t.getVariable(), nullptr) << "the cursor table is detached";
+    EXPECT_EQ(t.getVariable(), inner) << "the cursor table is detached";
 }
 
 // ------------------------------------------------------------------ drag and deletion

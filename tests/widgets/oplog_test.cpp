@@ -26,6 +26,8 @@
 #include "type/TTableView.h"
 #include "util/Debug.h"
 #include "util/internal/ClockSource.h"
+#include "widgets/LVTable.h"
+#include "widgets/ZELTable.h"
 #include "widgets/ZELWidgetTypes.h"
 
 using zel::base::internal::Wiring;
@@ -56,6 +58,7 @@ class OpLog : public zel_test::WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
+        font_ = std::make_unique<zel_test::BuiltinDefaultFont>();
         zel_test::ScopedTz* tz = new zel_test::ScopedTz("Asia/Shanghai");
         tz_.reset(tz);
         const int64_t ms = zel_test::localMs(2024, 3, 5, 9, 0, 0);
@@ -73,8 +76,10 @@ protected:
         zel::util::internal::ClockSource::unpin();
         tz_.reset();
         zel::util::DEBUG::set(0, false, false);
+        font_.reset();
         WidgetTest::TearDown();
     }
+    std::unique_ptr<zel_test::BuiltinDefaultFont> font_;
     void forgetFile() {
         OpLogAccess::forgetViews(*mgr_);
         zel::db::DBMgr::remove(zel::db::DBMgr::isDbConnected(zel::db::DBMgr::registryKey(kFile, 0, kFile, 3306, "", "")));
@@ -289,6 +294,29 @@ TEST_F(OpLog, BindKeepsOneViewPerOrder) {
     EXPECT_EQ(view->getRecordCnt(), 2);
     again.disBindData();
     Wiring::installTablePageSize(previous);
+}
+
+TEST_F(OpLog, RealTableWidgetShowsTheLog) {
+    mgr_->add("p", "c", "click", "", "one");
+    mgr_->add("p", "c", "click", "", "two");
+    mgr_->refresh();
+    zel::data::TTableView* view = nullptr;
+    {
+        zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
+        table.setMainArg(0, 0, 300, 200, "INFORMATION,I,120", 5, true, 5);
+        ASSERT_TRUE(mgr_->bind(&table, true));
+        view = dynamic_cast<zel::data::TTableView*>(table.getVariable());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getPageSize(), 5) << "the page size of the table widget's own seam";
+        zel_test::pump();
+        EXPECT_EQ(table.bodyGrid()->getCellValue(0, 0), "two");
+        EXPECT_EQ(table.bodyGrid()->getCellValue(1, 0), "one");
+        EXPECT_EQ(table.bodyGrid()->getCellValue(2, 0), "");
+    }
+    zel::ZELTable again(zel_test::kitRuntime(), nullptr, "tbl2");
+    ASSERT_TRUE(mgr_->bind(&again, true));
+    EXPECT_EQ(again.getVariable(), view) << "the view stays with the manager";
+    again.disBindData();
 }
 
 }  // namespace

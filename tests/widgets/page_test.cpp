@@ -479,14 +479,4 @@ TEST_F(Pages, APageSnapshotRaisesTheGivenWidgetsFirst) {
     EXPECT_EQ(p.getChildWidget(2), &b);
     EXPECT_EQ(p.getChildWidget(0), &c);
     EXPECT_FALSE(readFile("page.png").empty());
-
-    kit().clearLog();
-    zel::util::DEBUG::set(2, false, false);
-    StdoutCapture cap;
-    p.snapshotToPng("page2.png", false, reinterpret_cast<zel::ZELFFmpeg*>(&c), none, none, none, nullptr);
-    const std::string out = cap.take();
-    zel::util::DEBUG::set(0, false, false);
-    EXPECT_NE(out.find("media frames"), std::string::npos) << out;
-    EXPECT_EQ(out.find("media frames"), out.rfind("media frames")) << "one WARN";
-    EXPECT_FALSE(readFile("page2.png").empty());
 }

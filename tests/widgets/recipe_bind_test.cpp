@@ -1,13 +1,17 @@
 // Binding a recipe (or any registered variable) to a table widget: only a
 // widget of the table type takes it, and only a variable the project
-// declared. Until the table widget itself is built, a test widget of the
-// table type stands in for it.
+// declared: a test widget of the table type, then the table widget itself.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "WidgetKit.h"
 #include "base/IVarManager.h"
 #include "op/RcpMgr.h"
 #include "type/TInt.h"
+#include "type/TTable.h"
+#include "widgets/LVTable.h"
+#include "widgets/ZELTable.h"
 #include "widgets/ZELWidgetTypes.h"
 
 namespace {
@@ -17,7 +21,18 @@ public:
     Typed(const std::string& id, uint8_t type) : TestWidget(nullptr, id) { setType(type); }
 };
 
-class RecipeBind : public zel_test::WidgetTest {};
+class RecipeBind : public zel_test::WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        font_ = std::make_unique<zel_test::BuiltinDefaultFont>();
+    }
+    void TearDown() override {
+        font_.reset();
+        WidgetTest::TearDown();
+    }
+    std::unique_ptr<zel_test::BuiltinDefaultFont> font_;
+};
 
 TEST_F(RecipeBind, OnlyTablesTakeDeclaredVariables) {
     auto* v = new zel::data::TInt("rcpBound");
@@ -31,6 +46,21 @@ TEST_F(RecipeBind, OnlyTablesTakeDeclaredVariables) {
     EXPECT_EQ(table.getVariable(), nullptr);
     EXPECT_TRUE(zel::op::RcpMgr::bind(&table, "rcpBound"));
     EXPECT_EQ(table.getVariable(), v);
+    table.disBindData();
+}
+
+TEST_F(RecipeBind, RealTableWidgetTakesADeclaredTable) {
+    auto* t = new zel::data::TTable("rcpTable", "", "");
+    t->addColumn("NAME", "", 0);
+    t->addRow(std::vector<std::string>{"first"});
+    vars()->reg(t);
+    zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
+    table.setMainArg(0, 0, 300, 200, "NAME,N,80", 3, true, 4);
+    EXPECT_FALSE(zel::op::RcpMgr::bind(&table, "undeclared"));
+    EXPECT_EQ(table.getVariable(), table.getData()) << "the inner table stays bound";
+    EXPECT_TRUE(zel::op::RcpMgr::bind(&table, "rcpTable"));
+    EXPECT_EQ(table.getVariable(), t);
+    EXPECT_EQ(table.bodyGrid()->getCellValue(0, 0), "first");
     table.disBindData();
 }
 

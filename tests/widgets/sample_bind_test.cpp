@@ -2,8 +2,9 @@
 // Binding sample tables to widgets: only tables take them (a chart is
 // accepted and gets nothing), an unknown sample or a missing day shows the
 // shared blank view, a table gets the page size the table widget shows, and
-// the views stay with the sampling manager when the widget goes. Until the
-// table widget itself is built, a test widget of the table type stands in.
+// the views stay with the sampling manager when the widget goes. A test
+// widget of the table type stands in where the seam's page size is the
+// point; the last case binds the table widget itself.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,8 @@
 #include "op/SampleMgr.h"
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
+#include "widgets/LVTable.h"
+#include "widgets/ZELTable.h"
 #include "widgets/ZELWidgetTypes.h"
 
 using zel::base::internal::Wiring;
@@ -45,6 +48,7 @@ protected:
         mgr_ = SampleMgr::getInstance(zel_test::kitRuntime());
         ASSERT_TRUE(SampleMgr::load(0));
         previous_ = Wiring::installTablePageSize(&pageSizeOfSeven);
+        font_ = std::make_unique<zel_test::BuiltinDefaultFont>();
         // Rows of today in the single file of sample 5.
         zel::db::IDatabase* file = zel::db::DBMgr::getdb("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "", "");
         ASSERT_NE(file, nullptr);
@@ -55,12 +59,14 @@ protected:
             ASSERT_TRUE(file->execute("INSERT INTO SAMPLE_5 (STIME) VALUES (" + std::to_string(noon + i) + ")"));
     }
     void TearDown() override {
+        font_.reset();
         Wiring::installTablePageSize(previous_);
         SampleMgr::destroy(zel_test::kitRuntime());
         WidgetTest::TearDown();
     }
     SampleMgr* mgr_ = nullptr;
     Wiring::TablePageSize previous_ = nullptr;
+    std::unique_ptr<zel_test::BuiltinDefaultFont> font_;
 };
 
 TEST_F(SampleBind, WhichWidgetsGetWhat) {
@@ -117,6 +123,34 @@ TEST_F(SampleBind, TableGetsItsPageSizeAndTheViewOutlivesIt) {
     // The widget is gone; the view stays cached and alive.
     EXPECT_EQ(mgr_->get("5", "", 0, false, true), view);
     EXPECT_EQ(view->getRecordCnt(), 11);
+}
+
+// The table widget itself: the page size comes from the seam it installs,
+// the rows show newest first, and the cached view outlives the table.
+TEST_F(SampleBind, RealTableWidget) {
+    Wiring::installTablePageSize(previous_);  // the table widget's own
+    zel::data::TTableView* view = nullptr;
+    {
+        zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
+        table.setMainArg(0, 0, 300, 200, "SID,S,60", 4, true, 1);
+        ASSERT_TRUE(mgr_->bind(&table, "5", "", 0, false, true));
+        view = dynamic_cast<zel::data::TTableView*>(table.getVariable());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getPageSize(), 4);
+        zel_test::pump();
+        std::vector<std::string> ids;
+        for (int r = 0; r < 4; ++r) ids.push_back(table.bodyGrid()->getCellValue(r, 0));
+        EXPECT_EQ(ids, (std::vector<std::string>{"10", "9", "8", "7"}));
+    }
+    EXPECT_EQ(mgr_->get("5", "", 0, false, true), view);
+    zel::ZELTable again(zel_test::kitRuntime(), nullptr, "tbl2");
+    again.setMainArg(0, 0, 300, 200, "SID,S,60", 2, true, 1);
+    ASSERT_TRUE(mgr_->bind(&again, "5", "", 0, false, true));
+    EXPECT_EQ(again.getVariable(), view);
+    EXPECT_EQ(view->getPageSize(), 2);
+    zel_test::pump();
+    EXPECT_EQ(again.bodyGrid()->getCellValue(0, 0), "10");
+    again.disBindData();
 }
 
 }  // namespace

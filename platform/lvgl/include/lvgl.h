@@ -401,6 +401,7 @@ uint32_t lv_timer_handler(void);
 #include "lv_extra_widgets.h"
 #include "lv_textarea.h"
 #include "lv_chart.h"
+#include "lv_ffmpeg.h"
 
 /* ---------------------------------------------------------------- display */
 

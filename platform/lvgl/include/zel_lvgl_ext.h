@@ -207,6 +207,14 @@ void zel_fnt_set_def_en(const lv_font_t * font);
  * it (the simulated board does in zel_simboard_init). */
 void zel_ime_set_pinyin_source(const char * (*source)(unsigned code));
 
+/* Media player: the companion object the layer keeps beside the player
+ * (NULL for other objects). Showing or hiding a player means doing the same
+ * to its companion. */
+lv_obj_t * lv_ffmpeg_player_get_companion(const lv_obj_t * obj);
+/* The value last given to lv_ffmpeg_player_set_auto_restart (false for
+ * other objects). */
+bool lv_ffmpeg_player_get_auto_restart(const lv_obj_t * obj);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

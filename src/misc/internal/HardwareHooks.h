@@ -18,6 +18,10 @@ struct HardwareHooks {
     // Installs (or with null removes) the on-screen keyboard's key-beep
     // callback; the default is the graphics layer's.
     int (*installKeyBeep)(void (*handler)(void));
+    // Sets the system output volume to a wave-output value (the level
+    // 0-65535 in the low 16 bits); the desktop default hands the request to
+    // the platform hook, which logs it.
+    int (*systemVolume)(unsigned value);
 };
 
 // The desktop table.

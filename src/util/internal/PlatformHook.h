@@ -17,6 +17,7 @@ public:
     static constexpr const char* kSetTimezone = "timezone";  // hours east of UTC
     static constexpr const char* kBacklight = "backlight";
     static constexpr const char* kBeep = "beep";
+    static constexpr const char* kSystemVolume = "volume";  // wave-output value, decimal
 
     virtual ~PlatformHook() = default;
     // Carries out `request` with its argument text; 0 when done or

@@ -47,6 +47,14 @@ int zel_lvgl_c_smoke(void)
         lv_tileview_add_tile(tv, 0, 0, LV_DIR_HOR);
         if(nd->type_data.needle_line.width != 7 || row != 1 || lv_tileview_get_tile_act(tv) == NULL) return -3;
         {
+            lv_obj_t * mp = lv_ffmpeg_player_create(o);
+            int fw = 0, fh = 0, ffps = 0;
+            lv_ffmpeg_player_set_cmd(mp, LV_FFMPEG_PLAYER_CMD_STOP);
+            if(lv_ffmpeg_player_get_companion(mp) == NULL ||
+               lv_ffmpeg_get_frame_num_by_path("x.mp4", &fw, &fh, &ffps) != 0) return -5;
+            lv_obj_del(lv_ffmpeg_player_get_companion(mp));
+        }
+        {
             lv_obj_t * ch = lv_chart_create(o);
             lv_chart_series_t * se = lv_chart_add_series(ch, c, LV_CHART_AXIS_PRIMARY_Y);
             lv_chart_set_next_value(ch, se, 5);

@@ -210,4 +210,10 @@ void TestWidget::onDataChanged(zel::ZelObject* sender, zel::IVariable* variable)
     changes.emplace_back(sender, variable);
 }
 
+BuiltinDefaultFont::BuiltinDefaultFont() : old_(kitRuntime()->getAppDefaultFnt()) {
+    kitRuntime()->setAppDefaultFnt(const_cast<lv_font_t*>(&lv_font_montserrat_14));
+}
+
+BuiltinDefaultFont::~BuiltinDefaultFont() { kitRuntime()->setAppDefaultFnt(old_); }
+
 }  // namespace zel_test

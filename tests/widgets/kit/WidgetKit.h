@@ -142,6 +142,21 @@ zel::IVarManager* kitVars();
 // the layer's timers.
 void pump();
 
+// While it lives, a built-in font is the application's default font. The
+// kit's runtime outlives each test's graphics layer, and with it the
+// FreeType fonts its font manager made: a widget that takes the default
+// font uses this one in tests. Make it after the harness is up (SetUp).
+class BuiltinDefaultFont {
+public:
+    BuiltinDefaultFont();
+    ~BuiltinDefaultFont();
+    BuiltinDefaultFont(const BuiltinDefaultFont&) = delete;
+    BuiltinDefaultFont& operator=(const BuiltinDefaultFont&) = delete;
+
+private:
+    void* old_ = nullptr;
+};
+
 // A graphics harness (800 x 480 by default) per test; the recorders are
 // emptied before each test.
 class WidgetTest : public zel::lvkit::LvKitTest {

@@ -116,6 +116,9 @@ bool drawLineSeries(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const 
     const lv_coord_t pw = getStyle(obj, LV_PART_INDICATOR, PROP_WIDTH).num / 2;
     const lv_coord_t ph = getStyle(obj, LV_PART_INDICATOR, PROP_HEIGHT).num / 2;
     const bool scatter = c->type == LV_CHART_TYPE_SCATTER;
+    // With at least as many points as pixels the dots would only cover the
+    // line: none are drawn.
+    const bool crowded = c->pointCnt >= p.w;
     lv_point_t prev{0, 0}, cur{0, 0};
     bool havePrev = false;
     for (uint16_t i = 0; i < c->pointCnt; ++i) {
@@ -141,7 +144,7 @@ bool drawLineSeries(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const 
         pd.sub_part_ptr = s;
         const bool ok = chartPart(obj, &pd, [&] {
             if (havePrev && here) chartSegment(ctx, &line, prev, cur);
-            if (here && pw > 0 && ph > 0) lv_draw_rect(ctx, &dot, &area);
+            if (here && !crowded && pw > 0 && ph > 0) lv_draw_rect(ctx, &dot, &area);
         });
         if (!ok) return false;
         havePrev = here;
