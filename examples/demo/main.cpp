@@ -8,8 +8,10 @@
 // that is built next to this program.
 #include "board_demo.h"
 #include "chart_demo.h"
+#include "dialog_demo.h"
 #include "focus_demo.h"
 #include "media_demo.h"
+#include "trend_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
 #include <cstdio>
@@ -740,6 +742,7 @@ public:
         demo::showChart();
         showHttp();
         showMediaWidget(mVarMgr);
+        showRealTrend(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
         // A periodic worker: three actions on its thread, then the user-
@@ -769,23 +772,22 @@ public:
         std::string error;
         zel::util::FileUtil::exportDB2CSV("./data/default.db", "DEMO_ITEMS", "", "./data/demo_items.csv", error,
                                           true, "DEMO_ITEMS exported", "DEMO_ITEMS export failed");
-        // Message boxes are not drawn yet: the page manager's stand-in
-        // records what they showed.
-        auto* pages = zel::base::internal::standInDialogs(dynamic_cast<zel::PageMgrBase*>(getRuntime()->getIPageMgr()));
+        // What the message boxes showed.
+        demo::watchMessages();
         auto* worker = new zel::AsynWorker(this);
         worker
-            ->invoke([this, pages] {
+            ->invoke([this] {
                 step("job");
                 fieldOk_ = showFieldDevice(plc_, counter_, temperature_, setpoint_);
                 // The job: wait (bounded) for the background export to be
                 // reported on the user-interface thread.
                 auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (pages && pages->shownTexts().empty() && std::chrono::steady_clock::now() < until)
+                while (demo::shownMessages().empty() && std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
             })
-            ->onFinished([this, pages] {
+            ->onFinished([this] {
                 step("hook");
-                std::vector<std::string> shown = pages ? pages->shownTexts() : std::vector<std::string>();
+                std::vector<std::string> shown = demo::shownMessages();
                 std::printf("demo: the background export showed \"%s\"\n", shown.empty() ? "" : shown[0].c_str());
                 std::printf("demo: %s", readFileText("./data/demo_items.csv").c_str());
                 exportText_ = shown.empty() ? "" : shown[0];
@@ -886,9 +888,7 @@ private:
                 exportWatch->set(100, 0, "")->start();
                 return;
             }
-            auto* pages = zel::base::internal::standInDialogs(
-                dynamic_cast<zel::PageMgrBase*>(app->getRuntime()->getIPageMgr()));
-            const std::vector<std::string> shown = pages ? pages->shownTexts() : std::vector<std::string>();
+            const std::vector<std::string> shown = demo::shownMessages();
             bool done = false;
             for (const std::string& text : shown) done = done || text.find("导出") != std::string::npos;
             if (!done || fired_) return;
@@ -945,12 +945,20 @@ private:
         std::vector<ScriptedPointer::Step> script;
         ScriptedPointer::tap(script, 50, 415);
         ScriptedPointer::drag(script, {130, 415}, {270, 415}, 6);
+        // The guarded switch's confirm box (centred on the screen): OK, then
+        // a second time Cancel.
         ScriptedPointer::tap(script, 390, 415);
+        ScriptedPointer::tap(script, 332, 300);
+        ScriptedPointer::tap(script, 390, 415);
+        ScriptedPointer::tap(script, 472, 300);
         finger_.start(std::move(script), [this] {
-            std::printf("demo: guarded switch is %s after its confirm box answered; demo_guarded reads %s\n",
+            std::printf("demo: guarded switch is %s after its confirm box answered OK, then Cancel; demo_guarded "
+                        "reads %s\n",
                         guardedSwitch_->isOn() ? "on" : "off", mVarMgr->get("demo_guarded")->toStr(0).c_str());
-            inputsDone_ = true;
-            quitWhenDone();
+            demo::runDialogSteps(this, [this] {
+                inputsDone_ = true;
+                quitWhenDone();
+            });
         });
     }
     void finishInputWidgets() {

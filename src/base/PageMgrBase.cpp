@@ -12,7 +12,11 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/ConfirmDialog.h"
 #include "base/Constants.h"
+#include "base/FileDialog.h"
+#include "base/MsgBox.h"
+#include "base/ProgressDialog.h"
 #include "base/ScreenSaverCalHelper.h"
 #include "base/ScreenSaverDefault.h"
 #include "base/ScreenSaverMask.h"
@@ -382,13 +386,20 @@ ZELWidget* PageMgrBase::getPage(const std::string& name) {
 
 // ---- dialogs --------------------------------------------------------------
 
+// Dialogs are pages on the active screen; without a display they cannot be
+// shown, and the null page manager's stand-ins log (messages) or answer
+// Cancel instead.
+static bool canShowDialogs() { return lv_disp_get_default() != nullptr; }
+
 IDialog* PageMgrBase::getMessageBox(const std::string& text, int kind) {
     assertUiThread("getMessageBox");
+    if (canShowDialogs()) return new MsgBox(runtime_, nullptr, text, kind);
     return d_->nullDialogs->getMessageBox(text, kind);
 }
 
 IDialog* PageMgrBase::getConfirmBox(const std::string& text) {
     assertUiThread("getConfirmBox");
+    if (canShowDialogs()) return new ConfirmDialog(runtime_, nullptr, text);
     return d_->nullDialogs->getConfirmBox(text);
 }
 
@@ -399,11 +410,13 @@ IDialog* PageMgrBase::getInputBox(const std::string& prompt, const std::string& 
 
 IDialog* PageMgrBase::getFileBox(const std::string& text) {
     assertUiThread("getFileBox");
+    if (canShowDialogs()) return new FileDialog(runtime_, nullptr, text);
     return d_->nullDialogs->getFileBox(text);
 }
 
 IDialog* PageMgrBase::getProgressBox(const std::string& text, int mode, const std::string& source) {
     assertUiThread("getProgressBox");
+    if (canShowDialogs()) return new ProgressDialog(runtime_, nullptr, text, mode, source);
     return d_->nullDialogs->getProgressBox(text, mode, source);
 }
 

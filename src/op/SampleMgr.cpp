@@ -200,9 +200,13 @@ IDialog* showExportBox(const std::string& text) {
     IRuntime* rt = zel::getRuntime();
     IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
     IDialog* box = pages ? pages->getMessageBox(text, 0) : nullptr;
-    if (box)
+    if (box) {
+        // Its Close button deletes it: the manager must not dismiss it later.
+        box->onDispose([box] {
+            if (SampleMgr::msg == box) SampleMgr::msg = nullptr;
+        });
         box->show();
-    else
+    } else
         ZLOG(2, "sample export: no message box for [%s]", text.c_str());
     return box;
 }

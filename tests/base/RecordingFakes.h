@@ -13,12 +13,15 @@
 #include "base/internal/Wiring.h"
 #include "base/AppTestSupport.h"
 #include "core/RTThreadVarOpHelper.h"
+#include "lvgl.h"
 #include "db/DBMgr.h"
 #include "type/TTable.h"
 
 namespace zel_test {
 
-inline int g_fontToken = 0;
+// What the recording font manager hands out: a real built-in font, since
+// dialogs shown under the fakes measure their texts with it.
+inline lv_font_t& g_fontToken = lv_font_montserrat_14;
 
 inline bool defaultDbHasTable(const std::string& name) {
     zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "base/AppTestSupport.h"
+#include "base/MsgBox.h"
 #include "base/RecordingFakes.h"
+#include "base/IPageManager.h"
+#include "base/IRuntime.h"
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/internal/DBSqlite.h"
@@ -77,13 +80,20 @@ TEST(PageManagerApp, HomePageOpensInInitAndClosesBeforeTheDatabases) {
         ::mkdir("data", 0755);
         zel_simboard_init(800, 480, 0);
         auto* app = new PagedApp();
+        // A message box shown while the application gets ready is a real
+        // one: it opens before the command windows and the home page.
+        app->onReadyFn = [] {
+            zel::IDialog* box = zel::getRuntime()->getIPageMgr()->getMessageBox("ready", 0);
+            CHILD_CHECK(dynamic_cast<zel::MsgBox*>(box) != nullptr);
+            if (box) box->onOpen([] { Recorder::rec("box:open"); })->show();
+        };
         installTestPump([app] { app->quit(); });
         app->init();
         Recorder::rec("init:returned");
 
         const std::vector<std::string> got = Recorder::events();
         const std::vector<std::string> inOrder = {
-            "Win:onInit",   "Win:display",     "build ''",          "Home:onInit",
+            "box:open",     "Win:onInit",   "Win:display",     "build ''",          "Home:onInit",
             "Home:createParts", "Home:onLoad", "Home:display",      "dvc:run",
             "shutdown:oplog",   "Home:onDispose", "Home:gone",      "font:delete",
             "init:returned"};

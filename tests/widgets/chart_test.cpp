@@ -21,6 +21,7 @@
 #include "widgets/LVTable.h"
 #include "widgets/RealTrendRecord.h"
 #include "widgets/ZELChart.h"
+#include "widgets/ZELRealTrend.h"
 #include "widgets/ZELTable.h"
 #include "zel_lvgl_ext.h"
 
@@ -41,6 +42,13 @@ public:
     zel::RealTrendRecord record;
     int64_t startMs = 0;
     int64_t endMs = 0;
+};
+
+// The real-time trend itself, its record open to the tests.
+class RealTimeTrend : public zel::ZELRealTrend {
+public:
+    RealTimeTrend() : ZELRealTrend(kitRuntime(), nullptr, "trend"), record(*trendRecord()) {}
+    zel::RealTrendRecord& record;
 };
 
 // A chart of `points` points at (20, 20), 400 x 300, margins 30.
@@ -341,7 +349,7 @@ TEST_F(ChartWidget, ScalingGuards) {
 }
 
 TEST_F(ChartWidget, TrendRangeIsScaledByItsDecimals) {
-    TestTrend t(zel::TrendKind::RealTime);
+    RealTimeTrend t;
     t.record.decimals = 0x20;  // two value decimals
     t.setYAxis(5, 2, 5, 1, true, "", 0, 12.7f);
     lv_coord_t lo = -1, hi = -1;
@@ -585,7 +593,7 @@ TEST_F(ChartWidget, CursorStyleKeepsTheColourOfAnExistingCursor) {
 }
 
 TEST_F(ChartWidget, CursorRowOfARealTimeTrend) {
-    TestTrend t(zel::TrendKind::RealTime);
+    RealTimeTrend t;
     place(t, 10);
     t.record.decimals = 0x10;
     t.record.names = {"flow", "temp"};

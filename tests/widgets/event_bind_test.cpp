@@ -167,7 +167,7 @@ TEST_F(EventBind, AMissingDailyFileIsRetriedAtTheNextAlarmChange) {
     EXPECT_EQ(mgr_->retryCount(), 1u);
     EXPECT_FALSE(mgr_->bind2(&table, false, 1, 1, 4, "20240501", "20240501", 50, false, true));
     EXPECT_EQ(mgr_->retryCount(), 1u);
-    EXPECT_EQ(viewOf(table), nullptr);
+    EXPECT_EQ(viewOf(table), nullptr) << "no view: the table shows its inner table";
     {
         // A widget gone before the retry: its retry is dropped.
         zel::ZELTable gone(zel_test::kitRuntime(), nullptr, "gone");

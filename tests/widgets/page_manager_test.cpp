@@ -22,11 +22,13 @@
 #include "base/IDeviceManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/MsgBox.h"
 #include "base/PageMgrBase.h"
 #include "base/internal/Wiring.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/internal/PlatformHook.h"
+#include "widgets/ZELLabel.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
 
@@ -53,6 +55,9 @@ public:
     void run() override {}
     void setDevsRefreshFlag() override { g_refreshes.fetch_add(1); }
 };
+
+// Dialogs ask for font families: fonts that outlive each test's harness.
+[[maybe_unused]] const bool kBuiltInFonts = (installBuiltInFonts(), true);
 
 // Before the kit builds its runtime.
 const bool kDevicesInstalled = (Wiring::installDeviceManagerFactory(
@@ -452,8 +457,20 @@ TEST_F(PageManager, RebootCommandShowsItsMessageAndAsksThePlatform) {
     const std::string log = out.take();
     zel::util::internal::installPlatformHook(before);
     EXPECT_EQ(hook.requests, std::vector<std::string>{"reboot|"});
-    EXPECT_NE(log.find("message box: _L(\"设备重启中..\")"), std::string::npos) << log;
-    EXPECT_NE(log.find("message box: _L(\"已是最后一个页面\")"), std::string::npos) << log;
+    // Both messages are message boxes on the screen.
+    std::vector<std::string> shown;
+    std::vector<zel::MsgBox*> boxes;
+    lv_obj_t* screen = lv_scr_act();
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(screen); ++i) {
+        auto* w = static_cast<ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))));
+        auto* box = dynamic_cast<zel::MsgBox*>(w);
+        if (!box) continue;
+        EXPECT_EQ(box->getId(), "MsgBox");
+        boxes.push_back(box);
+        shown.push_back(static_cast<zel::ZELLabel*>(box->getRootWidget()->getChildWidget(0))->getText());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"设备重启中..", "已是最后一个页面"})) << log;
+    for (zel::MsgBox* box : boxes) box->dismiss();
     EXPECT_EQ(ids(*pm, {"A"}), std::vector<std::string>{"A"});
     EXPECT_EQ(g_refreshes.load(), 1);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/AppRuntime.h"
+#include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "core/ZelLooper.h"
@@ -152,6 +153,24 @@ zel::IRuntime* kitRuntime() { return kitState().runtime; }
 RecPageManager& kitPages() { return *kitState().pages; }
 RecOpLog& kitOpLog() { return *kitState().opLog; }
 zel::IVarManager* kitVars() { return kitState().runtime->getIVarMgr(); }
+
+namespace {
+class BuiltInFontManager final : public zel::IFontManager {
+public:
+    void* getFont(const std::string&, const uint16_t& size, const uint16_t&) override { return getFont(size); }
+    void* getFont(int size) override {
+        if (size >= 48) return &lv_font_montserrat_48;
+        if (size >= 36) return &lv_font_montserrat_36;
+        if (size >= 26) return &lv_font_montserrat_26;
+        if (size >= 18) return &lv_font_montserrat_18;
+        return &lv_font_montserrat_14;
+    }
+};
+}  // namespace
+
+void installBuiltInFonts() {
+    Wiring::installFontManagerFactory([]() -> zel::IFontManager* { return new BuiltInFontManager(); });
+}
 
 void pump() {
     zel::ZelLooper::currentLooper()->exec(0);

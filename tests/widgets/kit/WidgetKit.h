@@ -138,6 +138,13 @@ RecPageManager& kitPages();
 RecOpLog& kitOpLog();
 zel::IVarManager* kitVars();
 
+// Makes the kit's runtime use a font manager that hands out the graphics
+// layer's built-in fonts for every family and size. The library's manager
+// keeps FreeType fonts, which the per-test harness destroys when it shuts the
+// layer down, while the runtime lives on. Call before the first test (from a
+// static initialiser) in executables whose widgets ask for font families.
+void installBuiltInFonts();
+
 // One pass of the user-interface loop: the test thread's queued tasks, then
 // the layer's timers.
 void pump();

@@ -1,0 +1,176 @@
+#include "dialog_demo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <map>
+
+#include "base/ConfirmDialog.h"
+#include "base/Constants.h"
+#include "base/HmiAppBase.h"
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/MsgBox.h"
+#include "base/ProgressDialog.h"
+#include "lvgl.h"
+#include "widgets/ZELButton.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELProgressWorker.h"
+
+namespace demo {
+
+namespace {
+
+std::mutex& messagesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::string>& messages() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+template <typename T>
+std::vector<T*> onScreen() {
+    std::vector<T*> out;
+    lv_obj_t* screen = lv_scr_act();
+    for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i)
+        if (auto* d = dynamic_cast<T*>(
+                static_cast<zel::ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))))))
+            out.push_back(d);
+    return out;
+}
+
+void lookForMessages(lv_timer_t*) {
+    // By box and text: a box deleted between two looks may be followed by
+    // one at the same address.
+    static std::map<zel::MsgBox*, std::string> seen;
+    const std::vector<zel::MsgBox*> now = onScreen<zel::MsgBox>();
+    for (auto it = seen.begin(); it != seen.end();)
+        it = std::find(now.begin(), now.end(), it->first) == now.end() ? seen.erase(it) : std::next(it);
+    for (zel::MsgBox* box : now) {
+        auto* label = box->getRootWidget() ? static_cast<zel::ZELLabel*>(box->getRootWidget()->getChildWidget(0))
+                                           : nullptr;
+        const std::string text = label ? label->getText() : std::string();
+        auto known = seen.find(box);
+        if (known != seen.end() && known->second == text) continue;
+        seen[box] = text;
+        {
+            std::lock_guard<std::mutex> lk(messagesMutex());
+            messages().push_back(text);
+        }
+        // Read: closed as a user would, so it does not cover the pages.
+        if (zel::ZELButton* close = box->getCloseButton()) lv_event_send(close->getObj(), LV_EVENT_CLICKED, nullptr);
+    }
+}
+
+// The steps' state; lives until the last step is done.
+struct DialogSteps : zel::ZelObject {
+    zel::HmiAppBase* app = nullptr;
+    std::function<void()> done;
+    zel::ZELProgressWorker* worker = nullptr;
+    lv_timer_t* poll = nullptr;
+    bool workerFinished = false;
+
+    zel::IVarManager* vars() { return app->getRuntime()->getIVarMgr(); }
+
+    void answered(uint16_t key, zel::LvEvent) { std::printf("demo: the confirm box's handler received key %u\n", key); }
+
+    void ratioChanged(zel::ZelObject*, zel::IVariable* v) {
+        std::printf("demo: $prgressrat %s\n", v->toStr(0).c_str());
+    }
+    void messageChanged(zel::ZelObject*, zel::IVariable* v) {
+        std::printf("demo: $prgressmsg \"%s\"\n", v->toStr(0).c_str());
+    }
+
+    void confirm() {
+        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getConfirmBox("Save the recipe?");
+        box->onEventHandler(0, this, static_cast<zel::LvEventHandler>(&DialogSteps::answered))
+            ->onEventHandler(1, this, static_cast<zel::LvEventHandler>(&DialogSteps::answered))
+            ->onDispose([] { std::printf("demo: the confirm box closed\n"); });
+        box->show();
+        zel::ZELWidget* ok = box->getRootWidget() ? box->getRootWidget()->getChildWidget(1) : nullptr;
+        std::printf("demo: confirm box shown; a click on its OK button\n");
+        if (ok) lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
+    }
+
+    void countdown() {
+        zel::IVariable* rat = vars()->get(zel::constant::SysVar::PrgressRat);
+        // Direct: each value as it is written, also on the job's thread.
+        rat->changed.connect(this, &DialogSteps::ratioChanged, zel::CONNECT_DIRECT);
+        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getProgressBox("_L(\"请稍候\")", 0, "2");
+        box->onOK([] { std::printf("demo: the countdown ended: OK callback\n"); })->onDispose([this] {
+            // The worker's box comes once this one has gone.
+            lv_timer_t* next = lv_timer_create(
+                [](lv_timer_t* t) { static_cast<DialogSteps*>(t->user_data)->worker_(); }, 0, this);
+            lv_timer_set_repeat_count(next, 1);
+        });
+        std::printf("demo: a countdown of 2 s on the $time ticks\n");
+        box->show();
+    }
+
+    void worker_() {
+        vars()->get(zel::constant::SysVar::PrgressMsg)->changed.connect(this, &DialogSteps::messageChanged,
+                                                                         zel::CONNECT_DIRECT);
+        worker = new zel::ZELProgressWorker(app, nullptr, "", 1);
+        zel::ZELProgressWorker* w = worker;
+        worker->invoke([w] {
+            for (int step = 1; step <= 3; ++step) w->updateProgress(step * 33, "step " + std::to_string(step));
+        });
+        worker->onFinished([this] {
+            std::printf("demo: the progress worker's job finished\n");
+            workerFinished = true;
+        });
+        worker->start();
+        std::printf("demo: progress worker started: %zu progress box open\n", onScreen<zel::ProgressDialog>().size());
+        // The box closes on the completion, right after the callback.
+        poll = lv_timer_create(
+            [](lv_timer_t* t) {
+                auto* self = static_cast<DialogSteps*>(t->user_data);
+                if (!self->workerFinished || !onScreen<zel::ProgressDialog>().empty()) return;
+                std::printf("demo: the progress worker closed its box\n");
+                self->finish();
+            },
+            20, this);
+    }
+
+    void finish() {
+        lv_timer_del(poll);
+        poll = nullptr;
+        delete worker;
+        worker = nullptr;
+        vars()->get(zel::constant::SysVar::PrgressRat)->changed.disconnect(this, &DialogSteps::ratioChanged);
+        vars()->get(zel::constant::SysVar::PrgressMsg)->changed.disconnect(this, &DialogSteps::messageChanged);
+        std::function<void()> then = std::move(done);
+        delete this;
+        if (then) then();
+    }
+};
+
+}  // namespace
+
+void watchMessages() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    lv_timer_create(&lookForMessages, 20, nullptr);
+}
+
+std::vector<std::string> shownMessages() {
+    std::lock_guard<std::mutex> lk(messagesMutex());
+    return messages();
+}
+
+void runDialogSteps(zel::HmiAppBase* app, std::function<void()> done) {
+    auto* steps = new DialogSteps();
+    steps->app = app;
+    steps->done = std::move(done);
+    steps->confirm();
+    steps->countdown();
+}
+
+}  // namespace demo

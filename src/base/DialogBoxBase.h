@@ -1,0 +1,114 @@
+#pragma once
+// The base of every dialog: a page covering the whole screen, sized from a
+// table of box sizes chosen by the screen's size and orientation and by the
+// dialog's box-size setting; key handlers and the OK, Cancel, open and
+// dispose callbacks; close() and dismiss(). A shown dialog owns itself and
+// deletes itself when it closes. User-interface thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/IDialog.h"
+#include "core/LvEvent.h"
+#include "widgets/ZELPage.h"
+
+namespace zel {
+
+class IRuntime;
+class ZELButton;
+class ZELLabel;
+class ZELPanel;
+
+// One row of the size table.
+class GT {
+public:
+    GT(int width, int height, const std::string& fonts)
+        : width(static_cast<uint16_t>(width)), height(static_cast<uint16_t>(height)), fonts(fonts) {}
+    virtual ~GT() = default;
+    uint16_t width;
+    uint16_t height;
+    std::string fonts;  // "title,message,buttons"
+};
+
+class DialogBoxBase : public ZELPage, public IDialog {
+public:
+    // On the active screen without a parent; the id stays empty.
+    DialogBoxBase(IRuntime* runtime, ZELWidget* parent);
+    ~DialogBoxBase() override;
+
+    // Runs the dispose callback, then deletes the dialog: nothing of it may
+    // be used afterwards.
+    void close() override;
+    using ZELPage::display;
+
+    // Sizes the dialog, builds its parts, runs the open callback and shows
+    // it. Once: a second call logs a WARN and does nothing.
+    void show() override;
+    IDialog* onEventHandler(uint16_t key, ZelObject* receiver, LvEventHandler handler) override;
+    IDialog* onOK(std::function<void()> fn) override;
+    IDialog* onCancel(std::function<void()> fn) override;
+    IDialog* onOpen(std::function<void()> fn) override;
+    IDialog* onDispose(std::function<void()> fn) override;
+    using IPage::onDispose;
+    // The low 8 bits; used at the next show.
+    IDialog* setBoxSize(int size) override;
+    IDialog* setFontSize(int size) override;
+    ZELWidget* getRootWidget() override;
+    // Runs the open callback.
+    void onLoad() override;
+    // close() from outside: the dispose callback, no key handler, no OK or
+    // Cancel callback. Does nothing while the dialog answers or closes itself.
+    void dismiss() override;
+
+    // Calls the handlers of `key` in registration order with (key, event);
+    // handlers added meanwhile wait for the next call. `id` is not used.
+    void doEventHandler(int key, uint16_t id, LvEvent event);
+    // Picks the size table's row for the screen and the settings.
+    void calcDialogSize();
+
+protected:
+    // Derived dialogs name themselves.
+    DialogBoxBase(IRuntime* runtime, ZELWidget* parent, const std::string& id);
+
+    // `fontSizes[entry]`: 0 title or main text, 1 message, 2 buttons.
+    int fontSize(size_t entry) const;
+
+    // From here on the dialog answers and closes itself: a dismiss() that
+    // arrives meanwhile (from a handler or callback it runs) does nothing.
+    void beginAnswer() { closing_ = true; }
+    // The OK and Cancel actions: the key's handlers, the callback, close().
+    void answerOK(LvEvent event);
+    void answerCancel(LvEvent event);
+
+    // The standard frame: the page covers the screen with a dark backdrop;
+    // returns the white root panel of the box.
+    ZELPanel* makeFrame();
+    // A centred, wrapping label in the dialog font on a transparent
+    // background; `text` shows at the next refresh.
+    ZELLabel* makeLabel(ZELWidget* parent, int x, int y, int w, int h, const std::string& text, int fontSize,
+                        int borderColour);
+    // Code 240 (OK, Close) or 241 (Cancel); the click (7) goes to `handler`.
+    ZELButton* makeButton(ZELWidget* parent, const std::string& id, int x, int y, int w, int h,
+                          const std::string& text, int borderColour, uint8_t code, LvEventHandler handler);
+
+    std::string resultText;
+    uint8_t boxSize = 1;
+    uint8_t fontLevel = 1;
+    std::vector<EHandlerEntry> handlers;
+    uint16_t screenWidth = 0, screenHeight = 0;
+    uint16_t boxX = 0, boxY = 0;
+    uint16_t boxWidth = 0, boxHeight = 0;
+    std::vector<uint8_t> fontSizes;
+    std::vector<GT*> sizeTable;
+    std::function<void()> okCallback, cancelCallback, openCallback, disposeCallback;
+
+private:
+    void buildTable();
+    bool shown_ = false;
+    // Set while the dialog answers or closes itself: a dismiss() then
+    // would delete it under its own handler.
+    bool closing_ = false;
+};
+
+}  // namespace zel

@@ -1,0 +1,232 @@
+#include "base/FileDialog.h"
+
+#include <vector>
+
+#include "base/IPageManager.h"
+#include "util/FileUtil.h"
+#include "util/KVUtil.h"
+#include "util/Util.h"
+#include "widgets/ZELButton.h"
+#include "widgets/ZELDropdown.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELLayout.h"
+#include "widgets/ZELPanel.h"
+#include "widgets/ZELStyle.h"
+
+namespace zel {
+
+namespace {
+const char* const kFileDialogFont = "文泉驿微米黑";
+
+// Only the ASCII control bytes go: UTF-8 names must stay openable.
+void dropControlBytes(std::string& path) {
+    std::string kept;
+    kept.reserve(path.size());
+    for (char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) kept.push_back(c);
+    }
+    path.swap(kept);
+}
+}  // namespace
+
+FileDialog::FileDialog(IRuntime* runtime, ZELWidget* parent, const std::string& title)
+    : DialogBoxBase(runtime, parent, "FileDialog"), titleText(title) {}
+
+// The widgets are children of the page and go with it.
+FileDialog::~FileDialog() = default;
+
+ZELWidget* FileDialog::getRootWidget() { return framePanel; }
+
+void FileDialog::createParts() {
+    const int sw = screenWidth, sh = screenHeight;
+    ZELPage::setMainArg(0, 0, sw, sh, 2);
+    ZELPage::setMainStyle(0, 0x000000, 0xFFFFFF, 0, 255, 0, 0xC0C0C0, "");
+
+    titleLabel = new ZELLabel(mRuntime, this, "");
+    titleLabel->setMainArg(20, 6, 300, 30, titleText.empty() ? std::string("_L(\"文件选择\")") : titleText, 1, 0, 0);
+    titleLabel->setFonts(0xFFFFFF, textSize, kFileDialogFont, 0);
+    titleLabel->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0);
+    titleLabel->setFormatText(1, 4, 30);
+
+    framePanel = new ZELPanel(mRuntime, this, "");
+    framePanel->setMainArg(9, 53, sw - 18, sh - 63, 0);
+    framePanel->setMainStyle(10, 0x7C7C7C, 0xFFFFFF, 0, 255, 0, 0xC0C0C0, "");
+
+    storageChooser = new ZELDropdown(mRuntime, framePanel, "");
+    storageChooser->setMainArg(20, 20, 280, 44, "[]", 0, 8, nullptr, -1, false);
+    storageChooser->setSymbol("↓", false);
+    storageChooser->setFonts(0x000000, textSize, kFileDialogFont, false, 0xFFFFFF, textSize, kFileDialogFont, 0, 0);
+    storageChooser->setMainStyle(8, 0xFFFFFF, 0xFFFFFF, 0, 2, 0xC0C0C0, 0, 0);
+    ZELStyleHelper::attach(storageChooser, 0)->pad->setAll(11, 0);
+    storageChooser->setListSelectedStyle(0, 0x0066CC, 0xFFFFFF, 0, 0, 0);
+    storageChooser->onEventHandler(28, this, static_cast<LvEventHandler>(&FileDialog::wMDropdown1_vch_cb));
+
+    filePanel = new ZELPanel(mRuntime, framePanel, "");
+    filePanel->setMainArg(20, 90, sw - 60, sh - 183, 0);
+    filePanel->setMainStyle(10, 0xFFFFFF, 0xFFFFFF, 0, 255, 0, 0xC0C0C0, "");
+    const int inset = ((sw - 60) % 220) / 2;
+    ZELStyleHelper::attach(filePanel, 0)->pad->setLeft(inset, 0)->setTop(inset, 0);
+
+    confirmButton = new ZELButton(mRuntime, framePanel, "", 0);
+    confirmButton->setMainArg(340, 20, 100, 44, false);
+    for (bool pressed : {true, false}) {
+        if (pressed) {
+            confirmButton->setPressedArg("_L(\"确认\")", 0xFFFFFF, kFileDialogFont, 16, 0);
+            confirmButton->setPressedStyle(10, 255, 0x0066CC, 0x66CC66, 1, 0, 0xC8C8C8, 0, 0, "");
+        } else {
+            confirmButton->setReleasedArg("_L(\"确认\")", 0xFFFFFF, kFileDialogFont, 16, 0);
+            confirmButton->setReleasedStyle(10, 255, 0x0066CC, 0x66CC66, 1, 0, 0xC8C8C8, 0, 0, "");
+        }
+    }
+    confirmButton->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::onbtnOKClicked));
+    confirmButton->setButtonerCode(240);
+
+    cancelButton = new ZELButton(mRuntime, this, "cancel", 0);
+    cancelButton->setMainArg(sw - 110, 5, 90, 40, false);
+    cancelButton->setPressedArg("_L(\"取消\")", 0xFFFFFF, kFileDialogFont, 16, 0);
+    cancelButton->setPressedStyle(5, 255, 0xACACAC, 0xFFFFFF, 0, 0, 0x01A2B1, 0, 0, "");
+    cancelButton->setReleasedArg("_L(\"取消\")", 0xFFFFFF, kFileDialogFont, 16, 0);
+    cancelButton->setReleasedStyle(5, 255, 0x575757, 0xFFFFFF, 0, 0, 0x01A2B1, 0, 0, "");
+    cancelButton->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::onbtnCancelClicked));
+    cancelButton->setButtonerCode(241);
+
+    focusControls();
+}
+
+void FileDialog::focusControls() {
+}
+
+void FileDialog::onLoad() {
+    if (openCallback) openCallback();
+    std::vector<std::vector<KV_Str_Str>> rows(1);
+    util::KVUtil::push_back(rows[0], "id", ".");
+    util::KVUtil::push_back(rows[0], "name", ".");
+    std::string json;
+    util::Util::convertArrayToJson(rows, json);
+    storageChooser->setOptions(json, 0);
+    std::string start = storageChooser->getSelectedText();
+    atTop = 1;
+    history.clear();
+    showPath(start);
+}
+
+void FileDialog::styleTile(ZELButton* tile, bool chosen) {
+    const int bg = chosen ? 0xD7F2FF : 0xFFFFFF;
+    const int border = chosen ? 0x01A2B1 : 0xFFFFFF;
+    tile->setPressedStyle(5, 100, bg, 0xFFFFFF, 0, 2, border, 0, 0, "");
+    tile->setReleasedStyle(5, 100, bg, 0xFFFFFF, 0, 2, border, 0, 0, "");
+}
+
+void FileDialog::showPath(std::string& path) {
+    entryPaths.clear();
+    filePanel->clean();
+    dropControlBytes(path);
+    currentDir = path;
+
+    struct Item {
+        int kind;
+        std::string name;
+    };
+    std::vector<Item> items;
+    if (atTop == 0) items.push_back(Item{2, ".."});
+    std::vector<KV_Str_Str> entries;
+    if (util::FileUtil::getPathFile(path, entries))
+        for (const KV_Str_Str& e : entries)
+            items.push_back(Item{util::FileUtil::isPathOrFile(e.value + "/" + e.key), e.key});
+
+    focusControls();
+    ZELButton* first = nullptr;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        entryPaths[static_cast<int>(i)] = item.kind == 2 ? std::string("..") : currentDir + "/" + item.name;
+        auto* tile = new ZELButton(mRuntime, filePanel, "btn", 0);
+        if (!first) first = tile;
+        tile->setMainArg(10, 10, 203, 122, false);
+        styleTile(tile, false);
+        tile->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::dynamicButtonClicked));
+
+        auto* icon = new ZELLabel(mRuntime, tile, "");
+        icon->setMainArg(68, -20, 64, 48, "", 2, 0, 0);
+        static const struct {
+            int colour;
+            uint8_t symbol;
+        } kIcons[] = {{0x808000, 47}, {0xFF8000, 34}, {0xC0C0C0, 60}};
+        if (item.kind >= 0 && item.kind <= 2) {
+            ZELStyleHelper::attach(icon, 0)->text->setColor(kIcons[item.kind].colour, 0);
+            icon->setSymbol(kIcons[item.kind].symbol, 48);
+        }
+
+        auto* name = new ZELLabel(mRuntime, tile, "");
+        name->setMainArg(30, 30, 139, 30, item.name, 2, 0, 0);
+        name->setFonts(0x000000, textSize, kFileDialogFont, 0);
+        name->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0);
+        name->setFormatText(2, 4, 30);
+    }
+    (void)first;
+    filePanel->setLayout(ZELLayout::FlexLayout());
+    ZELLayout::setFlexFlow(filePanel, 4);
+    filePanel->refreshAll();
+}
+
+void FileDialog::dynamicButtonClicked(uint16_t, LvEvent event) {
+    ZELWidget* tile = event.currentTarget;
+    const int index = tile ? static_cast<int>(tile->getIndex()) : -1;
+    fileChosen = 0;
+    chosenPath.clear();
+    auto it = entryPaths.find(index);
+    if (it != entryPaths.end() && it->second != "..") {
+        const std::string path = it->second;
+        const int kind = util::FileUtil::isPathOrFile(path);
+        titleLabel->setText(path);
+        chosenPath = path;
+        if (kind == 1) {
+            // Opening a directory chooses nothing. The tile that was clicked
+            // goes with the old listing.
+            atTop = 0;
+            history.push_front(currentDir);
+            std::string next = path;
+            showPath(next);
+            return;
+        }
+    } else if (it != entryPaths.end()) {
+        titleLabel->setText("..");
+        // Nowhere to go back to (a special file at the top, or after the
+        // chooser emptied the history).
+        if (history.empty()) return;
+        std::string back = history.front();
+        history.pop_front();
+        if (history.empty()) atTop = 1;
+        showPath(back);
+        return;
+    }
+    fileChosen = 1;
+    const uint32_t count = filePanel->getChildCnt();
+    for (uint32_t j = 0; j < count; ++j)
+        if (auto* t = dynamic_cast<ZELButton*>(filePanel->getChildWidget(static_cast<int>(j))))
+            styleTile(t, static_cast<int>(j) == index);
+}
+
+void FileDialog::wMDropdown1_vch_cb(uint16_t, LvEvent) {
+    titleLabel->setText(storageChooser->getSelectedIndex() == 0 ? "_L(\"屏内存储\")" : "_L(\"U盘\")");
+    atTop = 1;
+    history.clear();
+}
+
+void FileDialog::onbtnOKClicked(uint16_t, LvEvent) {
+    if (fileChosen != 1) {
+        if (IDialog* box = mPageMgr ? mPageMgr->getMessageBox("_L(\"未选择文件\")", 0) : nullptr) box->show();
+        return;
+    }
+    beginAnswer();
+    LvEvent answer;
+    answer.code = 1;
+    answer.userData = const_cast<char*>(chosenPath.c_str());
+    doEventHandler(1, 0, answer);
+    if (okCallback) okCallback();
+    close();
+}
+
+void FileDialog::onbtnCancelClicked(uint16_t, LvEvent event) { answerCancel(event); }
+
+}  // namespace zel
