@@ -13,7 +13,7 @@ source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
 cd "$ROOT"
 
 ARM_PACKAGES=(gcc-arm-linux-gnueabihf libc6-dev-armhf-cross)
-if ! (ensure_packages "${ARM_PACKAGES[@]}"); then
+if ! (ensure_packages "${ARM_PACKAGES[@]}") || ! command -v arm-linux-gnueabihf-gcc >/dev/null; then
   echo "arm check: skipped, ${ARM_PACKAGES[*]} cannot be installed"
   exit 77
 fi

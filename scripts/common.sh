@@ -44,10 +44,13 @@ ZEL_PACKAGES=(
   # the HTTP client loads libcurl at run time (headers only at build time; the
   # system CA bundle verifies servers); its tests make a TLS server with openssl
   libcurl4 libcurl4-openssl-dev ca-certificates openssl
+  # the 32-bit ARM compile check of the board library (scripts/arm-check.sh)
+  gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
 )
 
 # ensure_packages [PACKAGE...]: installs what is missing of the packages
-# given (none given: ZEL_PACKAGES).
+# given (none given: ZEL_PACKAGES); every package the project uses is in
+# ZEL_PACKAGES, a subset may be asked for.
 ensure_packages() {
   local missing=() wanted=("$@")
   ((${#wanted[@]})) || wanted=("${ZEL_PACKAGES[@]}")
