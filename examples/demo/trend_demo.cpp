@@ -5,6 +5,7 @@
 #include "base/AppRuntime.h"
 #include "base/IVarManager.h"
 #include "core/LvEvent.h"
+#include "type/TTable.h"
 #include "widgets/ZELRealTrend.h"
 #include "widgets/ZELTimer.h"
 

@@ -27,6 +27,7 @@ void ConfirmDialog::createParts() {
     cancelButton_ = makeButton(root_, "", w / 2 + 5, (2 * h) / 3 + 5, w / 2 - 5, h / 3 - 5, "_L(\"取消\")", 0x01A2B1,
                                241, static_cast<LvEventHandler>(&ConfirmDialog::onbtnCancelClicked));
     label_->setText(text_);
+    focusParts({okButton_, cancelButton_}, okButton_);
 }
 
 void ConfirmDialog::onbtnOKClicked(uint16_t, LvEvent event) { answerOK(event); }

@@ -5,6 +5,7 @@
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
@@ -13,8 +14,6 @@
 namespace zel {
 
 namespace {
-const char* const kDialogFontFamily = "文泉驿微米黑";
-
 struct DialogSizeRow {
     int w, h;
     const char* fonts;
@@ -184,6 +183,15 @@ void DialogBoxBase::answerCancel(LvEvent event) {
     close();
 }
 
+const char* DialogBoxBase::kDialogFontFamily() { return "文泉驿微米黑"; }
+
+void DialogBoxBase::focusParts(std::initializer_list<ZELWidget*> parts, ZELWidget* focused) {
+    util::ENCODER::clearObjects();
+    for (ZELWidget* w : parts)
+        if (w) util::ENCODER::addObject(w, nullptr);
+    util::ENCODER::focusObject(focused);
+}
+
 int DialogBoxBase::fontSize(size_t entry) const { return entry < fontSizes.size() ? fontSizes[entry] : 0; }
 
 ZELPanel* DialogBoxBase::makeFrame() {
@@ -199,7 +207,7 @@ ZELLabel* DialogBoxBase::makeLabel(ZELWidget* parent, int x, int y, int w, int h
                                    int fontSize, int borderColour) {
     auto* label = new ZELLabel(mRuntime, parent, "");
     label->setMainArg(x, y, w, h, text, 2, 0, 0);
-    label->setFonts(0x000000, fontSize, kDialogFontFamily, 0);
+    label->setFonts(0x000000, fontSize, kDialogFontFamily(), 0);
     label->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, borderColour, 0);
     label->setFormatText(2, 0, 30);
     return label;
@@ -211,9 +219,9 @@ ZELButton* DialogBoxBase::makeButton(ZELWidget* parent, const std::string& id, i
     const int size = fontSize(2);
     auto* button = new ZELButton(mRuntime, parent, id, 0);
     button->setMainArg(x, y, w, h, true);
-    button->setPressedArg(text, 0x000000, kDialogFontFamily, size, 0);
+    button->setPressedArg(text, 0x000000, kDialogFontFamily(), size, 0);
     button->setPressedStyle(10, 255, 0xFFFFFF, 0xFFFFFF, 0, 0, borderColour, 0, 0, "");
-    button->setReleasedArg(text, 0x0000FF, kDialogFontFamily, size, 0);
+    button->setReleasedArg(text, 0x0000FF, kDialogFontFamily(), size, 0);
     button->setReleasedStyle(10, 255, 0xFFFFFF, 0xFFFFFF, 0, 0, borderColour, 0, 0, "");
     button->setButtonerCode(code);
     button->ZELWidget::onEventHandler(7, this, handler);

@@ -6,6 +6,7 @@
 // deletes itself when it closes. User-interface thread only.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ protected:
     // Derived dialogs name themselves.
     DialogBoxBase(IRuntime* runtime, ZELWidget* parent, const std::string& id);
 
+    // The font family of every dialog text.
+    static const char* kDialogFontFamily();
+    // The encoder group holds `parts` alone, in order, and `focused` has the
+    // focus (null: nothing focused).
+    static void focusParts(std::initializer_list<ZELWidget*> parts, ZELWidget* focused);
     // `fontSizes[entry]`: 0 title or main text, 1 message, 2 buttons.
     int fontSize(size_t entry) const;
 

@@ -6,6 +6,7 @@
 #include "util/FileUtil.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
+#include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELLabel.h"
@@ -16,8 +17,6 @@
 namespace zel {
 
 namespace {
-const char* const kFileDialogFont = "文泉驿微米黑";
-
 // Only the ASCII control bytes go: UTF-8 names must stay openable.
 void dropControlBytes(std::string& path) {
     std::string kept;
@@ -45,7 +44,7 @@ void FileDialog::createParts() {
 
     titleLabel = new ZELLabel(mRuntime, this, "");
     titleLabel->setMainArg(20, 6, 300, 30, titleText.empty() ? std::string("_L(\"文件选择\")") : titleText, 1, 0, 0);
-    titleLabel->setFonts(0xFFFFFF, textSize, kFileDialogFont, 0);
+    titleLabel->setFonts(0xFFFFFF, textSize, kDialogFontFamily(), 0);
     titleLabel->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0);
     titleLabel->setFormatText(1, 4, 30);
 
@@ -56,7 +55,8 @@ void FileDialog::createParts() {
     storageChooser = new ZELDropdown(mRuntime, framePanel, "");
     storageChooser->setMainArg(20, 20, 280, 44, "[]", 0, 8, nullptr, -1, false);
     storageChooser->setSymbol("↓", false);
-    storageChooser->setFonts(0x000000, textSize, kFileDialogFont, false, 0xFFFFFF, textSize, kFileDialogFont, 0, 0);
+    storageChooser->setFonts(0x000000, textSize, kDialogFontFamily(), false, 0xFFFFFF, textSize, kDialogFontFamily(),
+                             0, 0);
     storageChooser->setMainStyle(8, 0xFFFFFF, 0xFFFFFF, 0, 2, 0xC0C0C0, 0, 0);
     ZELStyleHelper::attach(storageChooser, 0)->pad->setAll(11, 0);
     storageChooser->setListSelectedStyle(0, 0x0066CC, 0xFFFFFF, 0, 0, 0);
@@ -70,23 +70,18 @@ void FileDialog::createParts() {
 
     confirmButton = new ZELButton(mRuntime, framePanel, "", 0);
     confirmButton->setMainArg(340, 20, 100, 44, false);
-    for (bool pressed : {true, false}) {
-        if (pressed) {
-            confirmButton->setPressedArg("_L(\"确认\")", 0xFFFFFF, kFileDialogFont, 16, 0);
-            confirmButton->setPressedStyle(10, 255, 0x0066CC, 0x66CC66, 1, 0, 0xC8C8C8, 0, 0, "");
-        } else {
-            confirmButton->setReleasedArg("_L(\"确认\")", 0xFFFFFF, kFileDialogFont, 16, 0);
-            confirmButton->setReleasedStyle(10, 255, 0x0066CC, 0x66CC66, 1, 0, 0xC8C8C8, 0, 0, "");
-        }
-    }
+    confirmButton->setPressedArg("_L(\"确认\")", 0xFFFFFF, kDialogFontFamily(), 16, 0);
+    confirmButton->setPressedStyle(10, 255, 0x0066CC, 0x66CC66, 1, 0, 0xC8C8C8, 0, 0, "");
+    confirmButton->setReleasedArg("_L(\"确认\")", 0xFFFFFF, kDialogFontFamily(), 16, 0);
+    confirmButton->setReleasedStyle(10, 255, 0x0066CC, 0x66CC66, 1, 0, 0xC8C8C8, 0, 0, "");
     confirmButton->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::onbtnOKClicked));
     confirmButton->setButtonerCode(240);
 
     cancelButton = new ZELButton(mRuntime, this, "cancel", 0);
     cancelButton->setMainArg(sw - 110, 5, 90, 40, false);
-    cancelButton->setPressedArg("_L(\"取消\")", 0xFFFFFF, kFileDialogFont, 16, 0);
+    cancelButton->setPressedArg("_L(\"取消\")", 0xFFFFFF, kDialogFontFamily(), 16, 0);
     cancelButton->setPressedStyle(5, 255, 0xACACAC, 0xFFFFFF, 0, 0, 0x01A2B1, 0, 0, "");
-    cancelButton->setReleasedArg("_L(\"取消\")", 0xFFFFFF, kFileDialogFont, 16, 0);
+    cancelButton->setReleasedArg("_L(\"取消\")", 0xFFFFFF, kDialogFontFamily(), 16, 0);
     cancelButton->setReleasedStyle(5, 255, 0x575757, 0xFFFFFF, 0, 0, 0x01A2B1, 0, 0, "");
     cancelButton->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::onbtnCancelClicked));
     cancelButton->setButtonerCode(241);
@@ -94,8 +89,7 @@ void FileDialog::createParts() {
     focusControls();
 }
 
-void FileDialog::focusControls() {
-}
+void FileDialog::focusControls() { focusParts({cancelButton, storageChooser, confirmButton}, cancelButton); }
 
 void FileDialog::onLoad() {
     if (openCallback) openCallback();
@@ -145,6 +139,7 @@ void FileDialog::showPath(std::string& path) {
         tile->setMainArg(10, 10, 203, 122, false);
         styleTile(tile, false);
         tile->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::dynamicButtonClicked));
+        util::ENCODER::addObject(tile, nullptr);
 
         auto* icon = new ZELLabel(mRuntime, tile, "");
         icon->setMainArg(68, -20, 64, 48, "", 2, 0, 0);
@@ -159,11 +154,11 @@ void FileDialog::showPath(std::string& path) {
 
         auto* name = new ZELLabel(mRuntime, tile, "");
         name->setMainArg(30, 30, 139, 30, item.name, 2, 0, 0);
-        name->setFonts(0x000000, textSize, kFileDialogFont, 0);
+        name->setFonts(0x000000, textSize, kDialogFontFamily(), 0);
         name->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0);
         name->setFormatText(2, 4, 30);
     }
-    (void)first;
+    util::ENCODER::focusObject(first);
     filePanel->setLayout(ZELLayout::FlexLayout());
     ZELLayout::setFlexFlow(filePanel, 4);
     filePanel->refreshAll();

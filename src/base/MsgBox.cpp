@@ -26,6 +26,7 @@ void MsgBox::createParts() {
                               static_cast<LvEventHandler>(&MsgBox::onbtnOKClicked));
     label_->setText(text_);
     if (kind_ == 1) label_->getStyle()->text->setColor(0xFF0000, 0);
+    focusParts({closeButton_}, closeButton_);
 }
 
 void MsgBox::onbtnOKClicked(uint16_t, LvEvent event) { answerOK(event); }

@@ -15,6 +15,7 @@
 #include "base/ConfirmDialog.h"
 #include "base/Constants.h"
 #include "base/FileDialog.h"
+#include "base/InputDialog.h"
 #include "base/MsgBox.h"
 #include "base/ProgressDialog.h"
 #include "base/ScreenSaverCalHelper.h"
@@ -405,6 +406,7 @@ IDialog* PageMgrBase::getConfirmBox(const std::string& text) {
 
 IDialog* PageMgrBase::getInputBox(const std::string& prompt, const std::string& text) {
     assertUiThread("getInputBox");
+    if (canShowDialogs()) return new InputDialog(runtime_, nullptr, prompt, text);
     return d_->nullDialogs->getInputBox(prompt, text);
 }
 

@@ -13,13 +13,19 @@
 #include "base/ConfirmDialog.h"
 #include "base/DialogBoxBase.h"
 #include "base/IVarManager.h"
+#include "base/InputDialog.h"
 #include "base/IVariable.h"
 #include "base/MsgBox.h"
 #include "base/internal/Wiring.h"
+#include "zel_board_input.h"
 #include "support/TestSupport.h"
+#include "util/KVUtil.h"
+#include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
+#include "widgets/ZELTextArea.h"
 
 using namespace zel_test;
 using zel::ConfirmDialog;
@@ -57,6 +63,7 @@ public:
 
 class Dialogs : public WidgetTest {
 protected:
+    explicit Dialogs(lv_coord_t w = 800, lv_coord_t h = 480) : WidgetTest(w, h) {}
     void TearDown() override {
         Wiring::setScreenSize(800, 480);
         WidgetTest::TearDown();
@@ -367,4 +374,111 @@ TEST_F(Dialogs, TheWidgetBaseConfirmRequestUsesTheConfirmDialog) {
     EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), before) << "the box went with its widget";
     pointer().click(kOk.x, kOk.y);
     pump();
+}
+
+namespace {
+class Texts : public zel::ZelObject {
+public:
+    void got(uint16_t key, LvEvent e) {
+        seen.push_back(std::to_string(key) + ":" + std::to_string(e.code) + ":" +
+                       (e.userData ? static_cast<const char*>(e.userData) : "(null)"));
+        nullFields = nullFields && !e.target && !e.currentTarget && !e.param && e.flags == 0;
+    }
+    std::vector<std::string> seen;
+    bool nullFields = true;
+};
+}  // namespace
+
+// On the kit's real ./data/default.db.
+TEST_F(Dialogs, InputDialogStoresAndHandsOnTheText) {
+    struct Row {
+        std::string initial;
+        lv_point_t button;
+        std::string stored;  // "InputDialogString" afterwards
+        std::vector<std::string> seen;
+    };
+    const Row rows[] = {
+        {"b", kOk, "b", {"1:1:b"}},
+        {"it's \"数据\" 报表", kOk, "it's \"数据\" 报表", {"1:1:it's \"数据\" 报表"}},
+        {"", kOk, "", {"1:1:"}},
+        {"dropped", kCancel, "before", {"0:7:(null)"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.initial);
+        zel::util::KVUtil::setVal("InputDialogString", "before");
+        Texts texts;
+        int ok = 0;
+        auto* box = new zel::InputDialog(kitRuntime(), nullptr, "a", r.initial);
+        box->onEventHandler(1, &texts, static_cast<zel::LvEventHandler>(&Texts::got))
+            ->onEventHandler(0, &texts, static_cast<zel::LvEventHandler>(&Texts::got))
+            ->onOK([&] { ++ok; });
+        box->show();
+        EXPECT_EQ(box->getId(), "InputDialog");
+        zel::ZELWidget* root = box->getRootWidget();
+        ASSERT_EQ(root->getChildCnt(), 4u);
+        EXPECT_EQ(static_cast<zel::ZELLabel*>(root->getChildWidget(0))->getText(), "a");
+        auto* field = static_cast<zel::ZELTextArea*>(root->getChildWidget(1));
+        EXPECT_EQ(field->getText(), r.initial);
+        lv_obj_t* label = root->getChildWidget(0)->getObj();
+        EXPECT_LT(lv_obj_get_y(label), lv_obj_get_y(field->getObj())) << "the prompt is above the field";
+        EXPECT_EQ(root->getChildWidget(2)->getId(), "btnOK");
+        EXPECT_EQ(root->getChildWidget(3)->getId(), "btnCancel");
+        pointer().click(r.button.x, r.button.y);
+        EXPECT_EQ(zel::util::KVUtil::getVal("InputDialogString", "(none)"), r.stored);
+        EXPECT_EQ(texts.seen, r.seen);
+        if (r.button.x == kOk.x) {
+            EXPECT_TRUE(texts.nullFields);
+        }
+        EXPECT_EQ(ok, r.button.x == kOk.x ? 1 : 0);
+    }
+}
+
+namespace {
+// On the simulated board, whose input makes the global focus group.
+class DialogFocus : public Dialogs {
+protected:
+    DialogFocus() : Dialogs(0, 0) {}
+    void SetUp() override {
+        Dialogs::SetUp();
+        zel_simboard_init(800, 480, 0);
+        zel::util::ENCODER::enabled = true;
+    }
+    void TearDown() override {
+        zel::util::ENCODER::enabled = false;
+        kit().dropDevices();
+        zel_simboard_deinit();
+        Dialogs::TearDown();
+    }
+};
+}  // namespace
+
+// Encoder navigation: a box takes the group for its own parts with the
+// right one focused; once it has gone, the page beneath has its widgets
+// back.
+TEST_F(DialogFocus, TheBoxHoldsTheEncoderGroupWhileOpen) {
+    auto* page = new zel::ZELPage(kitRuntime(), nullptr, "beneath", "");
+    page->setMainArg(0, 0, 800, 480, 0);
+    auto* w = new zel::ZELButton(kitRuntime(), page, "w", 0);
+    w->setMainArg(10, 10, 100, 40, false);
+    zel::util::ENCODER::addObject(w, page);
+    zel::util::ENCODER::focusObject(w);
+    ASSERT_EQ(zel::util::ENCODER::getFocused(), w);
+
+    auto* msg = new MsgBox(kitRuntime(), nullptr, "m", 0);
+    auto* confirm = new ConfirmDialog(kitRuntime(), nullptr, "?");
+    auto* input = new zel::InputDialog(kitRuntime(), nullptr, "p", "t");
+    struct Row {
+        zel::DialogBoxBase* box;
+        int focused;  // child of the root panel
+        lv_point_t close;
+    };
+    for (const Row& r : {Row{msg, 1, kClose}, Row{confirm, 1, kCancel}, Row{input, 1, kCancel}}) {
+        SCOPED_TRACE(r.box->getId());
+        r.box->show();
+        EXPECT_EQ(zel::util::ENCODER::getFocused(), r.box->getRootWidget()->getChildWidget(r.focused));
+        pointer().click(r.close.x, r.close.y);
+        EXPECT_EQ(zel::util::ENCODER::getFocused(), w);
+        EXPECT_EQ(lv_obj_get_group(w->getObj()), get_global_group());
+    }
+    delete page;
 }
