@@ -15,7 +15,7 @@ namespace {
 
 const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class FreeTypeFonts : public WidgetTest {};
+class KitFreeTypeFonts : public WidgetTest {};
 
 // The dark pixels of "Hg" drawn in black in `font` on a white screen.
 int inkOf(const void* font) {
@@ -35,7 +35,7 @@ int inkOf(const void* font) {
     return ink;
 }
 
-// The same in every test: a named FreeType font and the application's
+// The same in every layer: a named FreeType font and the application's
 // default font draw text.
 void drawWithFreeTypeFonts() {
     auto* fonts = dynamic_cast<zel::FntMgrBase*>(kitRuntime()->getIFntMgr());
@@ -51,8 +51,12 @@ void drawWithFreeTypeFonts() {
 
 }  // namespace
 
-TEST_F(FreeTypeFonts, ATestDrawsWithFreeTypeFonts) { drawWithFreeTypeFonts(); }
-
-// Under the address sanitizer a font kept from the first test's layer would
-// be read after it was freed.
-TEST_F(FreeTypeFonts, ALaterTestGetsFontsOfItsOwnLayer) { drawWithFreeTypeFonts(); }
+// Under the address sanitizer a font kept from the first layer would be read
+// after it was freed.
+TEST_F(KitFreeTypeFonts, EachTestsLayerGetsFontsOfItsOwn) {
+    drawWithFreeTypeFonts();
+    // What happens between two tests: this layer shuts down, the next comes up.
+    TearDown();
+    SetUp();
+    drawWithFreeTypeFonts();
+}

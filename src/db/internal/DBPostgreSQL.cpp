@@ -182,14 +182,14 @@ void DBPostgreSQL::query(std::string sql, zel::data::TTable* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!readyForQuery(out, "DBPostgreSQL::query")) return;
     Result res;
-    const bool rows = withSessionRetry([&] {
+    const bool gotRows = withSessionRetry([&] {
         res.reset(dl_PQexec(db, sql.c_str()));
         errCode = dl_PQresultStatus(res.get());
         if (errCode == PGRES_TUPLES_OK) return true;
         errMsg = dl_PQerrorMessage(db);
         return false;
     });
-    if (!rows) throw zel::Error(errCode);
+    if (!gotRows) throw zel::Error(errCode);
     errMsg = "SUCCESS";
     const int fields = dl_PQnfields(res.get());
     const int rows = dl_PQntuples(res.get());
