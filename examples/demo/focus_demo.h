@@ -6,3 +6,7 @@
 // button points and prints what happened; everything is switched off and
 // removed again afterwards.
 void showFocusNavigation();
+
+// A label whose text follows a level by thresholds and whose x moves with
+// it, and a flashing label; prints what they show.
+void showWidgetHelpers();

@@ -745,6 +745,7 @@ public:
         showRealTrend(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
+        showWidgetHelpers();
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;

@@ -288,15 +288,23 @@ void ZELButton::setState(const std::string& value) {
         auto ops = priv()->helperOps.find(HelperKind::Visible);
         if (ops != priv()->helperOps.end() && ops->second.refresh) ops->second.refresh(helper);
     }
-    bi_->image = entry->value;
+    showImageAndTitle(*entry);
+    getStyle()->pad->setTop(0, 0);
+}
+
+void ZELButton::showImageAndTitle(const KV_Str_Str& entry) {
+    bi_->image = entry.value;
     if (util::FileUtil::fileExists(bi_->image)) {
         // The styles keep the pointer: a copy that changes only with them.
         shownImage_ = bi_->image;
         getStyle()->bg->setImgSrc(shownImage_.c_str(), 0);
         getStyle()->bg->setImgSrc(shownImage_.c_str(), kBtnPressed);
     }
-    if (bi_->stateLabel) bi_->stateLabel->setText(entry->key);
-    getStyle()->pad->setTop(0, 0);
+    if (bi_->stateLabel) bi_->stateLabel->setText(entry.key);
+}
+
+void ZELButton::showEntry(size_t index) {
+    if (index < bi_->states.size()) showImageAndTitle(bi_->states.at(index).second);
 }
 
 void ZELButton::switchNextState() {

@@ -86,6 +86,10 @@ public:
     void setState(const std::string& value);
     // The entry after the current state's, wrapping.
     void switchNextState();
+    // The image (default and pressed backgrounds, when the file exists) and
+    // the state label's title of the table entry at `index`, without making
+    // it the current state (a flashing button steps through its entries).
+    void showEntry(size_t index);
     // Translated; kinds 1-3 show it in the state label.
     ZELButton* setText(const std::string& text);
 
@@ -121,6 +125,7 @@ private:
     void replay();
     // Vertical centring of the own text (kind 0).
     void centreText();
+    void showImageAndTitle(const KV_Str_Str& entry);
     void applyStyle(int selector, int radius, int bgOpa, int bgColour, int gradColour, int gradDir,
                     int borderWidth, int borderColour, int shadowWidth, int shadowColour, const std::string& image);
     void applyArg(int selector, const std::string& title, int textColour, const std::string& font, int fontSize,

@@ -704,8 +704,10 @@ void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
                 lv_obj_clear_flag(ime, LV_OBJ_FLAG_HIDDEN);
                 lv_obj_move_foreground(ime);
             }
-            if (device == LV_INDEV_TYPE_ENCODER) {}  // WAIT-W9 util::ENCODER::addIme();
+            // Attached before the keys join the group: the focus moving to
+            // them must not defocus the field.
             zel_ime_set_ta(o);
+            if (device == LV_INDEV_TYPE_ENCODER) util::ENCODER::addIme();
             zel_ime_set_mode(mode);
             in_->valueText = lv_textarea_get_text(o);
             in_->editFlags |= kTaEditing;

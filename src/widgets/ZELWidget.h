@@ -134,6 +134,13 @@ public:
     // has one of that kind already (the first stays in charge).
     int opVisibleObj(IVariable* v, const std::string& settings);
     int opEnableObj(IVariable* v, const std::string& settings);
+    // A flicker helper (kind 2, WidgetFlickHelper), started: 0, or -1 when
+    // the widget has one already.
+    int opFlickObj(IVariable* v, const std::string& settings);
+    // One animation binding of kind "t" (0-6, WidgetAnimleHelper) on the
+    // widget's one animation helper (kind 0, made on first use): 0; -1
+    // without a variable (WARN line) or a valid "t".
+    int opAnimObj(IVariable* v, const std::string& settings);
     ZELWidget* authorize(bool on);
     bool isAuthorized() const;
     ZELWidget* setButtonerCode(uint8_t code);

@@ -99,10 +99,13 @@ TEST(ProgressWorker, Edges) {
         std::atomic<int> others{0};
         ZELProgressWorker* w = nullptr;
         ZELProgressWorker* empty = nullptr;
+        std::weak_ptr<int> wJob;
         Steps s;
         s.add([&] {
             w = new ZELProgressWorker(app, nullptr, "", -3);
-            w->invoke(gate.job());
+            auto sentinel = std::make_shared<int>(0);
+            wJob = sentinel;
+            w->invoke([&gate, sentinel] { gate.job()(); });
             CHILD_CHECK_EQ(w->start(), 1);
             CHILD_CHECK_EQ(w->start(), 1);  // a second start opens nothing
             const std::vector<ProgressDialog*> boxes = openBoxes();
@@ -154,6 +157,8 @@ TEST(ProgressWorker, Edges) {
             delete empty;
             return true;
         });
+        // The application has deleted the first job too (its thread ended).
+        s.add([&] { return wJob.expired(); });
         quitWhen(app, [&] { return s.run(); });
         app->init();
         CHILD_CHECK(openBoxes().empty());
@@ -304,10 +309,13 @@ TEST(ProgressWorker, DeletedWhileItsBoxIsOpen) {
         ZELProgressWorker* self = nullptr;
         int answers = 0;
         bool selfDeleted = false;
+        std::weak_ptr<int> plainJob;
         Steps s;
         s.add([&] {
             plain = new ZELProgressWorker(app, nullptr, "", 1);
-            plain->invoke(gate.job())->start();
+            auto sentinel = std::make_shared<int>(0);
+            plainJob = sentinel;
+            plain->invoke([&gate, sentinel] { gate.job()(); })->start();
             std::vector<ProgressDialog*> boxes = openBoxes();
             CHILD_CHECK_EQ(boxes.size(), 1u);
             for (ProgressDialog* b : boxes) b->onOK([&] { ++answers; })->onCancel([&] { ++answers; });
@@ -331,6 +339,8 @@ TEST(ProgressWorker, DeletedWhileItsBoxIsOpen) {
             gate.open = true;
             return true;
         });
+        // The application deletes that job once it has ended.
+        s.add([&] { return plainJob.expired(); });
         quitWhen(app, [&] { return s.run(); });
         app->init();
         CHILD_CHECK_EQ(answers, 0);

@@ -323,9 +323,19 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes) {
 TEST_F(WidgetBaseII, ASnapshotIsWrittenAtTheObjectsSizeOrNotAtAll) {
     TestWidget w(nullptr, "w");
     w.setSize(200, 100);
+    lv_obj_set_style_bg_color(w.getObj(), lv_color_hex(0xC02030), 0);
+    lv_obj_set_style_bg_opa(w.getObj(), LV_OPA_COVER, 0);
     lv_obj_update_layout(w.getObj());
     ASSERT_TRUE(w.snapshotToPng("shot.png", false));
     EXPECT_EQ(pngSize(readFile("shot.png")), std::make_pair(200u, 100u));
+    // The file holds the object's own pixels: the same as a picture of it
+    // taken here, whose middle is the widget's colour.
+    lv_img_dsc_t* snap = lv_snapshot_take(w.getObj(), LV_IMG_CF_TRUE_COLOR_ALPHA);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(snap->data)[50 * 200 + 100], 0xFFC02030u);
+    ASSERT_TRUE(save_png("ref.png", snap->data, snap->header.w, snap->header.h, false));
+    lv_snapshot_free(snap);
+    EXPECT_EQ(readFile("shot.png"), readFile("ref.png"));
 
     TestWidget empty(nullptr, "empty");
     empty.setSize(0, 0);

@@ -352,6 +352,9 @@ namespace draw {
 void premultiply(const uint32_t* src, uint32_t* dst, size_t n);
 void unpremultiply(const uint32_t* src, uint32_t* dst, size_t n);
 }  // namespace draw
+// Draws obj and its subtree into ctx as a refresh does (its draw events, its
+// zoom and turn), within `clip` (screen coordinates); nothing when hidden.
+void drawSubtree(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip);
 // The base class's drawing, extra draw size and cover check (its event
 // handler passes those events on here).
 void objDrawEvent(lv_event_t* e);

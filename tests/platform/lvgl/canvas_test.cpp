@@ -1,4 +1,4 @@
-// The canvas's buffer side, the QR-code object and the snapshot stub.
+// The canvas's buffer side, the QR-code object and snapshot sizes.
 #include "LvTestKit.h"
 
 #include <qrcodegen.h>
@@ -209,7 +209,7 @@ TEST_F(QrCode, TheWidgetsResizePathAndFailures) {
 
 class Snapshot : public LvKitTest {};
 
-TEST_F(Snapshot, StubImagesOfTheObjectsSize) {
+TEST_F(Snapshot, ImagesOfTheObjectsSize) {
     lv_obj_t* o = lv_obj_create(lv_scr_act());
     lv_obj_set_size(o, 200, 100);
     lv_img_dsc_t* snap = lv_snapshot_take(o, LV_IMG_CF_TRUE_COLOR_ALPHA);
@@ -218,9 +218,6 @@ TEST_F(Snapshot, StubImagesOfTheObjectsSize) {
     EXPECT_EQ(snap->header.w, 200u);
     EXPECT_EQ(snap->header.h, 100u);
     EXPECT_EQ(snap->data_size, 80000u);
-    bool allZero = true;
-    for (uint32_t k = 0; k < snap->data_size; ++k) allZero &= snap->data[k] == 0;
-    EXPECT_TRUE(allZero);
     lv_snapshot_free(snap);
     lv_snapshot_free(nullptr);
 

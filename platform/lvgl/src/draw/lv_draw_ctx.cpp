@@ -3,13 +3,13 @@
 
 namespace zel::lv::draw {
 
-Canvas::Canvas(uint32_t* px, const lv_area_t& area) {
+Canvas::Canvas(uint32_t* px, const lv_area_t& area, cairo_format_t format) {
     const int w = areaWidth(area), h = areaHeight(area);
     if (px == nullptr || w <= 0 || h <= 0) return;
-    // ARGB32's stride is 4 bytes a pixel with no padding: the compact
-    // buffer's own.
+    // ARGB32's (and RGB24's) stride is 4 bytes a pixel with no padding: the
+    // compact buffer's own.
     ctx_.surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px), format, w, h, w * 4);
     if (cairo_surface_status(ctx_.surface) != CAIRO_STATUS_SUCCESS) {
         ZEL_LV_LOG_ERROR("%s", "cannot make a drawing surface over the buffer");
         cairo_surface_destroy(ctx_.surface);

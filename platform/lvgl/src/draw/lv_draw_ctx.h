@@ -31,7 +31,7 @@ namespace zel::lv::draw {
 // drawing uses screen coordinates. Released by the destructor.
 class Canvas {
 public:
-    Canvas(uint32_t* px, const lv_area_t& area);
+    Canvas(uint32_t* px, const lv_area_t& area, cairo_format_t format = CAIRO_FORMAT_ARGB32);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

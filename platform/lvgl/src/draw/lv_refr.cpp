@@ -357,6 +357,8 @@ void refrDeinit() {
     g_flushWaitMs = 1000;
 }
 
+void drawSubtree(lv_obj_t* obj, lv_draw_ctx_t* ctx, const lv_area_t& clip) { drawObj(obj, ctx, clip); }
+
 std::vector<lv_area_t> dirtyAreas(const lv_disp_t* d) { return d ? d->inv_areas : std::vector<lv_area_t>{}; }
 void setCoverCheck(bool on) { g_coverCheck = on; }
 void setFlushWaitMs(uint32_t ms) { g_flushWaitMs = ms; }

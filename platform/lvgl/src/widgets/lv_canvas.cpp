@@ -161,31 +161,4 @@ lv_img_dsc_t* lv_canvas_get_img(lv_obj_t* canvas) {
     return c ? &c->dsc : nullptr;
 }
 
-// Drawing into the buffer comes with the renderer; until then these accept
-// their arguments and leave the pixels alone.
-void lv_canvas_transform(lv_obj_t* canvas, lv_img_dsc_t* img, int16_t, uint16_t, lv_coord_t, lv_coord_t, int32_t,
-                         int32_t, bool) {
-    (void)canvas;
-    (void)img;
-}
-void lv_canvas_blur_hor(lv_obj_t* canvas, const lv_area_t*, uint16_t) { (void)canvas; }
-void lv_canvas_blur_ver(lv_obj_t* canvas, const lv_area_t*, uint16_t) { (void)canvas; }
-void lv_canvas_draw_rect(lv_obj_t* canvas, lv_coord_t, lv_coord_t, lv_coord_t, lv_coord_t, const lv_draw_rect_dsc_t*) {
-    (void)canvas;
-}
-void lv_canvas_draw_text(lv_obj_t* canvas, lv_coord_t, lv_coord_t, lv_coord_t, lv_draw_label_dsc_t*, const char*) {
-    (void)canvas;
-}
-void lv_canvas_draw_img(lv_obj_t* canvas, lv_coord_t, lv_coord_t, const void*, const lv_draw_img_dsc_t*) {
-    (void)canvas;
-}
-void lv_canvas_draw_line(lv_obj_t* canvas, const lv_point_t[], uint32_t, const lv_draw_line_dsc_t*) { (void)canvas; }
-void lv_canvas_draw_polygon(lv_obj_t* canvas, const lv_point_t[], uint32_t, const lv_draw_rect_dsc_t*) {
-    (void)canvas;
-}
-void lv_canvas_draw_arc(lv_obj_t* canvas, lv_coord_t, lv_coord_t, lv_coord_t, int32_t, int32_t,
-                        const lv_draw_arc_dsc_t*) {
-    (void)canvas;
-}
-
 }  // extern "C"
