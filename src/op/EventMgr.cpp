@@ -86,7 +86,11 @@ struct AlarmTxn {
 AlarmTxn g_txn;
 std::atomic<ZelLooper*> g_alarmLooper{nullptr};
 
+// Set on the refresher's own thread, which is never the alarm thread.
+thread_local bool t_refresherThread = false;
+
 bool onAlarmThread() {
+    if (t_refresherThread) return false;
     ZelLooper* owner = g_alarmLooper.load();
     return !owner || owner == ZelLooper::currentLooper();
 }
@@ -149,6 +153,7 @@ public:
 LogView g_logView;
 
 void refresherLoop(EventMgr* mgr) {
+    t_refresherThread = true;
     Refresher& r = refresher();
     while (r.waiter.wait(kRefresherPeriod) != internal::StopWaiter::kStopped) internal::refresherPass(mgr);
     std::lock_guard<std::mutex> lk(r.m);

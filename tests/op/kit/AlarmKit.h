@@ -59,8 +59,11 @@ protected:
             std::lock_guard<std::mutex> lk(waveMtx());
             waveCalls().clear();
         }
-        previousHooks_ = zel::misc::internal::installHardwareHooks(
-            zel::misc::internal::HardwareHooks{nullptr, &recordPlay, &recordPause, nullptr, nullptr});
+        // Null fields keep their defaults.
+        zel::misc::internal::HardwareHooks hooks{};
+        hooks.playWave = &recordPlay;
+        hooks.pauseWave = &recordPause;
+        previousHooks_ = zel::misc::internal::installHardwareHooks(hooks);
         def_ = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
         ASSERT_NE(def_, nullptr);
         // The system tables (S_CFG holds the storage mode).
