@@ -453,12 +453,4 @@ void ZELTable::enableDrag() {
     }
 }
 
-// ------------------------------------------------------------------ layer callbacks (looks and touch)
-
-void ZELTable::lvDraw_tablerow_event_cb1(lv_event_t*) {}
-
-void ZELTable::lvTable_body_released(lv_event_t*) {}
-
-void ZELTable::lvTable_body_pressed(lv_event_t*) {}
-
 }  // namespace zel

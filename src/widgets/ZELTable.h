@@ -11,6 +11,7 @@
 // User-interface thread only (the refill holds a sampling task's live-table
 // lock while it reads the task's table).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,12 @@ public:
         std::map<uint32_t, uint8_t> cellAlign;  // absent: 2, centred
         std::map<uint32_t, bool> noDoubleClick;
         IVariable* language = nullptr;  // "$language", followed
+        // What the sources and the recipe editor plug into the looks and the
+        // taps: the alarm colouring of a body cell, the acknowledgement of a
+        // tap (true: a double tap) and the cell editor of a recipe row.
+        std::function<void(lv_obj_draw_part_dsc_t* dsc, int row, int col)> alarmColouring;
+        std::function<void(bool doubleTap)> acknowledge;
+        std::function<void(int row, int col)> editCell;
     };
 
     // The key of a cell in the maps above.
@@ -174,6 +181,41 @@ public:
     void bindPageCnt(IVariable* variable);
     void bindRecordCnt(IVariable* variable);
 
+    // ---- looks (ZELTableLooks.cpp) ----
+    // Arguments: background, gradient colour, gradient direction, border
+    // width, border colour, paddings top, bottom, left, right, text colour,
+    // font size, font name, font style. The header's look also pads the
+    // cells of both grids and styles the widget's own box; the selected
+    // row's pads both grids; the other rows' ignores the paddings and lays
+    // the parts out.
+    void setHeadCellStyle(int bg, int grad, int gradDir, int borderWidth, int borderColor, int padTop,
+                          int padBottom, int padLeft, int padRight, int textColor, int fontSize,
+                          const std::string& fontName, int fontStyle);
+    void setSelCellStyle(int bg, int grad, int gradDir, int borderWidth, int borderColor, int padTop, int padBottom,
+                         int padLeft, int padRight, int textColor, int fontSize, const std::string& fontName,
+                         int fontStyle);
+    void setDataCellStyle(int bg, int grad, int gradDir, int borderWidth, int borderColor, int padTop,
+                          int padBottom, int padLeft, int padRight, int textColor, int fontSize,
+                          const std::string& fontName, int fontStyle);
+    // Non-zero: body rows alternate between the background and the gradient
+    // colour.
+    void setColorMode(int mode);
+    // Cell ranges: (r, c) one cell; (r, -1) the row's columns; (-1, c) the
+    // column over the page's rows; (-1, -1) all of them. Alignments are the
+    // layer's (0 auto, 1 left, 2 centre, 3 right); row 0's also aligns the
+    // header cell.
+    void setCellAlign(int row, int col, int align);
+    // 2 (centred) when none is stored.
+    int getCellAlign(int row, int col) const;
+    // The map by (header, text): header text, header background, body text,
+    // body background.
+    void addCustomColor(bool header, bool text, uint32_t row, uint32_t col, uint32_t color);
+    bool getCustomColor(bool header, bool text, uint32_t row, uint32_t col, uint32_t& color) const;
+    int removeCustomColor(bool header, bool text, uint32_t row, uint32_t col);
+    void clearCustomColor(bool header, bool text);
+    void setCellDoubleClickDisable(int row, int col, bool off);
+    bool getCellDoubleClickDisable(int row, int col) const;
+
     // ---- sources ----
     // A bound view's page bindings are released and its connection closed;
     // an empty id then binds the inner table.
@@ -197,7 +239,24 @@ public:
     static void lvTable_body_released(lv_event_t* e);
     static void lvTable_body_pressed(lv_event_t* e);
 
+protected:
+    // The record with its hooks, for the sources and the editor.
+    Private* privateRecord() const { return tp_; }
+
 private:
+    friend void lvSingle_click_handler(ZELTable* table);
+    friend void lvDouble_click_handler(ZELTable* table);
+    // The descriptors of one of the three looks.
+    void cellLook(lv_draw_rect_dsc_t& rect, lv_draw_label_dsc_t& label, int bg, int grad, int gradDir,
+                  int borderWidth, int borderColor, int textColor, int fontSize, const std::string& fontName,
+                  int fontStyle);
+    void padBothGrids(int top, int bottom, int left, int right);
+    // Calls `fn(row, col)` for each cell of a range.
+    void forCellRange(int row, int col, const std::function<void(uint16_t, uint16_t)>& fn);
+    std::map<uint32_t, uint32_t>& colourMap(bool header, bool text) const;
+    void drawCell(lv_event_t* e);
+    void pressed();
+    void released();
     void layoutWidget();
     void layoutParts();
     // The header text as shown: translated unless two bytes or shorter.
@@ -214,5 +273,9 @@ private:
     IRuntime* runtime_;
     Private* tp_;
 };
+
+// The two tap actions of the body grid (the release handler calls them).
+void lvSingle_click_handler(ZELTable* table);
+void lvDouble_click_handler(ZELTable* table);
 
 }  // namespace zel
