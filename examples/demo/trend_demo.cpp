@@ -24,12 +24,11 @@ bool showRealTrend(zel::IVarManager* vars) {
                 trend->record().timer ? trend->record().timer->getPeriod() : 0);
     // Two sampling steps now rather than waiting for the timer: a pair is
     // drawn at once (the first drawing may come 300 ms after construction).
-    bool drawn = false;
     for (int value : {25, 75}) {
         vars->setChar("demo_trend_value", std::to_string(value), false);
         trend->onTimerCb(31, zel::LvEvent());
     }
-    drawn = trend->record().valueTable && trend->record().valueTable->size() == 0;
+    const bool drawn = trend->record().valueTable && trend->record().valueTable->size() == 0;
     std::printf("demo: real-time trend samples %s\n", drawn ? "drawn" : "queued until the next drawing");
     trend->stopCollect();
     delete trend;

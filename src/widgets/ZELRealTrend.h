@@ -65,14 +65,14 @@ public:
 
 protected:
     RealTrendRecord* trendRecord() const { return rec_; }
+    // The runtime's variable manager, else the wired one.
+    IVarManager* varMgr() const;
     IRuntime* runtime() const { return runtime_; }
     // Disconnects the slots from the settings variables and forgets them,
     // the variables and the queued samples.
     void releaseSource();
 
 private:
-    // The runtime's variable manager, else the wired one.
-    IVarManager* varMgr() const;
     void applyY1(IVariable* variable, bool isMin);
     // One row of samples into the value table.
     void addSampleData();

@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "type/TInt.h"
 #include "util/Debug.h"
+#include "widgets/HistoryTrendAlive.h"
 
 using namespace zel;
 using base::internal::Wiring;
@@ -361,3 +362,79 @@ TEST_F(Threads, SaveAllWhileAnotherThreadHoldsTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MessageRx : ZelObject {
+    std::vector<int> got;
+    void onMessage(std::shared_ptr<AnyMessage> m) { got.push_back(m->cast<int>()); }
+};
+
+}  // namespace
+
+// Named message signals: one per name, at a fixed place, made on first
+// lookup; lookups of new names from worker threads while the user-interface
+// thread emits on an existing one.
+TEST_F(Threads, MessageSignalsOnePerNameLookedUpFromAnyThread) {
+    VarMgrBase::MessageSignal& a = vm_->messageSignals("rl_nm_1");
+    EXPECT_EQ(&vm_->messageSignals("rl_nm_1"), &a);
+    EXPECT_NE(&vm_->messageSignals("rl_nm_2"), &a);
+
+    MessageRx rx;
+    ASSERT_TRUE(a.connect(&rx, &MessageRx::onMessage, CONNECT_QUEUED));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    std::vector<VarMgrBase::MessageSignal*> seen(4 * 50);
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < 50; ++i)
+                seen[static_cast<size_t>(t * 50 + i)] = &vm_->messageSignals("w" + std::to_string(i));
+        });
+    }
+    go = true;
+    for (int i = 0; i < 100; ++i) a.emit(std::make_shared<AnyMessage>(i));
+    for (auto& w : workers) w.join();
+    for (int i = 0; i < 50; ++i)
+        for (int t = 1; t < 4; ++t) EXPECT_EQ(seen[static_cast<size_t>(t * 50 + i)], seen[static_cast<size_t>(i)]);
+    EXPECT_EQ(&vm_->messageSignals("rl_nm_1"), &a) << "still where it was";
+    drain();
+    ASSERT_EQ(rx.got.size(), 100u);
+    EXPECT_EQ(rx.got.front(), 0);
+    EXPECT_EQ(rx.got.back(), 99);
+    a.disconnect(&rx, &MessageRx::onMessage);
+}
+
+// The registry of living history trends: work runs only for a registered
+// name, under the registry's lock, so a name taken out on another thread
+// waits for a running call to end.
+TEST(HistoryTrendAlive, RunsOnlyForRegisteredNames) {
+    int runs = 0;
+    EXPECT_FALSE(runHistoryTrendIfAlive("rl_nm_test", [&] { ++runs; }));
+    setHistoryTrendAlive("rl_nm_test", true);
+    EXPECT_TRUE(runHistoryTrendIfAlive("rl_nm_test", [&] { ++runs; }));
+    EXPECT_FALSE(runHistoryTrendIfAlive("rl_nm_test", std::function<void()>()));
+    EXPECT_FALSE(runHistoryTrendIfAlive("rl_nm_other", [&] { ++runs; }));
+
+    std::atomic<bool> inside{false}, release{false};
+    std::thread runner([&] {
+        runHistoryTrendIfAlive("rl_nm_test", [&] {
+            inside = true;
+            while (!release.load()) std::this_thread::yield();
+            ++runs;
+        });
+    });
+    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        setHistoryTrendAlive("rl_nm_test", false);
+        removed = true;
+    });
+    EXPECT_FALSE(removed.load()) << "waits for the running call";
+    release = true;
+    runner.join();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(runHistoryTrendIfAlive("rl_nm_test", [&] { ++runs; }));
+}

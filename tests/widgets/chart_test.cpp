@@ -21,6 +21,7 @@
 #include "widgets/LVTable.h"
 #include "widgets/RealTrendRecord.h"
 #include "widgets/ZELChart.h"
+#include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELRealTrend.h"
 #include "widgets/ZELTable.h"
 #include "zel_lvgl_ext.h"
@@ -32,23 +33,24 @@ using zel::ZELTable;
 
 namespace {
 
-// What a trend constructor does: the kind, the link to its record and, for
-// a history trend, its window.
-class TestTrend : public ZELChart {
-public:
-    explicit TestTrend(uint8_t kind) : ZELChart(kitRuntime(), nullptr, "trend") {
-        setTrendLink(kind, &record, &startMs, &endMs);
-    }
-    zel::RealTrendRecord record;
-    int64_t startMs = 0;
-    int64_t endMs = 0;
-};
-
 // The real-time trend itself, its record open to the tests.
 class RealTimeTrend : public zel::ZELRealTrend {
 public:
     RealTimeTrend() : ZELRealTrend(kitRuntime(), nullptr, "trend"), record(*trendRecord()) {}
     zel::RealTrendRecord& record;
+};
+
+// The history trend, its records and window open to the tests.
+class HistoryTrend : public zel::ZELHistoryTrend {
+public:
+    HistoryTrend()
+        : ZELHistoryTrend(kitRuntime(), nullptr, "trend"),
+          record(*trendRecord()),
+          startMs(historyRecord()->startMs),
+          endMs(historyRecord()->endMs) {}
+    zel::RealTrendRecord& record;
+    int64_t& startMs;
+    int64_t& endMs;
 };
 
 // A chart of `points` points at (20, 20), 400 x 300, margins 30.
@@ -636,7 +638,7 @@ TEST_F(ChartWidget, CursorRowOfARealTimeTrend) {
 
 TEST_F(ChartWidget, CursorRowOfAHistoryTrend) {
     ScopedTz utc("UTC");
-    TestTrend t(zel::TrendKind::History);
+    HistoryTrend t;
     place(t, 10);
     t.startMs = 1700000000000LL;
     t.endMs = 1700000090000LL;

@@ -558,4 +558,9 @@ void VarMgrBase::dropTrigger(VarTriHelper* trigger) {
     delete trigger;
 }
 
+VarMgrBase::MessageSignal& VarMgrBase::messageSignals(const std::string& name) {
+    std::lock_guard<std::mutex> lk(messageMtx_);
+    return messageSignals_[name];
+}
+
 }  // namespace zel

@@ -19,10 +19,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/AnyMessage.h"
+#include "core/ZelSignal.h"
 
 #include "base/IVarManager.h"
 
@@ -121,6 +126,12 @@ public:
     // The number of registered variables.
     size_t count();
 
+    // Named signals that carry results to their receivers (a history trend
+    // listens on its own name). Looking a name up makes its empty signal;
+    // it stays, at the same address, as long as the manager. Any thread.
+    using MessageSignal = ZelSignal<std::shared_ptr<AnyMessage>>;
+    MessageSignal& messageSignals(const std::string& name);
+
 private:
     // Callers hold mtx_. Null when the name is not registered.
     IVariable* findLocked(const std::string& name) const;
@@ -154,6 +165,10 @@ private:
     // Owned here rather than by the registry, so lookups after clearAll still
     // have something to answer.
     IVariable* const null_;
+    // Jobs look names up from their worker threads; a node-based map keeps
+    // each signal where it is.
+    std::mutex messageMtx_;
+    std::map<std::string, MessageSignal> messageSignals_;
 };
 
 }  // namespace zel

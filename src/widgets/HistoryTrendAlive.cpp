@@ -1,0 +1,38 @@
+#include "widgets/HistoryTrendAlive.h"
+
+#include <mutex>
+#include <set>
+
+namespace zel {
+
+namespace {
+
+// Never freed: workers may ask while the process exits.
+std::mutex& mtxHistoryTrendAlive() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+std::set<std::string>& historyTrendAlive() {
+    static auto* s = new std::set<std::string>();
+    return *s;
+}
+
+}  // namespace
+
+void setHistoryTrendAlive(const std::string& name, bool alive) {
+    std::lock_guard<std::mutex> lk(mtxHistoryTrendAlive());
+    if (alive)
+        historyTrendAlive().insert(name);
+    else
+        historyTrendAlive().erase(name);
+}
+
+bool runHistoryTrendIfAlive(const std::string& name, const std::function<void()>& fn) {
+    std::lock_guard<std::mutex> lk(mtxHistoryTrendAlive());
+    if (!fn || historyTrendAlive().count(name) == 0) return false;
+    fn();
+    return true;
+}
+
+}  // namespace zel

@@ -1,0 +1,301 @@
+// The history trend's window over real sample files: binding to a sampling
+// definition, the moves and their clamp, the history-date variable, the
+// refresh period and destruction. What is read back (refinement) is
+// recorded here instead of drawn.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WidgetKit.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/SampleMgrHelper.h"
+#include "support/TestSupport.h"
+#include "util/DateUtil.h"
+#include "util/Debug.h"
+#include "widgets/HistoryTrendAlive.h"
+#include "widgets/ZELHistoryTrend.h"
+#include "widgets/ZELTimer.h"
+
+using namespace zel_test;
+using zel::ZELHistoryTrend;
+
+namespace {
+
+// 2024-05-06 00:00:00 UTC.
+constexpr int64_t kDay = 1714953600000LL;
+constexpr int64_t kSec = 1000;
+
+struct Refine {
+    int64_t start, end;
+    bool fullSpan;
+    bool operator==(const Refine& o) const { return start == o.start && end == o.end && fullSpan == o.fullSpan; }
+};
+std::ostream& operator<<(std::ostream& os, const Refine& r) {
+    return os << "{" << r.start << ", " << r.end << ", " << r.fullSpan << "}";
+}
+
+class Trend : public ZELHistoryTrend {
+public:
+    Trend() : ZELHistoryTrend(kitRuntime(), nullptr, "ht") {
+        setMainArg(20, 20, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 3, 0, "", 0x000000, 0);
+    }
+    zel::HistoryTrendRecord& hist() { return *historyRecord(); }
+    zel::RealTrendRecord& rec() { return *trendRecord(); }
+    void window(int64_t start, int64_t end) {
+        hist().startMs = start;
+        hist().endMs = end;
+    }
+    std::vector<Refine> refines;
+
+protected:
+    void refine(bool fullSpan) override { refines.push_back({hist().startMs, hist().endMs, fullSpan}); }
+};
+
+zel::db::IDatabase* projectDb() { return zel::db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
+
+class HistoryTrend : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        zel::db::IDatabase* db = projectDb();
+        ASSERT_NE(db, nullptr);
+        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
+                    "STOREFOLDER TEXT, STORERULE INTEGER)");
+        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
+        db->execute("DELETE FROM S_SAMPLES");
+        db->execute("DELETE FROM S_SAMPLEVARS");
+        for (const char* n : {"ht_a", "ht_date", "ht_span"})
+            if (!vars()->get(n) || vars()->get(n)->type() == 60) vars()->add(n, 2, "{}");
+        vars()->setChar("ht_a", "1", false);
+    }
+    // A definition with one value column, and its single file holding one
+    // sample a second from `first` to `last` (ms).
+    void define(const std::string& sid, int period, int rule, int64_t first, int64_t last) {
+        zel::db::IDatabase* db = projectDb();
+        db->execute("INSERT INTO S_SAMPLES (SID, PERIOD, STOREPLACE, STOREFOLDER, STORERULE) VALUES ('" + sid +
+                    "', " + std::to_string(period) + ", 0, '', " + std::to_string(rule) + ")");
+        db->execute("INSERT INTO S_SAMPLEVARS (SID, COLID, VNAME) VALUES ('" + sid + "', 1, 'level')");
+        if (rule != 0 || first == 0) return;
+        zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
+        ASSERT_NE(s, nullptr);
+        const std::string table = "SAMPLE_" + sid;
+        s->execute("DROP TABLE IF EXISTS " + table);
+        ASSERT_TRUE(s->execute("CREATE TABLE " + table + " (STIME INTEGER, D1 TEXT)")) << s->errMsg;
+        for (int64_t t = first; t <= last; t += kSec)
+            s->execute("INSERT INTO " + table + " VALUES (" + std::to_string(t) + ", '1')");
+    }
+
+    ScopedTz utc{"UTC0"};
+};
+
+}  // namespace
+
+// Each move from a given window over data from kDay + 100 s to kDay + 130 s
+// with a 10 s span: the window afterwards and what was read back.
+TEST_F(HistoryTrend, WindowMoves) {
+    define("h1", 1000, 0, kDay + 100 * kSec, kDay + 130 * kSec);
+    const int64_t min = kDay + 100 * kSec, max = kDay + 130 * kSec, span = 10 * kSec;
+    struct Case {
+        const char* what;
+        std::string settings;
+        int fix;
+        int64_t start, end;
+        std::function<void(Trend&)> op;
+        int64_t wantStart, wantEnd;
+        bool refined;
+    } cases[] = {
+        {"navFirst", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navFirst(); }, min, min + span, true},
+        {"navFirst on data shorter than the span", R"({"xs":"60"})", 0, 0, 0, [](Trend& t) { t.navFirst(); },
+         max - 60 * kSec, max, true},
+        {"navLast", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navLast(); }, max - span, max, true},
+        {"navNext past the newest is clamped back", R"({"xs":"10"})", 0, max - 5 * kSec, max + 5 * kSec,
+         [](Trend& t) { t.navNext(); }, max - span, max, true},
+        {"navBack before the oldest starts at the oldest", R"({"xs":"10"})", 0, min + 2 * kSec, min + 12 * kSec,
+         [](Trend& t) { t.navBack(); }, min, min + span, true},
+        {"a fixed window is not clamped", R"({"xs":"10"})", 2, max - 5 * kSec, max + 5 * kSec,
+         [](Trend& t) { t.navNext(); }, max + 5 * kSec, max + 15 * kSec, true},
+        {"navTo forward", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navTo(2024, 5, 6, 0, 1, 50, true); },
+         min + 10 * kSec, min + 20 * kSec, true},
+        {"navTo backward", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navTo(2024, 5, 6, 0, 1, 50, false); },
+         min, min + 10 * kSec, true},
+        {"moveNext: one division of four", R"({"xs":"12"})", 0, min, min + 12 * kSec, [](Trend& t) { t.moveNext(); },
+         min + 3 * kSec, min + 15 * kSec, true},
+        {"moveBack clamps", R"({"xs":"12"})", 0, min, min + 12 * kSec, [](Trend& t) { t.moveBack(); }, min,
+         min + 12 * kSec, true},
+    };
+    for (const Case& c : cases) {
+        Trend t;
+        t.setDataSource("h1", "", false, "ht_a", c.settings);
+        t.setFixTime(c.fix);
+        t.window(c.start, c.end);
+        t.refines.clear();
+        c.op(t);
+        EXPECT_EQ(t.hist().startMs, c.wantStart) << c.what;
+        EXPECT_EQ(t.hist().endMs, c.wantEnd) << c.what;
+        ASSERT_EQ(t.refines.size(), c.refined ? 1u : 0u) << c.what;
+        EXPECT_TRUE(t.refines[0].fullSpan) << c.what;
+    }
+
+    // The ranged form marks the move and reads over its own range.
+    Trend t;
+    t.setDataSource("h1", "", false, "ht_a", R"({"xs":"10"})");
+    ZELHistoryTrend::is_nav_with_range = false;
+    t.navTo(2024, 5, 6, 0, 2, 0, true, 5000);
+    EXPECT_TRUE(ZELHistoryTrend::is_nav_with_range);
+    ASSERT_EQ(t.refines.size(), 1u);
+    EXPECT_EQ(t.refines[0], (Refine{kDay + 120 * kSec, kDay + 125 * kSec, false}));
+    ZELHistoryTrend::is_nav_with_range = false;
+
+    // One file a day and no file for the day: nothing moves.
+    define("h2", 1000, 1, 0, 0);
+    Trend daily;
+    daily.setDataSource("h2", "20240506", false, "ht_a", R"({"xs":"10"})");
+    daily.window(7, 8);
+    daily.navFirst();
+    daily.navLast();
+    EXPECT_EQ(daily.hist().startMs, 7);
+    EXPECT_TRUE(daily.refines.empty());
+    EXPECT_EQ(daily.getSampleDB(), nullptr);
+}
+
+TEST_F(HistoryTrend, BindingToASamplingDefinition) {
+    define("h3", 1000, 0, kDay, kDay + 5 * kSec);
+    define("h0", 0, 0, 0, 0);
+    Trend t;
+    t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+    t.addSeries(0x00FF00, LV_CHART_AXIS_PRIMARY_Y);
+    // Not a definition, or not a plain name: nothing changes.
+    for (const char* sid : {"nobody", "h3' OR '1'='1"}) {
+        t.setDataSource(sid, "20240506", false, "ht_a", R"({"xs":"10"})");
+        EXPECT_EQ(t.hist().sampleId, "") << sid;
+        EXPECT_EQ(t.getPointCount(), 10) << sid;
+        EXPECT_EQ(t.rec().state, 3u) << sid;
+    }
+    t.setDataSource("h3", "20240505", false, "ht_a;ht_a", R"({"xs":"30"})");
+    EXPECT_EQ(t.hist().sampleId, "h3");
+    EXPECT_EQ(t.getHistoryDate(), 20240505);
+    EXPECT_EQ(t.hist().periodMs, 1000);
+    EXPECT_EQ(t.rec().names, std::vector<std::string>{"level"}) << "the definition's column names";
+    EXPECT_EQ(t.getPointCount(), 30);
+    ASSERT_EQ(t.hist().seriesArrays.size(), 2u);
+    EXPECT_EQ(t.hist().seriesArrays.at(1).size(), 30u);
+    EXPECT_EQ(t.getYArray(t.getSeries(1)), t.hist().seriesArrays.at(1).data());
+
+    // A second call with more points replaces every array; PERIOD 0 is 1000.
+    t.setDataSource("h0", "", false, "ht_a", R"({"xs":"50"})");
+    EXPECT_EQ(t.hist().periodMs, 1000);
+    EXPECT_EQ(t.getPointCount(), 50);
+    EXPECT_EQ(t.hist().seriesArrays.at(0).size(), 50u);
+    EXPECT_EQ(t.getYArray(t.getSeries(0)), t.hist().seriesArrays.at(0).data());
+    // Capped by the width, at least 2.
+    t.setDataSource("h0", "", false, "ht_a", R"({"xs":"50000"})");
+    EXPECT_EQ(t.getPointCount(), t.getWidth());
+}
+
+TEST_F(HistoryTrend, HistoryDateVariable) {
+    define("h4", 1000, 0, kDay, kDay + 5 * kSec);
+    zel::IVariable* date = vars()->get("ht_date");
+    struct Case {
+        std::string value;
+        int64_t start;
+    } cases[] = {
+        {"20240507", kDay + 86400 * kSec},
+        {"2024050607", kDay + 7 * 3600 * kSec},
+        {"202405060708", kDay + (7 * 3600 + 8 * 60) * kSec},
+        {"19991231", 946598400000LL},  // 1999-12-31 00:00:00, taken as a date-time
+        {"20241399887766", 1704067200000LL},  // month 13 -> 1, day 99 -> 1, the time parts -> 0
+    };
+    for (const Case& c : cases) {
+        Trend t;
+        t.setDataSource("h4", "20240506", false, "ht_a", R"({"xs":"10"})");
+        vars()->setChar("ht_date", c.value, false);
+        t.refines.clear();
+        t.onHistoryDateChanged(nullptr, date);
+        EXPECT_EQ(t.hist().startMs, c.start) << c.value;
+        EXPECT_EQ(t.hist().endMs, c.start + 10 * kSec) << c.value;
+        EXPECT_EQ(t.refines.size(), 1u) << c.value;
+    }
+
+    Trend t;
+    t.setDataSource("h4", "20240506", false, "ht_a", R"({"xs":"10"})");
+    // 0 or below later: not a date, ignored.
+    for (const char* v : {"0", "-5"}) {
+        vars()->setChar("ht_date", v, false);
+        t.refines.clear();
+        t.onHistoryDateChanged(nullptr, date);
+        EXPECT_TRUE(t.refines.empty()) << v;
+    }
+    // Bound holding 0: today is written and shown.
+    vars()->setChar("ht_date", "0", false);
+    t.setHistoryDate(20240101);
+    t.bindHistoryDate(date);
+    EXPECT_EQ(date->toStr(0), std::to_string(zel::util::DateUtil::today()));
+    EXPECT_EQ(t.getHistoryDate(), zel::util::DateUtil::today());
+    // Later changes arrive queued.
+    vars()->setChar("ht_date", "20240506", false);
+    pump();
+    EXPECT_EQ(t.getHistoryDate(), 20240506);
+    EXPECT_EQ(t.hist().startMs, kDay);
+}
+
+TEST_F(HistoryTrend, RefreshPeriodAndCollecting) {
+    define("h5", 1000, 0, kDay, kDay + 5 * kSec);
+    const std::string notConfigured = "当前历史曲线实时模式未正确配置，本方法设置未生效";
+    const std::string running = "当前历史曲线实时模式正在运行中，本方法设置未生效";
+    Trend t;
+    zel::util::DEBUG::setLastErrorString("before");
+    EXPECT_EQ(t.setRefreshPeriod(0), 0);
+    EXPECT_EQ(t.setRefreshPeriod(601), 0);
+    EXPECT_EQ(zel::util::DEBUG::getLastErrorString(), "before");
+    EXPECT_EQ(t.setRefreshPeriod(30), 0);
+    EXPECT_EQ(zel::util::DEBUG::getLastErrorString(), notConfigured);
+
+    t.setDataSource("h5", "", true, "ht_a", R"({"xs":"10"})");
+    EXPECT_EQ(t.setRefreshPeriod(30), 1);
+    EXPECT_EQ(t.hist().refreshPeriodS, 30);
+    ASSERT_EQ(t.startCollect(), 1);
+    EXPECT_EQ(t.rec().timer->getPeriod(), 30000);
+    EXPECT_EQ(t.setRefreshPeriod(20), 0);
+    EXPECT_EQ(zel::util::DEBUG::getLastErrorString(), running);
+    EXPECT_EQ(t.startCollect(), 0) << "a timer exists";
+
+    // Real time: the navigation leaves the window; moveNext pauses first.
+    t.window(kDay, kDay + 10 * kSec);
+    t.refines.clear();
+    t.navNext();
+    t.navFirst();
+    EXPECT_TRUE(t.refines.empty());
+    t.moveNext();  // one division of four
+    EXPECT_EQ(t.rec().state, 0u) << "paused";
+    EXPECT_EQ(t.hist().startMs, kDay + 2500);
+    EXPECT_EQ(t.resumeCollect(), 1);
+    EXPECT_EQ(t.stopCollect(), 1);
+
+    // History mode: collecting reads once and says no.
+    Trend h;
+    h.setDataSource("h5", "", false, "ht_a", R"({"xs":"10"})");
+    h.refines.clear();
+    EXPECT_EQ(h.startCollect(), 0);
+    EXPECT_EQ(h.refines.size(), 1u);
+    EXPECT_EQ(h.pauseCollect(), 0);
+    EXPECT_EQ(h.stopCollect(), 0);
+}
+
+TEST_F(HistoryTrend, DestructionLeavesTheRegistryFirst) {
+    define("h6", 1000, 0, kDay, kDay + 5 * kSec);
+    auto t = std::make_unique<Trend>();
+    t->setDataSource("h6", "", false, "ht_a", R"({"xs":"10"})");
+    const std::string name = t->hist().aliveName;
+    EXPECT_EQ(name.rfind("rl_nm_", 0), 0u);
+    EXPECT_TRUE(zel::runHistoryTrendIfAlive(name, [] {}));
+    t.reset();
+    EXPECT_FALSE(zel::runHistoryTrendIfAlive(name, [] {}));
+    Trend a, b;
+    EXPECT_NE(a.hist().aliveName, b.hist().aliveName);
+}
