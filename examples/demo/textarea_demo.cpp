@@ -1,10 +1,13 @@
 #include "textarea_demo.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "type/TInt.h"
+#include "lvgl.h"
 #include "widgets/ZELTextArea.h"
+#include "zel_lvgl_ext.h"
 
 namespace demo {
 
@@ -26,8 +29,24 @@ bool showTextArea() {
     const bool accepted = zel::ZELTextArea::textAreaPreInputCheck(&field, "", false);
     if (accepted) zel::ZELTextArea::lvTaValueChangedEventHandlerCb(&field);
     std::printf("demo: text area takes 25 %%, the raw value is now %d\n", raw.get());
+    const bool took = raw.get() == 1000;
+
+    // Edited on the on-screen number keys: a press opens them, "7", "5" and
+    // OK type and commit.
+    field.setImeMode(2);
+    lv_event_send(field.getObj(), LV_EVENT_PRESSED, nullptr);
+    lv_obj_t* keys = lv_obj_get_child(zel_ime_get_def(), 0);
+    for (const char* k : {"7", "5", LV_SYMBOL_OK}) {
+        for (uint16_t i = 0; i < lv_btnmatrix_get_btn_count(keys); ++i) {
+            if (std::string(lv_btnmatrix_get_btn_text(keys, i)) != k) continue;
+            lv_btnmatrix_set_selected_btn(keys, i);
+            lv_event_send(keys, LV_EVENT_VALUE_CHANGED, nullptr);
+            break;
+        }
+    }
+    std::printf("demo: text area typed 75 %% on the on-screen keys, the raw value is now %d\n", raw.get());
     field.disBindData();
-    return shown == "50" && refused && accepted && raw.get() == 1000;
+    return shown == "50" && refused && accepted && took && raw.get() == 3000;
 }
 
 }  // namespace demo

@@ -25,6 +25,8 @@
 #include "base/MsgBox.h"
 #include "base/PageMgrBase.h"
 #include "base/internal/Wiring.h"
+#include "op/UserLoginBox.h"
+#include "op/UserLogoutBox.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/internal/PlatformHook.h"
@@ -575,6 +577,13 @@ TEST_F(PageManager, HooksOfTheNeighbours) {
     EXPECT_EQ(g_logoutTitle, "t");
     EXPECT_NE(box, nullptr);  // the stand-in, which answers Cancel
     Wiring::installLogoutBoxFactory(beforeLogout);
+    // The library's own slots build the real boxes.
+    zel::IDialog* login = pm->getLoginBox("t");
+    EXPECT_NE(dynamic_cast<zel::op::UserLoginBox*>(login), nullptr);
+    login->dismiss();
+    zel::IDialog* logout = pm->getLogoutBox("t", "x");
+    EXPECT_NE(dynamic_cast<zel::op::UserLogoutBox*>(logout), nullptr);
+    logout->dismiss();
 
     // A null application: nothing is built, every operation answers null.
     PageMgrBase none(nullptr);
