@@ -16,6 +16,7 @@
 #include "base/IVariable.h"
 #include "base/MsgBox.h"
 #include "base/ProgressDialog.h"
+#include "gallery_demo.h"
 #include "lvgl.h"
 #include "op/AuthMgr.h"
 #include "type/TTable.h"
@@ -100,6 +101,7 @@ struct DialogSteps : zel::ZelObject {
             ->onDispose([] { std::printf("demo: the confirm box closed\n"); });
         box->show();
         zel::ZELWidget* ok = box->getRootWidget() ? box->getRootWidget()->getChildWidget(1) : nullptr;
+        writeShot("dialog-confirm");
         std::printf("demo: confirm box shown; a click on its OK button\n");
         if (ok) lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
     }
@@ -108,7 +110,7 @@ struct DialogSteps : zel::ZelObject {
         zel::IVariable* rat = vars()->get(zel::constant::SysVar::PrgressRat);
         // Direct: each value as it is written, also on the job's thread.
         rat->changed.connect(this, &DialogSteps::ratioChanged, zel::CONNECT_DIRECT);
-        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getProgressBox("_L(\"请稍候\")", 0, "2");
+        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getProgressBox("请稍候", 0, "2");
         box->onOK([] { std::printf("demo: the countdown ended: OK callback\n"); })->onDispose([this] {
             // The worker's box comes once this one has gone.
             lv_timer_t* next = lv_timer_create(
@@ -117,6 +119,7 @@ struct DialogSteps : zel::ZelObject {
         });
         std::printf("demo: a countdown of 2 s on the $time ticks\n");
         box->show();
+        writeShot("dialog-progress");
     }
 
     void worker_() {
