@@ -16,8 +16,14 @@
 #include "base/IVariable.h"
 #include "base/MsgBox.h"
 #include "base/ProgressDialog.h"
+#include "gallery_demo.h"
 #include "lvgl.h"
+#include "op/AuthMgr.h"
+#include "type/TTable.h"
+#include "widgets/InternalUtil.h"
 #include "widgets/ZELButton.h"
+#include "widgets/ZELDropdown.h"
+#include "widgets/ZELTextArea.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELProgressWorker.h"
 
@@ -38,10 +44,11 @@ template <typename T>
 std::vector<T*> onScreen() {
     std::vector<T*> out;
     lv_obj_t* screen = lv_scr_act();
-    for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i)
-        if (auto* d = dynamic_cast<T*>(
-                static_cast<zel::ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))))))
+    for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i) {
+        lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        if (auto* d = dynamic_cast<T*>(zel::util::InternalUtil::findWidget(static_cast<void*>(child))))
             out.push_back(d);
+    }
     return out;
 }
 
@@ -94,6 +101,7 @@ struct DialogSteps : zel::ZelObject {
             ->onDispose([] { std::printf("demo: the confirm box closed\n"); });
         box->show();
         zel::ZELWidget* ok = box->getRootWidget() ? box->getRootWidget()->getChildWidget(1) : nullptr;
+        writeShot("dialog-confirm");
         std::printf("demo: confirm box shown; a click on its OK button\n");
         if (ok) lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
     }
@@ -102,7 +110,7 @@ struct DialogSteps : zel::ZelObject {
         zel::IVariable* rat = vars()->get(zel::constant::SysVar::PrgressRat);
         // Direct: each value as it is written, also on the job's thread.
         rat->changed.connect(this, &DialogSteps::ratioChanged, zel::CONNECT_DIRECT);
-        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getProgressBox("_L(\"请稍候\")", 0, "2");
+        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getProgressBox("请稍候", 0, "2");
         box->onOK([] { std::printf("demo: the countdown ended: OK callback\n"); })->onDispose([this] {
             // The worker's box comes once this one has gone.
             lv_timer_t* next = lv_timer_create(
@@ -111,6 +119,7 @@ struct DialogSteps : zel::ZelObject {
         });
         std::printf("demo: a countdown of 2 s on the $time ticks\n");
         box->show();
+        writeShot("dialog-progress");
     }
 
     void worker_() {
@@ -133,9 +142,42 @@ struct DialogSteps : zel::ZelObject {
                 auto* self = static_cast<DialogSteps*>(t->user_data);
                 if (!self->workerFinished || !onScreen<zel::ProgressDialog>().empty()) return;
                 std::printf("demo: the progress worker closed its box\n");
+                self->loginAndOut();
                 self->finish();
             },
             20, this);
+    }
+
+    // The login box from code: its user picked, the password typed into the
+    // field, OK clicked; then the logout box, confirmed.
+    void loginAndOut() {
+        for (const zel::op::User& u : zel::op::AuthMgr::getUserLists())
+            if (u.uname == "desk") zel::op::AuthMgr::delUser(u.uid);  // from an earlier run
+        const std::string uid = zel::op::AuthMgr::addUser("", "desk", "Desk2024", "");
+        zel::IPageManager* pages = app->getRuntime()->getIPageMgr();
+        zel::IDialog* login = pages->getLoginBox("");
+        login->show();
+        zel::ZELWidget* root = login->getRootWidget();
+        auto* users = root ? dynamic_cast<zel::ZELDropdown*>(root->getChildWidget(2)) : nullptr;
+        auto* password = root ? dynamic_cast<zel::ZELTextArea*>(root->getChildWidget(4)) : nullptr;
+        zel::data::TTable* table = users ? users->getData() : nullptr;
+        for (int row = 0; table && row < table->size(); ++row)
+            if (table->getValue(row, 0) == uid) users->setSelected(row, true);
+        if (password) password->addText("Desk2024");
+        std::printf("demo: login box: user desk (%s) picked, password typed, OK\n", uid.c_str());
+        if (zel::ZELWidget* ok = root ? root->getChildWidget(5) : nullptr)
+            lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
+        std::string id, groups;
+        vars()->getChar(zel::constant::SysVar::UserID, id, false);
+        vars()->getChar(zel::constant::SysVar::UserGrp, groups, false);
+        std::printf("demo: after the login box $uid \"%s\", $ugrp \"%s\"\n", id.c_str(), groups.c_str());
+        zel::IDialog* logout = pages->getLogoutBox("", "");
+        logout->show();
+        if (zel::ZELWidget* ok = logout->getRootWidget() ? logout->getRootWidget()->getChildWidget(1) : nullptr)
+            lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
+        vars()->getChar(zel::constant::SysVar::UserID, id, false);
+        std::printf("demo: after the logout box $uid \"%s\"\n", id.c_str());
+        zel::op::AuthMgr::delUser(uid);
     }
 
     void finish() {

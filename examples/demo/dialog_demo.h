@@ -1,8 +1,8 @@
 #pragma once
 // The demo's dialog steps: a confirm box answered by a click on its OK
-// button, a countdown progress box driven by the real "$time" ticks, and a
-// progress worker whose job reports three steps; and the texts of the
-// message boxes shown so far.
+// button, a countdown progress box driven by the real "$time" ticks, a
+// progress worker whose job reports three steps, and the login and logout
+// boxes answered from code; and the texts of the message boxes shown so far.
 #include <functional>
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "dialog_demo.h"
 #include "focus_demo.h"
 #include "media_demo.h"
+#include "render_demo.h"
 #include "trend_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
@@ -1171,6 +1172,7 @@ int main(int argc, char** argv) {
     app->init();
     step("init returned");
     const bool textOk = demo::showTextArea();
+    const bool renderOk = demo::showRendering();
     demo::endBoard();
     g_controller.stop();
     showOperationLog();
@@ -1191,7 +1193,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && alarmed && textOk && demo::problems() == 0;
+                    waveOk && playerOk && sampled && alarmed && textOk && renderOk && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "base/IPageManager.h"
 #include "base/AppRuntime.h"
+#include "gallery_demo.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
 #include "zel_sim.h"
@@ -82,6 +83,7 @@ void writePages() {
         }
         if (!name.empty()) pages()->close(name);
     }
+    writeGallery(static_cast<int>(names.size()) + 1);
 }
 
 }  // namespace
@@ -199,6 +201,10 @@ bool stepsDone(const std::function<void()>& quit) {
     std::printf("demo: the steps are done; close the window to end\n");
     return false;
 }
+
+const std::string& pagesDir() { return g_pagesDir; }
+
+void countProblem() { ++g_problems; }
 
 int problems() { return g_problems + (g_host ? g_host->replayErrors() : 0); }
 

@@ -32,6 +32,11 @@ void buildPage(lv_obj_t* root, const std::string& id);
 // until the window is closed; `quit` is then called.
 bool stepsDone(const std::function<void()>& quit);
 
+// The folder given with --pages ("" without it).
+const std::string& pagesDir();
+// Counts one more problem of the visible part.
+void countProblem();
+
 // Problems of the visible part (a page not written, a replay step that
 // failed): 0 when there were none.
 int problems();

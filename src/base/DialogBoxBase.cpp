@@ -96,12 +96,17 @@ void DialogBoxBase::calcDialogSize() {
     boxY = static_cast<uint16_t>(y < 0 ? 0 : y);
 }
 
-void DialogBoxBase::show() {
+bool DialogBoxBase::startShow() {
     if (shown_) {
         ZLOG(2, "dialog %s: shown once already", getId().c_str());
-        return;
+        return false;
     }
     shown_ = true;
+    return true;
+}
+
+void DialogBoxBase::show() {
+    if (!startShow()) return;
     calcDialogSize();
     createParts();
     onLoad();

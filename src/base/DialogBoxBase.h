@@ -80,6 +80,9 @@ protected:
     // `fontSizes[entry]`: 0 title or main text, 1 message, 2 buttons.
     int fontSize(size_t entry) const;
 
+    // True the first time; afterwards a WARN and false (a dialog is shown
+    // once). For derived dialogs with a show() of their own.
+    bool startShow();
     // From here on the dialog answers and closes itself: a dismiss() that
     // arrives meanwhile (from a handler or callback it runs) does nothing.
     void beginAnswer() { closing_ = true; }

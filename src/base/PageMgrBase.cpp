@@ -424,13 +424,15 @@ IDialog* PageMgrBase::getProgressBox(const std::string& text, int mode, const st
 
 IDialog* PageMgrBase::getLoginBox(const std::string& title) {
     assertUiThread("getLoginBox");
-    if (IDialog* box = Wiring::makeLoginBox(runtime_, nullptr, title)) return box;
+    if (canShowDialogs())
+        if (IDialog* box = Wiring::makeLoginBox(runtime_, nullptr, title)) return box;
     return d_->nullDialogs->getLoginBox(title);
 }
 
 IDialog* PageMgrBase::getLogoutBox(const std::string& title, const std::string& unused) {
     assertUiThread("getLogoutBox");
-    if (IDialog* box = Wiring::makeLogoutBox(runtime_, nullptr, title)) return box;
+    if (canShowDialogs())
+        if (IDialog* box = Wiring::makeLogoutBox(runtime_, nullptr, title)) return box;
     return d_->nullDialogs->getLogoutBox(title, unused);
 }
 

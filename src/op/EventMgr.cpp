@@ -9,6 +9,7 @@
 #include "base/HmiAppBase.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
+#include "base/MsgBox.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
@@ -31,6 +32,7 @@
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
+#include "widgets/ZELButton.h"
 
 namespace zel {
 namespace op {
@@ -346,8 +348,11 @@ bool refresherRunning() {
 }
 
 void hideCloseButton(IDialog* box) {
-    // The boxes offer the core no Close button to hide yet.
-    (void)box;
+    // Only the message box has one; the progress of an export is not closed
+    // by the user.
+    auto* msg = dynamic_cast<MsgBox*>(box);
+    if (!msg) return;
+    if (ZELButton* close = msg->getCloseButton()) close->setHidden(true);
 }
 
 void setEventRuntime(IRuntime* runtime) {

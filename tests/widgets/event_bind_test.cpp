@@ -31,6 +31,8 @@
 #include "util/StringUtil.h"
 #include "util/Util.h"
 #include "util/internal/ClockSource.h"
+#include "base/MsgBox.h"
+#include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELWidgetTypes.h"
@@ -50,6 +52,10 @@ public:
         return waiter.hold([] { return false; });
     }
 };
+// The layer's own fonts: the kit's graphics harness, made again for every
+// test, would free FreeType fonts the runtime keeps.
+[[maybe_unused]] const bool kBuiltInFonts = (zel_test::installBuiltInFonts(), true);
+
 const bool g_frozen = [] {
     static Frozen* f = new Frozen();
     zel::op::internal::StopWaiter::installHook(f);
@@ -254,6 +260,32 @@ TEST_F(EventBind, TheLabelBindsThroughTheInstalledBinder) {
     ASSERT_NE(viewOf(label), nullptr);
     EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_3_255_m");
     label.disBindData();
+}
+
+TEST_F(EventBind, TheExportsProgressBoxHasNoCloseButton) {
+    // The page manager's real message box: its Close button is hidden.
+    auto* box = new zel::MsgBox(zel_test::kitRuntime(), nullptr, "exporting", 0);
+    box->show();
+    ASSERT_NE(box->getCloseButton(), nullptr);
+    EXPECT_FALSE(box->getCloseButton()->hasFlag(LV_OBJ_FLAG_HIDDEN));
+    zel::op::internal::hideCloseButton(box);
+    EXPECT_TRUE(box->getCloseButton()->hasFlag(LV_OBJ_FLAG_HIDDEN));
+    box->dismiss();
+    zel_test::pump();
+    // Other boxes, and none, are left alone.
+    zel::op::internal::hideCloseButton(nullptr);
+    zel::IDialog* recorded = pages().getMessageBox("x", 0);
+    zel::op::internal::hideCloseButton(recorded);
+
+    // Without an application to run the job: the progress box goes, the
+    // failure text shows.
+    pages().reset();
+    mgr_->exportCSV("", "exporting", "failed", "done");
+    ASSERT_EQ(pages().boxes.size(), 2u);
+    EXPECT_EQ(pages().boxes[0]->text, "exporting");
+    EXPECT_EQ(pages().boxes[0]->dismissed, 1);
+    EXPECT_EQ(pages().boxes[1]->text, "failed");
+    EXPECT_EQ(pages().boxes[1]->shown, 1);
 }
 
 }  // namespace

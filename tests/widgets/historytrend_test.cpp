@@ -12,6 +12,7 @@
 #include "WidgetKit.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/VarMgrBase.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
 #include "op/SampleMgrHelper.h"
@@ -294,7 +295,14 @@ TEST_F(HistoryTrend, DestructionLeavesTheRegistryFirst) {
     const std::string name = t->hist().aliveName;
     EXPECT_EQ(name.rfind("rl_nm_", 0), 0u);
     EXPECT_TRUE(zel::runHistoryTrendIfAlive(name, [] {}));
+    // A result on its way when the trend goes is dropped with it.
+    zel::VarMgrBase* vm = zel::VarMgrBase::getInstance();
+    ASSERT_NE(vm, nullptr);
+    vm->messageSignals(name).emit(std::make_shared<zel::AnyMessage>(1));
+    EXPECT_GT(zel::ZelLooper::currentLooper()->pending(), 0u);
     t.reset();
+    EXPECT_EQ(zel::ZelLooper::currentLooper()->pending(), 0u);
+    pump();
     EXPECT_FALSE(zel::runHistoryTrendIfAlive(name, [] {}));
     Trend a, b;
     EXPECT_NE(a.hist().aliveName, b.hist().aliveName);

@@ -25,9 +25,12 @@
 #include "base/MsgBox.h"
 #include "base/PageMgrBase.h"
 #include "base/internal/Wiring.h"
+#include "op/UserLoginBox.h"
+#include "op/UserLogoutBox.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/internal/PlatformHook.h"
+#include "widgets/InternalUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
@@ -462,7 +465,8 @@ TEST_F(PageManager, RebootCommandShowsItsMessageAndAsksThePlatform) {
     std::vector<zel::MsgBox*> boxes;
     lv_obj_t* screen = lv_scr_act();
     for (uint32_t i = 0; i < lv_obj_get_child_cnt(screen); ++i) {
-        auto* w = static_cast<ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))));
+        lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
         auto* box = dynamic_cast<zel::MsgBox*>(w);
         if (!box) continue;
         EXPECT_EQ(box->getId(), "MsgBox");
@@ -575,6 +579,13 @@ TEST_F(PageManager, HooksOfTheNeighbours) {
     EXPECT_EQ(g_logoutTitle, "t");
     EXPECT_NE(box, nullptr);  // the stand-in, which answers Cancel
     Wiring::installLogoutBoxFactory(beforeLogout);
+    // The library's own slots build the real boxes.
+    zel::IDialog* login = pm->getLoginBox("t");
+    EXPECT_NE(dynamic_cast<zel::op::UserLoginBox*>(login), nullptr);
+    login->dismiss();
+    zel::IDialog* logout = pm->getLogoutBox("t", "x");
+    EXPECT_NE(dynamic_cast<zel::op::UserLogoutBox*>(logout), nullptr);
+    logout->dismiss();
 
     // A null application: nothing is built, every operation answers null.
     PageMgrBase none(nullptr);

@@ -137,3 +137,20 @@ void paintLayer(lv_draw_ctx_t* ctx, const cairo_matrix_t& m, const lv_area_t& cl
                 const std::function<void(lv_draw_ctx_t* layer, const lv_area_t& layerClip)>& drawInto);
 
 }  // namespace zel::lv::draw
+
+namespace zel::lv {
+
+// A piece of a class's drawing between DRAW_PART_BEGIN and DRAW_PART_END:
+// `draw` runs with the descriptors as the handlers left them, unless one
+// deleted obj. False when obj went (its caller stops drawing).
+template <typename Draw>
+bool drawPart(lv_obj_t* obj, lv_obj_draw_part_dsc_t* pd, Draw draw) {
+    ObjRef ref(obj);
+    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, pd);
+    if (!ref.usable()) return false;
+    draw();
+    lv_event_send(obj, LV_EVENT_DRAW_PART_END, pd);
+    return ref.usable();
+}
+
+}  // namespace zel::lv

@@ -63,15 +63,11 @@ constexpr uint32_t kObjPartScrollbar = 2;
 // descriptor and area as the handlers leave them.
 void drawRectPart(lv_obj_t* obj, lv_draw_ctx_t* ctx, uint32_t type, uint32_t part, lv_draw_rect_dsc_t* dsc,
                   lv_area_t* area) {
-    ObjRef ref(obj);
     lv_obj_draw_part_dsc_t pd;
     drawPartInit(&pd, ctx, &lv_obj_class, type, part);
     pd.rect_dsc = dsc;
     pd.draw_area = area;
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &pd);
-    if (!ref.usable()) return;
-    lv_draw_rect(ctx, dsc, area);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &pd);
+    drawPart(obj, &pd, [&] { lv_draw_rect(ctx, dsc, area); });
 }
 
 // The SCROLLBAR part over the areas the scroll state shows.

@@ -55,18 +55,15 @@ bool drawArcPart(lv_obj_t* obj, lv_draw_ctx_t* ctx, uint32_t type, lv_part_t par
                  uint32_t start, uint32_t end) {
     lv_draw_arc_dsc_t d;
     initArcDsc(obj, part, &d);
-    ObjRef ref(obj);
     lv_obj_draw_part_dsc_t pd;
     drawPartInit(&pd, ctx, &lv_arc_class, type, part);
     pd.p1 = &centre;
     pd.radius = r;
     pd.arc_dsc = &d;
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &pd);
-    if (!ref.usable()) return false;
-    if (d.width > pd.radius) d.width = pd.radius;
-    draw::drawArc(ctx, &d, centre, pd.radius, static_cast<uint16_t>(start), static_cast<uint16_t>(end));
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &pd);
-    return ref.usable();
+    return drawPart(obj, &pd, [&] {
+        if (d.width > pd.radius) d.width = pd.radius;
+        draw::drawArc(ctx, &d, centre, pd.radius, static_cast<uint16_t>(start), static_cast<uint16_t>(end));
+    });
 }
 
 }  // namespace
@@ -95,15 +92,11 @@ void arcDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
                    static_cast<lv_coord_t>(centre.y + ky + getStyle(obj, LV_PART_KNOB, PROP_PAD_BOTTOM).num + w / 2)};
     lv_draw_rect_dsc_t d;
     lv_obj_init_draw_rect_dsc(obj, LV_PART_KNOB, &d);
-    ObjRef ref(obj);
     lv_obj_draw_part_dsc_t pd;
     drawPartInit(&pd, ctx, &lv_arc_class, kArcPartKnob, LV_PART_KNOB);
     pd.draw_area = &knob;
     pd.rect_dsc = &d;
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &pd);
-    if (!ref.usable()) return;
-    lv_draw_rect(ctx, &d, &knob);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &pd);
+    drawPart(obj, &pd, [&] { lv_draw_rect(ctx, &d, &knob); });
 }
 
 lv_coord_t arcExtDrawSize(lv_obj_t* obj) {

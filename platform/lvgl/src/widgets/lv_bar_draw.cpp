@@ -63,19 +63,17 @@ void barDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
     lv_obj_init_draw_rect_dsc(obj, LV_PART_INDICATOR, &d);
     const lv_area_t box = objDrawBox(obj);
     const lv_coord_t bgR = draw::clampRadius(box, getStyle(obj, LV_PART_MAIN, PROP_RADIUS).num);
-    ObjRef ref(obj);
     lv_obj_draw_part_dsc_t part;
     drawPartInit(&part, ctx, &lv_bar_class, kBarPartIndicator, LV_PART_INDICATOR);
     part.rect_dsc = &d;
     part.draw_area = &indic;
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &part);
-    if (!ref.usable()) return;
-    cairo_save(ctx->cr);
-    draw::roundedRect(ctx->cr, box.x1, box.y1, areaWidth(box), areaHeight(box), bgR);
-    cairo_clip(ctx->cr);
-    lv_draw_rect(ctx, &d, &indic);
-    cairo_restore(ctx->cr);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &part);
+    drawPart(obj, &part, [&] {
+        cairo_save(ctx->cr);
+        draw::roundedRect(ctx->cr, box.x1, box.y1, areaWidth(box), areaHeight(box), bgR);
+        cairo_clip(ctx->cr);
+        lv_draw_rect(ctx, &d, &indic);
+        cairo_restore(ctx->cr);
+    });
 }
 
 }  // namespace zel::lv

@@ -50,18 +50,6 @@ void chartSegment(lv_draw_ctx_t* ctx, const lv_draw_line_dsc_t* line, lv_point_t
     draw::drawPolyline(ctx, line, pts, 2);
 }
 
-// Sends BEGIN, runs `draw` unless the chart went, sends END; false when a
-// handler deleted the chart.
-template <typename Draw>
-bool chartPart(lv_obj_t* obj, lv_obj_draw_part_dsc_t* pd, Draw draw) {
-    ObjRef ref(obj);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, pd);
-    if (!ref.usable()) return false;
-    draw();
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, pd);
-    return ref.usable();
-}
-
 bool drawDivLines(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const ChartPlot& p) {
     lv_draw_line_dsc_t line;
     initLineDsc(obj, LV_PART_MAIN, &line);
@@ -71,32 +59,26 @@ bool drawDivLines(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const Ch
     ObjRef ref(obj);
     lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &pd);
     if (!ref.usable()) return false;
-    lv_point_t p1, p2;
     // Fewer than two lines cannot spread edge to edge: none are drawn.
-    if (c->hdiv >= 2) {
-        for (uint32_t i = 0; i < c->hdiv; ++i) {
-            p1.x = p.content.x1;
-            p2.x = p.content.x2;
-            p1.y = p2.y = static_cast<lv_coord_t>(p.y0 + static_cast<int64_t>(p.h - 1) * i / (c->hdiv - 1));
-            lv_obj_draw_part_dsc_t hd = pd;
-            hd.type = LV_CHART_DRAW_PART_DIV_LINE_HOR;
-            hd.id = i;
-            hd.p1 = &p1;
-            hd.p2 = &p2;
-            if (!chartPart(obj, &hd, [&] { chartSegment(ctx, &line, p1, p2); })) return false;
-        }
-    }
-    if (c->vdiv >= 2) {
-        for (uint32_t i = 0; i < c->vdiv; ++i) {
-            p1.y = p.content.y1;
-            p2.y = p.content.y2;
-            p1.x = p2.x = static_cast<lv_coord_t>(p.x0 + static_cast<int64_t>(p.w - 1) * i / (c->vdiv - 1));
-            lv_obj_draw_part_dsc_t vd = pd;
-            vd.type = LV_CHART_DRAW_PART_DIV_LINE_VER;
-            vd.id = i;
-            vd.p1 = &p1;
-            vd.p2 = &p2;
-            if (!chartPart(obj, &vd, [&] { chartSegment(ctx, &line, p1, p2); })) return false;
+    for (const bool hor : {true, false}) {
+        const uint32_t n = hor ? c->hdiv : c->vdiv;
+        for (uint32_t i = 0; n >= 2 && i < n; ++i) {
+            lv_point_t p1, p2;
+            if (hor) {
+                p1.y = p2.y = static_cast<lv_coord_t>(p.y0 + static_cast<int64_t>(p.h - 1) * i / (n - 1));
+                p1.x = p.content.x1;
+                p2.x = p.content.x2;
+            } else {
+                p1.x = p2.x = static_cast<lv_coord_t>(p.x0 + static_cast<int64_t>(p.w - 1) * i / (n - 1));
+                p1.y = p.content.y1;
+                p2.y = p.content.y2;
+            }
+            lv_obj_draw_part_dsc_t ld = pd;
+            ld.type = hor ? LV_CHART_DRAW_PART_DIV_LINE_HOR : LV_CHART_DRAW_PART_DIV_LINE_VER;
+            ld.id = i;
+            ld.p1 = &p1;
+            ld.p2 = &p2;
+            if (!drawPart(obj, &ld, [&] { chartSegment(ctx, &line, p1, p2); })) return false;
         }
     }
     lv_event_send(obj, LV_EVENT_DRAW_PART_END, &pd);
@@ -142,7 +124,7 @@ bool drawLineSeries(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const 
         pd.rect_dsc = &dot;
         pd.draw_area = &area;
         pd.sub_part_ptr = s;
-        const bool ok = chartPart(obj, &pd, [&] {
+        const bool ok = drawPart(obj, &pd, [&] {
             if (havePrev && here) chartSegment(ctx, &line, prev, cur);
             if (here && !crowded && pw > 0 && ph > 0) lv_draw_rect(ctx, &dot, &area);
         });
@@ -187,7 +169,7 @@ bool drawBars(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const ChartP
             pd.draw_area = &a;
             pd.rect_dsc = &d;
             pd.sub_part_ptr = s;
-            if (!chartPart(obj, &pd, [&] { lv_draw_rect(ctx, &d, &a); })) return false;
+            if (!drawPart(obj, &pd, [&] { lv_draw_rect(ctx, &d, &a); })) return false;
         }
     }
     return true;
@@ -226,7 +208,7 @@ bool drawCursors(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const Cha
             pd.p1 = &p1;
             pd.p2 = &p2;
             pd.line_dsc = &line;
-            if (!chartPart(obj, &pd, [&] { chartSegment(ctx, &line, p1, p2); })) return false;
+            if (!drawPart(obj, &pd, [&] { chartSegment(ctx, &line, p1, p2); })) return false;
         }
         if (pw > 0 && ph > 0) {
             lv_area_t a{static_cast<lv_coord_t>(at.x - pw), static_cast<lv_coord_t>(at.y - ph),
@@ -236,7 +218,7 @@ bool drawCursors(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const Cha
             pd.id = static_cast<uint32_t>(k);
             pd.draw_area = &a;
             pd.rect_dsc = &dot;
-            if (!chartPart(obj, &pd, [&] { lv_draw_rect(ctx, &dot, &a); })) return false;
+            if (!drawPart(obj, &pd, [&] { lv_draw_rect(ctx, &dot, &a); })) return false;
         }
     }
     return true;
@@ -301,7 +283,7 @@ bool drawTicks(lv_obj_t* obj, lv_draw_ctx_t* ctx, const ChartExt* c, const Chart
             pd.text_length = kChartTickText;
             pd.label_dsc = &label;
         }
-        const bool ok = chartPart(obj, &pd, [&] {
+        const bool ok = drawPart(obj, &pd, [&] {
             if (len > 0 && line.width > 0) chartSegment(ctx, &line, p1, p2);
             if (!labelled) return;
             buf[kChartTickText - 1] = '\0';

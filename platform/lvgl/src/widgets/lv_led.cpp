@@ -1,7 +1,7 @@
 // The LED: a coloured light whose brightness the renderer shows.
 #include <algorithm>
 
-#include "lv_internal.h"
+#include "draw/lv_draw_ctx.h"
 
 namespace zel::lv {
 namespace {
@@ -49,15 +49,11 @@ void ledDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
     d.shadow_width = static_cast<lv_coord_t>((bright - LV_LED_BRIGHT_MIN) * d.shadow_width / span);
     d.shadow_spread = static_cast<lv_coord_t>((bright - LV_LED_BRIGHT_MIN) * d.shadow_spread / span);
     lv_area_t box = objDrawBox(obj);
-    ObjRef ref(obj);
     lv_obj_draw_part_dsc_t part;
     drawPartInit(&part, ctx, &lv_led_class, kLedPartRectangle, LV_PART_MAIN);
     part.rect_dsc = &d;
     part.draw_area = &box;
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &part);
-    if (!ref.usable()) return;
-    lv_draw_rect(ctx, &d, &box);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &part);
+    drawPart(obj, &part, [&] { lv_draw_rect(ctx, &d, &box); });
 }
 
 void ledEvent(const lv_obj_class_t* class_p, lv_event_t* e) {

@@ -55,16 +55,6 @@ int32_t meterRatio(int32_t v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp<int64_t>((static_cast<int64_t>(v) - lo) * 255 / (static_cast<int64_t>(hi) - lo), 0, 255));
 }
 
-template <typename Draw>
-bool meterPart(lv_obj_t* obj, lv_obj_draw_part_dsc_t* pd, Draw draw) {
-    ObjRef ref(obj);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, pd);
-    if (!ref.usable()) return false;
-    draw();
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, pd);
-    return ref.usable();
-}
-
 bool drawMeterArcs(lv_obj_t* obj, lv_draw_ctx_t* ctx, const MeterExt* m, MeterDial d) {
     for (size_t k = 0; k < m->indicators.size(); ++k) {
         lv_meter_indicator_t* in = m->indicators[k].get();
@@ -84,7 +74,7 @@ bool drawMeterArcs(lv_obj_t* obj, lv_draw_ctx_t* ctx, const MeterExt* m, MeterDi
         pd.p1 = &d.centre;
         pd.radius = static_cast<lv_coord_t>(d.r + s->r_mod + in->type_data.arc.r_mod);
         pd.sub_part_ptr = in;
-        const bool ok = meterPart(obj, &pd, [&] {
+        const bool ok = drawPart(obj, &pd, [&] {
             if (a0 == a1) return;
             const int32_t lo = std::min(a0, a1), hi = std::max(a0, a1);
             draw::drawArc(ctx, &arc, d.centre, pd.radius, static_cast<uint16_t>(((lo % 360) + 360) % 360),
@@ -143,7 +133,7 @@ bool drawMeterTicks(lv_obj_t* obj, lv_draw_ctx_t* ctx, const MeterExt* m, MeterD
                 pd.text_length = kMeterLabelSize;
                 pd.label_dsc = &label;
             }
-            const bool ok = meterPart(obj, &pd, [&] {
+            const bool ok = drawPart(obj, &pd, [&] {
                 const lv_point_t pts[2] = {p1, p2};
                 if (line.width > 0 && len > 0) draw::drawPolyline(ctx, &line, pts, 2);
                 if (!major) return;
@@ -185,7 +175,7 @@ bool drawMeterNeedles(lv_obj_t* obj, lv_draw_ctx_t* ctx, const MeterExt* m, Mete
             pd.type = LV_METER_DRAW_PART_NEEDLE_LINE;
             pd.line_dsc = &line;
             pd.p2 = &end;
-            const bool ok = meterPart(obj, &pd, [&] {
+            const bool ok = drawPart(obj, &pd, [&] {
                 const lv_point_t pts[2] = {d.centre, end};
                 draw::drawPolyline(ctx, &line, pts, 2);
             });
@@ -202,7 +192,7 @@ bool drawMeterNeedles(lv_obj_t* obj, lv_draw_ctx_t* ctx, const MeterExt* m, Mete
             pd.img_dsc = &img;
             pd.draw_area = &a;
             const void* src = in->type_data.needle_img.src;
-            if (!meterPart(obj, &pd, [&] { draw::drawImage(ctx, &img, a, src); })) return false;
+            if (!drawPart(obj, &pd, [&] { draw::drawImage(ctx, &img, a, src); })) return false;
         }
     }
     return true;

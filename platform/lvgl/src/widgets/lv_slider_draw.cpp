@@ -38,17 +38,12 @@ lv_area_t sliderKnobArea(const lv_obj_t* obj, bool hor, lv_coord_t at) {
 bool sliderDrawKnob(lv_obj_t* obj, lv_draw_ctx_t* ctx, uint32_t type, lv_area_t area) {
     lv_draw_rect_dsc_t d;
     lv_obj_init_draw_rect_dsc(obj, LV_PART_KNOB, &d);
-    ObjRef ref(obj);
     lv_obj_draw_part_dsc_t part;
     drawPartInit(&part, ctx, &lv_slider_class, type, LV_PART_KNOB);
     part.id = type;
     part.rect_dsc = &d;
     part.draw_area = &area;
-    lv_event_send(obj, LV_EVENT_DRAW_PART_BEGIN, &part);
-    if (!ref.usable()) return false;
-    lv_draw_rect(ctx, &d, &area);
-    lv_event_send(obj, LV_EVENT_DRAW_PART_END, &part);
-    return ref.usable();
+    return drawPart(obj, &part, [&] { lv_draw_rect(ctx, &d, &area); });
 }
 
 }  // namespace

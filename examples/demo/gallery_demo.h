@@ -1,0 +1,17 @@
+#pragma once
+// Pictures of the widgets the pages do not hold, for --pages: charts, a
+// table, a focused button, a flashing label, a text area with the input
+// method, and the dialogs while they are up.
+#include <string>
+
+namespace demo {
+
+// Writes the active screen as DIR/<name>.png when --pages DIR was given
+// (true), otherwise does nothing (false). User-interface thread.
+bool writeShot(const std::string& name);
+
+// Builds the widget gallery over the screen, writes its pictures with
+// writeShot numbered from `first` on, and takes it down again.
+void writeGallery(int first);
+
+}  // namespace demo
