@@ -1,12 +1,16 @@
 // The table widget's draw hook over a 20-row x 10-column page (every cell
 // once, as one redraw asks), without custom colours and with 200 of them,
-// against a hook that only copies one ready descriptor into each cell.
+// against a hook that only copies one ready descriptor into each cell; and
+// an alarm page with its colouring against the same page without.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
 #include "LvBench.h"
+#include "ScratchProject.h"
+#include "op/EventMgr.h"
+#include "type/TTable.h"
 #include "widgets/LVTable.h"
 #include "widgets/ZELTable.h"
 
@@ -86,5 +90,46 @@ void BM_CopyOneDescriptor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
 BENCHMARK(BM_CopyOneDescriptor)->Unit(benchmark::kMicrosecond);
+
+// A 20-row event-log page of raised alarms, every row with colours.
+void alarmPage(benchmark::State& state, bool coloured) {
+    zel_bench::ScratchProject project("tablealarms", zel_bench::ScratchProject::kDatabase |
+                                                         zel_bench::ScratchProject::kDisplay);
+    zel::op::EventMgr* m = zel::op::EventMgr::getInstance(nullptr);
+    zel::data::TTable rows("alarms", "", "");
+    for (const char* c : {"EID", "EXT1", "EXT2", "ACTN"}) rows.addColumn(c, "", 0);
+    for (int r = 0; r < kRows; ++r) {
+        const std::string eid = std::to_string(r);
+        rows.addRow(std::vector<std::string>{eid, "", r % 2 ? "10:00" : "", "触发"});
+        if (m) {
+            m->mapBgColor[eid] = 0xFFFF0000u;
+            m->mapFgColor[eid] = 0xFFFFFF00u;
+        }
+        zel::op::EventMgr::mapBgColorConfirmed[eid] = 0x0000FF;
+    }
+    zel::ZELTable table(nullptr, nullptr, "t");
+    table.setMainArg(0, 0, 600, 400, columns(), kRows, true, coloured ? 2 : 15);
+    table.setDataCellStyle(0xFFFFFF, 0xE0E0E0, 0, 1, 0x808080, 0, 0, 0, 0, 0x202020, 14, "", 0);
+    table.bindData(&rows);
+    lv_draw_rect_dsc_t rect;
+    lv_draw_label_dsc_t label;
+    lv_draw_rect_dsc_init(&rect);
+    lv_draw_label_dsc_init(&label);
+    lv_obj_draw_part_dsc_t part = cellPart(&rect, &label);
+    for (auto _ : state) drawPage(table.bodyGrid()->getObj(), part);
+    table.disBindData();
+    zel::op::EventMgr::mapBgColorConfirmed.clear();
+    if (m) {
+        m->mapBgColor.clear();
+        m->mapFgColor.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+}
+
+void BM_AlarmPageColoured(benchmark::State& state) { alarmPage(state, true); }
+BENCHMARK(BM_AlarmPageColoured)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainPageSameRows(benchmark::State& state) { alarmPage(state, false); }
+BENCHMARK(BM_PlainPageSameRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

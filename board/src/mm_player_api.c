@@ -42,6 +42,30 @@ static MmPlayer* lock_channel(int ch)
 
 static void unlock_channel(int ch) { pthread_mutex_unlock(&g_player_op_mutex[ch]); }
 
+/* lock_channel, printing `complaint` when the channel is not open. */
+static MmPlayer* lock_open_channel(int ch, const char* complaint)
+{
+    MmPlayer* r = lock_channel(ch);
+    if (!r)
+        printf("%s", complaint);
+    return r;
+}
+
+/* lock_open_channel, then player_mutex too (released by unlock_playing). */
+static MmPlayer* lock_playing(int ch, const char* complaint)
+{
+    MmPlayer* r = lock_open_channel(ch, complaint);
+    if (r)
+        pthread_mutex_lock(&player_mutex);
+    return r;
+}
+
+static void unlock_playing(int ch)
+{
+    pthread_mutex_unlock(&player_mutex);
+    unlock_channel(ch);
+}
+
 int mm_player_getmute(void) { return atomic_load(&audio_mute); }
 
 /* ------------------------------------------------------------ open and close */
@@ -130,11 +154,9 @@ int mm_player_open(const char* path, uint16_t x, uint16_t y, uint16_t width, uin
 
 int mm_player_close(uint8_t channel)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel warn]mm_player has been closed!\n");
+    MmPlayer* r = lock_open_channel(channel, "[zel warn]mm_player has been closed!\n");
+    if (!r)
         return -1;
-    }
     printf("[zel info]### enter mm_player_close\n");
     if (mm_status_get(r) & MM_STATUS_AUDIO_OUT_PAUSED)
         mm_audio_clear_buf(r);
@@ -150,49 +172,33 @@ int mm_player_close(uint8_t channel)
 
 /* ------------------------------------------------------------ pause, position, seek */
 
-int mm_player_pause(uint8_t channel)
+/* Pause (pause != 0) or resume by the user; -1 when the channel is closed or
+ * already in that state. */
+static int set_user_pause(uint8_t channel, int pause)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_pause failed\n");
+    const char* failed = pause ? "[zel error]mm_player_pause failed\n" : "[zel error]mm_player_resume failed\n";
+    MmPlayer* r = lock_playing(channel, failed);
+    if (!r)
         return -1;
-    }
-    pthread_mutex_lock(&player_mutex);
     int rc = -1;
-    if (!atomic_load(&r->pause_on)) {
-        printf("[zel info]mm_player_pause!\n");
+    if ((atomic_load(&r->pause_on) != 0) != (pause != 0)) {
+        printf(pause ? "[zel info]mm_player_pause!\n" : "[zel info]mm_player_resume!\n");
         toggle_pause(r);
-        mm_status_set(r, MM_STATUS_USER_PAUSED);
+        if (pause)
+            mm_status_set(r, MM_STATUS_USER_PAUSED);
+        else
+            mm_status_clear(r, MM_STATUS_USER_PAUSED);
         rc = 0;
     } else {
-        printf("[zel error]mm_player_pause failed\n");
+        printf("%s", failed);
     }
-    pthread_mutex_unlock(&player_mutex);
-    unlock_channel(channel);
+    unlock_playing(channel);
     return rc;
 }
 
-int mm_player_resume(uint8_t channel)
-{
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_resume failed\n");
-        return -1;
-    }
-    pthread_mutex_lock(&player_mutex);
-    int rc = -1;
-    if (atomic_load(&r->pause_on)) {
-        printf("[zel info]mm_player_resume!\n");
-        toggle_pause(r);
-        mm_status_clear(r, MM_STATUS_USER_PAUSED);
-        rc = 0;
-    } else {
-        printf("[zel error]mm_player_resume failed\n");
-    }
-    pthread_mutex_unlock(&player_mutex);
-    unlock_channel(channel);
-    return rc;
-}
+int mm_player_pause(uint8_t channel) { return set_user_pause(channel, 1); }
+
+int mm_player_resume(uint8_t channel) { return set_user_pause(channel, 0); }
 
 static double clock_stamp(MmClock* c)
 {
@@ -209,12 +215,9 @@ int mm_player_getposition(double* position, uint8_t channel)
 {
     if (position)
         *position = NAN;
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_getposition failed\n");
+    MmPlayer* r = lock_playing(channel, "[zel error]mm_player_getposition failed\n");
+    if (!r)
         return -1;
-    }
-    pthread_mutex_lock(&player_mutex);
     const double pos = clock_stamp(r->video_track ? &r->clock_video : &r->clock_audio);
     int rc = -1;
     if (!isnan(pos)) {
@@ -222,8 +225,7 @@ int mm_player_getposition(double* position, uint8_t channel)
             *position = pos - start_seconds(r);
         rc = 0;
     }
-    pthread_mutex_unlock(&player_mutex);
-    unlock_channel(channel);
+    unlock_playing(channel);
     return rc;
 }
 
@@ -231,31 +233,13 @@ int mm_player_getduration(double* duration, uint8_t channel)
 {
     if (duration)
         *duration = NAN;
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_getduration failed\n");
+    MmPlayer* r = lock_playing(channel, "[zel error]mm_player_getduration failed\n");
+    if (!r)
         return -1;
-    }
-    pthread_mutex_lock(&player_mutex);
     if (duration)
         *duration = duration_seconds(r);
-    pthread_mutex_unlock(&player_mutex);
-    unlock_channel(channel);
+    unlock_playing(channel);
     return 0;
-}
-
-/* Both seeks: the target within the source, the request, and the wait for
- * the next first picture. */
-static void seek_to(MmPlayer* r, double target, double relative)
-{
-    const double start = start_seconds(r), duration = duration_seconds(r);
-    if (start >= target)
-        target = start;
-    if (duration <= target)
-        target = duration;
-    stream_seek(r, (int64_t)(target * 1000000), (int64_t)(relative * 1000000), 0);
-    atomic_store(&r->first_frame_shown, 0);
-    gettimeofday(&r->open_time, NULL);
 }
 
 static double seek_origin(MmPlayer* r)
@@ -264,70 +248,51 @@ static double seek_origin(MmPlayer* r)
     return isnan(pos) ? (double)atomic_load(&r->seek_target) / 1000000.0 : pos;
 }
 
-int mm_player_seek(uint8_t channel, double delta)
+/* Both seeks: to `value` seconds (absolute) or by `value` from the current
+ * position, within the source; then the request and the wait for the next
+ * first picture. */
+static int seek_channel(uint8_t channel, int absolute, double value)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_seek failed\n");
+    MmPlayer* r = lock_playing(channel, absolute ? "[zel error]mm_player_seek2time failed\n"
+                                                 : "[zel error]mm_player_seek failed\n");
+    if (!r)
         return -1;
-    }
-    pthread_mutex_lock(&player_mutex);
-    int rc = -1;
-    if (atomic_load(&r->bytes_seek_only)) {
-        printf("[zel warn]this file don't support to seek!\n");
-    } else {
-        double target = seek_origin(r) + delta;
-        const double start = start_seconds(r), duration = duration_seconds(r);
-        if (start >= target)
-            target = start;
-        if (duration <= target)
-            target = duration;
-        printf("[zel info]start to seek to %.3f\n", target);
-        seek_to(r, target, delta);
-        rc = 0;
-    }
-    pthread_mutex_unlock(&player_mutex);
-    unlock_channel(channel);
-    return rc;
-}
-
-int mm_player_seek2time(uint8_t channel, double time)
-{
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_seek2time failed\n");
-        return -1;
-    }
-    pthread_mutex_lock(&player_mutex);
     int rc = -1;
     if (atomic_load(&r->bytes_seek_only)) {
         printf("[zel warn]this file don't support to seek!\n");
     } else {
         const double pos = seek_origin(r);
-        double target = time;
+        double target = absolute ? value : pos + value;
         const double start = start_seconds(r), duration = duration_seconds(r);
-        if (target <= start)
+        if (start >= target)
             target = start;
-        if (target >= duration)
+        if (duration <= target)
             target = duration;
-        printf("[zel info]now [%.3f], start to seek2 to %.3f\n", pos, target);
-        seek_to(r, target, time - pos);
+        if (absolute)
+            printf("[zel info]now [%.3f], start to seek2 to %.3f\n", pos, target);
+        else
+            printf("[zel info]start to seek to %.3f\n", target);
+        const double relative = absolute ? value - pos : value;
+        stream_seek(r, (int64_t)(target * 1000000), (int64_t)(relative * 1000000), 0);
+        atomic_store(&r->first_frame_shown, 0);
+        gettimeofday(&r->open_time, NULL);
         rc = 0;
     }
-    pthread_mutex_unlock(&player_mutex);
-    unlock_channel(channel);
+    unlock_playing(channel);
     return rc;
 }
+
+int mm_player_seek(uint8_t channel, double delta) { return seek_channel(channel, 0, delta); }
+
+int mm_player_seek2time(uint8_t channel, double time) { return seek_channel(channel, 1, time); }
 
 /* ------------------------------------------------------------ sound */
 
 int mm_player_set_volumn(int32_t volume, uint8_t channel)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel info]mm_player_set_volumn failed!\n");
+    MmPlayer* r = lock_open_channel(channel, "[zel info]mm_player_set_volumn failed!\n");
+    if (!r)
         return -1;
-    }
     int rc = 0;
     if (r->audio_track) {
         int level, mute;
@@ -360,11 +325,9 @@ int mm_player_set_volumn(int32_t volume, uint8_t channel)
 
 int mm_player_set_mute(uint8_t mute, uint8_t channel)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_set_mute failed!\n");
+    MmPlayer* r = lock_open_channel(channel, "[zel error]mm_player_set_mute failed!\n");
+    if (!r)
         return -1;
-    }
     int rc = 0;
     if (r->audio_track) {
         const MI_AUDIO_DEV dev = mm_opt_load(&g_opts_arr[channel].audio_device);
@@ -578,11 +541,9 @@ int mm_player_save_pic(const char* path, uint8_t channel)
 
 int mm_player_get_status(uint8_t channel)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel error]mm_player_get_status failed!\n");
+    MmPlayer* r = lock_open_channel(channel, "[zel error]mm_player_get_status failed!\n");
+    if (!r)
         return -1;
-    }
     const int st = (int)mm_status_get(r);
     unlock_channel(channel);
     return st;
@@ -599,29 +560,28 @@ int32_t mm_player_flush(int32_t channel, int32_t value)
     return channel;
 }
 
+/* A stream's packets replaced by its flush marker and its ring emptied, under
+ * the stream's lock, which a playing thread holds while it uses a frame it
+ * took. */
+static void flush_stream(MmPlayer* r, pthread_mutex_t* lock, MmPacketQueue* pkts, const AVPacket* marker,
+                         MmFrameQueue* ring)
+{
+    pthread_mutex_lock(lock);
+    packet_queue_flush(pkts);
+    packet_queue_put_marker(pkts, marker);
+    frame_queue_flush(ring, r);
+    pthread_mutex_unlock(lock);
+}
+
 int mm_player_flush_buffer(uint8_t channel)
 {
-    MmPlayer* r = lock_channel(channel);
-    if (!r) {
-        printf("[zel warn]mm_player_flush_buffer: player not open!\n");
+    MmPlayer* r = lock_open_channel(channel, "[zel warn]mm_player_flush_buffer: player not open!\n");
+    if (!r)
         return -1;
-    }
-    /* Each ring is emptied under its stream's lock, which a playing
-     * thread holds while it uses a frame it took. */
-    if (r->audio_index >= 0) {
-        pthread_mutex_lock(&r->audio_lock);
-        packet_queue_flush(&r->audio_pkts);
-        packet_queue_put_marker(&r->audio_pkts, a_flush_pkt);
-        frame_queue_flush(&r->audio_ring, r);
-        pthread_mutex_unlock(&r->audio_lock);
-    }
-    if (r->video_index >= 0) {
-        pthread_mutex_lock(&r->video_lock);
-        packet_queue_flush(&r->video_pkts);
-        packet_queue_put_marker(&r->video_pkts, v_flush_pkt);
-        frame_queue_flush(&r->video_ring, r);
-        pthread_mutex_unlock(&r->video_lock);
-    }
+    if (r->audio_index >= 0)
+        flush_stream(r, &r->audio_lock, &r->audio_pkts, a_flush_pkt, &r->audio_ring);
+    if (r->video_index >= 0)
+        flush_stream(r, &r->video_lock, &r->video_pkts, v_flush_pkt, &r->video_ring);
     printf("[zel info]mm_player_flush_buffer: channel %d flushed.\n", channel);
     unlock_channel(channel);
     return 0;

@@ -206,13 +206,20 @@ static uint32_t entry_word(const zel_panel_cmd_t* e)
 
 /* ------------------------------------------------------------ sequences */
 
-void init_panel_ST7701S_BH(void)
+/* A panel set up over the SPI lines: the sequence once they are up, between
+ * the start and end lines; `note` (or null) said before it. */
+static void spi_panel(const char* name, const uint8_t* seq, const char* note)
 {
-    printf("init_panel_ST7701S_BH start\n");
-    if (user_spi_init() == 0)
-        zel_panel_send_sequence(kSeq_ST7701S_BH);
-    printf("init_panel_ST7701S_BH end\n");
+    printf("%s start\n", name);
+    if (user_spi_init() == 0) {
+        if (note)
+            printf("%s\n", note);
+        zel_panel_send_sequence(seq);
+    }
+    printf("%s end\n", name);
 }
+
+void init_panel_ST7701S_BH(void) { spi_panel("init_panel_ST7701S_BH", kSeq_ST7701S_BH, NULL); }
 
 /* Line set-up through the vendor's panel GPIO calls: the record, then
  * steps of "line, level" or a wait (line 0 with the ms as the level). */
@@ -263,13 +270,7 @@ void init_panel_ST7701S(void)
     printf("init panel end\n");
 }
 
-void init_panel_LX45FWI4077(void)
-{
-    printf("init panel start\n");
-    if (user_spi_init() == 0)
-        zel_panel_send_sequence(kSeq_LX45FWI4077);
-    printf("init panel end\n");
-}
+void init_panel_LX45FWI4077(void) { spi_panel("init panel", kSeq_LX45FWI4077, NULL); }
 
 void init_panel_LX50FWB(void)
 {
@@ -292,25 +293,9 @@ void init_panel_LX50FWB(void)
     printf("init panel end\n");
 }
 
-void init_panel_3AMB040CP(void)
-{
-    printf("init panel start\n");
-    if (user_spi_init() == 0) {
-        printf("spi panel normal init\n");
-        zel_panel_send_sequence(kSeq_3AMB040CP);
-    }
-    printf("init panel end\n");
-}
+void init_panel_3AMB040CP(void) { spi_panel("init panel", kSeq_3AMB040CP, "spi panel normal init"); }
 
-void init_panel_QV040HT(void)
-{
-    printf("init panel start\n");
-    if (user_spi_init() == 0) {
-        printf("spi panel normal init\n");
-        zel_panel_send_sequence(kSeq_QV040HT);
-    }
-    printf("init panel end\n");
-}
+void init_panel_QV040HT(void) { spi_panel("init panel", kSeq_QV040HT, "spi panel normal init"); }
 
 void init_panel_QV040AH(void)
 {

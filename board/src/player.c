@@ -47,6 +47,41 @@ static int store_text(char* field, size_t size, const char* text)
     return 1;
 }
 
+/* The number options of MmPlayOptions: the name in the info line, whether
+ * playing threads read the field (atomic), and for a checked one (max >= 0)
+ * the range 0..max, the complaint and the value a number outside leaves. */
+typedef struct {
+    const char* key;
+    const char* said;
+    size_t offset;
+    int atomic;
+    int max;
+    int32_t fallback;
+    const char* complaint;
+} NumberOption;
+
+static const NumberOption kNumberOptions[] = {
+    {"audio_only", "audio_only", offsetof(MmPlayOptions, audio_only), 1, -1, 0, NULL},
+    {"video_only", "video_only", offsetof(MmPlayOptions, video_only), 1, -1, 0, NULL},
+    {"video_rotate", "video_rotate", offsetof(MmPlayOptions, video_rotate), 0, 3, 0,
+     "[zel error]video rotate parameter error!\n"},
+    {"video_ratio", "video_ratio", offsetof(MmPlayOptions, video_ratio), 0, 3, 1,
+     "[zel error]video ratio parameter error!\n"},
+    {"audio_device", "audio_dev", offsetof(MmPlayOptions, audio_device), 1, 4, 0,
+     "[zel error]video audio device error!\n"},
+    {"audio_layout", "audio_layout", offsetof(MmPlayOptions, audio_layout), 0, -1, 0, NULL},
+    {"enable_scaler", "enable_scaler", offsetof(MmPlayOptions, enable_scaler), 1, -1, 0, NULL},
+    {"play_mode", "play_mode", offsetof(MmPlayOptions, play_mode), 1, -1, 0, NULL},
+};
+
+static void store_number(int32_t* field, int atomic, int32_t v)
+{
+    if (atomic)
+        mm_opt_store(field, v);
+    else
+        *field = v;
+}
+
 int mm_player_set_opts(const char* key, const char* text, int number, int channel)
 {
     if (channel < 0 || channel >= MM_PLAYER_CHANNELS) {
@@ -76,63 +111,22 @@ int mm_player_set_opts(const char* key, const char* text, int number, int channe
         printf("[zel info]mmplayer listen_timeout = %s\n", s->listen_timeout);
         return 0;
     }
-    if (strcmp(key, "audio_only") == 0) {
-        mm_opt_store(&o->audio_only, number);
-        printf("[zel info]mmplayer audio_only = %d\n", number);
-        return 0;
-    }
-    if (strcmp(key, "video_only") == 0) {
-        mm_opt_store(&o->video_only, number);
-        printf("[zel info]mmplayer video_only = %d\n", number);
-        return 0;
-    }
-    if (strcmp(key, "video_rotate") == 0) {
-        o->video_rotate = number;
-        printf("[zel info]mmplayer video_rotate = %d\n", number);
-        if (number < 0 || number > 3) {
-            printf("[zel error]video rotate parameter error!\n");
-            o->video_rotate = 0;
+    for (size_t i = 0; i < sizeof kNumberOptions / sizeof kNumberOptions[0]; i++) {
+        const NumberOption* n = &kNumberOptions[i];
+        if (strcmp(key, n->key) != 0)
+            continue;
+        int32_t* field = (int32_t*)((char*)o + n->offset);
+        store_number(field, n->atomic, number);
+        printf("[zel info]mmplayer %s = %d\n", n->said, number);
+        if (n->max >= 0 && (number < 0 || number > n->max)) {
+            printf("%s", n->complaint);
+            store_number(field, n->atomic, n->fallback);
             return -1;
         }
-        return 0;
-    }
-    if (strcmp(key, "video_ratio") == 0) {
-        o->video_ratio = number;
-        printf("[zel info]mmplayer video_ratio = %d\n", number);
-        if (number < 0 || number > 3) {
-            printf("[zel error]video ratio parameter error!\n");
-            o->video_ratio = 1;
-            return -1;
-        }
-        return 0;
-    }
-    if (strcmp(key, "audio_device") == 0) {
-        mm_opt_store(&o->audio_device, number);
-        printf("[zel info]mmplayer audio_dev = %d\n", number);
-        if (number < 0 || number > 4) {
-            printf("[zel error]video audio device error!\n");
-            mm_opt_store(&o->audio_device, 0);
-            return -1;
-        }
-        return 0;
-    }
-    if (strcmp(key, "audio_layout") == 0) {
-        o->audio_layout = number;
-        printf("[zel info]mmplayer audio_layout = %d\n", number);
         return 0;
     }
     if (strcmp(key, "resolution") == 0 && store_text(o->resolution, sizeof o->resolution, text)) {
         printf("[zel info]mmplayer resolution = %d\n", atoi(o->resolution));
-        return 0;
-    }
-    if (strcmp(key, "enable_scaler") == 0) {
-        mm_opt_store(&o->enable_scaler, number);
-        printf("[zel info]mmplayer enable_scaler = %d\n", number);
-        return 0;
-    }
-    if (strcmp(key, "play_mode") == 0) {
-        mm_opt_store(&o->play_mode, number);
-        printf("[zel info]mmplayer play_mode = %d\n", number);
         return 0;
     }
     if (strcmp(key, "camera_resolution") == 0 &&

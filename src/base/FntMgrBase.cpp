@@ -58,17 +58,25 @@ bool FontFallback::firstBuiltinWarning() { return !g_builtinWarned.exchange(true
 }  // namespace internal
 }  // namespace base
 
-FntMgrBase::~FntMgrBase() {
-    (void)kFontFactoryInstalled;
-    for (auto& kv : fonts_) {
+namespace {
+void freeFontRecords(std::map<std::string, lv_ft_info_t*>& fonts, bool destroyFonts) {
+    for (auto& kv : fonts) {
         lv_ft_info_t* rec = kv.second;
-        lv_ft_font_destroy(rec->font);
+        if (destroyFonts) lv_ft_font_destroy(rec->font);
         std::free(const_cast<char*>(rec->name));
         std::free(rec);
     }
-    fonts_.clear();
+    fonts.clear();
+}
+}  // namespace
+
+FntMgrBase::~FntMgrBase() {
+    (void)kFontFactoryInstalled;
+    freeFontRecords(fonts_, true);
     files_.clear();
 }
+
+void FntMgrBase::forgetFonts() { freeFontRecords(fonts_, false); }
 
 int FntMgrBase::registerFontFile(const std::string& family, const std::string& file) {
     files_[family] = file;

@@ -36,6 +36,11 @@ public:
     // The file `font` was made from; "" for a font this manager did not make.
     std::string fileOf(const void* font) const;
 
+    // For a graphics layer that was shut down (lv_deinit destroys every
+    // FreeType font): forgets the fonts it made without touching them, so
+    // the next requests make new ones. The registered files stay.
+    void forgetFonts();
+
     // Cache key of a request: family|size|style.
     static std::string cacheKey(const std::string& family, unsigned size, unsigned style);
 

@@ -97,6 +97,21 @@ double slotDouble(char* slot) {
     return v;
 }
 
+// The value of a plain (T) or device (D) variable of one family, and the
+// write of one.
+template <class T, class D>
+auto familyValue(IVariable* v, const Kind& k) {
+    return k.device ? static_cast<D*>(v)->get() : static_cast<T*>(v)->get();
+}
+
+template <class T, class D, class X>
+void writeFamily(IVariable* v, const Kind& k, X value) {
+    if (k.device)
+        static_cast<D*>(v)->set(value);
+    else
+        static_cast<T*>(v)->set(value);
+}
+
 Wide currentInt(IVariable* v, const Kind& k) {
     if (!k.device) return static_cast<data::TInt*>(v)->get();
     const int raw = static_cast<data::DInt*>(v)->get();
@@ -105,35 +120,18 @@ Wide currentInt(IVariable* v, const Kind& k) {
     return k.type == 16 ? static_cast<int16_t>(raw) : raw;
 }
 
-void writeInt(IVariable* v, const Kind& k, Wide x) {
-    const int value = saturate<int>(x);
-    if (k.device)
-        static_cast<data::DInt*>(v)->set(value);
-    else
-        static_cast<data::TInt*>(v)->set(value);
-}
+void writeInt(IVariable* v, const Kind& k, Wide x) { writeFamily<data::TInt, data::DInt>(v, k, saturate<int>(x)); }
 
-Wide currentLong(IVariable* v, const Kind& k) {
-    return k.device ? static_cast<data::DLong*>(v)->get() : static_cast<data::TLong*>(v)->get();
-}
+Wide currentLong(IVariable* v, const Kind& k) { return familyValue<data::TLong, data::DLong>(v, k); }
 
 void writeLong(IVariable* v, const Kind& k, Wide x) {
-    const long long value = saturate<long long>(x);
-    if (k.device)
-        static_cast<data::DLong*>(v)->set(value);
-    else
-        static_cast<data::TLong*>(v)->set(value);
+    writeFamily<data::TLong, data::DLong>(v, k, saturate<long long>(x));
 }
 
-double currentDouble(IVariable* v, const Kind& k) {
-    return k.device ? static_cast<data::DFloat*>(v)->get() : static_cast<data::TFloat*>(v)->get();
-}
+double currentDouble(IVariable* v, const Kind& k) { return familyValue<data::TFloat, data::DFloat>(v, k); }
 
 void writeDouble(IVariable* v, const Kind& k, double x) {
-    if (k.device)
-        static_cast<data::DFloat*>(v)->set(static_cast<float>(x));
-    else
-        static_cast<data::TFloat*>(v)->set(static_cast<float>(x));
+    writeFamily<data::TFloat, data::DFloat>(v, k, static_cast<float>(x));
 }
 
 // ------------------------------------------------------------------ one step
@@ -352,10 +350,24 @@ void VarOpHelper3::sendEvent(uint8_t code, void*) {
         turn);
 }
 
+// ------------------------------------------------------------------ VarOpTicking
+
+VarOpTicking::VarOpTicking(uint8_t event, IVariable* variable, int period)
+    : ZelObject(nullptr), event_(event), variable_(variable), period_(period) {}
+
+void VarOpTicking::configure(uint8_t event, IVariable* variable, uint8_t mode, const std::string& start,
+                             const std::string& setText, const std::string& step, const std::string& lower,
+                             const std::string& upper, int period) {
+    event_ = event;
+    variable_ = variable;
+    period_ = period;
+    p_.parse(variable, start, setText, step, lower, upper);
+    mode_.store(mode);
+}
+
 // ------------------------------------------------------------------ VarOpHelper4
 
-VarOpHelper4::VarOpHelper4(uint8_t event, IVariable* variable, int period)
-    : ZelObject(nullptr), event_(event), variable_(variable), period_(period) {
+VarOpHelper4::VarOpHelper4(uint8_t event, IVariable* variable, int period) : VarOpTicking(event, variable, period) {
     ticker().put(this);
     moveToThread(&ticker());
 }
@@ -366,11 +378,7 @@ void VarOpHelper4::set(uint8_t event, IVariable* variable, uint8_t mode, const s
                        const std::string& setText, const std::string& step, const std::string& lower,
                        const std::string& upper, int period) {
     std::lock_guard<std::mutex> lk(cfgMtx_);
-    event_ = event;
-    variable_ = variable;
-    period_ = period;
-    p_.parse(variable, start, setText, step, lower, upper);
-    mode_.store(mode);
+    configure(event, variable, mode, start, setText, step, lower, upper, period);
 }
 
 void VarOpHelper4::sendEvent(uint8_t code, void*) {
@@ -439,8 +447,7 @@ void VarOpHelper4::sendTick(uint64_t now) {
 
 // ------------------------------------------------------------------ VarOpHelper5
 
-VarOpHelper5::VarOpHelper5(uint8_t event, IVariable* variable, int period)
-    : ZelObject(nullptr), event_(event), variable_(variable), period_(period) {}
+VarOpHelper5::VarOpHelper5(uint8_t event, IVariable* variable, int period) : VarOpTicking(event, variable, period) {}
 
 VarOpHelper5::~VarOpHelper5() { ticker().remove(this); }
 
@@ -449,12 +456,8 @@ void VarOpHelper5::set(uint8_t event, IVariable* variable, uint8_t mode, const s
                        const std::string& upper, int period) {
     {
         std::lock_guard<std::mutex> lk(cfgMtx_);
-        event_ = event;
-        variable_ = variable;
-        period_ = period;
-        p_.parse(variable, start, setText, step, lower, upper);
         wideStep_ = false;
-        mode_.store(mode);
+        configure(event, variable, mode, start, setText, step, lower, upper, period);
     }
     // Registered once: a second entry would outlive the owner's one remove.
     if (registered_) return;

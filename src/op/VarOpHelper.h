@@ -104,8 +104,34 @@ private:
     VarOpParams p_;
 };
 
+// What the helpers stepping on the ticker (4 and 5) share: the settings,
+// set() against the ticker's step under one lock, and what they report.
+class VarOpTicking : public ZelObject, public IVarOperate {
+public:
+    // The ping-pong modes report their current direction (18 or 19, 16 or
+    // 17).
+    int type() override { return mode_.load(); }
+    int event() override { return event_; }
+
+protected:
+    VarOpTicking(uint8_t event, IVariable* variable, int period);
+    // Takes the settings of set(); the caller holds cfgMtx_.
+    void configure(uint8_t event, IVariable* variable, uint8_t mode, const std::string& start,
+                   const std::string& setText, const std::string& step, const std::string& lower,
+                   const std::string& upper, int period);
+
+    uint8_t event_;
+    std::atomic<uint8_t> mode_{255};
+    IVariable* variable_;
+    int32_t period_;
+    std::atomic<uint64_t> lastStep_{0};
+    VarOpParams p_;
+    // set() (and the clicks of 5) against the ticker's step.
+    std::mutex cfgMtx_;
+};
+
 // Modes 9, 10, 18-21: while pressed, one step per period.
-class VarOpHelper4 : public ZelObject, public IVarOperate {
+class VarOpHelper4 : public VarOpTicking {
 public:
     // Registers on the "varop" ticker and moves to its thread.
     VarOpHelper4(uint8_t event, IVariable* variable, int period);
@@ -116,25 +142,14 @@ public:
     // Press (1) arms it, release (3 or 8) stops it.
     void sendEvent(uint8_t code, void* param) override;
     void sendTick(uint64_t now) override;
-    // The ping-pong modes report their current direction (18 or 19).
-    int type() override { return mode_.load(); }
-    int event() override { return event_; }
 
 private:
-    uint8_t event_;
-    std::atomic<uint8_t> mode_{255};
-    IVariable* variable_;
     std::atomic<bool> pressed_{false};
-    int32_t period_;
-    std::atomic<uint64_t> lastStep_{0};
-    VarOpParams p_;
-    // set() against the ticker's step.
-    std::mutex cfgMtx_;
 };
 
 // Modes 11-15: one step per period from the first set(); 16, 17, 22, 23:
 // one step per click (code 7).
-class VarOpHelper5 : public ZelObject, public IVarOperate {
+class VarOpHelper5 : public VarOpTicking {
 public:
     // Not on a ticker until set().
     VarOpHelper5(uint8_t event, IVariable* variable, int period);
@@ -145,24 +160,13 @@ public:
              const std::string& step, const std::string& lower, const std::string& upper, int period);
     void sendEvent(uint8_t code, void* param) override;
     void sendTick(uint64_t now) override;
-    // The ping-pong modes report their current direction (16 or 17).
-    int type() override { return mode_.load(); }
-    int event() override { return event_; }
 
 private:
     void step();
 
-    uint8_t event_;
-    std::atomic<uint8_t> mode_{255};
-    IVariable* variable_;
-    int32_t period_;
-    std::atomic<uint64_t> lastStep_{0};
-    VarOpParams p_;
     // The bounce (mode 11) stored its own signed step in the step slot.
     bool wideStep_ = false;
     bool registered_ = false;
-    // set() and the clicks against the ticker's step.
-    std::mutex cfgMtx_;
 };
 
 }  // namespace op

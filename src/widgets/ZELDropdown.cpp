@@ -16,34 +16,18 @@
 
 namespace zel {
 
-namespace {
-bool isOptionTableVariable(IVariable* v) {
-    const uint8_t t = v ? v->type() : 0;
-    return t == 4 || t == 5 || t == 6;
-}
-}  // namespace
-
 ZELDropdown::ZELDropdown(IRuntime* runtime, ZELWidget* parent, const std::string& id)
     : ZELWidget(runtime, parent, id) {
     setType(WidgetType::Dropdown);
-    lv_obj_t* o = lv_dropdown_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
-    setObj(o);
-    if (o) {
-        lv_obj_set_user_data(o, this);
-        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, this);
-        lv_obj_add_event_cb(o, &ZELDropdown::lvDropdownValueChangedEventHandler, LV_EVENT_CLICKED, this);
-        lv_obj_add_event_cb(o, &ZELDropdown::lvDropdownValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
-    }
+    adoptObj(lv_dropdown_create(parentObjOf(parent)),
+             {{&ZELDropdown::lvDropdownValueChangedEventHandler, LV_EVENT_CLICKED},
+              {&ZELDropdown::lvDropdownValueChangedEventHandler, LV_EVENT_VALUE_CHANGED}});
     util::ENCODER::showWidgetOutline(this);
 }
 
 ZELDropdown::~ZELDropdown() {
-    lv_obj_t* o = getObj();
-    if (o && lv_obj_is_valid(o)) {
-        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
-        lv_obj_remove_event_cb(o, &ZELDropdown::lvDropdownValueChangedEventHandler);
-        lv_obj_remove_event_cb(o, &ZELDropdown::lvDropdownValueChangedEventHandler);
-    }
+    dropObjCallbacks(
+        {&ZELDropdown::lvDropdownValueChangedEventHandler, &ZELDropdown::lvDropdownValueChangedEventHandler});
     widgets::internal::dropOptionTable(this, inner_);
     inner_ = nullptr;
 }
@@ -53,11 +37,7 @@ void ZELDropdown::setOptions(const std::string& json, int index) {
     setSelected(index, false);
 }
 
-data::TTable* ZELDropdown::getData() const {
-    IVariable* v = getVariable();
-    if (isOptionTableVariable(v)) return dynamic_cast<data::TTable*>(v);
-    return inner_;
-}
+data::TTable* ZELDropdown::getData() const { return widgets::internal::optionSource(this, inner_); }
 
 int ZELDropdown::getSelectedIndex() const { return getObj() ? lv_dropdown_get_selected(getObj()) : 0; }
 int ZELDropdown::getOptionCnt() const { return getObj() ? lv_dropdown_get_option_cnt(getObj()) : 0; }
@@ -68,10 +48,7 @@ int ZELDropdown::getOptionCount() const {
 }
 
 std::string ZELDropdown::getSelectedValue() const {
-    data::TTable* t = getData();
-    const int sel = getSelectedIndex();
-    if (!t || t->size() <= 0 || sel >= t->size()) return std::string();
-    return t->getValue(sel, 0);
+    return widgets::internal::optionValueAt(getData(), getSelectedIndex());
 }
 
 std::string ZELDropdown::getSelectedText() const {
@@ -87,28 +64,19 @@ void ZELDropdown::setSelected(int index, bool notify) {
     lv_dropdown_set_selected(o, static_cast<uint16_t>(index));
     last_ = index;
     if (!notify) return;
-    IVariable* v = getVariable();
-    if (isOptionTableVariable(v)) {
-        if (auto* t = dynamic_cast<data::TTable*>(v)) t->setSelectedIndex(index, this);
-    } else if (v) {
-        v->setWith(this, getSelectedValue());
-    } else if (inner_) {
-        inner_->setSelectedIndex(index, this);
-    }
+    widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue());
     lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
 }
 
 void ZELDropdown::onDataChanged(ZelObject* sender, IVariable* variable) {
     if (sender == this || !variable || !getObj()) return;
-    if (isOptionTableVariable(variable)) {
+    if (widgets::internal::isOptionTableVariable(variable)) {
         auto* t = dynamic_cast<data::TTable*>(variable);
         if (!t) return;
         lv_dropdown_clear_options(getObj());
         if (t->size() <= 0) return;
-        int key = -1, label = -1;
-        t->getKeyLabelIndex(key, label);
         std::vector<std::string> values;
-        if (label >= 0 && t->getColumnValues(t->getColumnName(label), values)) {
+        if (widgets::internal::optionLabels(t, values)) {
             for (const std::string& value : values)
                 lv_dropdown_add_option(getObj(), value.empty() ? " " : value.c_str(), 0xFFFF);
         }
@@ -123,29 +91,16 @@ void ZELDropdown::onDataChanged(ZelObject* sender, IVariable* variable) {
         }
         return;
     }
-    data::TTable* t = getData();
-    if (!t) return;
-    const std::string text = variable->toStr(0);
-    for (int r = 0; r < t->size(); ++r) {
-        if (t->getValue(r, 0) == text) {
-            setSelected(r, false);
-            return;
-        }
-    }
+    const int row = widgets::internal::findOptionRow(getData(), variable->toStr(0));
+    if (row >= 0) setSelected(row, false);
 }
 
 void ZELDropdown::lvDropdownValueChangedEventHandler(lv_event_t* e) {
     auto* d = static_cast<ZELDropdown*>(lv_event_get_user_data(e));
     if (!d || !d->getObj()) return;
     const int i = lv_dropdown_get_selected(d->getObj());
-    const uint16_t code = static_cast<uint16_t>(lv_event_get_code(e));
-    LvEvent ev;
-    ev.target = d;
-    lv_obj_t* cur = lv_event_get_current_target(e);
-    ev.currentTarget = cur ? static_cast<ZELWidget*>(lv_obj_get_user_data(cur)) : nullptr;
-    ev.code = code;
-    ev.userData = lv_event_get_user_data(e);
-    ev.param = lv_event_get_param(e);
+    const LvEvent ev = d->eventFrom(e);
+    const uint16_t code = ev.code;
     if (code == LV_EVENT_CLICKED) {
         d->report(i, ev);
         return;
@@ -164,15 +119,10 @@ void ZELDropdown::lvDropdownValueChangedEventHandler(lv_event_t* e) {
 }
 
 void ZELDropdown::onConfirm(uint16_t key, LvEvent) {
-    forgetBox();
-    setFlagBit(WidgetFlag::AwaitConfirm, false);
+    confirmAnswered();
     if (!getObj()) return;
     if (key != 0) {
-        LvEvent ev;
-        ev.target = this;
-        ev.currentTarget = this;
-        ev.code = LV_EVENT_VALUE_CHANGED;
-        report(lv_dropdown_get_selected(getObj()), ev);
+        report(lv_dropdown_get_selected(getObj()), selfEvent(LV_EVENT_VALUE_CHANGED));
     } else {
         setSelected(last_, false);
     }
@@ -304,7 +254,7 @@ ZELStyle* ZELDropdown::getListStyle() {
 }
 
 void ZELDropdown::addOption(const std::string& value, const std::string& text) {
-    if (isOptionTableVariable(getVariable()) && getVariable() != inner_) return;
+    if (widgets::internal::isOptionTableVariable(getVariable()) && getVariable() != inner_) return;
     if (!inner_) inner_ = widgets::internal::newOptionTable();
     inner_->setNotifier(false);
     inner_->addRow(std::vector<std::string>{value, text});

@@ -35,23 +35,14 @@ ZELList::ZELList(IRuntime* runtime, ZELWidget* parent, const std::string& id)
     lv_draw_rect_dsc_init(selectedStyle_.get());
     IRuntime* rt = runtime ? runtime : getRuntime();
     itemFont_ = rt ? rt->getAppDefaultFnt() : nullptr;
-    lv_obj_t* o = lv_list_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
-    setObj(o);
+    adoptObj(lv_list_create(parentObjOf(parent)),
+             {{&ZELList::lvListValueChangedEventHandler, LV_EVENT_VALUE_CHANGED}});
     setType(WidgetType::List);
-    if (o) {
-        lv_obj_set_user_data(o, this);
-        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, this);
-        lv_obj_add_event_cb(o, &ZELList::lvListValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
-    }
     util::ENCODER::showWidgetOutline(this);
 }
 
 ZELList::~ZELList() {
-    lv_obj_t* o = getObj();
-    if (o && lv_obj_is_valid(o)) {
-        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
-        lv_obj_remove_event_cb(o, &ZELList::lvListValueChangedEventHandler);
-    }
+    dropObjCallbacks({&ZELList::lvListValueChangedEventHandler});
     widgets::internal::dropOptionTable(this, inner_);
     inner_ = nullptr;
 }
@@ -284,28 +275,18 @@ std::string ZELList::getSelectedValue() const {
 
 void ZELList::onDataChanged(ZelObject* sender, IVariable* variable) {
     if (sender == this || !variable || !getObj()) return;
-    const uint8_t type = variable->type();
-    if (type == 4 || type == 5 || type == 6) {
+    if (widgets::internal::isOptionTableVariable(variable)) {
         auto* t = dynamic_cast<data::TTable*>(variable);
         if (!t) return;
         clean();
-        int key = -1, label = -1;
-        t->getKeyLabelIndex(key, label);
         std::vector<std::string> texts;
-        if (label >= 0 && t->getColumnValues(t->getColumnName(label), texts))
+        if (widgets::internal::optionLabels(t, texts))
             for (const std::string& text : texts) addButton("", text);
         if (t->getSelectedIndex() >= 0) setSelected(t->getSelectedIndex(), false);
         return;
     }
-    data::TTable* t = getData();
-    if (!t) return;
-    const std::string text = variable->toStr(0);
-    for (int r = 0; r < t->size(); ++r) {
-        if (t->getValue(r, 0) == text) {
-            setSelected(r, false);
-            return;
-        }
-    }
+    const int row = widgets::internal::findOptionRow(getData(), variable->toStr(0));
+    if (row >= 0) setSelected(row, false);
 }
 
 void ZELList::lvListValueChangedEventHandler(lv_event_t* e) {
@@ -321,13 +302,8 @@ void ZELList::lvListItemClickedEventHandler(lv_event_t* e) {
     const char* text = lv_list_get_btn_text(list->getObj(), btn);
     list->clickedText_ = text ? text : "";
     if (list->hasFlagBit(WidgetFlag::Beep)) misc::Buzzer::beep(100);
-    LvEvent ev;
-    ev.target = list;
-    lv_obj_t* cur = lv_event_get_current_target(e);
-    ev.currentTarget = cur ? static_cast<ZELWidget*>(lv_obj_get_user_data(cur)) : nullptr;
-    ev.code = static_cast<uint16_t>(lv_event_get_code(e));
+    LvEvent ev = list->eventFrom(e);
     ev.userData = list;
-    ev.param = lv_event_get_param(e);
     if (!list->hasFlagBit(WidgetFlag::Confirm)) {
         list->clickItem(list->clickedIndex_, ev);
         return;
@@ -338,14 +314,10 @@ void ZELList::lvListItemClickedEventHandler(lv_event_t* e) {
 }
 
 void ZELList::onConfirm(uint16_t key, LvEvent) {
-    forgetBox();
-    setFlagBit(WidgetFlag::AwaitConfirm, false);
+    confirmAnswered();
     if (key != 0) {
         // The click's own event is gone: the handlers get one naming the list.
-        LvEvent ev;
-        ev.target = this;
-        ev.currentTarget = this;
-        ev.code = LV_EVENT_CLICKED;
+        LvEvent ev = selfEvent(LV_EVENT_CLICKED);
         ev.userData = this;
         clickItem(clickedIndex_, ev);
     } else {

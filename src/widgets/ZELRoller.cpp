@@ -15,33 +15,16 @@
 
 namespace zel {
 
-namespace {
-bool isTableVariable(IVariable* v) {
-    const uint8_t t = v ? v->type() : 0;
-    return t == 4 || t == 5 || t == 6;
-}
-}  // namespace
-
 ZELRoller::ZELRoller(IRuntime* runtime, ZELWidget* parent, const std::string& id) : ZELWidget(runtime, parent, id) {
     setType(WidgetType::Roller);
-    lv_obj_t* o = lv_roller_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
-    setObj(o);
-    if (o) {
-        lv_obj_set_user_data(o, this);
-        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
-        lv_obj_add_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
-        lv_obj_add_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler, LV_EVENT_CLICKED, this);
-    }
+    adoptObj(lv_roller_create(parentObjOf(parent)),
+             {{&ZELRoller::lvRollerValueChangedEventHandler, LV_EVENT_VALUE_CHANGED},
+              {&ZELRoller::lvRollerValueChangedEventHandler, LV_EVENT_CLICKED}});
     util::ENCODER::showWidgetOutline(this);
 }
 
 ZELRoller::~ZELRoller() {
-    lv_obj_t* o = getObj();
-    if (o && lv_obj_is_valid(o)) {
-        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
-        lv_obj_remove_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler);
-        lv_obj_remove_event_cb(o, &ZELRoller::lvRollerValueChangedEventHandler);
-    }
+    dropObjCallbacks({&ZELRoller::lvRollerValueChangedEventHandler, &ZELRoller::lvRollerValueChangedEventHandler});
     widgets::internal::dropOptionTable(this, inner_);
     inner_ = nullptr;
 }
@@ -51,21 +34,14 @@ void ZELRoller::setOptions(const std::string& json, int index) {
     setSelected(index, false);
 }
 
-data::TTable* ZELRoller::getData() const {
-    IVariable* v = getVariable();
-    if (isTableVariable(v)) return dynamic_cast<data::TTable*>(v);
-    return inner_;
-}
+data::TTable* ZELRoller::getData() const { return widgets::internal::optionSource(this, inner_); }
 
 int ZELRoller::getSelectedIndex() const { return getObj() ? lv_roller_get_selected(getObj()) : 0; }
 
 int ZELRoller::getOptionCnt() const { return getObj() ? lv_roller_get_option_cnt(getObj()) : 0; }
 
 std::string ZELRoller::getSelectedValue() const {
-    data::TTable* t = getData();
-    const int sel = getSelectedIndex();
-    if (!t || t->size() <= 0 || sel >= t->size()) return std::string();
-    return t->getValue(sel, 0);
+    return widgets::internal::optionValueAt(getData(), getSelectedIndex());
 }
 
 std::string ZELRoller::getSelectedText() const {
@@ -79,26 +55,17 @@ void ZELRoller::setSelected(int index, bool notify) {
     lv_roller_set_selected(o, static_cast<uint16_t>(index), LV_ANIM_ON);
     last_ = static_cast<int16_t>(index);
     if (!notify) return;
-    IVariable* v = getVariable();
-    if (isTableVariable(v)) {
-        if (auto* t = dynamic_cast<data::TTable*>(v)) t->setSelectedIndex(index, this);
-    } else if (v) {
-        v->setWith(this, getSelectedValue());
-    } else if (inner_) {
-        inner_->setSelectedIndex(index, this);
-    }
+    widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue());
     lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
 }
 
 void ZELRoller::onDataChanged(ZelObject* sender, IVariable* variable) {
     if (!getObj() || sender == this || !variable) return;
-    if (isTableVariable(variable)) {
+    if (widgets::internal::isOptionTableVariable(variable)) {
         auto* t = dynamic_cast<data::TTable*>(variable);
         if (!t) return;
-        int key = -1, label = -1;
-        t->getKeyLabelIndex(key, label);
         std::vector<std::string> values;
-        if (label < 0 || !t->getColumnValues(t->getColumnName(label), values)) return;
+        if (!widgets::internal::optionLabels(t, values)) return;
         std::string text;
         for (size_t i = 0; i < values.size(); ++i) {
             if (i) text += "\n";
@@ -109,29 +76,16 @@ void ZELRoller::onDataChanged(ZelObject* sender, IVariable* variable) {
         if (sel >= 0) setSelected(sel, false);
         return;
     }
-    data::TTable* t = getData();
-    if (!t) return;
-    const std::string text = variable->toStr(0);
-    for (int r = 0; r < t->size(); ++r) {
-        if (t->getValue(r, 0) == text) {
-            setSelected(r, false);
-            return;
-        }
-    }
+    const int row = widgets::internal::findOptionRow(getData(), variable->toStr(0));
+    if (row >= 0) setSelected(row, false);
 }
 
 void ZELRoller::lvRollerValueChangedEventHandler(lv_event_t* e) {
     auto* r = static_cast<ZELRoller*>(lv_event_get_user_data(e));
     if (!r || !r->getObj()) return;
     const int i = lv_roller_get_selected(r->getObj());
-    const uint16_t code = static_cast<uint16_t>(lv_event_get_code(e));
-    LvEvent ev;
-    ev.target = r;
-    lv_obj_t* cur = lv_event_get_current_target(e);
-    ev.currentTarget = cur ? static_cast<ZELWidget*>(lv_obj_get_user_data(cur)) : nullptr;
-    ev.code = code;
-    ev.userData = lv_event_get_user_data(e);
-    ev.param = lv_event_get_param(e);
+    const LvEvent ev = r->eventFrom(e);
+    const uint16_t code = ev.code;
     if (code == LV_EVENT_CLICKED) {
         r->report(i, code, ev);
         return;
@@ -148,15 +102,10 @@ void ZELRoller::lvRollerValueChangedEventHandler(lv_event_t* e) {
 }
 
 void ZELRoller::onConfirm(uint16_t key, LvEvent) {
-    forgetBox();
-    setFlagBit(WidgetFlag::AwaitConfirm, false);
+    confirmAnswered();
     if (!getObj()) return;
     if (key != 0) {
-        LvEvent ev;
-        ev.target = this;
-        ev.currentTarget = this;
-        ev.code = LV_EVENT_VALUE_CHANGED;
-        report(lv_roller_get_selected(getObj()), LV_EVENT_VALUE_CHANGED, ev);
+        report(lv_roller_get_selected(getObj()), LV_EVENT_VALUE_CHANGED, selfEvent(LV_EVENT_VALUE_CHANGED));
     } else {
         setSelected(last_, false);
     }

@@ -17,24 +17,14 @@ namespace zel {
 ZELSlider::ZELSlider(IRuntime* runtime, ZELWidget* parent, const std::string& id)
     : ZELWidget(runtime, parent, id), limits_(new widgets::internal::RangeLimits<ZELSlider>()) {
     setType(WidgetType::Slider);
-    lv_obj_t* o = lv_slider_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
-    setObj(o);
-    if (o) {
-        lv_obj_set_user_data(o, this);
-        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
-        lv_obj_add_event_cb(o, &ZELSlider::lvSliderClickedEventHandler, LV_EVENT_CLICKED, this);
-        lv_obj_add_event_cb(o, &ZELSlider::lvSliderValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
-    }
+    adoptObj(lv_slider_create(parentObjOf(parent)),
+             {{&ZELSlider::lvSliderClickedEventHandler, LV_EVENT_CLICKED},
+              {&ZELSlider::lvSliderValueChangedEventHandler, LV_EVENT_VALUE_CHANGED}});
     util::ENCODER::showWidgetOutline(this);
 }
 
 ZELSlider::~ZELSlider() {
-    lv_obj_t* o = getObj();
-    if (o && lv_obj_is_valid(o)) {
-        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
-        lv_obj_remove_event_cb(o, &ZELSlider::lvSliderClickedEventHandler);
-        lv_obj_remove_event_cb(o, &ZELSlider::lvSliderValueChangedEventHandler);
-    }
+    dropObjCallbacks({&ZELSlider::lvSliderClickedEventHandler, &ZELSlider::lvSliderValueChangedEventHandler});
     limits_->leave(this);
 }
 
@@ -169,16 +159,11 @@ void ZELSlider::lvSliderValueChangedEventHandler(lv_event_t* e) {
 }
 
 void ZELSlider::onConfirm(uint16_t key, LvEvent) {
-    forgetBox();
-    setFlagBit(WidgetFlag::AwaitConfirm, false);
+    confirmAnswered();
     if (!getObj()) return;
     if (key != 0) {
-        LvEvent ev;
-        ev.target = this;
-        ev.currentTarget = this;
-        ev.code = changeCode_;
         record(lv_bar_get_value(getObj()));
-        dispatchEvent(changeCode_, ev);
+        dispatchEvent(changeCode_, selfEvent(changeCode_));
     } else {
         lv_bar_set_value(getObj(), last_, LV_ANIM_ON);
     }

@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "base/AppRuntime.h"
-#include "base/IDialog.h"
-#include "base/IPageManager.h"
 #include "base/IVariable.h"
 #include "widgets/ENCODER.h"
 
@@ -12,31 +10,16 @@ namespace zel {
 
 namespace {
 constexpr uint16_t kValueChanged = LV_EVENT_VALUE_CHANGED;
-
-ZELWidget* widgetOfObj(lv_obj_t* obj) {
-    return obj ? static_cast<ZELWidget*>(lv_obj_get_user_data(obj)) : nullptr;
-}
 }  // namespace
 
 ZELSwitch::ZELSwitch(IRuntime* runtime, ZELWidget* parent, const std::string& id) : ZELWidget(runtime, parent, id) {
-    lv_obj_t* o = lv_switch_create(parent && parent->getObj() ? parent->getObj() : lv_scr_act());
-    setObj(o);
+    adoptObj(lv_switch_create(parentObjOf(parent)),
+             {{&ZELSwitch::lvSwitchValueChangedEventHandler, LV_EVENT_VALUE_CHANGED}});
     setType(WidgetType::Switch);
-    if (o) {
-        lv_obj_set_user_data(o, this);
-        lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
-        lv_obj_add_event_cb(o, &ZELSwitch::lvSwitchValueChangedEventHandler, LV_EVENT_VALUE_CHANGED, this);
-    }
     util::ENCODER::showWidgetOutline(this);
 }
 
-ZELSwitch::~ZELSwitch() {
-    lv_obj_t* o = getObj();
-    if (o && lv_obj_is_valid(o)) {
-        lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
-        lv_obj_remove_event_cb(o, &ZELSwitch::lvSwitchValueChangedEventHandler);
-    }
-}
+ZELSwitch::~ZELSwitch() { dropObjCallbacks({&ZELSwitch::lvSwitchValueChangedEventHandler}); }
 
 ZELSwitch* ZELSwitch::on() {
     addState(LV_STATE_CHECKED);
@@ -91,30 +74,23 @@ void ZELSwitch::onDataChanged(ZelObject* sender, IVariable* variable) {
 void ZELSwitch::lvSwitchValueChangedEventHandler(lv_event_t* e) {
     auto* sw = static_cast<ZELSwitch*>(lv_event_get_user_data(e));
     if (!sw || sw->hasFlagBit(WidgetFlag::AwaitConfirm)) return;
-    LvEvent ev;
-    ev.target = sw;
-    ev.currentTarget = widgetOfObj(lv_event_get_current_target(e));
+    // The handlers hear code 28, without user data or parameter.
+    LvEvent ev = sw->eventFrom(e);
     ev.code = kValueChanged;
+    ev.userData = nullptr;
+    ev.param = nullptr;
     if (!sw->hasFlagBit(WidgetFlag::Confirm)) {
         sw->report(ev);
         return;
     }
-    IRuntime* rt = getRuntime();
-    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getConfirmBox(sw->priv()->confirmText) : nullptr;
-    if (!box) {
+    // Held before the box shows: it may answer at once.
+    const std::vector<LvEvent> before = sw->held_;
+    sw->held_.assign(1, ev);
+    if (!sw->askConfirm(sw->priv()->confirmText, static_cast<LvEventHandler>(&ZELSwitch::onConfirm))) {
         // Nobody can confirm: the change does not happen.
+        sw->held_ = before;
         sw->toggle();
-        return;
     }
-    // Armed before show(): a box may answer at once.
-    sw->held_.clear();
-    sw->held_.push_back(ev);
-    sw->setFlagBit(WidgetFlag::AwaitConfirm, true);
-    sw->holdBox(box);
-    box->onEventHandler(0, sw, static_cast<LvEventHandler>(&ZELSwitch::onConfirm));
-    box->onEventHandler(1, sw, static_cast<LvEventHandler>(&ZELSwitch::onConfirm));
-    box->show();
 }
 
 void ZELSwitch::onConfirm(uint16_t key, LvEvent) {

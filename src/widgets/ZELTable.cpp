@@ -94,6 +94,7 @@ ZELTable::ZELTable(IRuntime* runtime, ZELWidget* parent, const std::string& id)
 
     tp_->inner = new data::TTable("", "", "");
     bindData(tp_->inner);
+    installSourceHooks();
 
     tp_->language = Wiring::varManager()->get(constant::SysVar::Language);
     if (tp_->language) tp_->language->changed.connect(this, &ZELTable::onLanguageChanged, CONNECT_QUEUED);
@@ -114,6 +115,8 @@ ZELTable::~ZELTable() {
     delete tp_->header;
     delete tp_->panel;
     if (getVariable() == tp_->inner) ZELWidget::disBindData();
+    if (tp_->startDateVar) tp_->startDateVar->changed.disconnect(this, &ZELTable::onHistoryDateChanged);
+    if (tp_->endDateVar) tp_->endDateVar->changed.disconnect(this, &ZELTable::onHistoryDate2Changed);
     delete tp_->inner;
     lv_obj_t* o = getObj();
     if (o && lv_obj_is_valid(o)) lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
@@ -381,16 +384,6 @@ void ZELTable::bindRecordCnt(IVariable* variable) {
     if (data::TTable* t = getData()) t->bindRecordCnt(variable);
 }
 
-void ZELTable::setDataSource(const std::string& id, const std::string& /*day*/, bool /*desc*/) {
-    if (data::TTableView* view = tableViewOf(getVariable())) {
-        view->disBindAll();
-        view->close();
-    }
-    // The chart detaches its cursor table this way: the inner table is
-    // bound, so no view refills the cells over the cursor row.
-    if (id.empty()) disBindData();
-}
-
 // ------------------------------------------------------------------ the cell fill
 
 void ZELTable::onDataChanged(ZelObject* sender, IVariable* variable) {
@@ -403,6 +396,7 @@ void ZELTable::onDataChanged(ZelObject* sender, IVariable* variable) {
         tp_->body->setRowCnt(tp_->pageSize);
     }
     fillColumns(table);
+    fillEventNames(table);
     const int selected = table->getSelectedIndex();
     if (selected >= 0) setSelected(selected);
     op::SampleMgr::unlock(tp_->sourceName);
@@ -420,11 +414,7 @@ void ZELTable::fillColumns(data::TTable* table) {
                 tp_->body->setCellValue(r, c, "");
                 continue;
             }
-            std::string text = table->getValue(r, idx);
-            double number = 0;
-            if (col.decimals != 0 && StringUtil::safeStod(text, number))
-                text = StringUtil::formatFloat(number, col.decimals, false, 0, false, "", "");
-            tp_->body->setCellValue(r, c, translated(text));
+            tp_->body->setCellValue(r, c, translated(cellText(col, table->getValue(r, idx))));
         }
     }
 }

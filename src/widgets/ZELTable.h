@@ -216,10 +216,26 @@ public:
     void setCellDoubleClickDisable(int row, int col, bool off);
     bool getCellDoubleClickDisable(int row, int col) const;
 
-    // ---- sources ----
-    // A bound view's page bindings are released and its connection closed;
-    // an empty id then binds the inner table.
+    // ---- sources (ZELTableSource.cpp) ----
+    // Samples of sampling task `id` (live rows for kind 0, else the stored
+    // rows of `day`, YYYYMMDD, "" today). A bound view's page bindings are
+    // released and its connection closed first; an empty id then binds the
+    // inner table. The views stay the sampling manager's.
     void setDataSource(const std::string& id, const std::string& day, bool desc);
+    // Current alarms (`current`) or the alarm history of a class range and a
+    // level mask over a date range; the inner table when no view can be
+    // bound. Dates are stored only inside 20000101 .. 29990101.
+    void setDataSourceOfEvent(const std::string& firstDate, const std::string& lastDate, bool current,
+                              int firstClass, int lastClass, int levelMask, bool desc);
+    // Kinds 1 and 2: binds the source again for new dates (0 keeps the
+    // stored one); others: nothing.
+    void setHistoryDate(int firstDate, int lastDate);
+    // The first (last) date follows the variable; one holding 0 gets today.
+    void bindHistoryDate(IVariable* variable);
+    void bindHistoryDate2(IVariable* variable);
+    void onHistoryDateChanged(ZelObject* sender, IVariable* variable);
+    void onHistoryDate2Changed(ZelObject* sender, IVariable* variable);
+    bool isWarningTable() const;
 
     // Rewrites the "_L" headers in the current language.
     void onLanguageChanged(ZelObject* sender, IVariable* variable);
@@ -255,6 +271,16 @@ private:
     void forCellRange(int row, int col, const std::function<void(uint16_t, uint16_t)>& fn);
     std::map<uint32_t, uint32_t>& colourMap(bool header, bool text) const;
     void drawCell(lv_event_t* e);
+    // The sources' plug-ins: alarm colouring and acknowledgement.
+    void installSourceHooks();
+    void colourAlarmRow(lv_obj_draw_part_dsc_t* dsc, int row);
+    void acknowledgeTap(bool doubleTap);
+    // The text of body cell (row of `table`, column `col`) by the column's
+    // rule, before translation.
+    std::string cellText(const Column& col, const std::string& text) const;
+    // Alarm class and level names over the filled cells.
+    void fillEventNames(data::TTable* table);
+    void rebindRemembered();
     void pressed();
     void released();
     void layoutWidget();

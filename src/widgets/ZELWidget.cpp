@@ -573,15 +573,47 @@ void ZELWidget::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandle
     d_->handlers.push_back(EHandlerEntry{code, receiver, handler});
 }
 
-bool ZELWidget::dispatchEvent(lv_event_t* e) {
+LvEvent ZELWidget::eventFrom(lv_event_t* e) {
     LvEvent ev;
     ev.target = this;
     ev.currentTarget = widgetOf(lv_event_get_current_target(e));
     ev.code = static_cast<uint16_t>(lv_event_get_code(e));
     ev.userData = lv_event_get_user_data(e);
     ev.param = lv_event_get_param(e);
+    return ev;
+}
+
+LvEvent ZELWidget::selfEvent(uint16_t code) {
+    LvEvent ev;
+    ev.target = this;
+    ev.currentTarget = this;
+    ev.code = code;
+    return ev;
+}
+
+bool ZELWidget::dispatchEvent(lv_event_t* e) {
+    LvEvent ev = eventFrom(e);
     ev.flags = flagBitsOf(e);
     return dispatchEvent(ev.code, ev);
+}
+
+lv_obj_t* ZELWidget::parentObjOf(const ZELWidget* parent) {
+    return parent && parent->getObj() ? parent->getObj() : lv_scr_act();
+}
+
+void ZELWidget::adoptObj(lv_obj_t* obj, std::initializer_list<ObjCallback> own) {
+    setObj(obj);
+    if (!obj) return;
+    lv_obj_set_user_data(obj, this);
+    lv_obj_add_event_cb(obj, &ZELWidget::lvWidgetBaseEventHandler, LV_EVENT_ALL, nullptr);
+    for (const ObjCallback& c : own) lv_obj_add_event_cb(obj, c.cb, c.code, this);
+}
+
+void ZELWidget::dropObjCallbacks(std::initializer_list<lv_event_cb_t> own) {
+    lv_obj_t* o = getObj();
+    if (!o || !lv_obj_is_valid(o)) return;
+    lv_obj_remove_event_cb(o, &ZELWidget::lvWidgetBaseEventHandler);
+    for (lv_event_cb_t cb : own) lv_obj_remove_event_cb(o, cb);
 }
 
 bool ZELWidget::dispatchEvent(uint16_t code, const LvEvent& ev) {
@@ -835,6 +867,11 @@ void ZELWidget::holdBox(IDialog* box) {
 }
 
 void ZELWidget::forgetBox() { d_->openBox = nullptr; }
+
+void ZELWidget::confirmAnswered() {
+    forgetBox();
+    setFlagBit(WidgetFlag::AwaitConfirm, false);
+}
 
 void ZELWidget::addOpLog(const std::string& action, const std::string& info) {
     ZELWidget* root = getRootWidget();

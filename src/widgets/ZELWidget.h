@@ -17,6 +17,7 @@
 //
 // User-interface thread only.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -293,6 +294,28 @@ protected:
 
     // The object the derived constructor made; the base deletes it.
     void setObj(lv_obj_t* obj) { obj_ = obj; }
+    // The object a child widget's object is made in: the parent's, else the
+    // active screen.
+    static lv_obj_t* parentObjOf(const ZELWidget* parent);
+    // A callback of the class's own with the code it listens to.
+    struct ObjCallback {
+        lv_event_cb_t cb;
+        lv_event_code_t code;
+    };
+    // setObj(obj), then (for a non-null obj) the widget as the object's user
+    // data, the base callback for every code and `own`, each with the widget
+    // as its user data.
+    void adoptObj(lv_obj_t* obj, std::initializer_list<ObjCallback> own);
+    // For the destructor: while the object is valid, removes the base
+    // callback and one registration of each of `own` (name one added twice
+    // twice).
+    void dropObjCallbacks(std::initializer_list<lv_event_cb_t> own);
+    // The record a class's own callback hands on: this widget as target, the
+    // widget of the current target, code, user data and parameter of `e`.
+    LvEvent eventFrom(lv_event_t* e);
+    // A record of `code` naming this widget as target and current target
+    // (for events whose own record is gone, as after a confirmation).
+    LvEvent selfEvent(uint16_t code);
     ZELWidgetPrivate* priv() const { return d_; }
     void setType(uint8_t type);
     bool hasFlagBit(uint8_t bit) const;
@@ -325,6 +348,9 @@ protected:
     // flag set and both keys wired to `onAnswer` before it shows (a box may
     // answer at once). False when there is no box to ask.
     bool askConfirm(const std::string& text, LvEventHandler onAnswer);
+    // First in an answer handler of askConfirm: the box is answering (it
+    // closes itself) and the widget no longer waits.
+    void confirmAnswered();
 
     // One operation-log row: the page's id, this widget's id, `action`, the
     // bound variable's name (empty without one) and `info`.

@@ -1,11 +1,18 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/LibBinding.h"
+
+// One entry of a back end's symbol list (an X-macro of names), bound to the
+// back end's dl_ pointer of that name:
+// {ZEL_BACKEND_SYMBOLS(ZEL_CLIENT_SYMBOL)}.
+#define ZEL_CLIENT_SYMBOL(name) ::zel::util::LibBinding::sym(#name, dl_##name),
 
 namespace zel {
 namespace db {
@@ -24,6 +31,13 @@ public:
     ClientLibrary(std::string label, std::vector<std::string> defaults, void** handle,
                   std::vector<util::LibBinding::Symbol> symbols, void (*afterLoad)() = nullptr,
                   bool refusedFileStays = true);
+    // The same with the default files as an array of names.
+    template <size_t N>
+    ClientLibrary(std::string label, const char* const (&defaults)[N], void** handle,
+                  std::vector<util::LibBinding::Symbol> symbols, void (*afterLoad)() = nullptr,
+                  bool refusedFileStays = true)
+        : ClientLibrary(std::move(label), std::vector<std::string>(defaults, defaults + N), handle,
+                        std::move(symbols), afterLoad, refusedFileStays) {}
 
     // Loads `file` unless a library is loaded already; null when the file or
     // one of the symbols is missing (one WARN line, library unloaded). A file

@@ -27,15 +27,8 @@ const char* const kNullCell = "<NULL>";
 
 // Never destroyed: connections still open at process exit may reach it.
 ClientLibrary& library() {
-    static ClientLibrary* lib = [] {
-        std::vector<util::LibBinding::Symbol> symbols;
-#define ZEL_MYSQL_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
-        ZEL_MYSQL_SYMBOLS(ZEL_MYSQL_BIND)
-#undef ZEL_MYSQL_BIND
-        const auto& files = util::libnames::kMysql;
-        return new ClientLibrary("mysql", std::vector<std::string>(std::begin(files), std::end(files)),
-                                 &dl_mysql_plib, symbols);
-    }();
+    static ClientLibrary* lib =
+        new ClientLibrary("mysql", util::libnames::kMysql, &dl_mysql_plib, {ZEL_MYSQL_SYMBOLS(ZEL_CLIENT_SYMBOL)});
     return *lib;
 }
 
@@ -132,8 +125,7 @@ bool DBMySQL::sessionLost() {
 bool DBMySQL::execute(std::string sql) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!ensureConnected()) return false;
-    if (runExecute(sql)) return true;
-    return recoverSession() && runExecute(sql);
+    return withSessionRetry([&] { return runExecute(sql); });
 }
 
 bool DBMySQL::runExecute(const std::string& sql) {
@@ -165,12 +157,8 @@ bool DBMySQL::runExecute(const std::string& sql) {
 
 void DBMySQL::query(std::string sql, zel::data::TTable* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!ensureConnected()) return;
-    if (!out) {
-        rejectMissingTable("DBMySQL::query");
-        return;
-    }
-    if (!runQuery(sql, out) && recoverSession()) runQuery(sql, out);
+    if (!readyForQuery(out, "DBMySQL::query")) return;
+    withSessionRetry([&] { return runQuery(sql, out); });
 }
 
 bool DBMySQL::runQuery(const std::string& sql, zel::data::TTable* out) {

@@ -23,15 +23,8 @@ const DBServerBase::Texts kTexts = {"database do not connect.", "sql list is emp
 
 // Never destroyed: connections still open at process exit may reach it.
 ClientLibrary& library() {
-    static ClientLibrary* lib = [] {
-        std::vector<util::LibBinding::Symbol> symbols;
-#define ZEL_PQ_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
-        ZEL_PQ_SYMBOLS(ZEL_PQ_BIND)
-#undef ZEL_PQ_BIND
-        const auto& files = util::libnames::kPq;
-        return new ClientLibrary("pq", std::vector<std::string>(std::begin(files), std::end(files)),
-                                 &dl_pgsql_plib, symbols);
-    }();
+    static ClientLibrary* lib =
+        new ClientLibrary("pq", util::libnames::kPq, &dl_pgsql_plib, {ZEL_PQ_SYMBOLS(ZEL_CLIENT_SYMBOL)});
     return *lib;
 }
 
@@ -182,28 +175,21 @@ bool DBPostgreSQL::execute(std::string sql) {
         errMsg = dl_PQerrorMessage(db);
         return false;
     };
-    if (attempt()) return true;
-    return recoverSession() && attempt();
+    return withSessionRetry(attempt);
 }
 
 void DBPostgreSQL::query(std::string sql, zel::data::TTable* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!ensureConnected()) return;
-    if (!out) {
-        rejectMissingTable("DBPostgreSQL::query");
-        return;
-    }
-    Result res(dl_PQexec(db, sql.c_str()));
-    errCode = dl_PQresultStatus(res.get());
-    if (errCode != PGRES_TUPLES_OK) {
+    if (!readyForQuery(out, "DBPostgreSQL::query")) return;
+    Result res;
+    const bool gotRows = withSessionRetry([&] {
+        res.reset(dl_PQexec(db, sql.c_str()));
+        errCode = dl_PQresultStatus(res.get());
+        if (errCode == PGRES_TUPLES_OK) return true;
         errMsg = dl_PQerrorMessage(db);
-        if (recoverSession()) {
-            res.reset(dl_PQexec(db, sql.c_str()));
-            errCode = dl_PQresultStatus(res.get());
-            if (errCode != PGRES_TUPLES_OK) errMsg = dl_PQerrorMessage(db);
-        }
-    }
-    if (errCode != PGRES_TUPLES_OK) throw zel::Error(errCode);
+        return false;
+    });
+    if (!gotRows) throw zel::Error(errCode);
     errMsg = "SUCCESS";
     const int fields = dl_PQnfields(res.get());
     const int rows = dl_PQntuples(res.get());

@@ -25,15 +25,9 @@ const DBServerBase::Texts kTexts = {"redis server don't connect", "cmd list is e
 
 // Never destroyed: connections still open at process exit may reach it.
 ClientLibrary& library() {
-    static ClientLibrary* lib = [] {
-        std::vector<util::LibBinding::Symbol> symbols;
-#define ZEL_REDIS_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
-        ZEL_REDIS_SYMBOLS(ZEL_REDIS_BIND)
-#undef ZEL_REDIS_BIND
-        const auto& files = util::libnames::kHiredis;
-        return new ClientLibrary("hiredis", std::vector<std::string>(std::begin(files), std::end(files)),
-                                 &dl_redis_plib, symbols);
-    }();
+    static ClientLibrary* lib =
+        new ClientLibrary("hiredis", util::libnames::kHiredis, &dl_redis_plib,
+                          {ZEL_REDIS_SYMBOLS(ZEL_CLIENT_SYMBOL)});
     return *lib;
 }
 
@@ -253,11 +247,7 @@ bool DBRedis::execute(std::list<std::string>& commands) {
 
 void DBRedis::query(std::string command, zel::data::TTable* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!ensureConnected()) return;
-    if (!out) {
-        rejectMissingTable("DBRedis::query");
-        return;
-    }
+    if (!readyForQuery(out, "DBRedis::query")) return;
     if (insert(command)) {
         zel::data::internal::TableFill fill(*out, {"value"});
         fill.addRow({errMsg});

@@ -18,6 +18,13 @@ void DBServerBase::rejectMissingTable(const char* backEnd) {
     ZLOG(2, "%s: query without a result table", backEnd);
 }
 
+bool DBServerBase::readyForQuery(const zel::data::TTable* out, const char* backEnd) {
+    if (!ensureConnected()) return false;
+    if (out) return true;
+    rejectMissingTable(backEnd);
+    return false;
+}
+
 bool DBServerBase::execute(std::list<std::string>& sqls) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!ensureConnected()) return false;

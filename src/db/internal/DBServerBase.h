@@ -94,6 +94,9 @@ protected:
     bool ensureConnected();
     // Logs and reports a call without a result table.
     void rejectMissingTable(const char* backEnd);
+    // The start of a query into `out`: connected (ensureConnected) and given
+    // a table (else rejectMissingTable(backEnd)). The lock is held.
+    bool readyForQuery(const zel::data::TTable* out, const char* backEnd);
     // Whether the failure just reported means that the server session is
     // gone, while the client handle is still set. The lock is held.
     virtual bool sessionLost() { return false; }
@@ -102,6 +105,12 @@ protected:
     // should run once more (reconnected, and no transaction was open);
     // otherwise the statement's own outcome stays in errCode/errMsg.
     bool recoverSession();
+    // One attempt of a statement and, when it failed and recoverSession()
+    // says so, one more; true when an attempt succeeded. The lock is held.
+    template <class Attempt>
+    bool withSessionRetry(Attempt attempt) {
+        return attempt() || (recoverSession() && attempt());
+    }
 
 public:
     // `text` with every occurrence of `secret` replaced by "***".

@@ -42,15 +42,9 @@ void chooseThreadingMode() {
 // Never destroyed: connections still open at process exit may reach it. A
 // file that was refused does not replace the one connections open from.
 ClientLibrary& library() {
-    static ClientLibrary* lib = [] {
-        std::vector<util::LibBinding::Symbol> symbols;
-#define ZEL_SQLITE_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
-        ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_BIND)
-#undef ZEL_SQLITE_BIND
-        const auto& files = util::libnames::kSqlite;
-        return new ClientLibrary("sqlite", std::vector<std::string>(std::begin(files), std::end(files)),
-                                 &dl_sqlite3_plib, symbols, &chooseThreadingMode, false);
-    }();
+    static ClientLibrary* lib =
+        new ClientLibrary("sqlite", util::libnames::kSqlite, &dl_sqlite3_plib,
+                          {ZEL_SQLITE_SYMBOLS(ZEL_CLIENT_SYMBOL)}, &chooseThreadingMode, false);
     return *lib;
 }
 

@@ -26,15 +26,9 @@ constexpr SQLLEN kBufferSize = 1024;
 
 // Never destroyed: connections still open at process exit may reach it.
 ClientLibrary& library() {
-    static ClientLibrary* lib = [] {
-        std::vector<util::LibBinding::Symbol> symbols;
-#define ZEL_ODBC_BIND(name) symbols.push_back(util::LibBinding::sym(#name, dl_##name));
-        ZEL_ODBC_SYMBOLS(ZEL_ODBC_BIND)
-#undef ZEL_ODBC_BIND
-        const auto& files = util::libnames::kOdbc;
-        return new ClientLibrary("odbc", std::vector<std::string>(std::begin(files), std::end(files)),
-                                 &dl_odbc_plib, symbols);
-    }();
+    static ClientLibrary* lib =
+        new ClientLibrary("odbc", util::libnames::kOdbc, &dl_odbc_plib,
+                          {ZEL_ODBC_SYMBOLS(ZEL_CLIENT_SYMBOL)});
     return *lib;
 }
 
@@ -253,11 +247,7 @@ bool DB_ODBC::readCell(SQLUSMALLINT col, std::string& out, bool& isNull) {
 
 void DB_ODBC::query(std::string sql, zel::data::TTable* out) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!ensureConnected()) return;
-    if (!out) {
-        rejectMissingTable("DB_ODBC::query");
-        return;
-    }
+    if (!readyForQuery(out, "DB_ODBC::query")) return;
     errCode = dl_SQLAllocStmt(dbc, &stmt);
     if (!succeeded(errCode)) stmt = nullptr;
     if (succeeded(errCode))

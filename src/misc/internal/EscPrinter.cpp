@@ -32,17 +32,6 @@ void imageFailed(const char* path) {
 
 IBarcodePrinter* IBarcodePrinter::getPrinter() { return new EscPrinter(); }
 
-EscPrinter::EscPrinter() : state_(new internal::PrinterState()) {}
-EscPrinter::~EscPrinter() { delete state_; }
-
-bool EscPrinter::set(std::string const& settings) { return state_->set(settings); }
-int EscPrinter::open() { return state_->open(); }
-int EscPrinter::close() { return state_->close(); }
-int EscPrinter::pause() { return state_->pause(); }
-int EscPrinter::resume() { return state_->resume(); }
-int EscPrinter::status() { return state_->status(); }
-bool EscPrinter::sendCmd() { return state_->sendCmd(); }
-
 bool EscPrinter::print() {
     if (!state_->canPrint()) return false;
     bool truncated = false;

@@ -1,25 +1,13 @@
 #pragma once
 // The ESC/POS receipt printer behind IBarcodePrinter::getPrinter().
 #include "misc/IBarcodePrinter.h"
-#include "misc/internal/PrinterState.h"
+#include "misc/internal/PrinterPort.h"
 
 namespace zel {
 namespace misc {
 
-class EscPrinter : public IBarcodePrinter {
+class EscPrinter : public internal::PrinterPort<IBarcodePrinter> {
 public:
-    EscPrinter();
-    ~EscPrinter() override;
-    EscPrinter(const EscPrinter&) = delete;
-    EscPrinter& operator=(const EscPrinter&) = delete;
-
-    bool set(std::string const& settings) override;
-    int open() override;
-    int close() override;
-    int pause() override;
-    int resume() override;
-    int status() override;
-    bool sendCmd() override;
     // Sends the whole queue as one block. False when the port is not running
     // (the queue stays), when nothing is queued, when the port refuses the
     // block (the job is lost), or when commands were dropped from this job
@@ -63,11 +51,6 @@ public:
     void printQRCode(std::vector<uint8_t>& data, uint8_t a, uint8_t b) override;
     void controlCutter(uint8_t n) override;
     void queryStatus() override;
-
-    internal::PrinterState& state() { return *state_; }
-
-private:
-    internal::PrinterState* state_;
 };
 
 }  // namespace misc

@@ -63,17 +63,6 @@ struct FileCloser {
 
 ILabelPrinter* ILabelPrinter::getPrinter() { return new TscPrinter(); }
 
-TscPrinter::TscPrinter() : state_(new internal::PrinterState()) {}
-TscPrinter::~TscPrinter() { delete state_; }
-
-bool TscPrinter::set(std::string const& settings) { return state_->set(settings); }
-int TscPrinter::open() { return state_->open(); }
-int TscPrinter::close() { return state_->close(); }
-int TscPrinter::pause() { return state_->pause(); }
-int TscPrinter::resume() { return state_->resume(); }
-int TscPrinter::status() { return state_->status(); }
-bool TscPrinter::sendCmd() { return state_->sendCmd(); }
-
 bool TscPrinter::print() {
     if (!state_->canPrint()) return false;
     std::vector<KV_Str_Str> kv;

@@ -1,25 +1,13 @@
 #pragma once
 // The TSPL label printer behind ILabelPrinter::getPrinter().
 #include "misc/ILabelPrinter.h"
-#include "misc/internal/PrinterState.h"
+#include "misc/internal/PrinterPort.h"
 
 namespace zel {
 namespace misc {
 
-class TscPrinter : public ILabelPrinter {
+class TscPrinter : public internal::PrinterPort<ILabelPrinter> {
 public:
-    TscPrinter();
-    ~TscPrinter() override;
-    TscPrinter(const TscPrinter&) = delete;
-    TscPrinter& operator=(const TscPrinter&) = delete;
-
-    bool set(std::string const& settings) override;
-    int open() override;
-    int close() override;
-    int pause() override;
-    int resume() override;
-    int status() override;
-    bool sendCmd() override;
     // One label as one block: the settings lines ("pw"/"ph" size, "pg" gap,
     // "pf" offset, "pe" speed, "pd" density, each when set), the queue, and
     // "PRINT n1,n2" when both counts are above 0. False when the port is not
@@ -57,11 +45,6 @@ public:
     // queued, for a file that cannot be opened, is not such a BMP, or is too
     // short for its pixel data.
     bool drawBitmap(int x, int y, int mode, std::string const& path) override;
-
-    internal::PrinterState& state() { return *state_; }
-
-private:
-    internal::PrinterState* state_;
 };
 
 }  // namespace misc

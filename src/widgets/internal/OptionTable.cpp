@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/IVariable.h"
 #include "type/TTable.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
@@ -43,6 +44,46 @@ data::TTable* lvRollerDDListSetupOptions(ZELWidget* widget, data::TTable* old, c
     if (wasBound) widget->bindData(t);
     if (widget) widget->onDataChanged(nullptr, t);
     return t;
+}
+
+bool isOptionTableVariable(const IVariable* v) {
+    const uint8_t t = v ? v->type() : 0;
+    return t == 4 || t == 5 || t == 6;
+}
+
+data::TTable* optionSource(const ZELWidget* widget, data::TTable* inner) {
+    IVariable* v = widget ? widget->getVariable() : nullptr;
+    if (isOptionTableVariable(v)) return dynamic_cast<data::TTable*>(v);
+    return inner;
+}
+
+std::string optionValueAt(data::TTable* t, int row) {
+    if (!t || row < 0 || row >= t->size()) return std::string();
+    return t->getValue(row, 0);
+}
+
+int findOptionRow(data::TTable* t, const std::string& id) {
+    if (!t) return -1;
+    for (int r = 0; r < t->size(); ++r)
+        if (t->getValue(r, 0) == id) return r;
+    return -1;
+}
+
+bool optionLabels(data::TTable* t, std::vector<std::string>& out) {
+    int key = -1, label = -1;
+    t->getKeyLabelIndex(key, label);
+    return label >= 0 && t->getColumnValues(t->getColumnName(label), out);
+}
+
+void writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value) {
+    IVariable* v = widget->getVariable();
+    if (isOptionTableVariable(v)) {
+        if (auto* t = dynamic_cast<data::TTable*>(v)) t->setSelectedIndex(index, widget);
+    } else if (v) {
+        v->setWith(widget, value);
+    } else if (inner) {
+        inner->setSelectedIndex(index, widget);
+    }
 }
 
 }  // namespace internal

@@ -3,9 +3,11 @@
 // own table with the columns "id" (the option's value) and "name" (its
 // text), one row per option.
 #include <string>
+#include <vector>
 
 namespace zel {
 
+class IVariable;
 class ZELWidget;
 
 namespace data {
@@ -30,6 +32,27 @@ data::TTable* newOptionTable();
 // For the widget's destructor: leaves `inner` when it is the bound variable,
 // then deletes it.
 void dropOptionTable(ZELWidget* widget, data::TTable* inner);
+
+// A table variable (types 4, 5, 6): its rows are the options.
+bool isOptionTableVariable(const IVariable* v);
+
+// The widget's option source: its bound table variable, else `inner`.
+data::TTable* optionSource(const ZELWidget* widget, data::TTable* inner);
+
+// Column 0 of row `row` of `t`; "" without such a row.
+std::string optionValueAt(data::TTable* t, int row);
+
+// The first row whose id (column 0) is `id`; -1 when none.
+int findOptionRow(data::TTable* t, const std::string& id);
+
+// The label column's texts of `t` (its key/label pair); false when it has
+// no label column.
+bool optionLabels(data::TTable* t, std::vector<std::string>& out);
+
+// A pick at `index` reaching the widget's data: the bound table's selection,
+// else `value` written to the plain bound variable, else the selection of
+// `inner`.
+void writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value);
 
 }  // namespace internal
 }  // namespace widgets

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/AppRuntime.h"
+#include "base/FntMgrBase.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
@@ -179,9 +180,19 @@ void pump() {
 
 // ------------------------------------------------------------------ fixture
 
+namespace {
+// The library's font manager of the kit's runtime; null when the executable
+// installed its own.
+zel::FntMgrBase* libraryFonts() { return dynamic_cast<zel::FntMgrBase*>(kitRuntime()->getIFntMgr()); }
+}  // namespace
+
 void WidgetTest::SetUp() {
     kitState();
     LvKitTest::SetUp();
+    // The fonts of the previous test went with its graphics layer: the
+    // application's default font is made again, as the runtime made it.
+    if (zel::FntMgrBase* fonts = libraryFonts())
+        kitRuntime()->setAppDefaultFnt(fonts->getFont(zel::AppRuntime::kDefaultFontName, 12, 0));
     kitPages().reset();
     kitOpLog().rows.clear();
     clearBeeps();
@@ -195,6 +206,9 @@ void WidgetTest::TearDown() {
         replacedPages_ = false;
     }
     LvKitTest::TearDown();
+    // Shutting the layer down destroyed every FreeType font: the runtime's
+    // font manager, which outlives the test, must not hand them out again.
+    if (zel::FntMgrBase* fonts = libraryFonts()) fonts->forgetFonts();
 }
 
 void WidgetTest::usePageManager(zel::IPageManager* pm) {

@@ -139,20 +139,20 @@ RecOpLog& kitOpLog();
 zel::IVarManager* kitVars();
 
 // Makes the kit's runtime use a font manager that hands out the graphics
-// layer's built-in fonts for every family and size. The library's manager
-// keeps FreeType fonts, which the per-test harness destroys when it shuts the
-// layer down, while the runtime lives on. Call before the first test (from a
-// static initialiser) in executables whose widgets ask for font families.
+// layer's built-in fonts for every family and size. Call before the first
+// test (from a static initialiser). With the library's manager, which keeps
+// the FreeType fonts it made, the fixture has it forget them when each test's
+// layer shuts down (destroying them) and makes the application's default
+// font again at each SetUp, so tests may use FreeType fonts too.
 void installBuiltInFonts();
 
 // One pass of the user-interface loop: the test thread's queued tasks, then
 // the layer's timers.
 void pump();
 
-// While it lives, a built-in font is the application's default font. The
-// kit's runtime outlives each test's graphics layer, and with it the
-// FreeType fonts its font manager made: a widget that takes the default
-// font uses this one in tests. Make it after the harness is up (SetUp).
+// While it lives, a built-in font is the application's default font (for
+// pictures that must not depend on the system's font files). Make it after
+// the harness is up (SetUp).
 class BuiltinDefaultFont {
 public:
     BuiltinDefaultFont();

@@ -1,0 +1,316 @@
+// test-labels: threads
+// The table widget's sources and cell formatting: the cell rules by source
+// kind and date mode, alarm class and level names, stored samples of a day
+// that follow history dates (also through a date variable), the views
+// staying the sampling manager's, an alarm source that cannot bind, and the
+// alarm colouring of drawn cells.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WidgetKit.h"
+#include "base/IVarManager.h"
+#include "base/internal/Wiring.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/EventMgr.h"
+#include "op/SampleMgr.h"
+#include "support/TestSupport.h"
+#include "type/TInt.h"
+#include "type/TTable.h"
+#include "type/TTableView.h"
+#include "util/DateUtil.h"
+#include "widgets/LVTable.h"
+#include "widgets/ZELTable.h"
+#include "zel_lvgl_ext.h"
+
+using namespace zel_test;
+using zel::ZELTable;
+using zel::base::internal::Wiring;
+using zel::data::TTable;
+using zel::op::SampleMgr;
+
+namespace {
+
+std::vector<std::string> bodyColumn(ZELTable& t, int col, int n) {
+    std::vector<std::string> out;
+    for (int r = 0; r < n; ++r) out.push_back(t.bodyGrid()->getCellValue(r, col));
+    return out;
+}
+
+class TableSource : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        font_ = std::make_unique<BuiltinDefaultFont>();
+    }
+    void TearDown() override {
+        font_.reset();
+        WidgetTest::TearDown();
+    }
+    std::unique_ptr<BuiltinDefaultFont> font_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ cell rules
+
+TEST_F(TableSource, CellRulesByKindFieldAndDateMode) {
+    ScopedTz utc("UTC");
+    zel::op::EventMgr::mapEventCatalog["4"] = "Pumps";
+    struct Case {
+        int kind;
+        const char* field;
+        int dateMode;
+        int decimals;
+        std::string text, want;
+    };
+    const std::vector<Case> cases = {
+        {1, "STIME", 0, 0, "1700000000000", "22:13:20"},
+        {1, "STIME", 1, 0, "1700000000000", "2023-11-14"},
+        {0, "STIME", 2, 0, "1700000000000", "2023-11-14 22:13:20"},
+        {1, "STIME", 3, 0, "1700000000000", "22:13:20"},
+        {1, "STIME", 2, 0, "170000000000", "170000000000"},
+        {1, "STIME", 2, 0, "17000000000000", "17000000000000"},
+        {5, "STIME", 2, 0, "1700000000000", "1700000000000"},
+        {2, "LTIME", 2, 0, "1700000000000", "2023-11-14 22:13:20"},
+        {2, "EXT2", 1, 0, "1700000000000", "2023-11-14"},
+        {2, "EXT1", 0, 0, "1234", "1.2"},
+        {2, "EXT1", 0, 0, "60000", "60.0"},
+        {2, "EXT1", 0, 2, "", ""},
+        {2, "EXT1", 0, 0, "soon", "soon"},
+        {3, "LTIME", 1, 0, "2024-05-06 10:11:12", "2024-05-06"},
+        {3, "LTIME", 0, 0, "2024-05-06 10:11:12", "10:11:12"},
+        {3, "EXT2", 2, 0, "2024-05-06 10:11:12", "2024-05-06 10:11:12"},
+        {3, "LTIME", 3, 0, "2024-05-06 10:11:12", "2024-05-06 10:11:12"},
+        {5, "TDATE", 0, 0, "2024-05-06 10:11:12", "10:11:12"},
+        {2, "TDATE", 0, 0, "2024-05-06 10:11:12", "2024-05-06 10:11:12"},
+        {15, "V", 0, 2, "3", "3.00"},
+        {15, "V", 0, 2, "abc", "abc"},
+        {2, "WLVL", 0, 0, "2", "高级"},
+        {3, "WLVL", 0, 0, "7", "7"},
+        {15, "WLVL", 0, 0, "2", "2"},
+        {3, "CLSS", 0, 0, "4", "Pumps"},
+    };
+    for (const Case& k : cases) {
+        ZELTable t(kitRuntime(), nullptr, "t");
+        std::string columns = std::string(k.field) + ",H,80," + std::to_string(k.decimals);
+        t.setMainArg(0, 0, 200, 100, columns, 2, true, k.kind);
+        t.setDateMode(k.dateMode);
+        TTable rows("r", "", "");
+        rows.addColumn(k.field, "", 0);
+        rows.addRow(std::vector<std::string>{k.text});
+        t.bindData(&rows);
+        EXPECT_EQ(t.bodyGrid()->getCellValue(0, 0), k.want)
+            << "kind " << k.kind << " " << k.field << " mode " << k.dateMode << " [" << k.text << "]";
+        t.disBindData();
+    }
+    zel::op::EventMgr::mapEventCatalog.erase("4");
+}
+
+TEST_F(TableSource, TimestampsInADaylightSavingZone) {
+    ScopedTz berlin("Europe/Berlin");
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 200, 100, "STIME,T,120", 2, true, 1);
+    t.setDateMode(2);
+    TTable rows("r", "", "");
+    rows.addColumn("STIME", "", 0);
+    rows.addRow(std::vector<std::string>{"1719835200000"});  // 2024-07-01 12:00 UTC
+    rows.addRow(std::vector<std::string>{"1704110400000"});  // 2024-01-01 12:00 UTC
+    t.bindData(&rows);
+    EXPECT_EQ(bodyColumn(t, 0, 2), (std::vector<std::string>{"2024-07-01 14:00:00", "2024-01-01 13:00:00"}));
+    t.disBindData();
+}
+
+// ------------------------------------------------------------------ stored samples of a day
+
+class TableSamples : public TableSource {
+protected:
+    void SetUp() override {
+        TableSource::SetUp();
+        zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+        ASSERT_NE(db, nullptr);
+        db->execute("DROP TABLE IF EXISTS S_SAMPLES");
+        ASSERT_TRUE(db->execute("CREATE TABLE S_SAMPLES (SID INTEGER, SNAME TEXT, STBL TEXT, MODE INTEGER, "
+                                "PERIOD INTEGER, VARS TEXT, STORERULE INTEGER, STORELIMIT INTEGER)"));
+        ASSERT_TRUE(db->execute("INSERT INTO S_SAMPLES VALUES (5, 'five', 'SAMPLE_5', 0, 1000, '', 0, 0), "
+                                "(7, 'seven', 'SAMPLE_7', 0, 1000, '', 3, 0)"));
+        mgr_ = SampleMgr::getInstance(kitRuntime());
+        ASSERT_TRUE(SampleMgr::load(0));
+        zel::db::IDatabase* file = zel::db::DBMgr::getdb("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "", "");
+        ASSERT_NE(file, nullptr);
+        file->execute("DROP TABLE IF EXISTS SAMPLE_5");
+        ASSERT_TRUE(file->execute("CREATE TABLE SAMPLE_5 (SID INTEGER PRIMARY KEY AUTOINCREMENT, STIME INTEGER)"));
+        today_ = zel::util::DateUtil::today();
+        // Three rows today, two on 2024-03-05.
+        for (int day : {today_, today_, today_, 20240305, 20240305}) {
+            const int64_t ms = zel::util::DateUtil::getMsTimeStamp2(day, 12, 0, 0, 0);
+            ASSERT_TRUE(file->execute("INSERT INTO SAMPLE_5 (STIME) VALUES (" + std::to_string(ms) + ")"));
+        }
+    }
+    void TearDown() override {
+        SampleMgr::destroy(kitRuntime());
+        TableSource::TearDown();
+    }
+    static zel::IVariable* dateVar(const std::string& name) {
+        zel::IVariable* v = kitVars()->get(name);
+        if (!v || v->type() == zel::IVariable::kUntyped) v = kitVars()->add(name, 0, "{}");
+        return v;
+    }
+    SampleMgr* mgr_ = nullptr;
+    int today_ = 0;
+};
+
+TEST_F(TableSamples, HistoryDatesBindTheDaysViews) {
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 300, 200, "SID,S,60", 5, true, 1);
+    t.setDataSource("5", "", true);
+    auto* todays = dynamic_cast<zel::data::TTableView*>(t.getVariable());
+    ASSERT_NE(todays, nullptr);
+    pump();
+    EXPECT_EQ(bodyColumn(t, 0, 4), (std::vector<std::string>{"3", "2", "1", ""})) << "newest first";
+    EXPECT_EQ(t.record()->sourceName, "5");
+
+    zel::data::TInt pageCnt("table_source_page_cnt");
+    t.bindPageCnt(&pageCnt);
+
+    t.setHistoryDate(20240305, 0);
+    auto* march = dynamic_cast<zel::data::TTableView*>(t.getVariable());
+    ASSERT_NE(march, nullptr);
+    EXPECT_NE(march, todays);
+    pump();
+    EXPECT_EQ(bodyColumn(t, 0, 3), (std::vector<std::string>{"5", "4", ""}));
+
+    t.setHistoryDate(20231231, 0);
+    EXPECT_EQ(t.getVariable(), todays) << "a day before 2024 means today; the cached view again";
+    pump();
+    EXPECT_EQ(t.bodyGrid()->getCellValue(0, 0), "3");
+    EXPECT_GE(march->getRecordCnt(), 0) << "no view was deleted on the way";
+
+    // The date variable: 0 gets today written, and the change rebinds.
+    zel::IVariable* first = dateVar("table_source_first");
+    first->set("0");
+    pump();
+    t.bindHistoryDate(first);
+    pump();
+    EXPECT_EQ(first->toStr(0), std::to_string(today_));
+    first->set("20240305");
+    pump();
+    EXPECT_EQ(t.getVariable(), march);
+    pump();
+    EXPECT_EQ(t.bodyGrid()->getCellValue(0, 0), "5");
+    march->drawData(true);  // the view's next count
+    EXPECT_EQ(pageCnt.toStr(0), "1") << "the remembered page variable follows the new view";
+
+    // Other kinds ignore history dates.
+    for (int kind : {0, 3, 4, 5, 6, 15}) {
+        ZELTable other(kitRuntime(), nullptr, "o");
+        other.setMainArg(0, 0, 300, 200, "SID,S,60", 5, true, kind);
+        zel::IVariable* before = other.getVariable();
+        other.setHistoryDate(20240305, 20240305);
+        EXPECT_EQ(other.getVariable(), before) << kind;
+    }
+    t.disBindData();
+}
+
+TEST_F(TableSamples, AMissingDayShowsTheBlankView) {
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 300, 200, "SID,S,60", 3, true, 1);
+    for (int r = 0; r < 3; ++r) t.setCellValue(r, 0, "old");
+    t.setDataSource("7", "20240301", false);
+    EXPECT_EQ(t.getVariable(), zel::data::TTableView::blankTable);
+    pump();
+    EXPECT_EQ(bodyColumn(t, 0, 3), (std::vector<std::string>{"", "", ""}));
+    t.disBindData();
+}
+
+// ------------------------------------------------------------------ alarms
+
+TEST_F(TableSource, AnAlarmSourceThatCannotBindShowsTheInnerTable) {
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 300, 200, "EID,E,60", 3, true, 2);
+    t.setDataSourceOfEvent("2024-05-06", "20240506", false, 1, 300, 0x1F3, true);
+    EXPECT_EQ(t.getVariable(), t.record()->inner);
+    EXPECT_FALSE(t.isWarningTable());
+    EXPECT_EQ(t.record()->classMax, 300 & 0xFF) << "8 bits";
+    EXPECT_EQ(t.record()->levelMask, 0xF3);
+    EXPECT_EQ(t.record()->endDate, 20240506);
+    EXPECT_NE(t.record()->startDate, 2024) << "a date outside the range is not stored";
+}
+
+TEST_F(TableSource, AlarmRowsAreColoured) {
+    zel::op::EventMgr* m = zel::op::EventMgr::getInstance(kitRuntime());
+    ASSERT_NE(m, nullptr);
+    m->mapBgColor["11"] = 0xFFFF0000u;
+    m->mapFgColor["11"] = 0xFFFFFF00u;
+    zel::op::EventMgr::mapBgColorConfirmed["11"] = 0x0000FF;
+
+    TTable rows("alarm_rows", "", "");
+    for (const char* c : {"EID", "EXT1", "EXT2", "ACTN"}) rows.addColumn(c, "", 0);
+    const std::vector<std::vector<std::string>> data = {
+        {"11", "", "", "触发"},         // active
+        {"11", "", "10:00", "触发"},    // active, acknowledged
+        {"11", "500", "", "触发"},      // ended
+        {"11", "", "", "确认"},         // another action
+        {"12", "", "", "触发"},         // no colours
+    };
+    for (const auto& r : data) rows.addRow(r);
+
+    auto drawnBg = [](ZELTable& t, uint32_t row) {
+        lv_draw_rect_dsc_t rect;
+        lv_draw_label_dsc_t label;
+        lv_draw_rect_dsc_init(&rect);
+        lv_draw_label_dsc_init(&label);
+        lv_obj_draw_part_dsc_t p;
+        std::memset(&p, 0, sizeof p);
+        p.class_p = &lv_table_class;
+        p.part = LV_PART_ITEMS;
+        p.id = row;
+        p.rect_dsc = &rect;
+        p.label_dsc = &label;
+        lv_event_send(t.bodyGrid()->getObj(), LV_EVENT_DRAW_PART_BEGIN, &p);
+        return std::make_pair(rect.bg_color.full, label.color.full);
+    };
+    struct Case {
+        int kind;
+        bool current;
+        std::vector<uint32_t> bg;
+    };
+    const uint32_t plain = 0xFFFFFFFFu;
+    const std::vector<Case> cases = {
+        {3, true, {0xFFFF0000u, 0xFF0000FFu, plain, 0xFFFF0000u, plain}},
+        {2, false, {0xFFFF0000u, 0xFF0000FFu, 0xFFFF0000u, plain, plain}},
+    };
+    for (const Case& k : cases) {
+        ZELTable t(kitRuntime(), nullptr, "t");
+        t.setMainArg(0, 0, 300, 200, "EID,E,60", 6, true, k.kind);
+        t.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0, 0, 0, 0, 0, 0x000000, 14, "", 0);
+        t.setDataSourceOfEvent("", "", k.current, 0, 99, 15, true);
+        t.bindData(&rows);
+        for (size_t r = 0; r < data.size(); ++r)
+            EXPECT_EQ(drawnBg(t, static_cast<uint32_t>(r)).first, k.bg[r]) << "kind " << k.kind << " row " << r;
+        EXPECT_EQ(drawnBg(t, 0).second, 0xFFFFFF00u);
+        EXPECT_EQ(drawnBg(t, 5).first, plain) << "past the table's rows";
+        // Custom colours still win.
+        t.addCustomColor(false, false, 0, 0, 0x00FF00);
+        EXPECT_EQ(drawnBg(t, 0).first, 0xFF00FF00u);
+        t.disBindData();
+    }
+    ZELTable::isUseTableColor = true;
+    {
+        ZELTable t(kitRuntime(), nullptr, "t");
+        ZELTable::isUseTableColor = true;
+        t.setMainArg(0, 0, 300, 200, "EID,E,60", 6, true, 2);
+        t.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0, 0, 0, 0, 0, 0x000000, 14, "", 0);
+        t.bindData(&rows);
+        EXPECT_EQ(drawnBg(t, 2).first, plain) << "an ended occurrence keeps the normal look";
+        t.disBindData();
+    }
+    ZELTable::isUseTableColor = false;
+    m->mapBgColor.erase("11");
+    m->mapFgColor.erase("11");
+    zel::op::EventMgr::mapBgColorConfirmed.erase("11");
+}
