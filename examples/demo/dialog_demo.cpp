@@ -20,6 +20,7 @@
 #include "lvgl.h"
 #include "op/AuthMgr.h"
 #include "type/TTable.h"
+#include "widgets/InternalUtil.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELTextArea.h"
@@ -43,10 +44,11 @@ template <typename T>
 std::vector<T*> onScreen() {
     std::vector<T*> out;
     lv_obj_t* screen = lv_scr_act();
-    for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i)
-        if (auto* d = dynamic_cast<T*>(
-                static_cast<zel::ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))))))
+    for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i) {
+        lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        if (auto* d = dynamic_cast<T*>(zel::util::InternalUtil::findWidget(static_cast<void*>(child))))
             out.push_back(d);
+    }
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,8 @@ protected:
     }
     void TearDown() override {
         if (r_) {
+            // A test that stopped early may leave the threads in held sleeps.
+            if (hasClock()) clock().setSleeps(VirtualClock::Sleeps::Advance);
             zel_test::StdoutCapture quiet;
             player_deinit(r_);
         }
@@ -181,7 +184,10 @@ TEST_F(Audio, PauseAnswerIsNotAByteCount) {
 }
 
 TEST_F(Audio, NothingIsSentBeforeTheFirstPictureThenTheWholeSound) {
-    useVirtualClock();
+    // The decoder idles in 10 ms sleeps until the picture: sleeps that pass
+    // at once would run the clock seconds ahead in no time and time out the
+    // demultiplexer's read. Held, the clock stands still meanwhile.
+    VirtualClock& vc = useVirtualClock(VirtualClock::Sleeps::Hold);
     std::string out;
     ASSERT_EQ(openSound(media("av.nut"), &out), 0) << out;
     EXPECT_NE(out.find("open audio codec: pcm_s16le"), std::string::npos);
@@ -196,6 +202,7 @@ TEST_F(Audio, NothingIsSentBeforeTheFirstPictureThenTheWholeSound) {
     EXPECT_EQ(mi_fake_calls("MI_AO_SendFrame"), 0u);
 
     atomic_store(&r_->first_frame_shown, 1);
+    vc.advanceMs(10);
     ASSERT_TRUE(zel_test::waitFor([&] { return (mm_status_get(r_) & MM_STATUS_AUDIO_DONE) != 0; }, std::chrono::seconds(20)));
     // The last frame the decoder held may still be on its way.
     EXPECT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() + 2228 >= 192000; }));
@@ -213,18 +220,35 @@ TEST_F(Audio, AnAudioOnlySourceSoundsWithoutAnyPicture) {
 }
 
 TEST_F(Audio, PauseAndResumeTheOutputOnce) {
-    VirtualClock& vc = useVirtualClock();
+    // The whole clip fits the device's queue: with sleeps that pass on their
+    // own the sender may hand over every frame before the pause is asked
+    // for. One busy answer and held sleeps stop it inside the clip.
+    VirtualClock& vc = useVirtualClock(VirtualClock::Sleeps::Hold);
+    mi_fake_fail("MI_AO_SendFrame", 1, MI_AO_ERR_BUSY);
     ASSERT_EQ(openSound(media("audio.nut")), 0);
-    ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() > 20000; }));
+    // The retry waits for the clock, so the pause is asked for before it.
+    ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_calls("MI_AO_SendFrame") == 1; }));
+    EXPECT_EQ(mi_fake_ao_sink_size(), 0u);
     atomic_store(&r_->pause_on, 1);
-    ASSERT_TRUE(zel_test::waitFor([&] { return (mm_status_get(r_) & MM_STATUS_AUDIO_OUT_PAUSED) != 0; }));
+    // Moves the clock on, each time until one more sleep is asked for.
+    auto advanceUntil = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 1000 && !done(); round++) {
+            const size_t asked = vc.sleeps().size();
+            vc.advanceMs(10);
+            if (!zel_test::waitFor([&] { return done() || vc.sleeps().size() > asked; })) return false;
+        }
+        return done();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return (mm_status_get(r_) & MM_STATUS_AUDIO_OUT_PAUSED) != 0; }));
     const size_t paused = mi_fake_ao_sink_size();
-    const uint64_t slept = vc.sleptUs();
+    EXPECT_GT(paused, 0u) << "the retried frame went through";
     // A good number of the paused thread's 10 ms rounds.
-    ASSERT_TRUE(zel_test::waitFor([&] { return vc.sleptUs() > slept + 300000; }));
+    const uint64_t slept = vc.sleptUs();
+    ASSERT_TRUE(advanceUntil([&] { return vc.sleptUs() > slept + 300000; }));
     EXPECT_EQ(mi_fake_ao_sink_size(), paused) << "nothing sent while paused";
     EXPECT_EQ(mi_fake_calls("MI_AO_PauseChn"), 1u);
     atomic_store(&r_->pause_on, 0);
+    vc.setSleeps(VirtualClock::Sleeps::Advance);
     ASSERT_TRUE(zel_test::waitFor([&] { return (mm_status_get(r_) & MM_STATUS_AUDIO_OUT_PAUSED) == 0; }));
     EXPECT_EQ(mi_fake_calls("MI_AO_ResumeChn"), 1u);
     ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() > paused; }));

@@ -30,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/internal/PlatformHook.h"
+#include "widgets/InternalUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
@@ -464,7 +465,8 @@ TEST_F(PageManager, RebootCommandShowsItsMessageAndAsksThePlatform) {
     std::vector<zel::MsgBox*> boxes;
     lv_obj_t* screen = lv_scr_act();
     for (uint32_t i = 0; i < lv_obj_get_child_cnt(screen); ++i) {
-        auto* w = static_cast<ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))));
+        lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
         auto* box = dynamic_cast<zel::MsgBox*>(w);
         if (!box) continue;
         EXPECT_EQ(box->getId(), "MsgBox");

@@ -22,6 +22,7 @@
 #include "base/IVariable.h"
 #include "base/ProgressDialog.h"
 #include "support/TestSupport.h"
+#include "widgets/InternalUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELProgressWorker.h"
 #include "zel_board_input.h"
@@ -38,7 +39,8 @@ std::vector<ProgressDialog*> openBoxes() {
     std::vector<ProgressDialog*> out;
     lv_obj_t* screen = lv_scr_act();
     for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i) {
-        auto* w = static_cast<zel::ZELWidget*>(lv_obj_get_user_data(lv_obj_get_child(screen, static_cast<int32_t>(i))));
+        lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
         if (auto* d = dynamic_cast<ProgressDialog*>(w)) out.push_back(d);
     }
     return out;

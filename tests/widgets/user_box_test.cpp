@@ -18,6 +18,9 @@
 #include "op/UserLoginBox.h"
 #include "op/UserLogoutBox.h"
 #include "type/TTable.h"
+#include "zel_board_input.h"
+#include "widgets/InternalUtil.h"
+#include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELLabel.h"
@@ -68,6 +71,7 @@ public:
 
 class UserBoxes : public WidgetTest {
 protected:
+    explicit UserBoxes(lv_coord_t w = 800, lv_coord_t h = 480) : WidgetTest(w, h) {}
     void SetUp() override {
         WidgetTest::SetUp();
         AuthMgr::userLogout();
@@ -230,4 +234,187 @@ TEST_F(UserBoxes, GeometryAndThePasswordField) {
     pw->addText("ab-é1");
     EXPECT_EQ(pw->getText(), "ab1");
     box->dismiss();
+}
+
+TEST_F(UserBoxes, PartsAtRowSix) {
+    struct Part {
+        int x, y, w, h;
+    };
+    auto* login = new Login();
+    login->show();
+    const Part loginParts[] = {{2, 2, 276, 47},   {2, 51, 80, 51},    {97, 58, 166, 46}, {2, 114, 93, 36},
+                               {97, 114, 166, 36}, {2, 154, 136, 49}, {142, 154, 136, 49}};
+    auto* logout = new Logout();
+    ASSERT_EQ(AuthMgr::addUser("5", "eve", "pw5", ""), "5");
+    zel::op::User u;
+    ASSERT_TRUE(AuthMgr::userAuth("5", "pw5", u));
+    logout->show();
+    const Part logoutParts[] = {{5, 15, 270, 99}, {10, 114, 120, 50}, {150, 114, 120, 50}};
+    struct Box {
+        zel::DialogBoxBase* box;
+        const Part* parts;
+        size_t n;
+    };
+    for (const Box& b : {Box{login, loginParts, 7}, Box{logout, logoutParts, 3}}) {
+        SCOPED_TRACE(b.box->getId());
+        zel::ZELWidget* root = b.box->getRootWidget();
+        ASSERT_EQ(root->getChildCnt(), b.n);
+        for (size_t i = 0; i < b.n; ++i) {
+            SCOPED_TRACE(i);
+            lv_obj_t* o = root->getChildWidget(static_cast<int>(i))->getObj();
+            EXPECT_EQ(lv_obj_get_x(o), b.parts[i].x);
+            EXPECT_EQ(lv_obj_get_y(o), b.parts[i].y);
+            EXPECT_EQ(lv_obj_get_width(o), b.parts[i].w);
+            EXPECT_EQ(lv_obj_get_height(o), b.parts[i].h);
+        }
+        EXPECT_EQ(root->getChildWidget(static_cast<int>(b.n) - 2)->getId(), "确定按钮");
+        EXPECT_EQ(root->getChildWidget(static_cast<int>(b.n) - 1)->getId(), "取消按钮");
+    }
+    login->dismiss();
+    logout->dismiss();
+}
+
+// A widget that opened the login box goes first: the box is dismissed and
+// nothing answers into the widget.
+TEST_F(UserBoxes, AWidgetDeletedWhileItsLoginBoxIsOpen) {
+    ASSERT_EQ(AuthMgr::addUser("3", "dan", "pw3", ""), "3");
+    const uint32_t before = lv_obj_get_child_cnt(lv_scr_act());
+    Trace t;
+    auto* w = new TestWidget(nullptr, "asks");
+    auto* box = new Login();
+    box->onEventHandler(1, &t, static_cast<zel::LvEventHandler>(&Trace::key))->onOK([&t] { t.note("ok"); });
+    w->holdBox(box);
+    box->show();
+    delete w;
+    EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), before);
+    pointer().click(kLoginOk.x, kLoginOk.y);
+    pump();
+    EXPECT_TRUE(t.log.empty());
+}
+
+namespace {
+class UserBoxFocus : public UserBoxes {
+protected:
+    UserBoxFocus() : UserBoxes(0, 0) {}
+    void SetUp() override {
+        UserBoxes::SetUp();
+        zel_simboard_init(800, 480, 0);
+        zel::util::ENCODER::enabled = true;
+    }
+    void TearDown() override {
+        zel::util::ENCODER::enabled = false;
+        kit().dropDevices();
+        zel_simboard_deinit();
+        UserBoxes::TearDown();
+    }
+};
+
+std::vector<lv_obj_t*> groupObjects() {
+    std::vector<lv_obj_t*> out;
+    lv_group_t* g = get_global_group();
+    for (uint32_t i = 1; g && i <= lv_group_get_obj_count(g); ++i) out.push_back(lv_group_get_obj(g, i));
+    return out;
+}
+}  // namespace
+
+TEST_F(UserBoxFocus, TheEncoderGroupHoldsTheBoxsControls) {
+    auto* login = new Login();
+    login->show();
+    zel::ZELWidget* root = login->getRootWidget();
+    EXPECT_EQ(groupObjects(),
+              (std::vector<lv_obj_t*>{root->getChildWidget(2)->getObj(), root->getChildWidget(4)->getObj(),
+                                      root->getChildWidget(5)->getObj(), root->getChildWidget(6)->getObj()}));
+    EXPECT_EQ(zel::util::ENCODER::getFocused(), root->getChildWidget(2));
+    login->dismiss();
+
+    ASSERT_EQ(AuthMgr::addUser("4", "fay", "pw4", ""), "4");
+    zel::op::User u;
+    ASSERT_TRUE(AuthMgr::userAuth("4", "pw4", u));
+    auto* logout = new Logout();
+    logout->show();
+    root = logout->getRootWidget();
+    EXPECT_EQ(groupObjects(),
+              (std::vector<lv_obj_t*>{root->getChildWidget(1)->getObj(), root->getChildWidget(2)->getObj()}));
+    EXPECT_EQ(zel::util::ENCODER::getFocused(), root->getChildWidget(1));
+    logout->dismiss();
+}
+
+namespace {
+// The kit's page manager, but its login boxes are real ones.
+class RealLogins : public RecPageManager {
+public:
+    zel::IDialog* getLoginBox(const std::string& title) override {
+        return new UserLoginBox(kitRuntime(), nullptr, title);
+    }
+};
+
+class Clicks : public zel::ZelObject {
+public:
+    void on(uint16_t, LvEvent) { ++count; }
+    int count = 0;
+};
+}  // namespace
+
+// A button that needs a login asks the real login box; the user is picked,
+// the password typed and OK clicked: the authority helper authorizes the
+// button and its held click replays. A user outside its groups is told
+// "用户无权限！" instead.
+TEST_F(UserBoxes, AGuardedButtonReplaysAfterTheLoginBox) {
+    const std::string ops = AuthMgr::addGroup("ops");
+    ASSERT_FALSE(ops.empty());
+    ASSERT_EQ(AuthMgr::addUser("1", "ann", "pw1", ops), "1");
+    ASSERT_EQ(AuthMgr::addUser("2", "bob", "pw2", ""), "2");
+    RealLogins pm;
+    usePageManager(&pm);
+    struct Row {
+        int row;
+        const char* password;
+        int clicks;
+        const char* message;
+    };
+    for (const Row& r : {Row{0, "pw1", 1, nullptr}, Row{1, "pw2", 0, "_L(\"用户无权限！\")"}}) {
+        SCOPED_TRACE(r.password);
+        AuthMgr::userLogout();
+        pm.reset();
+        zel::ZELButton b(kitRuntime(), nullptr, "guarded", 0);
+        b.setMainArg(10, 10, 100, 40, false);
+        b.setAuth(true, ops);
+        Clicks clicks;
+        b.onEventHandler(LV_EVENT_CLICKED, &clicks, static_cast<zel::LvEventHandler>(&Clicks::on));
+        pointer().click(60, 30);
+        EXPECT_EQ(clicks.count, 0);
+        UserLoginBox* login = nullptr;
+        lv_obj_t* screen = lv_scr_act();
+        for (uint32_t i = 0; i < lv_obj_get_child_cnt(screen); ++i)
+            if (auto* l = dynamic_cast<UserLoginBox*>(zel::util::InternalUtil::findWidget(
+                    static_cast<void*>(lv_obj_get_child(screen, static_cast<int32_t>(i))))))
+                login = l;
+        ASSERT_NE(login, nullptr);
+        zel::ZELWidget* root = login->getRootWidget();
+        static_cast<zel::ZELDropdown*>(root->getChildWidget(2))->setSelected(r.row, true);
+        static_cast<zel::ZELTextArea*>(root->getChildWidget(4))->addText(r.password);
+        pointer().click(kLoginOk.x, kLoginOk.y);
+        pump();
+        EXPECT_EQ(clicks.count, r.clicks);
+        if (r.message) {
+            ASSERT_NE(pm.lastBox(), nullptr);
+            EXPECT_EQ(pm.lastBox()->text, r.message);
+        } else {
+            EXPECT_TRUE(pm.boxes.empty());
+        }
+    }
+}
+
+TEST_F(UserBoxes, LogoutCancelKeepsTheUser) {
+    ASSERT_EQ(AuthMgr::addUser("8", "gus", "pw8", ""), "8");
+    zel::op::User u;
+    ASSERT_TRUE(AuthMgr::userAuth("8", "pw8", u));
+    Trace t;
+    std::weak_ptr<int> alive;
+    auto* box = new Logout();
+    wire(box, t, &alive);
+    box->show();
+    pointer().click(kLogoutCancel.x, kLogoutCancel.y);
+    EXPECT_EQ(t.log, (std::vector<std::string>{"open uid=8", "key0 uid=8", "cancel uid=8", "dispose uid=8"}));
+    EXPECT_TRUE(alive.expired());
 }

@@ -21,6 +21,7 @@ protected:
     // Installs the virtual clock for the rest of the test.
     VirtualClock& useVirtualClock(VirtualClock::Sleeps mode = VirtualClock::Sleeps::Advance);
     VirtualClock& clock() { return *clock_; }
+    bool hasClock() const { return clock_ != nullptr; }
     FakeKernel& kernel() { return kernel_; }
 
     const std::string& root() const { return root_->path(); }
