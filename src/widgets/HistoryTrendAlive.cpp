@@ -1,7 +1,12 @@
 #include "widgets/HistoryTrendAlive.h"
 
+#include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
+
+#include "base/internal/VarMgrBase.h"
+#include "core/AnyMessage.h"
 
 namespace zel {
 
@@ -33,6 +38,14 @@ bool runHistoryTrendIfAlive(const std::string& name, const std::function<void()>
     if (!fn || historyTrendAlive().count(name) == 0) return false;
     fn();
     return true;
+}
+
+bool postHistoryTrendDataIfAlive(IRuntime*, const std::string& name, HistoryTrendResult& result) {
+    VarMgrBase* vm = VarMgrBase::getInstance();
+    if (!vm) return false;
+    return runHistoryTrendIfAlive(name, [&] {
+        vm->messageSignals(name).emit(std::make_shared<AnyMessage>(std::move(result)));
+    });
 }
 
 }  // namespace zel

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <stdexcept>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -26,6 +29,8 @@
 #include "util/StringUtil.h"
 #include "util/internal/ClockSource.h"
 #include "widgets/HistoryTrendAlive.h"
+#include "widgets/internal/HistoryRefine.h"
+#include "widgets/internal/TrendLabels.h"
 #include "widgets/ZELTimer.h"
 
 namespace zel {
@@ -460,10 +465,107 @@ void ZELHistoryTrend::onXSpanChanged(ZelObject*, IVariable*) {
 
 // ------------------------------------------------------------ reading back
 
-void ZELHistoryTrend::refine(bool) {
-    // The background read and its drawing come with the refinement step.
+void ZELHistoryTrend::refine(bool fullSpan) {
+    const HistoryTrendRecord& h = *hist_;
+    widgets::internal::HistoryRefineJob job;
+    job.aliveName = h.aliveName;
+    job.realTime = h.realTime();
+    job.sampleId = h.sampleId;
+    job.dateText = std::to_string(h.historyDate);
+    job.storePlace = h.storePlace;
+    job.storeRule = h.storeRule;
+    job.storeFolder = h.storeFolder;
+    job.downSamplingType = static_cast<uint8_t>(h.downSamplingType());
+    job.start = h.startMs;
+    job.end = h.endMs;
+    job.step = h.stepMs;
+    job.span = static_cast<uint64_t>(fullSpan ? spanMs() : h.endMs - h.startMs);
+    job.period = h.periodMs;
+    job.points = getPointCount();
+    job.seriesCount = getSeriesCount();
+    job.runtime = getRuntime();
+    if (job.period <= 0 || job.points <= 0 || job.seriesCount <= 0) return;
+    HmiAppBase* app = job.runtime ? job.runtime->getAppInstance(std::this_thread::get_id()) : nullptr;
+    if (!app) {
+        ZLOG(2, "history trend [%s]: refine without an application; not read", getId().c_str());
+        return;
+    }
+    job.sequence = ++hist_->refineSequence;
+    // The hook does nothing, but without one the worker is never deleted.
+    (new AsynWorker(app))
+        ->invoke([job] {
+            HistoryTrendResult result = widgets::internal::readHistoryWindow(job);
+            if (widgets::internal::historyRefineBeforePost) widgets::internal::historyRefineBeforePost(job);
+            postHistoryTrendDataIfAlive(job.runtime, job.aliveName, result);
+        })
+        ->onFinished([] {})
+        ->start();
 }
 
-void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage>) {}
+void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage> message) {
+    const bool nav = is_nav_with_range;
+    HistoryTrendRecord& h = *hist_;
+    const int points = getPointCount();
+    if (!runHistoryTrendIfAlive(h.aliveName, [] {}) || h.periodMs == 0 || points <= 0) return;
+    // The payload first: neither a wrong one nor a stale one moves the window.
+    if (!message) throw std::runtime_error("Bad any cast");
+    const HistoryTrendResult& result = message->cast<HistoryTrendResult>();
+    if (result.sequence <= h.drawnSequence) return;
+
+    const int64_t configured = spanMs();
+    const int64_t span = nav ? h.endMs - h.startMs : configured;
+    h.stepMs = static_cast<int32_t>(span / points);
+    h.endMs = h.startMs + span;
+    static const int64_t kFixUnit[4] = {0, 86400000LL, 3600000LL, 60000LL};
+    const int fix = h.fixTime();
+    if (fix >= 1 && fix <= 3) {
+        const int64_t unit = kFixUnit[fix];
+        int64_t q = h.endMs / unit;
+        if (h.endMs % unit < 0) --q;
+        h.endMs = q * unit;
+        h.startMs = h.endMs - span;
+    }
+
+    const int lines = getDivLineCountV();
+    const int64_t labelSpan = span == 0 ? configured : span;
+    const unsigned parts = trendRecord()->labelParts;
+    std::vector<std::string> labels;
+    for (int j = 0; j < lines; ++j) {
+        const int64_t at = h.startMs + (lines > 1 ? j * (labelSpan / (lines - 1)) : 0);
+        std::string label =
+            StringUtil::formatDate(static_cast<unsigned long long>(std::max<int64_t>(0, at) / 1000), "-", ":",
+                                   parts & 32, parts & 16, parts & 8, parts & 4, parts & 2, parts & 1, false, true);
+        if ((parts & 32) && label.size() >= 2) label.erase(0, 2);
+        label = widgets::internal::twoLineLabel(label, false);
+        if (label == ":") label.clear();
+        labels.push_back(label);
+    }
+    setXAxis(getTickParam(1, 0), getTickParam(1, 1), getTickParam(1, 2), getTickParam(1, 3), getTickParam(1, 4) != 0,
+             StringUtil::join(labels, "\n"));
+
+    // Only the entries both sides have are written; points the result lacks
+    // are points without value.
+    for (int s = 0; s < getSeriesCount() && s < 256; ++s) {
+        auto arr = h.seriesArrays.find(static_cast<uint8_t>(s));
+        if (arr == h.seriesArrays.end()) continue;
+        auto src = result.values.find(static_cast<uint8_t>(s));
+        LvChartSeries* series = getSeries(s);
+        const size_t n = std::min(arr->second.size(), static_cast<size_t>(points));
+        for (size_t i = 0; i < n; ++i) {
+            const bool have = src != result.values.end() && i < src->second.size();
+            const float v = have ? src->second[i] : widgets::internal::kHistoryGap;
+            int32_t stored = INT32_MAX;
+            if (v != widgets::internal::kHistoryGap && series) {
+                const double shown = static_cast<double>(calShowValue(series, v));
+                if (shown == shown)
+                    stored = static_cast<int32_t>(std::max(-2147483647.0, std::min(2147483646.0, shown)));
+            }
+            arr->second[i] = stored;
+        }
+    }
+    if (getObj()) lv_chart_refresh(getObj());
+    h.drawnSequence = result.sequence;
+    is_nav_with_range = false;
+}
 
 }  // namespace zel

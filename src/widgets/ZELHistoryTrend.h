@@ -44,6 +44,8 @@ struct HistoryTrendRecord {
     int32_t refreshPeriodS = 1;
     BrowseModeOperate* browseOperator = nullptr;
     std::string aliveName;  // "rl_nm_<n>"
+    uint64_t refineSequence = 0;  // taken by each refine
+    uint64_t drawnSequence = 0;   // of the last result drawn
 
     bool realTime() const { return flags & 1; }
     int fixTime() const { return flags >> 4; }

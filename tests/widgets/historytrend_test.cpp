@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "widgets/HistoryTrendAlive.h"
+#include "widgets/internal/HistoryRefine.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELTimer.h"
 
@@ -48,6 +50,7 @@ public:
     }
     zel::HistoryTrendRecord& hist() { return *historyRecord(); }
     zel::RealTrendRecord& rec() { return *trendRecord(); }
+    zel::ZELChartPrivate& chart() { return *chartRecord(); }
     void window(int64_t start, int64_t end) {
         hist().startMs = start;
         hist().endMs = end;
@@ -306,4 +309,165 @@ TEST_F(HistoryTrend, DestructionLeavesTheRegistryFirst) {
     EXPECT_FALSE(zel::runHistoryTrendIfAlive(name, [] {}));
     Trend a, b;
     EXPECT_NE(a.hist().aliveName, b.hist().aliveName);
+}
+
+namespace {
+
+using zel::HistoryTrendResult;
+using zel::widgets::internal::HistoryRefineJob;
+using zel::widgets::internal::kHistoryGap;
+
+// A sample file of `sid` with one row a second from `first` to `last` (ms),
+// its value columns holding the second since kDay.
+void sampleFile(const std::string& sid, int64_t first, int64_t last) {
+    zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
+    ASSERT_NE(s, nullptr);
+    const std::string table = "SAMPLE_" + sid;
+    s->execute("DROP TABLE IF EXISTS " + table);
+    ASSERT_TRUE(s->execute("CREATE TABLE " + table + " (STIME INTEGER, D1 TEXT)")) << s->errMsg;
+    for (int64_t t = first; t <= last; t += kSec)
+        s->execute("INSERT INTO " + table + " VALUES (" + std::to_string(t) + ", '" +
+                   std::to_string((t - kDay) / kSec) + "')");
+}
+
+std::shared_ptr<zel::AnyMessage> message(uint64_t sequence, std::vector<float> values) {
+    HistoryTrendResult r;
+    r.sequence = sequence;
+    r.values[0] = std::move(values);
+    return std::make_shared<zel::AnyMessage>(std::move(r));
+}
+
+}  // namespace
+
+// The background read as a plain function over real sample files: a window
+// of 10 points at 1 s over samples from kDay + 100 s to kDay + 130 s.
+TEST_F(HistoryTrend, ReadingAWindow) {
+    sampleFile("r1", kDay + 100 * kSec, kDay + 130 * kSec);
+    define("r2", 1000, 1, 0, 0);  // one file a day, none written
+    const float G = kHistoryGap;
+    auto seq = [](float from) {
+        std::vector<float> v;
+        for (int i = 0; i < 10; ++i) v.push_back(from + static_cast<float>(i));
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::string sid, date;
+        uint8_t rule, type;
+        int64_t start;
+        int32_t step;
+        int series;
+        std::vector<float> want;  // series 0; empty: checked below
+    } cases[] = {
+        {"linear", "r1", "", 0, 1, kDay + 100 * kSec, 1000, 1, seq(100)},
+        {"hold", "r1", "", 0, 0, kDay + 105 * kSec, 1000, 1, seq(105)},
+        {"no interpolation", "r1", "", 0, 3, kDay + 100 * kSec, 1000, 1, std::vector<float>(10, G)},
+        {"window without samples", "r1", "", 0, 1, kDay + 500 * kSec, 1000, 1, std::vector<float>(10, G)},
+        {"the data ends inside", "r1", "", 0, 1, kDay + 125 * kSec, 1000, 1,
+         {125, 126, 127, 128, 129, G, G, G, G, G}},
+        {"first read: no step yet", "r1", "", 0, 1, kDay + 100 * kSec, 0, 1, std::vector<float>(10, G)},
+        {"first read through LTTB", "r1", "", 0, 2, kDay + 100 * kSec, 0, 1, std::vector<float>(10, G)},
+        {"missing daily file", "r2", "20240506", 1, 1, kDay + 100 * kSec, 1000, 1, std::vector<float>(10, G)},
+        {"missing column D2", "r1", "", 0, 1, kDay + 100 * kSec, 1000, 2, std::vector<float>(10, G)},
+    };
+    for (const Case& c : cases) {
+        HistoryRefineJob job;
+        job.aliveName = "none";
+        job.sampleId = c.sid;
+        job.dateText = c.date;
+        job.storeRule = c.rule;
+        job.downSamplingType = c.type;
+        job.start = c.start;
+        job.end = c.start + 10 * kSec;
+        job.step = c.step;
+        job.span = 10 * kSec;
+        job.period = 1000;
+        job.points = 10;
+        job.seriesCount = c.series;
+        job.sequence = 7;
+        HistoryTrendResult r = zel::widgets::internal::readHistoryWindow(job);
+        EXPECT_EQ(r.sequence, 7u) << c.what;
+        ASSERT_EQ(r.values.size(), static_cast<size_t>(c.series)) << c.what;
+        EXPECT_EQ(r.values[0], c.want) << c.what;
+    }
+
+    // LTTB keeps the grid's first and last points (start and end).
+    HistoryRefineJob job;
+    job.sampleId = "r1";
+    job.downSamplingType = 2;
+    job.start = kDay + 100 * kSec;
+    job.end = job.start + 10 * kSec;
+    job.step = 1000;
+    job.span = 10 * kSec;
+    job.period = 1000;
+    job.points = 10;
+    job.seriesCount = 1;
+    HistoryTrendResult r = zel::widgets::internal::readHistoryWindow(job);
+    ASSERT_EQ(r.values[0].size(), 10u);
+    EXPECT_EQ(r.values[0].front(), 100.0f);
+    EXPECT_EQ(r.values[0].back(), 110.0f);
+    for (float v : r.values[0]) EXPECT_TRUE(v >= 100.0f && v <= 110.0f) << v;
+}
+
+// Drawing a result on the trend's own thread.
+TEST_F(HistoryTrend, DrawingAResult) {
+    define("d1", 1000, 0, kDay, kDay + 5 * kSec);
+    Trend t;
+    t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+    t.setDataSource("d1", "", false, "ht_a", R"({"xs":"10","xu":"63"})");
+    ASSERT_EQ(t.getPointCount(), 10);
+    const int ticks[5] = {t.getTickParam(1, 0), t.getTickParam(1, 1), t.getTickParam(1, 2), t.getTickParam(1, 3),
+                          t.getTickParam(1, 4)};
+    zel::LvChartSeries* s0 = t.getSeries(0);
+    ASSERT_NE(s0, nullptr);
+    const int32_t none = 2147483647;
+
+    // Fix time 3 (minute): a window ending 10:17:45 is drawn ending 10:17:00.
+    t.setFixTime(3);
+    const int64_t at1017 = kDay + (10 * 3600 + 17 * 60) * kSec;
+    t.window(at1017 + 35 * kSec, at1017 + 45 * kSec);
+    ZELHistoryTrend::is_nav_with_range = false;
+    std::vector<float> v = {kHistoryGap, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    t.onRefreshNotify(message(1, v));
+    EXPECT_EQ(t.hist().endMs, at1017);
+    EXPECT_EQ(t.hist().startMs, at1017 - 10 * kSec);
+    EXPECT_EQ(t.hist().stepMs, 1000);
+    const std::vector<int32_t>& drawn = t.hist().seriesArrays.at(0);
+    ASSERT_EQ(drawn.size(), 10u);
+    EXPECT_EQ(drawn[0], none);
+    for (size_t i = 1; i < 10; ++i) EXPECT_EQ(drawn[i], static_cast<int32_t>(t.calShowValue(s0, v[i]))) << i;
+    // Labels: two-digit year, date over time, equally long.
+    ASSERT_FALSE(t.chart().xLabels.empty());
+    EXPECT_EQ(t.chart().xLabels[0], "24-05-06\r10:16:50");
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(t.getTickParam(1, k), ticks[k]) << k;
+
+    // An older result arriving late is dropped, as is another payload.
+    const std::vector<int32_t> before = drawn;
+    t.onRefreshNotify(message(1, std::vector<float>(10, 50)));
+    EXPECT_EQ(t.hist().seriesArrays.at(0), before);
+    try {
+        t.onRefreshNotify(std::make_shared<zel::AnyMessage>(1));
+        ADD_FAILURE() << "no error for another payload";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Bad any cast");
+    }
+    EXPECT_EQ(t.hist().seriesArrays.at(0), before);
+
+    // A ranged move: drawn over its own range, and the flag is cleared.
+    t.setFixTime(0);
+    t.window(kDay + 2 * kSec, kDay + 7 * kSec);
+    ZELHistoryTrend::is_nav_with_range = true;
+    // Fewer points than the chart has: the rest are points without value;
+    // more series than the chart has: ignored.
+    HistoryTrendResult r;
+    r.sequence = 2;
+    r.values[0] = {1, 2, 3};
+    r.values[1] = std::vector<float>(20, 1);
+    t.onRefreshNotify(std::make_shared<zel::AnyMessage>(std::move(r)));
+    EXPECT_FALSE(ZELHistoryTrend::is_nav_with_range);
+    EXPECT_EQ(t.hist().endMs, kDay + 7 * kSec);
+    EXPECT_EQ(t.hist().stepMs, 500);
+    const std::vector<int32_t>& after = t.hist().seriesArrays.at(0);
+    EXPECT_EQ(after[2], static_cast<int32_t>(t.calShowValue(s0, 3)));
+    for (size_t i = 3; i < 10; ++i) EXPECT_EQ(after[i], none) << i;
 }

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include "db/IDatabase.h"
+#include "op/SampleMgr.h"
+#include "op/SampleMgrHelper.h"
+#include "type/TTable.h"
+#include "util/Debug.h"
+#include "widgets/Lttb.h"
 
 namespace zel {
 namespace widgets {
@@ -74,6 +83,88 @@ void regridHistory(int64_t start, int32_t step, int points, int64_t limit, int s
                 rec.values[m] == kHistoryUnset ? kHistoryGap : rec.values[m];
         ++u;
     }
+}
+
+std::function<void(const HistoryRefineJob&)> historyRefineBeforePost;
+
+HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
+    HistoryTrendResult result;
+    result.sequence = job.sequence;
+    const int S = std::max(0, std::min(job.seriesCount, 256));
+    const size_t N = static_cast<size_t>(std::max(0, job.points));
+    for (int s = 0; s < S; ++s) result.values[static_cast<uint8_t>(s)].assign(N, 0.0f);
+    auto allGaps = [&] {
+        for (auto& kv : result.values) std::fill(kv.second.begin(), kv.second.end(), kHistoryGap);
+    };
+    const int64_t limit = job.end + job.period;
+
+    std::vector<int64_t> times;
+    std::vector<std::vector<float>> rows;
+    op::SampleMgr::lock(job.sampleId);
+    if (job.realTime) {
+        op::SampleMgr* mgr = op::SampleMgr::getInstance(job.runtime);
+        data::TTable* live = mgr ? mgr->get(job.sampleId, "", 0, true, false) : nullptr;
+        if (!live) {
+            op::SampleMgr::unlock(job.sampleId);
+            allGaps();
+            return result;
+        }
+        // Newest first: read backwards so that the times ascend.
+        for (int r = live->size() - 1; r >= 0; --r) {
+            long long t = 0;
+            live->getValue(r, 1, t);
+            std::vector<float> v(static_cast<size_t>(S), 0.0f);
+            for (int j = 0; j < S; ++j) live->getValue(r, j + 4, v[static_cast<size_t>(j)]);
+            times.push_back(t);
+            rows.push_back(std::move(v));
+        }
+    } else {
+        db::IDatabase* db = op::SampleMgrHelper::getSampleDB(job.sampleId, job.dateText, job.storePlace,
+                                                             job.storeFolder, true, job.storeRule);
+        if (!db) {
+            op::SampleMgr::unlock(job.sampleId);
+            allGaps();
+            return result;
+        }
+        std::string columns;
+        for (int j = 1; j <= S; ++j) columns += (j > 1 ? ",D" : "D") + std::to_string(j);
+        char where[96];
+        std::snprintf(where, sizeof where, ") WHERE X1>=%lld AND X1<=%lld",
+                      static_cast<long long>(std::max<int64_t>(0, job.start - job.period)),
+                      static_cast<long long>(limit));
+        const std::string sql = "SELECT * FROM (SELECT " + columns + ", STIME AS X1 FROM SAMPLE_" + job.sampleId + where;
+        auto table = std::make_unique<data::TTable>("", "", "");
+        db->query(sql, table.get());
+        if (table->getColumnCount() < S + 1) {
+            // A missing column or table: the window has no data.
+            op::SampleMgr::unlock(job.sampleId);
+            ZLOG(2, "history read of [%s]: query failed", job.sampleId.c_str());
+            allGaps();
+            return result;
+        }
+        for (int r = 0; r < table->size(); ++r) {
+            long long t = 0;
+            table->getValue(r, S, t);
+            std::vector<float> v(static_cast<size_t>(S), 0.0f);
+            for (int j = 0; j < S; ++j) table->getValue(r, j, v[static_cast<size_t>(j)]);
+            times.push_back(t);
+            rows.push_back(std::move(v));
+        }
+    }
+    op::SampleMgr::unlock(job.sampleId);
+
+    if (job.downSamplingType == 2) {
+        std::vector<std::vector<LvPoint>> thinned =
+            lttb(job.step, job.points, job.span, job.start, job.end, S, times, rows);
+        for (size_t s = 0; s < thinned.size() && s < static_cast<size_t>(S); ++s) {
+            std::vector<float>& out = result.values[static_cast<uint8_t>(s)];
+            for (size_t u = 0; u < thinned[s].size() && u < out.size(); ++u)
+                out[u] = static_cast<float>(thinned[s][u].y);
+        }
+    } else {
+        regridHistory(job.start, job.step, job.points, limit, S, job.downSamplingType, times, rows, result.values);
+    }
+    return result;
 }
 
 }  // namespace internal

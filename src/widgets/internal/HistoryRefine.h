@@ -2,10 +2,16 @@
 // The history trend's background read, the parts that need no trend: the
 // samples of a window put onto the chart's time grid.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "widgets/HistoryTrendAlive.h"
+
 namespace zel {
+
+class IRuntime;
 
 // One record of the regridding: a grid point (kind 0) or a sample (kind 1).
 struct ZELHistoryTempInfo {
@@ -32,6 +38,36 @@ constexpr float kHistoryGap = 2147483648.0f;
 void regridHistory(int64_t start, int32_t step, int points, int64_t limit, int seriesCount, int interpolation,
                    const std::vector<int64_t>& times, const std::vector<std::vector<float>>& rows,
                    std::map<uint8_t, std::vector<float>>& result);
+
+// What a background read needs of its trend, copied when it starts.
+struct HistoryRefineJob {
+    std::string aliveName;
+    bool realTime = false;
+    std::string sampleId;
+    std::string dateText;  // yyyymmdd
+    uint8_t storePlace = 0;
+    uint8_t storeRule = 0;
+    std::string storeFolder;
+    uint8_t downSamplingType = 0;
+    int64_t start = 0;
+    int64_t end = 0;
+    int32_t step = 0;
+    uint64_t span = 0;
+    int32_t period = 0;
+    int points = 0;
+    int seriesCount = 0;
+    IRuntime* runtime = nullptr;
+    uint64_t sequence = 0;
+};
+
+// Reads the job's window (the live table in real time, the day's file
+// otherwise, under the sampling task's live-table lock) and puts it on the
+// grid. Every point is a gap when the source is missing or the query fails.
+HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job);
+
+// Runs on the worker before a job posts its result; tests hold jobs back
+// with it. Empty by default.
+extern std::function<void(const HistoryRefineJob&)> historyRefineBeforePost;
 
 }  // namespace internal
 }  // namespace widgets
