@@ -1,12 +1,17 @@
 // test-labels: threads
-// The history trend's delayed moves inside a running application: each
-// comes back twice through its workers' completion hooks, and a trend
-// destroyed before they finish is never touched.
+// The history trend inside a running application: its delayed moves come
+// back twice through their workers' completion hooks, a trend destroyed
+// before they finish is never touched, and its background reads are drawn
+// newest first.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/AppRuntime.h"
 #include "base/AppTestSupport.h"
@@ -16,7 +21,11 @@
 #include "base/IVarManager.h"
 #include "op/SampleMgrHelper.h"
 #include "support/TestSupport.h"
+#include "base/internal/VarMgrBase.h"
+#include "core/ZelObject.h"
+#include "widgets/HistoryTrendAlive.h"
 #include "widgets/ZELHistoryTrend.h"
+#include "widgets/internal/HistoryRefine.h"
 #include "zel_board_input.h"
 
 using namespace zel_test;
@@ -95,5 +104,126 @@ TEST(HistoryTrendApp, DelayedMovesComeBackTwiceAndSkipAGoneTrend) {
             return false;
         });
         app->init();
+    });
+}
+
+namespace {
+
+constexpr int64_t kDay = 1714953600000LL;
+
+class ReadingTrend : public zel::ZELHistoryTrend {
+public:
+    ReadingTrend() : ZELHistoryTrend(zel::getRuntime(), nullptr, "hr") {
+        setMainArg(0, 0, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 3, 0, "", 0x000000, 0);
+        addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+    }
+    const zel::HistoryTrendRecord& hist() const { return *historyRecord(); }
+};
+
+// Sees every result of one trend right after the trend's own slot has.
+class ResultWatch : public zel::ZelObject {
+public:
+    explicit ResultWatch(ReadingTrend* t) : trend(t) {}
+    void got(std::shared_ptr<zel::AnyMessage> m) {
+        const uint64_t seq = m->cast<zel::HistoryTrendResult>().sequence;
+        seen.push_back(seq);
+        if (seq == 1) drawnWhenFirstArrived = trend->hist().drawnSequence;
+    }
+    ReadingTrend* trend;
+    std::vector<uint64_t> seen;
+    uint64_t drawnWhenFirstArrived = 0;
+};
+
+}  // namespace
+
+// A trend's first read is held back on its worker until a later one has
+// been drawn: the late first result is dropped, and a read with a known
+// step draws the samples of the window.
+TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
+    runInChild([] {
+        TempCwd cwd;
+        zel_simboard_init(800, 480, 0);
+        auto* app = new TestApp();
+        ReadingTrend* t = nullptr;
+        ResultWatch* watch = nullptr;
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        std::string name;
+        int step = 0;
+        uint64_t last = 0;
+        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job) {
+            std::unique_lock<std::mutex> lk(m);
+            if (job.sequence != 1 || job.aliveName != name) return;
+            cv.wait_for(lk, std::chrono::seconds(10), [&] { return release; });
+        };
+        app->onReadyFn = [&] {
+            zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+            CHILD_CHECK(db != nullptr);
+            db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
+                        "STOREFOLDER TEXT, STORERULE INTEGER)");
+            db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
+            db->execute("INSERT INTO S_SAMPLES VALUES ('hb', 1000, 0, '', 0)");
+            db->execute("INSERT INTO S_SAMPLEVARS VALUES ('hb', 1, 'level')");
+            zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB("hb", "", 0, "", false, 0);
+            CHILD_CHECK(s != nullptr);
+            s->execute("CREATE TABLE SAMPLE_hb (STIME INTEGER, D1 TEXT)");
+            for (int i = 0; i <= 60; ++i)
+                s->execute("INSERT INTO SAMPLE_hb VALUES (" + std::to_string(kDay + i * 1000LL) + ", '" +
+                           std::to_string(i) + "')");
+            zel::getRuntime()->getIVarMgr()->add("hr_v", 2, "{}");
+            // Gone while its read runs: the result finds no trend.
+            auto* gone = new ReadingTrend();
+            gone->setDataSource("hb", "", false, "hr_v", R"({"xs":"10"})");
+            delete gone;
+            t = new ReadingTrend();
+            {
+                std::lock_guard<std::mutex> lk(m);
+                name = t->hist().aliveName;
+            }
+            watch = new ResultWatch(t);
+            zel::VarMgrBase::getInstance()->messageSignals(name).connect(watch, &ResultWatch::got,
+                                                                         zel::CONNECT_QUEUED);
+            // History mode: a read now (held back), the newest window later.
+            t->setDataSource("hb", "", false, "hr_v", R"({"xs":"10"})");
+            t->navLast();
+        };
+        quitWhen(app, [&] {
+            if (!t) return false;
+            const zel::HistoryTrendRecord& h = t->hist();
+            if (step == 0 && h.drawnSequence >= 2) {
+                {
+                    std::lock_guard<std::mutex> lk(m);
+                    release = true;
+                }
+                cv.notify_all();
+                step = 1;
+            }
+            // Every read started so far has come back (the delayed moves too).
+            if (step == 1 && watch->seen.size() >= 3 && watch->seen.size() == h.refineSequence) {
+                CHILD_CHECK(watch->drawnWhenFirstArrived >= 2);
+                CHILD_CHECK(h.drawnSequence == h.refineSequence);
+                CHILD_CHECK_EQ(h.stepMs, 1000);
+                t->navLast();
+                last = h.refineSequence;
+                step = 2;
+            }
+            if (step == 2 && h.drawnSequence == last) {
+                CHILD_CHECK_EQ(h.endMs, kDay + 60000);
+                const std::vector<int32_t>& drawn = h.seriesArrays.at(0);
+                CHILD_CHECK_EQ(drawn.size(), 10u);
+                for (size_t i = 0; i < drawn.size(); ++i)
+                    CHILD_CHECK_EQ(drawn[i], static_cast<int32_t>(t->calShowValue(t->getSeries(0),
+                                                                                  50.0f + static_cast<float>(i))));
+                zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(watch, &ResultWatch::got);
+                delete watch;
+                delete t;
+                t = nullptr;
+                return true;
+            }
+            return false;
+        });
+        app->init();
+        zel::widgets::internal::historyRefineBeforePost = nullptr;
     });
 }
