@@ -491,14 +491,17 @@ void ZELHistoryTrend::refine(bool fullSpan) {
         return;
     }
     job.sequence = ++hist_->refineSequence;
-    // The hook does nothing, but without one the worker is never deleted.
+    // A hook is always given (it does nothing in use): without one the
+    // worker is never deleted.
     (new AsynWorker(app))
         ->invoke([job] {
             HistoryTrendResult result = widgets::internal::readHistoryWindow(job);
             if (widgets::internal::historyRefineBeforePost) widgets::internal::historyRefineBeforePost(job);
             postHistoryTrendDataIfAlive(job.runtime, job.aliveName, result);
         })
-        ->onFinished([] {})
+        ->onFinished([] {
+            if (widgets::internal::historyRefineFinished) widgets::internal::historyRefineFinished();
+        })
         ->start();
 }
 

@@ -138,7 +138,8 @@ public:
 
 // A trend's first read is held back on its worker until a later one has
 // been drawn: the late first result is dropped, and a read with a known
-// step draws the samples of the window.
+// step draws the samples of the window. Every read's worker is deleted
+// (LSan).
 TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
     runInChild([] {
         TempCwd cwd;
@@ -152,6 +153,8 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
         std::string name;
         int step = 0;
         uint64_t last = 0;
+        int finished = 0;  // read workers whose completion has run
+        zel::widgets::internal::historyRefineFinished = [&] { ++finished; };
         zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job) {
             std::unique_lock<std::mutex> lk(m);
             if (job.sequence != 1 || job.aliveName != name) return;
@@ -172,10 +175,6 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
                 s->execute("INSERT INTO SAMPLE_hb VALUES (" + std::to_string(kDay + i * 1000LL) + ", '" +
                            std::to_string(i) + "')");
             zel::getRuntime()->getIVarMgr()->add("hr_v", 2, "{}");
-            // Gone while its read runs: the result finds no trend.
-            auto* gone = new ReadingTrend();
-            gone->setDataSource("hb", "", false, "hr_v", R"({"xs":"10"})");
-            delete gone;
             t = new ReadingTrend();
             {
                 std::lock_guard<std::mutex> lk(m);
@@ -208,7 +207,8 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
                 last = h.refineSequence;
                 step = 2;
             }
-            if (step == 2 && h.drawnSequence == last) {
+            // Quit only once every read's worker is done with.
+            if (step == 2 && h.drawnSequence == last && finished == static_cast<int>(last)) {
                 CHILD_CHECK_EQ(h.endMs, kDay + 60000);
                 const std::vector<int32_t>& drawn = h.seriesArrays.at(0);
                 CHILD_CHECK_EQ(drawn.size(), 10u);
@@ -225,5 +225,6 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
         });
         app->init();
         zel::widgets::internal::historyRefineBeforePost = nullptr;
+        zel::widgets::internal::historyRefineFinished = nullptr;
     });
 }

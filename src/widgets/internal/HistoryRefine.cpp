@@ -86,6 +86,7 @@ void regridHistory(int64_t start, int32_t step, int points, int64_t limit, int s
 }
 
 std::function<void(const HistoryRefineJob&)> historyRefineBeforePost;
+std::function<void()> historyRefineFinished;
 
 HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
     HistoryTrendResult result;

@@ -68,6 +68,10 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job);
 // Runs on the worker before a job posts its result; tests hold jobs back
 // with it. Empty by default.
 extern std::function<void(const HistoryRefineJob&)> historyRefineBeforePost;
+// Runs on the trend's thread when a read's worker has finished, just before
+// the application deletes it; tests wait for it before quitting. Empty by
+// default.
+extern std::function<void()> historyRefineFinished;
 
 }  // namespace internal
 }  // namespace widgets
