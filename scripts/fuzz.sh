@@ -2,7 +2,7 @@
 # Runs the libFuzzer targets (tests/fuzz) of the clang sanitizer build on
 # their seed corpora (tests/fuzz/corpus/NAME).
 #   scripts/fuzz.sh NAME SECONDS   one target, e.g. "image" for fuzz_image
-#   scripts/fuzz.sh all SECONDS    every target in turn (CI: about 10 s each)
+#   scripts/fuzz.sh all SECONDS    every target (CI: about 10 s each), JOBS at a time
 # The build folder (BUILD_DIR, default build-asan) is configured with clang
 # and ZEL_SANITIZE=address when it is not yet. Inputs the fuzzer finds go to a
 # scratch folder, never into the committed corpus. A crash, leak or time-out
@@ -29,9 +29,10 @@ SCRATCH="$(mktemp -d)"
 trap 'rm -rf "$SCRATCH"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-failed=()
-for n in "${NAMES[@]}"; do
-  bin="$BUILD/bin/fuzz_$n"
+# One target: its summary (and on failure the log's end and the inputs that
+# failed) goes to $SCRATCH/$n.out; the exit status says whether it held.
+run_one() {
+  local n="$1" bin="$BUILD/bin/fuzz_$1" start runs
   mkdir -p "$SCRATCH/$n" "$SCRATCH/artifacts-$n"
   start=$(date +%s)
   # -close_fd_mask=1: the code's own log lines on standard output stay quiet.
@@ -41,7 +42,6 @@ for n in "${NAMES[@]}"; do
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$SCRATCH/$n.log" | grep -o '[0-9]*$' || true)
     echo "fuzz_$n: ${runs:-?} runs in $(( $(date +%s) - start ))s, no failure"
   else
-    failed+=("$n")
     echo "fuzz_$n: FAILED"
     tail -n 60 "$SCRATCH/$n.log"
     for a in "$SCRATCH/artifacts-$n"/*; do
@@ -49,7 +49,21 @@ for n in "${NAMES[@]}"; do
       echo "--- input $(basename "$a") ($(stat -c %s "$a") bytes):"
       od -A x -t x1z -v "$a" | head -n 64
     done
+    return 1
   fi
+}
+
+# Targets are single-threaded: as many run side by side as there are jobs,
+# each for its full time.
+for n in "${NAMES[@]}"; do
+  while (( $(jobs -rp | wc -l) >= JOBS )); do wait -n || true; done
+  ( rc=0; run_one "$n" >"$SCRATCH/$n.out" 2>&1 || rc=$?; echo "$rc" >"$SCRATCH/$n.rc" ) &
+done
+wait
+failed=()
+for n in "${NAMES[@]}"; do
+  cat "$SCRATCH/$n.out"
+  [ "$(cat "$SCRATCH/$n.rc" 2>/dev/null)" = 0 ] || failed+=("$n")
 done
 if ((${#failed[@]})); then
   echo "fuzz targets failed: ${failed[*]}"

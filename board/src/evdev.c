@@ -268,6 +268,20 @@ static int32_t clamp_to(int32_t v, int32_t size)
     return v;
 }
 
+/* What a reader hands the graphics layer: the point, first kept on a
+ * panel of `w` x `h` when `clamp`, and the button state. */
+static void evdev_report(lv_indev_data_t * data, int32_t * x, int32_t * y, bool clamp, int32_t w, int32_t h,
+                         uint8_t pressed)
+{
+    if(clamp) {
+        *x = clamp_to(*x, w);
+        *y = clamp_to(*y, h);
+    }
+    data->point.x = *x;
+    data->point.y = *y;
+    data->state = pressed ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+}
+
 static void cursor_visible(bool visible)
 {
     if(cursor_obj == NULL) return;
@@ -290,9 +304,7 @@ void evdev_read_iic_touch(lv_indev_drv_t * drv, lv_indev_data_t * data)
             cursor_visible(false);
         }
     }
-    data->point.x = evdev_root_x;
-    data->point.y = evdev_root_y;
-    data->state = evdev_button ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+    evdev_report(data, &evdev_root_x, &evdev_root_y, false, 0, 0, evdev_button);
 }
 
 /* c + (v - a) * (d - c) / (b - a), truncating; c when the range is empty. */
@@ -338,11 +350,7 @@ void evdev_read_usb_touch(lv_indev_drv_t * drv, lv_indev_data_t * data)
             cursor_visible(false);
         }
     }
-    evdev_root_x_touch = clamp_to(evdev_root_x_touch, w);
-    evdev_root_y_touch = clamp_to(evdev_root_y_touch, h);
-    data->point.x = evdev_root_x_touch;
-    data->point.y = evdev_root_y_touch;
-    data->state = input_evdev_touch ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+    evdev_report(data, &evdev_root_x_touch, &evdev_root_y_touch, true, w, h, input_evdev_touch);
 }
 
 /* A mouse unplugged closes its descriptor; plugged back, it is opened again. */
@@ -390,9 +398,5 @@ void evdev_read_usb_mouse(lv_indev_drv_t * drv, lv_indev_data_t * data)
             cursor_visible(true);
         }
     }
-    evdev_root_x = clamp_to(evdev_root_x, w);
-    evdev_root_y = clamp_to(evdev_root_y, h);
-    data->point.x = evdev_root_x;
-    data->point.y = evdev_root_y;
-    data->state = input_evdev_button ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
+    evdev_report(data, &evdev_root_x, &evdev_root_y, true, w, h, input_evdev_button);
 }

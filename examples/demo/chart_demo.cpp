@@ -41,17 +41,24 @@ struct ChartFinger {
 
 }  // namespace
 
-void showChart() {
-    auto* chart = new zel::ZELChart(zel::getRuntime(), nullptr, "demo_chart");
-    chart->setMainArg(400, 140, 380, 240, LV_CHART_TYPE_LINE, 6, 3, 4, 0, "", 0x404040, 0);
+zel::ZELChart* makeFlowChart(const std::string& id, int x, int y, int w, int h, zel::LvChartSeries** flow) {
+    auto* chart = new zel::ZELChart(zel::getRuntime(), nullptr, id);
+    chart->setMainArg(x, y, w, h, LV_CHART_TYPE_LINE, 6, 3, 4, 0, "", 0x404040, 0);
     chart->setXAxis(5, 2, 6, 1, true, "08:00\n09:00\n10:00\n11:00\n12:00\n13:00");
-    chart->setYAxis(5, 2, 5, 1, true, "", 0, 1000);
-    zel::LvChartSeries* flow = chart->addSeries(0x2060C0, LV_CHART_AXIS_PRIMARY_Y);
+    chart->setYAxis(5, 2, 5, 1, true, "", 0, 100);
+    zel::LvChartSeries* f = chart->addSeries(0x2060C0, LV_CHART_AXIS_PRIMARY_Y);
     zel::LvChartSeries* level = chart->addSeries(0xC04020, LV_CHART_AXIS_PRIMARY_Y);
-    chart->setSeriesMinMax(flow, 0, 100);
+    chart->setSeriesMinMax(f, 0, 100);
     chart->setSeriesMinMax(level, 0, 10);
-    for (float v : {12.5f, 30.0f, 45.5f, 60.0f, 52.0f, 40.0f}) chart->setNextValue(flow, v);
+    for (float v : {12.5f, 30.0f, 45.5f, 60.0f, 52.0f, 40.0f}) chart->setNextValue(f, v);
     for (float v : {2.0f, 3.5f, 5.0f, 7.5f, 8.0f, 6.5f}) chart->setNextValue(level, v);
+    if (flow) *flow = f;
+    return chart;
+}
+
+void showChart() {
+    zel::LvChartSeries* flow = nullptr;
+    zel::ZELChart* chart = makeFlowChart("demo_chart", 400, 140, 380, 240, &flow);
     chart->setCursorStyle(0x808080, 2, 6, "");
     chart->enableCusror(true);
     auto* table = new zel::ZELTable(zel::getRuntime(), nullptr, "demo_cursor_table");

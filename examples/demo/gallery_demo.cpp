@@ -1,6 +1,7 @@
 #include "gallery_demo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -8,12 +9,14 @@
 #include "base/AppRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "chart_demo.h"
 #include "lvgl.h"
 #include "visible_demo.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELChart.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELStyle.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_lvgl_ext.h"
@@ -51,16 +54,7 @@ void widgetsShot(const std::string& name) {
     lv_obj_t* back = sheet();
     zel::IRuntime* rt = zel::getRuntime();
 
-    auto* line = new zel::ZELChart(rt, nullptr, "gallery_line");
-    line->setMainArg(20, 20, 370, 200, LV_CHART_TYPE_LINE, 6, 3, 4, 0, "", 0x404040, 0);
-    line->setXAxis(5, 2, 6, 1, true, "08:00\n09:00\n10:00\n11:00\n12:00\n13:00");
-    line->setYAxis(5, 2, 5, 1, true, "", 0, 100);
-    zel::LvChartSeries* flow = line->addSeries(0x2060C0, LV_CHART_AXIS_PRIMARY_Y);
-    zel::LvChartSeries* level = line->addSeries(0xC04020, LV_CHART_AXIS_PRIMARY_Y);
-    line->setSeriesMinMax(flow, 0, 100);
-    line->setSeriesMinMax(level, 0, 10);
-    for (float v : {12.5f, 30.0f, 45.5f, 60.0f, 52.0f, 40.0f}) line->setNextValue(flow, v);
-    for (float v : {2.0f, 3.5f, 5.0f, 7.5f, 8.0f, 6.5f}) line->setNextValue(level, v);
+    zel::ZELChart* line = makeFlowChart("gallery_line", 20, 20, 370, 200);
 
     auto* bars = new zel::ZELChart(rt, nullptr, "gallery_bars");
     bars->setMainArg(410, 20, 370, 200, LV_CHART_TYPE_BAR, 5, 3, 4, 0, "", 0x404040, 0);
@@ -72,12 +66,26 @@ void widgetsShot(const std::string& name) {
 
     auto* table = new zel::ZELTable(rt, nullptr, "gallery_table");
     table->setMainArg(20, 250, 370, 150, "time,Time,120;flow,Flow,120;level,Level,120", 3, true, 15);
+    // As a project's generated page does: the cell looks place the header, panel and body.
+    table->setHeadCellStyle(0xD8E0EA, 0xD8E0EA, 0, 1, 0xA0A8B0, 4, 4, 4, 4, 0x202020, 14, "", 0);
+    table->setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 4, 4, 4, 4, 0x202020, 14, "", 0);
     const char* rows[3][3] = {{"08:00", "12.5", "2.0"}, {"09:00", "30.0", "3.5"}, {"10:00", "45.5", "5.0"}};
     for (uint16_t r = 0; r < 3; ++r)
         for (uint16_t c = 0; c < 3; ++c) table->setCellValue(r, c, rows[r][c]);
 
-    // Two buttons in the board's focus group; the encoder's step focuses
-    // the second, which shows the focus outline.
+    // A label whose text follows thresholds and which flashes red above 10.
+    zel::IVariable* levelVar = rt->getIVarMgr()->add("gallery_level", 0, "{}");
+    zel::ZELLabel* label = nullptr;
+    if (levelVar) {
+        levelVar->set(std::string("15"));
+        label = new zel::ZELLabel(rt, nullptr, "gallery_anim");
+        label->setMainArg(410, 330, 200, 40, "", 0, 0, 0);
+        label->opAnimObj(levelVar, R"({"t":"0","p":[{"k":"0","v":"Level low"},{"k":"10","v":"Level high"}]})");
+        label->opFlickObj(levelVar, R"({"c":"1","m":"1","x":"?>10","p":[{"k":"fc","v":"FF0000"}]})");
+        label->refresh();
+    }
+
+    // Two buttons in the board's focus group.
     using zel::util::ENCODER;
     const bool encoderWas = ENCODER::enabled;
     const bool outlineWas = ENCODER::isShowOutline;
@@ -95,18 +103,17 @@ void widgetsShot(const std::string& name) {
     }
     ENCODER::clearObjects();
     ENCODER::addObjects(buttons);
-    ENCODER::focusNext();
-
-    // A label whose text follows thresholds and which flashes red above 10.
-    zel::IVariable* levelVar = rt->getIVarMgr()->add("gallery_level", 0, "{}");
-    zel::ZELLabel* label = nullptr;
-    if (levelVar) {
-        levelVar->set(std::string("15"));
-        label = new zel::ZELLabel(rt, nullptr, "gallery_anim");
-        label->setMainArg(410, 330, 200, 40, "", 0, 0, 0);
-        label->opAnimObj(levelVar, R"({"t":"0","p":[{"k":"0","v":"Level low"},{"k":"10","v":"Level high"}]})");
-        label->opFlickObj(levelVar, R"({"c":"1","m":"1","x":"?>10","p":[{"k":"fc","v":"FF0000"}]})");
-        label->refresh();
+    // A step of the board's encoder, as a turn of the knob (a focus that
+    // comes from a key device shows the outline), and the graphics layer
+    // run until the label is in its flashing colour.
+    zel::ZELWidget* first = ENCODER::getFocused();
+    const int normal = label ? label->getStyle()->text->getColor(0) : 0;
+    ENCODER::sendKey(3);
+    for (int i = 0; i < 300; ++i) {
+        const bool flashing = !label || label->getStyle()->text->getColor(0) != normal;
+        if (ENCODER::getFocused() != first && flashing) break;
+        lv_timer_handler();
+        usleep(5000);
     }
 
     writeShot(name);

@@ -51,6 +51,9 @@ TEST_F(AlarmThreads, RaisesOnThisThreadWhilePassesRunOnAnother) {
     std::atomic<bool> stop{false};
     std::atomic<int> passes{0};
     std::atomic<int> torn{0};
+    // The file's tables come with the first alarm transaction: an outside
+    // reader looks once the first round has committed.
+    std::atomic<bool> firstCommitted{false};
     std::string tornText;
     std::thread refresher([&] {
         int checks = 0;
@@ -58,7 +61,7 @@ TEST_F(AlarmThreads, RaisesOnThisThreadWhilePassesRunOnAnother) {
             op::internal::refresherPass(mgr_);
             ++passes;
             // From outside: one snapshot of both tables.
-            if (checks++ < 15) {
+            if (firstCommitted.load() && checks++ < 15) {
                 const std::string both = sqlite3(
                     kLog, "SELECT (SELECT COUNT(*) FROM S_EVENTLOG WHERE EID=1), (SELECT IFNULL(ACCE,0) FROM S_EVENTS WHERE EID=1)");
                 const size_t bar = both.find('|');
@@ -74,7 +77,10 @@ TEST_F(AlarmThreads, RaisesOnThisThreadWhilePassesRunOnAnother) {
         v->set(i % 2 ? "0" : "1");
         h->onDataChanged(nullptr, v);
         // The round's end: its commit runs, the passes' requests too.
-        if (i % 3 == 0) pump();
+        if (i % 3 == 0) {
+            pump();
+            firstCommitted = true;
+        }
     }
     pump();
     ASSERT_TRUE(zel_test::waitFor([&] { return passes.load() > 20; }));

@@ -33,6 +33,7 @@
 #include "util/internal/ClockSource.h"
 #include "base/MsgBox.h"
 #include "widgets/ZELButton.h"
+#include "widgets/LVTable.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELWidgetTypes.h"
@@ -221,6 +222,64 @@ TEST_F(EventBind, AcknowledgeThroughTheBoundViewAndRedraw) {
     viewOf(history)->changed.disconnect(&lh, &Listener::onChanged);
     current.disBindData();
     history.disBindData();
+}
+
+// Taps on the full table acknowledge through its bound view: a single tap
+// on a current-alarm row stamps EXT2; with acknowledgement by double tap a
+// single tap stamps nothing and a double tap does; a stamped row is not
+// stamped again.
+TEST_F(EventBind, TapsOnTheTableAcknowledge) {
+    zel_test::BuiltinDefaultFont font;
+    zel::IVariable* a = alarmOn("1", "EVB_T1");
+    zel::IVariable* b = alarmOn("2", "EVB_T2");
+    mgr_->load();
+    a->set("1");
+    b->set("1");
+    zel_test::pump();
+    zel::ZELTable table(zel_test::kitRuntime(), nullptr, "cur");
+    table.setMainArg(20, 20, 300, 200, "EID,E,60;EXT2,A,160", 5, true, 3);
+    table.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0, 0, 0, 0, 0, 0, 14, "", 0);
+    table.setDataSourceOfEvent("", "", true, 1, 1, 15, false);
+    ASSERT_NE(viewOf(table), nullptr);
+    EXPECT_TRUE(table.isWarningTable());
+    viewOf(table)->drawData(true);
+    zel_test::pump();
+    ASSERT_EQ(viewOf(table)->size(), 2);
+    lv_obj_update_layout(lv_scr_act());
+    int64_t mono = 6000000000000LL;
+    auto tapRow = [&](int row, int64_t afterMs) {
+        mono += afterMs * 1000000;
+        ClockSource::pin(ClockSource::wallNowNs(), mono);
+        lv_obj_t* body = table.bodyGrid()->getObj();
+        lv_area_t area;
+        lv_obj_get_coords(body, &area);
+        lv_coord_t y = area.y1;
+        for (int r = 0; r < row; ++r) y += lv_table_get_row_height(body, static_cast<uint16_t>(r));
+        pointer().click(static_cast<lv_coord_t>(area.x1 + 30),
+                        static_cast<lv_coord_t>(y + lv_table_get_row_height(body, static_cast<uint16_t>(row)) / 2));
+        zel_test::pump();
+    };
+    auto stamp = [&](const std::string& eid) {
+        return sqlite3("./data/eventlog.db", "SELECT EXT2 FROM S_EVENTLOG WHERE EID=" + eid + " ORDER BY LID DESC LIMIT 1");
+    };
+    const std::string firstEid = viewOf(table)->getValue(0, "EID");
+    const std::string secondEid = viewOf(table)->getValue(1, "EID");
+    EXPECT_EQ(stamp(firstEid), "\n");
+
+    tapRow(0, 1000);
+    const std::string stamped = stamp(firstEid);
+    EXPECT_NE(stamped, "\n") << "a single tap acknowledges a current alarm";
+
+    EventMgr::isConfirmWithDoubleClick = true;
+    tapRow(1, 1000);
+    EXPECT_EQ(stamp(secondEid), "\n") << "single taps acknowledge nothing now";
+    tapRow(1, 100);
+    EXPECT_NE(stamp(secondEid), "\n") << "a double tap on current alarms does";
+    tapRow(0, 1000);
+    tapRow(0, 100);
+    EXPECT_EQ(stamp(firstEid), stamped) << "a stamped row is not stamped again";
+    EventMgr::isConfirmWithDoubleClick = false;
+    table.disBindData();
 }
 
 TEST_F(EventBind, ReleaseKeepsTheViewsWidgetsStillShow) {

@@ -404,3 +404,17 @@ TEST_F(UserBoxes, AGuardedButtonReplaysAfterTheLoginBox) {
         }
     }
 }
+
+TEST_F(UserBoxes, LogoutCancelKeepsTheUser) {
+    ASSERT_EQ(AuthMgr::addUser("8", "gus", "pw8", ""), "8");
+    zel::op::User u;
+    ASSERT_TRUE(AuthMgr::userAuth("8", "pw8", u));
+    Trace t;
+    std::weak_ptr<int> alive;
+    auto* box = new Logout();
+    wire(box, t, &alive);
+    box->show();
+    pointer().click(kLogoutCancel.x, kLogoutCancel.y);
+    EXPECT_EQ(t.log, (std::vector<std::string>{"open uid=8", "key0 uid=8", "cancel uid=8", "dispose uid=8"}));
+    EXPECT_TRUE(alive.expired());
+}

@@ -400,6 +400,8 @@ int channelDiff(uint32_t a, uint32_t b) {
     return d;
 }
 
+bool dark(uint32_t c) { return ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
+
 Frame readPng(const std::string& path) {
     Frame f;
     int w = 0, h = 0, n = 0;

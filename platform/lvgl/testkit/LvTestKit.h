@@ -204,6 +204,9 @@ Frame refreshAndGrab(lv_disp_t* disp = nullptr);
 Frame grab(lv_disp_t* disp = nullptr);
 // Largest per-channel difference between two colours.
 int channelDiff(uint32_t a, uint32_t b);
+// Whether a pixel is ink: red, green and blue of 0x..RRGGBB all below
+// 0x80 (alpha ignored).
+bool dark(uint32_t c);
 
 // Compares a frame with tests/platform/lvgl/golden/<name>.png, every
 // channel within `tolerance`. On a difference the frame and a picture of

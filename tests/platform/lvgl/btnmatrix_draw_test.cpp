@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-bool dark(uint32_t c) { return (c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
-
 std::vector<uint32_t> g_ids;
 void noText(lv_event_t* e) {
     lv_obj_draw_part_dsc_t* d = lv_event_get_draw_part_dsc(e);

@@ -30,7 +30,6 @@ protected:
         return c;
     }
     uint32_t px(lv_coord_t x, lv_coord_t y) const { return buf[static_cast<size_t>(y) * cw + x]; }
-    static bool dark(uint32_t c) { return ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
     std::vector<uint32_t> buf;
     lv_coord_t cw = 0;
 };

@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000;
 
-bool dark(uint32_t c) { return (c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
-
 class ChartDraw : public LvKitTest {
 protected:
     ChartDraw() : LvKitTest(320, 240) {}

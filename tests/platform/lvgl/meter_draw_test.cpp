@@ -17,8 +17,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-bool dark(uint32_t c) { return (c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
-
 // A 200 x 200 meter at (10, 10) without border or padding: centre
 // (110, 110), radius 100.
 class MeterDraw : public LvKitTest {

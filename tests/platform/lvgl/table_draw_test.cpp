@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 
-bool dark(uint32_t c) { return (c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
-
 // A 4 x 3 table of 60 x 30 cells at (10, 10), no borders or paddings
 // around it, white cells with a text padding of 4.
 class TableDraw : public LvKitTest {

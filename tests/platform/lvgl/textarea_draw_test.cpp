@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000;
 
-bool dark(uint32_t c) { return (c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
-
 class TextareaDraw : public LvKitTest {
 protected:
     TextareaDraw() : LvKitTest(320, 160) {}
