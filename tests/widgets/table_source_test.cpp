@@ -311,12 +311,17 @@ TEST_F(TableSamples, LiveTableRefillsWhileTheTaskSamples) {
         zel::data::TTable* rows = task->liveTable();
         return std::make_pair(rows->size(), rows->size() > 0 ? rows->getValue(0, "SID") : std::string());
     };
-    // Refills come on this thread while the "sample" thread keeps taking rows.
+    // Refills come on this thread while the "sample" thread keeps taking
+    // rows; each shows one moment of the table: consecutive row numbers,
+    // newest first.
     int refills = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         pump();
-        if (!t.bodyGrid()->getCellValue(0, 0).empty()) ++refills;
+        const std::vector<std::string> shown = bodyColumn(t, 0, 5);
+        for (size_t r = 1; r < shown.size() && !shown[r].empty(); ++r)
+            ASSERT_EQ(std::stoi(shown[r - 1]) - 1, std::stoi(shown[r])) << "row " << r;
+        if (!shown[0].empty()) ++refills;
         if (newest().first >= 8 && refills >= 3) break;
         std::this_thread::yield();
     }
