@@ -66,6 +66,9 @@ void widgetsShot(const std::string& name) {
 
     auto* table = new zel::ZELTable(rt, nullptr, "gallery_table");
     table->setMainArg(20, 250, 370, 150, "time,Time,120;flow,Flow,120;level,Level,120", 3, true, 15);
+    // As a project's generated page does: the cell looks place the header, panel and body.
+    table->setHeadCellStyle(0xD8E0EA, 0xD8E0EA, 0, 1, 0xA0A8B0, 4, 4, 4, 4, 0x202020, 14, "", 0);
+    table->setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 4, 4, 4, 4, 0x202020, 14, "", 0);
     const char* rows[3][3] = {{"08:00", "12.5", "2.0"}, {"09:00", "30.0", "3.5"}, {"10:00", "45.5", "5.0"}};
     for (uint16_t r = 0; r < 3; ++r)
         for (uint16_t c = 0; c < 3; ++c) table->setCellValue(r, c, rows[r][c]);
