@@ -126,6 +126,7 @@ TEST_F(Timers, PeriodicAndCronTimersFireAndRemovedNamesComeBack) {
     // and still reaches the handler here.
     ASSERT_EQ(add("fast", R"({"tmod":0,"tmcy":"200","inbg":1})"), TimerMgr::kAdded);
     ASSERT_TRUE(m->get("fast")->isBackground());
+    clock.rearm();
     clock.at(kBase + 30200);
     EXPECT_EQ(rx_.times, (std::vector<int64_t>{kBase + 100, kBase + 30000, kBase + 30200}));
     m->removeAll();

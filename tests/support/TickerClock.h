@@ -43,6 +43,13 @@ public:
         ASSERT_EQ(ticker().put(&probe_), 1);
         armed_ = true;
     }
+    // Call after registering more operations once armed: the probe goes to
+    // the end of the list again, so that a pass it saw has ticked them too.
+    void rearm() {
+        ASSERT_TRUE(armed_);
+        ASSERT_EQ(ticker().remove(&probe_), 1);
+        ASSERT_EQ(ticker().put(&probe_), 1);
+    }
     // Pins `ms` (not the time pinned before) and waits for a pass with it;
     // false when none came. `deliver` runs the test thread's looper after.
     bool passAt(int64_t ms, bool deliver = true) {

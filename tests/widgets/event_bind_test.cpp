@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WidgetKit.h"
 #include "base/IVarManager.h"
@@ -129,6 +130,22 @@ protected:
         return mgr_->mapTableView.size();
     }
 
+    // Taps the middle of a body row of `table` `afterMs` after the previous
+    // tap (the pinned monotonic clock decides what counts as a double tap).
+    void tap(zel::ZELTable& table, int row, int64_t afterMs) {
+        mono_ += afterMs * 1000000;
+        ClockSource::pin(ClockSource::wallNowNs(), mono_);
+        lv_obj_t* body = table.bodyGrid()->getObj();
+        lv_area_t area;
+        lv_obj_get_coords(body, &area);
+        lv_coord_t y = area.y1;
+        for (int r = 0; r < row; ++r) y += lv_table_get_row_height(body, static_cast<uint16_t>(r));
+        pointer().click(static_cast<lv_coord_t>(area.x1 + 30),
+                        static_cast<lv_coord_t>(y + lv_table_get_row_height(body, static_cast<uint16_t>(row)) / 2));
+        zel_test::pump();
+    }
+
+    int64_t mono_ = 6000000000000LL;
     zel::db::IDatabase* db_ = nullptr;
     EventMgr* mgr_ = nullptr;
     zel_test::ScopedTz tz_{"Asia/Shanghai"};
@@ -246,19 +263,7 @@ TEST_F(EventBind, TapsOnTheTableAcknowledge) {
     zel_test::pump();
     ASSERT_EQ(viewOf(table)->size(), 2);
     lv_obj_update_layout(lv_scr_act());
-    int64_t mono = 6000000000000LL;
-    auto tapRow = [&](int row, int64_t afterMs) {
-        mono += afterMs * 1000000;
-        ClockSource::pin(ClockSource::wallNowNs(), mono);
-        lv_obj_t* body = table.bodyGrid()->getObj();
-        lv_area_t area;
-        lv_obj_get_coords(body, &area);
-        lv_coord_t y = area.y1;
-        for (int r = 0; r < row; ++r) y += lv_table_get_row_height(body, static_cast<uint16_t>(r));
-        pointer().click(static_cast<lv_coord_t>(area.x1 + 30),
-                        static_cast<lv_coord_t>(y + lv_table_get_row_height(body, static_cast<uint16_t>(row)) / 2));
-        zel_test::pump();
-    };
+    auto tapRow = [&](int row, int64_t afterMs) { tap(table, row, afterMs); };
     auto stamp = [&](const std::string& eid) {
         return sqlite3("./data/eventlog.db", "SELECT EXT2 FROM S_EVENTLOG WHERE EID=" + eid + " ORDER BY LID DESC LIMIT 1");
     };
@@ -278,6 +283,54 @@ TEST_F(EventBind, TapsOnTheTableAcknowledge) {
     tapRow(0, 1000);
     tapRow(0, 100);
     EXPECT_EQ(stamp(firstEid), stamped) << "a stamped row is not stamped again";
+    EventMgr::isConfirmWithDoubleClick = false;
+    table.disBindData();
+}
+
+// On the event log (kind 2) with acknowledgement by double tap, a single tap
+// stamps nothing and a double tap acknowledges the tapped occurrence by its
+// LID; the other occurrence stays unstamped.
+TEST_F(EventBind, DoubleTapOnTheEventLogAcknowledgesTheOccurrence) {
+    zel_test::BuiltinDefaultFont font;
+    zel::IVariable* a = alarmOn("1", "EVB_L1");
+    zel::IVariable* b = alarmOn("2", "EVB_L2");
+    mgr_->load();
+    a->set("1");
+    b->set("1");
+    zel_test::pump();
+    zel::ZELTable table(zel_test::kitRuntime(), nullptr, "log");
+    table.setMainArg(20, 20, 300, 200, "LID,L,60;EXT2,A,160", 5, true, 2);
+    table.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0, 0, 0, 0, 0, 0, 14, "", 0);
+    table.setDataSourceOfEvent("", "", false, 1, 1, 15, false);
+    ASSERT_NE(viewOf(table), nullptr);
+    EXPECT_FALSE(table.isWarningTable());
+    mgr_->drawData(false);
+    zel_test::pump();
+    lv_obj_update_layout(lv_scr_act());
+    auto stampOf = [&](const std::string& lid) {
+        return sqlite3("./data/eventlog.db", "SELECT EXT2 FROM S_EVENTLOG WHERE LID=" + lid);
+    };
+    // Two unstamped occurrences on the shown page (earlier tests of this
+    // process may have left stamped ones in the log).
+    std::vector<int> open;
+    for (int r = 0; r < viewOf(table)->size() && r < 5; ++r)
+        if (viewOf(table)->getValue(r, "EXT2").empty()) open.push_back(r);
+    ASSERT_GE(open.size(), 2u);
+    const int row = open[1];
+    const std::string tapped = viewOf(table)->getValue(row, "LID");
+    const std::string other = viewOf(table)->getValue(open[0], "LID");
+    ASSERT_NE(tapped, other);
+    ASSERT_EQ(stampOf(tapped), "\n");
+
+    EventMgr::isConfirmWithDoubleClick = true;
+    tap(table, row, 1000);
+    EXPECT_EQ(stampOf(tapped), "\n") << "a single tap acknowledges nothing";
+    tap(table, row, 100);
+    EXPECT_EQ(stampOf(tapped), std::to_string(ClockSource::wallNowNs() / 1000000) + "\n")
+        << "the double tap acknowledges through the bound view";
+    EXPECT_EQ(stampOf(other), "\n") << "only the tapped occurrence";
+    EXPECT_EQ(viewOf(table)->getValue(row, "EXT2"), std::to_string(ClockSource::wallNowNs() / 1000000))
+        << "the view was redrawn";
     EventMgr::isConfirmWithDoubleClick = false;
     table.disBindData();
 }

@@ -6,9 +6,13 @@
 // alarm colouring of drawn cells.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WidgetKit.h"
@@ -16,6 +20,7 @@
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "op/DSTaskTimerHandler.h"
 #include "op/EventMgr.h"
 #include "op/SampleMgr.h"
 #include "support/TestSupport.h"
@@ -137,7 +142,7 @@ protected:
         ASSERT_TRUE(db->execute("CREATE TABLE S_SAMPLES (SID INTEGER, SNAME TEXT, STBL TEXT, MODE INTEGER, "
                                 "PERIOD INTEGER, VARS TEXT, STORERULE INTEGER, STORELIMIT INTEGER)"));
         ASSERT_TRUE(db->execute("INSERT INTO S_SAMPLES VALUES (5, 'five', 'SAMPLE_5', 0, 1000, '', 0, 0), "
-                                "(7, 'seven', 'SAMPLE_7', 0, 1000, '', 3, 0)"));
+                                "(7, 'seven', 'SAMPLE_7', 0, 1000, '', 3, 0), (8, 'eight', 'SAMPLE_8', 0, 10, '', 0, 0)"));
         mgr_ = SampleMgr::getInstance(kitRuntime());
         ASSERT_TRUE(SampleMgr::load(0));
         zel::db::IDatabase* file = zel::db::DBMgr::getdb("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "", "");
@@ -159,6 +164,11 @@ protected:
         zel::IVariable* v = kitVars()->get(name);
         if (!v || v->type() == zel::IVariable::kUntyped) v = kitVars()->add(name, 0, "{}");
         return v;
+    }
+    static zel::op::DSTaskTimerHandler* periodicTask(const std::string& id) {
+        for (zel::op::DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+            if (t->SID == id) return t;
+        return nullptr;
     }
     SampleMgr* mgr_ = nullptr;
     int today_ = 0;
@@ -224,6 +234,104 @@ TEST_F(TableSamples, AMissingDayShowsTheBlankView) {
     EXPECT_EQ(t.getVariable(), zel::data::TTableView::blankTable);
     pump();
     EXPECT_EQ(bodyColumn(t, 0, 3), (std::vector<std::string>{"", "", ""}));
+    t.disBindData();
+}
+
+// ------------------------------------------------------------------ the sampling task's locks
+
+TEST_F(TableSamples, NavigationWaitsForTheTasksNavigationLock) {
+    zel::op::DSTaskTimerHandler* task = periodicTask("5");
+    ASSERT_NE(task, nullptr);
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 300, 200, "SID,S,60", 2, true, 1);
+    t.setDataSource("5", "", true);
+    auto* view = dynamic_cast<zel::data::TTableView*>(t.getVariable());
+    ASSERT_NE(view, nullptr);
+    pump();
+    ASSERT_EQ(view->getPageCnt(), 2);
+    ASSERT_EQ(view->getPageIndex(), 0);
+
+    // The holder reads the page under the lock after the table was asked to
+    // move: the move cannot have happened yet, and the read and the move are
+    // ordered by the lock (a move without it is a race the sanitizer sees).
+    std::atomic<bool> held{false}, asked{false};
+    int pageWhileHeld = -1;
+    bool askedInTime = false;
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> nav(task->navMutex());
+        held = true;
+        askedInTime = zel_test::waitFor([&] { return asked.load(); });
+        pageWhileHeld = view->getPageIndex();
+    });
+    ASSERT_TRUE(zel_test::waitFor([&] { return held.load(); }));
+    asked = true;
+    EXPECT_EQ(t.navNext(), 0);
+    holder.join();
+    EXPECT_TRUE(askedInTime);
+    EXPECT_EQ(pageWhileHeld, 0) << "the page moved while another thread held the navigation lock";
+    EXPECT_EQ(view->getPageIndex(), 1);
+    pump();
+    EXPECT_EQ(bodyColumn(t, 0, 2), (std::vector<std::string>{"1", ""}));
+
+    // A table on an id no task has takes no lock: it moves while the lock
+    // of sample 5 stays held.
+    ZELTable other(kitRuntime(), nullptr, "o");
+    other.setMainArg(0, 0, 300, 200, "SID,S,60", 2, true, 1);
+    other.setDataSource("9", "", true);
+    std::atomic<bool> moved{false};
+    bool movedInTime = false;
+    held = false;
+    std::thread keeper([&] {
+        std::lock_guard<std::mutex> nav(task->navMutex());
+        held = true;
+        movedInTime = zel_test::waitFor([&] { return moved.load(); });
+    });
+    ASSERT_TRUE(zel_test::waitFor([&] { return held.load(); }));
+    EXPECT_EQ(other.navNext(), 0);
+    moved = true;
+    keeper.join();
+    EXPECT_TRUE(movedInTime);
+    other.disBindData();
+    t.disBindData();
+}
+
+TEST_F(TableSamples, LiveTableRefillsWhileTheTaskSamples) {
+    zel::op::DSTaskTimerHandler* task = periodicTask("8");
+    ASSERT_NE(task, nullptr);
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 300, 200, "SID,S,60;STIME,T,160", 5, true, 0);
+    task->start(0);  // makes the live table at once, samples once running
+    ASSERT_NE(task->liveTable(), nullptr);
+    t.setDataSource("8", "", true);
+    EXPECT_EQ(t.getVariable(), task->liveTable());
+
+    // The newest row's number, read as the widget must: under the live lock.
+    auto newest = [&] {
+        std::lock_guard<std::mutex> live(task->liveMutex());
+        zel::data::TTable* rows = task->liveTable();
+        return std::make_pair(rows->size(), rows->size() > 0 ? rows->getValue(0, "SID") : std::string());
+    };
+    // Refills come on this thread while the "sample" thread keeps taking
+    // rows; each shows one moment of the table: consecutive row numbers,
+    // newest first.
+    int refills = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pump();
+        const std::vector<std::string> shown = bodyColumn(t, 0, 5);
+        for (size_t r = 1; r < shown.size() && !shown[r].empty(); ++r)
+            ASSERT_EQ(std::stoi(shown[r - 1]) - 1, std::stoi(shown[r])) << "row " << r;
+        if (!shown[0].empty()) ++refills;
+        if (newest().first >= 8 && refills >= 3) break;
+        std::this_thread::yield();
+    }
+    EXPECT_GE(newest().first, 8) << "the task took rows";
+    SampleMgr::pause("8");
+    ASSERT_TRUE(zel_test::waitFor([&] {
+        pump();
+        return t.bodyGrid()->getCellValue(0, 0) == newest().second;
+    })) << "the last refill shows the newest row";
+    EXPECT_EQ(t.bodyGrid()->getCellValue(0, 1).size(), 8u) << "a time of day";
     t.disBindData();
 }
 
