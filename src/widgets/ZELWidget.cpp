@@ -668,10 +668,17 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
     lv_point_t v{0, 0};
     lv_indev_get_vect(lv_indev_get_act(), &v);
     lv_obj_t* target = lv_event_get_target(e);
-    const int x = lv_obj_get_x(target) + v.x;
-    const int y = lv_obj_get_y(target) + v.y;
     ZELWidget* w = InternalUtil::findWidget(static_cast<void*>(target));
-    if (!w) return;
+    lv_obj_t* moved = target;
+    if (!w) {
+        // A part of a composite widget (a table's grids) is no widget of its
+        // own: the widget that registered the handler moves, from its place.
+        w = static_cast<ZELWidget*>(lv_event_get_user_data(e));
+        if (!w || !w->getObj()) return;
+        moved = w->getObj();
+    }
+    const int x = lv_obj_get_x(moved) + v.x;
+    const int y = lv_obj_get_y(moved) + v.y;
     // A chart's own setPos moves its container; the base's would move the
     // chart inside it.
     if (w->widgetType() == WidgetType::Chart)

@@ -484,3 +484,27 @@ TEST_F(TableWidget, DeletionWithAParentAndABoundTable) {
     pump();
     EXPECT_EQ(rows->changed.connectionCount(), 0u);
 }
+
+// ------------------------------------------------------------------ drag
+
+TEST_F(TableWidget, DraggingAGridMovesTheWholeTable) {
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(20, 20, 300, 150, "a,A,80;b,B,80;c,C,80", 3, true, 15);
+    t.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0xC0C0C0, 0, 0, 0, 0, 0x000000, 14, "", 0);
+    t.enableDrag();
+    lv_obj_update_layout(lv_scr_act());
+    lv_obj_t* header = t.headerGrid()->getObj();
+    const lv_coord_t headerX = lv_obj_get_x(header);
+    // On the header row, then on the body's first row.
+    pointer().drag({60, 25}, {120, 65}, 3);
+    lv_obj_update_layout(lv_scr_act());
+    EXPECT_EQ(t.getX(), 80);
+    EXPECT_EQ(t.getY(), 60);
+    EXPECT_EQ(lv_obj_get_x(header), headerX) << "the grid keeps its place in the table";
+    lv_area_t body;
+    lv_obj_get_coords(t.bodyGrid()->getObj(), &body);
+    pointer().drag({body.x1 + 10, body.y1 + 5}, {body.x1 + 30, body.y1 + 5}, 2);
+    lv_obj_update_layout(lv_scr_act());
+    EXPECT_EQ(t.getX(), 100);
+    EXPECT_EQ(t.getY(), 60);
+}
