@@ -5,6 +5,9 @@
 #include "LvTestKit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lv_internal.h"
@@ -107,6 +110,63 @@ TEST_F(BtnmDraw, InputMethodInNumberMode) {
     EXPECT_GT(ink, 50) << "the keys' texts";
     lv_obj_add_event_cb(keys, noText, LV_EVENT_DRAW_PART_BEGIN, nullptr);
     expectGolden(paintLabels(frame(), lv_scr_act()), "ime_numbers");
+    zel_ime_set_ta(nullptr);
+}
+
+// The fonts each key of the input method's key area is drawn with.
+std::vector<std::pair<std::string, const lv_font_t*>> g_keyFonts;
+void keyFont(lv_event_t* e) {
+    lv_obj_draw_part_dsc_t* d = lv_event_get_draw_part_dsc(e);
+    if (d->class_p != &lv_btnmatrix_class || d->part != LV_PART_ITEMS) return;
+    lv_obj_t* m = lv_event_get_target(e);
+    g_keyFonts.emplace_back(lv_btnmatrix_get_btn_text(m, static_cast<uint16_t>(d->id)), d->label_dsc->font);
+}
+
+TEST_F(BtnmDraw, InputMethodSymbolKeysUseTheNearestBuiltInFont) {
+    // A key font of no built-in size: its line height (30) is nearest to the
+    // 26-pixel built-in font's.
+    static lv_font_t tall = lv_font_montserrat_14;
+    tall.line_height = 30;
+    ASSERT_LT(std::abs(lv_font_get_line_height(&lv_font_montserrat_26) - 30),
+              std::abs(lv_font_get_line_height(&lv_font_montserrat_36) - 30));
+    lv_obj_t* ta = lv_textarea_create(lv_scr_act());
+    zel_ime_set_mode(2);
+    lv_obj_t* ime = zel_ime_get_def();
+    ASSERT_NE(ime, nullptr);
+    lv_obj_clear_flag(ime, LV_OBJ_FLAG_HIDDEN);
+    zel_ime_set_ta(ta);
+    lv_obj_t* keys = lv_obj_get_child(ime, 0);
+    lv_obj_set_style_text_font(keys, &tall, LV_PART_ITEMS);
+    g_keyFonts.clear();
+    lv_obj_add_event_cb(keys, keyFont, LV_EVENT_DRAW_PART_BEGIN, nullptr);
+    frame();
+    int symbols = 0, texts = 0;
+    for (const auto& [text, font] : g_keyFonts) {
+        const bool symbol = text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF;
+        if (symbol) {
+            ++symbols;
+            EXPECT_EQ(font, &lv_font_montserrat_26) << "symbol key";
+        } else {
+            ++texts;
+            EXPECT_EQ(font, &tall) << "key " << text;
+        }
+    }
+    EXPECT_GE(symbols, 3) << "backspace, left, right, OK, close";
+    EXPECT_GE(texts, 10) << "digits, '.', '-'";
+
+    // A plain button matrix keeps its font for symbols too.
+    static const char* map[] = {LV_SYMBOL_OK, "1", ""};
+    lv_obj_t* m = lv_btnmatrix_create(lv_scr_act());
+    lv_obj_set_size(m, 200, 60);
+    lv_btnmatrix_set_map(m, map);
+    lv_obj_set_style_text_font(m, &tall, LV_PART_ITEMS);
+    g_keyFonts.clear();
+    lv_obj_add_event_cb(m, keyFont, LV_EVENT_DRAW_PART_BEGIN, nullptr);
+    lv_obj_remove_event_cb(keys, keyFont);
+    frame();
+    ASSERT_EQ(g_keyFonts.size(), 2u);
+    EXPECT_EQ(g_keyFonts[0].second, &tall);
+    EXPECT_EQ(g_keyFonts[1].second, &tall);
     zel_ime_set_ta(nullptr);
 }
 

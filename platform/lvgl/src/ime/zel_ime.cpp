@@ -317,6 +317,9 @@ lv_obj_t* makeArea(lv_obj_t* parent, bool candidates) {
 }
 
 }  // namespace
+
+bool ime::isImeArea(const lv_obj_t* obj) { return zel::lv::isImeArea(obj); }
+
 }  // namespace zel::lv
 
 using namespace zel::lv;

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "lvgl.h"
+
 namespace zel::lv::ime {
+
+// Whether `obj` is one of the shared input method's two button areas.
+bool isImeArea(const lv_obj_t* obj);
 
 // The syllable of a GB2312 code (row * 100 + column): upper case, "?" for
 // none.

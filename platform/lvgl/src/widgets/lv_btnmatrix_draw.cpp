@@ -1,12 +1,37 @@
 // The button matrix's buttons, each a draw part the handlers may change.
 #include "widgets/lv_btnmatrix_internal.h"
 
+#include <cstdlib>
+
 #include "draw/lv_draw_ctx.h"
+#include "ime/zel_ime_internal.h"
 
 namespace zel::lv {
 namespace {
 
 constexpr uint32_t kBtnmPartBtn = 0;
+
+// A symbol key: its text starts with a code point of the private-use block
+// the built-in fonts carry the symbols in (U+F000..U+F8FF).
+bool isSymbolKey(const char* text) {
+    const auto* u = reinterpret_cast<const unsigned char*>(text);
+    return u != nullptr && u[0] == 0xEF && u[1] >= 0x80 && u[1] <= 0xA3;
+}
+
+// The built-in font whose line height is nearest to `font`'s: the input
+// method draws its symbol keys in it, whatever font its key texts have.
+const lv_font_t* nearestBuiltinFont(const lv_font_t* font) {
+    static const lv_font_t* const kBuiltin[] = {&lv_font_montserrat_14, &lv_font_montserrat_18,
+                                                &lv_font_montserrat_26, &lv_font_montserrat_36,
+                                                &lv_font_montserrat_48};
+    const lv_coord_t want = lv_font_get_line_height(font);
+    const lv_font_t* best = kBuiltin[0];
+    for (const lv_font_t* f : kBuiltin) {
+        const int d = std::abs(lv_font_get_line_height(f) - want);
+        if (d < std::abs(lv_font_get_line_height(best) - want)) best = f;
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -21,6 +46,7 @@ void btnmatrixDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
     initLabelDsc(obj, LV_PART_ITEMS, &labelDef);
     obj->state = own;
     ObjRef ref(obj);
+    const bool imeArea = ime::isImeArea(obj);
     for (uint16_t id = 0; id < b->ctrl.size(); ++id) {
         const lv_btnmatrix_ctrl_t c = b->ctrl[id];
         if (c & LV_BTNMATRIX_CTRL_HIDDEN) continue;
@@ -40,6 +66,8 @@ void btnmatrixDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
             obj->state = own;
         }
         if (c & LV_BTNMATRIX_CTRL_RECOLOR) label.flag = static_cast<lv_text_flag_t>(label.flag | LV_TEXT_FLAG_RECOLOR);
+        if (imeArea && isSymbolKey(lv_btnmatrix_get_btn_text(obj, id)))
+            label.font = nearestBuiltinFont(label.font ? label.font : LV_FONT_DEFAULT);
         lv_area_t a;
         lv_btnmatrix_get_btn_area(obj, id, &a);
         a = {static_cast<lv_coord_t>(a.x1 + obj->coords.x1), static_cast<lv_coord_t>(a.y1 + obj->coords.y1),
