@@ -5,6 +5,7 @@
 // prepared statements with bound values on a raw connection, in the same run.
 #include <benchmark/benchmark.h>
 
+#include "RawSqlite.h"
 #include "ScratchProject.h"
 
 #include <string>
@@ -21,7 +22,6 @@
 #include "op/internal/EventLogSql.h"
 #include "op/internal/EventTxn.h"
 #include "support/VarRuntime.h"
-#include "util/LibNames.h"
 
 using namespace zel;
 
@@ -83,17 +83,11 @@ BENCHMARK(BM_AlarmRaiseAndEnd)->Unit(benchmark::kMicrosecond);
 
 void BM_RawRaiseAndEnd(benchmark::State& state) {
     ScratchCwd cwd;
-    if (cwd.dir.empty() || !db::DBSqlite::initLIB(util::libnames::kSqlite[0])) return state.SkipWithError("no library");
-    sqlite3* raw = nullptr;
-    if (db::dl_sqlite3_open_v2("data/raw.db", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return state.SkipWithError("no database");
-    auto run = [raw](const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (db::dl_sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && s) db::dl_sqlite3_step(s);
-        if (s) db::dl_sqlite3_finalize(s);
-    };
-    run("PRAGMA synchronous=FULL");
-    run("PRAGMA journal_mode=WAL");
+    if (cwd.dir.empty()) return state.SkipWithError("no folder");
+    zel_bench::RawSqlite conn;
+    if (!conn.db) return state.SkipWithError("no database");
+    sqlite3* raw = conn.db;
+    auto run = [&conn](const std::string& sql) { conn.run(sql); };
     run("CREATE TABLE S_EVENTS (EID INTEGER PRIMARY KEY, ACCE INTEGER, ACCT BIGINT, STAT INTEGER)");
     run("CREATE TABLE S_EVENTLOG (LID INTEGER PRIMARY KEY AUTOINCREMENT, EID INTEGER , LTIME INTEGER, CLSS INTEGER, "
         "WLVL INTEGER, ENME TEXT, UNME TEXT, ACTN TEXT, MEMO TEXT, EXT1 TEXT, EXT2 TEXT)");
@@ -150,7 +144,6 @@ void BM_RawRaiseAndEnd(benchmark::State& state) {
         run("COMMIT");
     }
     for (sqlite3_stmt* s : st) db::dl_sqlite3_finalize(s);
-    db::dl_sqlite3_close_v2(raw);
 }
 BENCHMARK(BM_RawRaiseAndEnd)->Unit(benchmark::kMicrosecond);
 

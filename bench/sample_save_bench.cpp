@@ -5,6 +5,7 @@
 // connection that stays open, in one transaction.
 #include <benchmark/benchmark.h>
 
+#include "RawSqlite.h"
 #include "ScratchProject.h"
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -25,7 +26,6 @@
 #include "support/VarRuntime.h"
 #include "type/TTable.h"
 #include "util/KVUtil.h"
-#include "util/LibNames.h"
 
 using namespace zel;
 
@@ -87,17 +87,11 @@ BENCHMARK(BM_SaveToDB600)->Unit(benchmark::kMillisecond);
 
 void BM_RawBoundInsert600(benchmark::State& state) {
     ScratchCwd cwd;
-    if (cwd.dir.empty() || !db::DBSqlite::initLIB(util::libnames::kSqlite[0])) return state.SkipWithError("no library");
-    sqlite3* raw = nullptr;
-    if (db::dl_sqlite3_open_v2("data/raw.db", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return state.SkipWithError("no database");
-    auto run = [raw](const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (db::dl_sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && s) db::dl_sqlite3_step(s);
-        if (s) db::dl_sqlite3_finalize(s);
-    };
-    run("PRAGMA synchronous=FULL");
-    run("PRAGMA journal_mode=WAL");
+    if (cwd.dir.empty()) return state.SkipWithError("no folder");
+    zel_bench::RawSqlite conn;
+    if (!conn.db) return state.SkipWithError("no database");
+    sqlite3* raw = conn.db;
+    auto run = [&conn](const std::string& sql) { conn.run(sql); };
     std::string create = "CREATE TABLE SAMPLE_5 (SID INTEGER PRIMARY KEY AUTOINCREMENT, STIME INTEGER , TVAR NULL, TVAL NULL";
     std::string insert = "INSERT INTO SAMPLE_5 (STIME , TVAR , TVAL";
     std::string marks = "?,?,?";
@@ -128,7 +122,6 @@ void BM_RawBoundInsert600(benchmark::State& state) {
         run("COMMIT");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    db::dl_sqlite3_close_v2(raw);
 }
 BENCHMARK(BM_RawBoundInsert600)->Unit(benchmark::kMillisecond);
 
