@@ -97,9 +97,140 @@ std::string offsetOf(const std::string& sql) {
     return at == std::string::npos ? std::string() : sql.substr(at + 7);
 }
 
+zel::db::IDatabase* projectDb() { return zel::db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
+
+// "2024-05-06 00:MM:SS" of the i-th second.
+std::string timeText(int i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "2024-05-06 00:%02d:%02d", i / 60, i % 60);
+    return b;
+}
+// Its X label: without the century, the date over the time.
+std::string labelOf(int i) {
+    std::string t = timeText(i).substr(2);
+    t[8] = '\r';
+    return t;
+}
+
+// Runs browse mode's background steps only when the test says so.
+class StepLauncher : public zel::widgets::internal::BrowseLauncher {
+public:
+    struct Entry {
+        std::function<void()> job;  // a load
+        std::function<bool()> stop, ready;  // a wait
+        std::function<void()> then;
+    };
+    void start(std::function<void()> job) override { entries.push_back({std::move(job), {}, {}, {}}); }
+    void startWait(std::function<bool()> stop, std::function<bool()> ready, std::function<void()> then) override {
+        entries.push_back({{}, std::move(stop), std::move(ready), std::move(then)});
+    }
+    // Steps never started are dropped: nothing runs afterwards.
+    bool joinAll(std::chrono::milliseconds) override {
+        entries.clear();
+        ++joins;
+        return true;
+    }
+    // Runs the first entry that can go: a load, or a wait that is stopped or
+    // whose window is ready. False when none could.
+    bool step() {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (!it->job && !it->stop() && !it->ready()) continue;
+            Entry e = std::move(*it);
+            entries.erase(it);
+            if (e.job) {
+                e.job();
+            } else if (!e.stop()) {
+                e.then();
+            }
+            return true;
+        }
+        return false;
+    }
+    int runAll() {
+        int n = 0;
+        while (step()) ++n;
+        return n;
+    }
+    std::deque<Entry> entries;
+    int joins = 0;
+};
+
+class Trend : public zel::ZELHistoryTrend {
+public:
+    explicit Trend(const std::string& id = "bt") : ZELHistoryTrend(kitRuntime(), nullptr, id) {
+        setMainArg(20, 20, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 5, 0, "", 0x000000, 0);
+        addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+    }
+    zel::HistoryTrendRecord& hist() { return *historyRecord(); }
+    zel::ZELChartPrivate& chart() { return *chartRecord(); }
+    zel::BrowseModeOperate* op() { return hist().browseOperator; }
+    int refines = 0;
+
+protected:
+    void refine(bool) override { ++refines; }
+};
+
 class BrowseMode : public WidgetTest {
 protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        previous_ = zel::widgets::internal::setBrowseLauncherFactory([this] {
+            auto l = std::make_unique<StepLauncher>();
+            launchers_.push_back(l.get());
+            return std::unique_ptr<zel::widgets::internal::BrowseLauncher>(std::move(l));
+        });
+        zel::db::IDatabase* db = projectDb();
+        ASSERT_NE(db, nullptr);
+        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
+                    "STOREFOLDER TEXT, STORERULE INTEGER)");
+        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
+        db->execute("DELETE FROM S_SAMPLES");
+        db->execute("DELETE FROM S_SAMPLEVARS");
+        if (!vars()->get("bt_v") || vars()->get("bt_v")->type() == 60) vars()->add("bt_v", 2, "{}");
+    }
+    void TearDown() override {
+        zel::widgets::internal::setBrowseLauncherFactory(std::move(previous_));
+        WidgetTest::TearDown();
+    }
+    // A definition of one value column whose single file holds one sample a
+    // second from kDay on, `count` of them, valued by their index.
+    void define(const std::string& sid, int period, int count) {
+        projectDb()->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', " + std::to_string(period) + ", 0, '', 0)");
+        projectDb()->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
+        std::vector<std::vector<int64_t>> rows;
+        for (int i = 0; i < count; ++i) rows.push_back({kDay + i * kSec, i});
+        makeSamples(sid, 1, rows);
+    }
+    // The last controller's steps.
+    StepLauncher& steps() { return *launchers_.back(); }
+    // Texts of the message boxes shown so far.
+    std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const auto& b : pages().boxes)
+            if (b->kind == "message" && b->shown) out.push_back(b->text);
+        return out;
+    }
+    // A trend on `sid` in browse mode with 10-point windows one period
+    // apart, its entering steps not run yet.
+    std::unique_ptr<Trend> browsing(const std::string& sid) {
+        auto t = std::make_unique<Trend>();
+        t->setDataSource(sid, "", false, "bt_v", R"({"xs":"10"})");
+        t->browseModeEnter(10, 1);
+        return t;
+    }
+    // The X labels the chart shows, as indexes into timeText.
+    static std::vector<std::string> labels(Trend& t) { return t.chart().xLabels; }
+    static std::vector<std::string> labelsOf(std::initializer_list<int> seconds) {
+        std::vector<std::string> out;
+        for (int i : seconds) out.push_back(labelOf(i));
+        return out;
+    }
+
     ScopedTz utc{"UTC0"};
+    std::vector<StepLauncher*> launchers_;
+
+private:
+    zel::widgets::internal::BrowseLauncherFactory previous_;
 };
 
 }  // namespace
@@ -221,4 +352,149 @@ TEST_F(BrowseMode, LoadsInPages) {
             EXPECT_EQ(w.values[0].front(), static_cast<int>(1200 - c.loaded));
         }
     }
+}
+
+// A window of 100 points on a chart with 5 major X ticks: the series show
+// the window's arrays, the labels come from evenly spread times, and zoom
+// scales the ticks, division lines and labels in powers of two.
+TEST_F(BrowseMode, ShowingAndZoom) {
+    Trend t;
+    BrowseModeInfo w;
+    w.trend = &t;
+    for (int i = 0; i < 100; ++i) w.times.push_back(timeText(i));
+    w.values.assign(1, std::vector<int32_t>(100, 7));
+    // Nothing shown yet: no base tick count to zoom from.
+    w.zoom(2.0f);
+    EXPECT_FLOAT_EQ(t.getZoomX(), 1.0f);
+
+    t.setXAxis(10, 5, 5, 2, true, "");
+    t.setDivLineCount(3, 5);
+    w.showData();
+    EXPECT_EQ(t.getPointCount(), 100);
+    EXPECT_EQ(t.getYArray(t.getSeries(0)), w.values[0].data());
+    EXPECT_EQ(w.baseMajorCount, 5);
+
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        float zoom;
+        int vLines;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"shown", [] {}, 1.0f, 5, labelsOf({0, 24, 49, 74, 99})},
+        {"zoomIn at 1 changes nothing", [&] { w.zoomIn(); }, 1.0f, 5, labelsOf({0, 24, 49, 74, 99})},
+        {"zoomOut", [&] { w.zoomOut(); }, 2.0f, 9, labelsOf({0, 12, 24, 37, 49, 61, 74, 86, 99})},
+        {"zoomIn back", [&] { w.zoomIn(); }, 1.0f, 5, labelsOf({0, 24, 49, 74, 99})},
+        {"zoom 4 from the base count", [&] { w.zoom(4.0f); }, 4.0f, 17,
+         labelsOf({0, 6, 12, 18, 24, 30, 37, 43, 49, 55, 61, 68, 74, 80, 86, 92, 99})},
+        {"zoom below 1.1 changes nothing", [&] { w.zoom(0.25f); }, 4.0f, 17,
+         labelsOf({0, 6, 12, 18, 24, 30, 37, 43, 49, 55, 61, 68, 74, 80, 86, 92, 99})},
+        {"at 128 zoomOut changes nothing",
+         [&] {
+             t.setZoomX(128.0f);
+             w.zoomOut();
+         },
+         128.0f, 17, labelsOf({0, 6, 12, 18, 24, 30, 37, 43, 49, 55, 61, 68, 74, 80, 86, 92, 99})},
+    };
+    for (const Case& c : cases) {
+        c.op();
+        EXPECT_FLOAT_EQ(t.getZoomX(), c.zoom) << c.what;
+        EXPECT_EQ(t.getDivLineCountV(), c.vLines) << c.what;
+        EXPECT_EQ(labels(t), c.labels) << c.what;
+        EXPECT_EQ(t.getTickParam(1, 2), static_cast<int>(c.labels.size())) << c.what;
+        EXPECT_EQ(t.getTickParam(1, 0), 10) << c.what;
+        EXPECT_EQ(t.getTickParam(1, 3), 2) << c.what;
+    }
+
+    // One major tick: one label, the first time. Two: both ends.
+    for (int major : {1, 2}) {
+        t.setXAxis(10, 5, major, 2, true, "");
+        w.resetLabelX(1.0f);
+        EXPECT_EQ(labels(t), major == 1 ? labelsOf({0}) : labelsOf({0, 99})) << major;
+    }
+    // A window without times is not shown.
+    BrowseModeInfo empty;
+    empty.trend = &t;
+    empty.showData();
+    EXPECT_EQ(t.getPointCount(), 100);
+}
+
+// Entering needs a step, more than one point and a period of 100 ms or
+// more; the step is cut to 16 bits. Leaving gives the chart its own point
+// count and arrays back.
+TEST_F(BrowseMode, EnteringAndLeaving) {
+    define("bp", 1000, 30);
+    define("b50", 50, 30);
+    struct Case {
+        const char* sid;
+        int points, periods;
+        bool entered;
+        uint64_t step;
+    } cases[] = {
+        {"b50", 600, 1, false, 0},
+        {"bp", 600, 0, false, 0},
+        {"bp", 1, 1, false, 0},
+        {"bp", 600, 100, true, 34464},
+        {"bp", 10, 2, true, 2000},
+    };
+    for (const Case& c : cases) {
+        Trend t;
+        t.setDataSource(c.sid, "", false, "bt_v", R"({"xs":"10"})");
+        t.browseModeEnter(c.points, c.periods);
+        ASSERT_EQ(t.op() != nullptr, c.entered) << c.sid << " " << c.points << " " << c.periods;
+        if (!c.entered) continue;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(t.op()->window(i).step, c.step);
+            EXPECT_EQ(t.op()->window(i).points, c.points);
+            EXPECT_EQ(t.op()->window(i).pageSize, 512u);
+            EXPECT_EQ(t.op()->window(i).table, "SAMPLE_bp");
+        }
+        // End times around the newest sample.
+        const int64_t span = static_cast<int64_t>(c.points) * static_cast<int64_t>(c.step);
+        EXPECT_EQ(t.op()->window(0).endTime.load(), kDay + 29 * kSec - span);
+        EXPECT_EQ(t.op()->window(1).endTime.load(), kDay + 29 * kSec);
+        EXPECT_EQ(t.op()->window(2).endTime.load(), kDay + 29 * kSec + span);
+    }
+
+    // The status label and text, the point count saved and given back.
+    auto t = browsing("bp");
+    ASSERT_NE(t->op(), nullptr);
+    const int before = t->getPointCount();
+    EXPECT_EQ(t->op()->savedPointCount(), before);
+    zel::ZELLabel* label = t->op()->statusLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getId(), "zel_internal_browsemode_label");
+    EXPECT_EQ(label->getParentWidget(), t.get());
+    EXPECT_EQ(label->getWidth(), t->getWidth() / 2);
+    ASSERT_NE(t->op()->statusText(), nullptr);
+    EXPECT_EQ(t->op()->statusText()->getName(), "browsemodebrowsemodebt");
+    EXPECT_EQ(label->getVariable(), t->op()->statusText());
+
+    steps().runAll();
+    pump();
+    EXPECT_EQ(t->getPointCount(), 10);
+    EXPECT_EQ(t->getYArray(t->getSeries(0)), t->op()->window(1).values[0].data());
+    const int refinesBefore = t->refines;
+    t->browseModeExit();
+    EXPECT_EQ(t->op(), nullptr);
+    EXPECT_EQ(t->getPointCount(), before);
+    EXPECT_EQ(t->getYArray(t->getSeries(0)), t->hist().seriesArrays.at(0).data());
+    EXPECT_EQ(t->refines, refinesBefore + 1) << "the trend's own window is read back";
+    EXPECT_EQ(t->getChildCnt(), 0u) << "the status label is gone";
+    // Commands without a controller do nothing.
+    t->browseModeToPrev();
+    t->browseModeToNext();
+    t->browseModeZoomIn();
+    t->browseModeExit();
+    EXPECT_TRUE(messages().empty());
+
+    // Entering again releases the controller that browses.
+    auto again = browsing("bp");
+    steps().runAll();
+    pump();
+    StepLauncher* first = &steps();
+    again->browseModeEnter(10, 1);
+    EXPECT_EQ(first->joins, 1);
+    EXPECT_EQ(again->op()->savedPointCount(), before) << "the trend's own count, not the window's";
+    EXPECT_EQ(again->getChildCnt(), 1u) << "one status label";
 }
