@@ -263,6 +263,14 @@ void BrowseModeOperate::message(const std::string& text) {
 void BrowseModeOperate::enterBrowseMode(ZELHistoryTrend* trend, uint16_t points, uint16_t pageSize, uint16_t stepMs) {
     if (!trend || s_->released) return;
     State& s = *s_;
+    if (s.trend) {
+        // Entered before: the windows change below, so nothing of the last
+        // entry may still read or show them.
+        stopThreads();
+        s.current = nullptr;
+        s.previous = nullptr;
+        s.next = nullptr;
+    }
     s.trend = trend;
     s.aliveName = trend->history().aliveName;
     s.looper = trend->eventLooper();
@@ -498,7 +506,6 @@ void BrowseModeOperate::release() {
         s.released = true;
     }
     for (BrowseModeInfo& w : s.windows) w.loading = false;
-    if (s.looper) s.looper->remove(static_cast<void*>(&s));
     // The label first: it is bound to the text.
     if (s.labelAlive && *s.labelAlive) delete s.statusLabel;
     s.statusLabel = nullptr;
@@ -507,9 +514,15 @@ void BrowseModeOperate::release() {
         delete s.statusText;
         s.statusText = nullptr;
     }
+    stopThreads();
+}
+
+void BrowseModeOperate::stopThreads() {
+    State& s = *s_;
+    for (BrowseModeInfo& w : s.windows) w.loading = false;
     if (!launcher_->joinAll(std::chrono::milliseconds(2000)))
         ZLOG(2, "browse mode: a browse thread is still running after 2 s; it finishes on its own");
-    // Steps the threads handed over while being joined.
+    // With the steps the threads handed over meanwhile.
     if (s.looper) s.looper->remove(static_cast<void*>(&s));
 }
 

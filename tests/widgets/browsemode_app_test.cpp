@@ -43,6 +43,11 @@ public:
         setXAxis(10, 5, 5, 2, true, "");
     }
     zel::BrowseModeOperate* op() { return historyRecord()->browseOperator; }
+    using ZELHistoryTrend::navLast;
+    // The delayed moves of setDataSource: counted, so the test can quit
+    // after their workers have come back.
+    void navLast() override { ++lasts; }
+    int lasts = 0;
 
 protected:
     void refine(bool) override {}
@@ -65,7 +70,6 @@ public:
         trend = new Trend(this);
         trend->addWatcher(&watch);
         trend->setDataSource("bq", "", false, "bq_v", R"({"xs":"10"})");
-        trend->browseModeEnter(9000, 1);
     }
     Trend* trend = nullptr;
     GoneWatch watch;
@@ -119,8 +123,10 @@ TEST(BrowseModeApp, QuitWhileALoaderRuns) {
         };
         bool loading = false;
         quitWhen(app, [&] {
-            zel::BrowseModeOperate* op = app->home && app->home->trend ? app->home->trend->op() : nullptr;
-            loading = op && op->status() == "loading...";
+            Trend* t = app->home ? app->home->trend : nullptr;
+            if (!t || t->lasts < 2) return false;
+            if (!t->op()) t->browseModeEnter(9000, 1);
+            loading = t->op() && t->op()->status() == "loading...";
             return loading;
         });
         app->init();

@@ -698,3 +698,31 @@ TEST_F(BrowseMode, StepsLeftBehindNeverRun) {
     pump();
     EXPECT_TRUE(messages().empty());
 }
+
+// The status label: red text at the top middle of the trend while a
+// command waits, nothing there otherwise.
+TEST_F(BrowseMode, TheStatusShowsOnTheTrend) {
+    define("bp", 1000, 30);
+    auto t = browsing("bp");
+    steps().runAll();
+    pump();
+    auto redAtTheTop = [] {
+        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+        int red = 0;
+        for (int y = 40; y < 80; ++y)
+            for (int x = 120; x < 320; ++x) {
+                const uint32_t c = f.rgb(x, y);
+                if ((c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ++red;
+            }
+        return red;
+    };
+    EXPECT_EQ(redAtTheTop(), 0);
+    t->browseModeToPrev();
+    t->browseModeToPrev();
+    pump();
+    EXPECT_GT(redAtTheTop(), 20);
+    steps().runAll();
+    pump();
+    pump();
+    EXPECT_EQ(redAtTheTop(), 0);
+}
