@@ -62,6 +62,14 @@ DSTaskBaseHandler::~DSTaskBaseHandler() { shutdown(); }
 void DSTaskBaseHandler::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    {
+        // A reader holding either lock (a trend's background read, a table
+        // paging) finishes with the live table first; one that looked the
+        // task up and waits for a lock finds it gone once it gets it.
+        std::lock_guard<std::mutex> nav(shared_->nav);
+        std::lock_guard<std::mutex> live(shared_->live);
+        shared_->gone = true;
+    }
     shared_->startWait.stop();
     shared_->saverWait.stop();
     if (!shared_->waitThreads(kJoinBound))

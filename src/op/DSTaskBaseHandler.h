@@ -63,7 +63,8 @@ public:
 
     // No table, no thread; `runtime` is kept for the manager.
     explicit DSTaskBaseHandler(IRuntime* runtime);
-    // Stops and joins the task's threads (bounded), disconnects it from its
+    // Waits until no reader holds the live-table or navigation mutex, stops
+    // and joins the task's threads (bounded), disconnects it from its
     // variables with their queued calls and hands the live table over to the
     // keeper of live tables. Runs on the task's thread.
     ~DSTaskBaseHandler() override;

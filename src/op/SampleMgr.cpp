@@ -9,10 +9,12 @@
 #include <iostream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
@@ -33,7 +35,9 @@
 #include "op/internal/ManagerViews.h"
 #include "op/internal/SampleExportGate.h"
 #include "op/internal/SampleIds.h"
+#include "op/internal/SampleLocks.h"
 #include "op/internal/SampleSchema.h"
+#include "op/internal/SampleTaskAccess.h"
 #include "op/internal/SampleTaskBuilder.h"
 #include "op/internal/SampleTaskState.h"
 #include "type/TTableView.h"
@@ -90,7 +94,14 @@ SampleViewCache& sampleViewCache() {
 
 db::IDatabase* projectDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 
+// The task lists are written on the user-interface thread only (load,
+// destroy), under this mutex, and read under it from other threads (a trend's
+// background read locks its task). A task is taken off the lists before it
+// is deleted.
+std::mutex g_sampleTaskListMtx;
+
 DSTaskBaseHandler* findSampleTask(const std::string& id) {
+    std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
     for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
         if (t->SID == id) return t;
     for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler)
@@ -98,19 +109,72 @@ DSTaskBaseHandler* findSampleTask(const std::string& id) {
     return nullptr;
 }
 
-DSTaskTimerHandler* findPeriodicTask(const std::string& id) {
-    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
-        if (t->SID == id) return t;
-    return nullptr;
+void deleteAllSampleTasks() {
+    std::vector<DSTaskTimerHandler*> periodic;
+    std::vector<DSTaskTriHandler*> triggered;
+    {
+        std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
+        periodic.swap(SampleMgr::vct_DSTaskTimerHandler);
+        triggered.swap(SampleMgr::vct_DSTaskTriHandler);
+    }
+    // Each deletion waits until no reader holds the task's locks and until
+    // the task is gone from its thread, so no start that was still waiting
+    // can run afterwards.
+    for (DSTaskTimerHandler* t : periodic) internal::deleteSampleTask(t);
+    for (DSTaskTriHandler* t : triggered) internal::deleteSampleTask(t);
 }
 
-void deleteAllSampleTasks() {
-    // Each deletion waits until the task is gone from its thread, so no start
-    // that was still waiting can run afterwards.
-    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler) internal::deleteSampleTask(t);
-    SampleMgr::vct_DSTaskTimerHandler.clear();
-    for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler) internal::deleteSampleTask(t);
-    SampleMgr::vct_DSTaskTriHandler.clear();
+// A lock taken through SampleMgr::lock/locknav: the state whose mutex it
+// holds (null: no periodic task had the id) and its task, valid while the
+// lock is held because the task's deletion waits for it.
+struct HeldSampleLock {
+    std::shared_ptr<internal::SampleTaskState> state;
+    DSTaskTimerHandler* task = nullptr;
+};
+using HeldSampleLocks = std::map<std::string, std::vector<HeldSampleLock>>;
+using SampleTaskMutex = std::mutex internal::SampleTaskState::*;
+
+// By id, newest last. A mutex is released by the thread that took it, so
+// each thread keeps its own.
+thread_local HeldSampleLocks t_heldSampleLive;
+thread_local HeldSampleLocks t_heldSampleNav;
+
+void takeSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
+    for (;;) {
+        HeldSampleLock lock;
+        {
+            std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
+            for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+                if (t->SID == id) {
+                    lock.task = t;
+                    lock.state = internal::SampleTaskAccess::sharedState(*t);
+                    break;
+                }
+        }
+        if (lock.state) {
+            ((*lock.state).*which).lock();
+            if (lock.state->gone) {
+                // Deleted between the look-up and the lock, so it is off the
+                // lists already: look again.
+                ((*lock.state).*which).unlock();
+                continue;
+            }
+        }
+        held[id].push_back(std::move(lock));
+        return;
+    }
+}
+
+void releaseSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
+    auto it = held.find(id);
+    if (it == held.end()) {
+        ZLOG(2, "sampling: [%s] unlocked by a thread that did not lock it, nothing released", id.c_str());
+        return;
+    }
+    std::shared_ptr<internal::SampleTaskState> state = std::move(it->second.back().state);
+    it->second.pop_back();
+    if (it->second.empty()) held.erase(it);
+    if (state) ((*state).*which).unlock();
 }
 
 bool isEightDigits(const std::string& s) {
@@ -265,13 +329,20 @@ bool SampleMgr::load(int delayS) {
     }
     data::TTable rows("", "", "");
     db->query("SELECT * FROM S_SAMPLES ORDER BY SID", &rows);
+    std::vector<DSTaskTimerHandler*> periodic;
+    std::vector<DSTaskTriHandler*> triggered;
     for (int r = 0; r < rows.size(); ++r) {
         DSTaskBaseHandler* task = internal::buildSampleTask(util::KVUtil::buildFromRow(rows, r), g_sampleRuntime);
         if (!task) continue;
         if (auto* tri = dynamic_cast<DSTaskTriHandler*>(task))
-            vct_DSTaskTriHandler.push_back(tri);
+            triggered.push_back(tri);
         else
-            vct_DSTaskTimerHandler.push_back(static_cast<DSTaskTimerHandler*>(task));
+            periodic.push_back(static_cast<DSTaskTimerHandler*>(task));
+    }
+    {
+        std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
+        vct_DSTaskTimerHandler.swap(periodic);
+        vct_DSTaskTriHandler.swap(triggered);
     }
     if (!vct_DSTaskTimerHandler.empty() || !vct_DSTaskTriHandler.empty())
         g_sampleLoaded.store(true, std::memory_order_release);
@@ -306,23 +377,30 @@ int SampleMgr::resume(const std::string& id) {
 }
 
 int SampleMgr::lock(const std::string& id) {
-    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->liveMutex().lock();
+    takeSampleTaskLock(id, &internal::SampleTaskState::live, t_heldSampleLive);
     return 0;
 }
 
 int SampleMgr::unlock(const std::string& id) {
-    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->liveMutex().unlock();
+    releaseSampleTaskLock(id, &internal::SampleTaskState::live, t_heldSampleLive);
     return 0;
 }
 
 int SampleMgr::locknav(const std::string& id) {
-    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->navMutex().lock();
+    takeSampleTaskLock(id, &internal::SampleTaskState::nav, t_heldSampleNav);
     return 0;
 }
 
 int SampleMgr::unlocknav(const std::string& id) {
-    if (DSTaskTimerHandler* t = findPeriodicTask(id)) t->navMutex().unlock();
+    releaseSampleTaskLock(id, &internal::SampleTaskState::nav, t_heldSampleNav);
     return 0;
+}
+
+data::TTable* internal::heldLiveTable(const std::string& id) {
+    auto it = t_heldSampleLive.find(id);
+    if (it == t_heldSampleLive.end()) return nullptr;
+    DSTaskTimerHandler* task = it->second.back().task;
+    return task ? task->liveTable() : nullptr;
 }
 
 data::TTable* SampleMgr::get(const std::string& id, const std::string& date, int, bool live, bool desc) {

@@ -14,7 +14,9 @@
 // Threads: load, destroy, pause, resume, get and bind run on the
 // user-interface thread (get, lock and unlock also on a trend's background
 // job); the sweep runs on the "ExportSampeAndEvent" thread. The task lists
-// are written only by load and destroy.
+// are written only by load and destroy, under a mutex that the other threads'
+// look-ups take too; a task leaves the lists before it is deleted, and its
+// deletion waits until no one holds its locks.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -51,8 +53,10 @@ public:
     static int pause(const std::string& id);
     static int resume(const std::string& id);
     // Periodic tasks only: the task's live-table mutex / navigation mutex.
-    // lock/locknav give 0; unlock/unlocknav the unlock result, 0 when no
-    // periodic task has the id.
+    // unlock/unlocknav release what the same thread's latest lock/locknav of
+    // the id took, even when a load replaced the task meanwhile (nothing when
+    // that found no periodic task; a WARN when there was no such lock). All
+    // give 0.
     static int lock(const std::string& id);
     static int unlock(const std::string& id);
     static int locknav(const std::string& id);

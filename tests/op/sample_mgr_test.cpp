@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -25,7 +28,9 @@
 #include "op/SampleMgr.h"
 #include "op/internal/EventSweep.h"
 #include "op/internal/SampleIds.h"
+#include "op/internal/SampleLocks.h"
 #include "op/internal/SampleTaskAccess.h"
+#include "op/internal/SampleTaskState.h"
 #include "op/kit/OpKit.h"
 #include "type/TTableView.h"
 #include "util/Debug.h"
@@ -234,6 +239,88 @@ TEST_F(SampleManager, PauseResumeAndLocks) {
     EXPECT_EQ(SampleMgr::unlocknav("1"), 0);
     EXPECT_TRUE(free(p->navMutex()));
     EXPECT_EQ(SampleMgr::unlocknav("9"), 0);
+}
+
+// A background read holds a periodic task's live-table lock while a reload
+// replaces the task: the task's deletion waits for the read, the read sees
+// the table of the task it locked, and its unlock releases that task, not
+// the new one.
+TEST_F(SampleManager, AReadHoldingTheLiveLockOutlivesAReload) {
+    define("1", 0);
+    ASSERT_TRUE(SampleMgr::load(0));
+    DSTaskBaseHandler* old = task("1");
+    old->createTVtable();
+    op::internal::SampleTaskAccess::takeRow(*old, nowMs());
+    data::TTable* oldLive = old->liveTable();
+    const auto kept = [](data::TTable* t) {
+        const std::vector<data::TTable*> all = op::internal::keptLiveTables();
+        return std::find(all.begin(), all.end(), t) != all.end();
+    };
+    ASSERT_FALSE(kept(oldLive));
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, reading = false, loaded = false;
+    data::TTable* seen = nullptr;
+    int rowsSeen = -1;
+    bool keptWhileHeld = true;
+    std::thread job([&] {
+        SampleMgr::lock("1");
+        {
+            std::unique_lock<std::mutex> lk(m);
+            locked = true;
+            cv.notify_all();
+            cv.wait_for(lk, std::chrono::seconds(10), [&] { return reading; });
+        }
+        seen = op::internal::heldLiveTable("1");
+        rowsSeen = seen ? seen->size() : -1;
+        keptWhileHeld = kept(oldLive);
+        SampleMgr::unlock("1");
+    });
+    {
+        std::unique_lock<std::mutex> lk(m);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return locked; }));
+    }
+    std::thread loader([&] {
+        SampleMgr::load(0);
+        std::lock_guard<std::mutex> lk(m);
+        loaded = true;
+        cv.notify_all();
+    });
+    // The reload takes the old task off the lists first, then waits for the
+    // read before deleting it.
+    EXPECT_TRUE(zel_test::waitFor([&] { return mgr_->get("1", "", 0, true, false) != oldLive; }));
+    {
+        std::unique_lock<std::mutex> lk(m);
+        EXPECT_FALSE(cv.wait_for(lk, std::chrono::milliseconds(200), [&] { return loaded; }));
+        reading = true;
+        cv.notify_all();
+        EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return loaded; }));
+    }
+    job.join();
+    loader.join();
+    EXPECT_EQ(seen, oldLive);
+    EXPECT_EQ(rowsSeen, 1);
+    EXPECT_FALSE(keptWhileHeld);
+    EXPECT_TRUE(kept(oldLive));
+
+    // The new task's locks are free and work as before.
+    DSTaskBaseHandler* now = task("1");
+    ASSERT_NE(now, nullptr);
+    ASSERT_TRUE(now->liveMutex().try_lock());
+    now->liveMutex().unlock();
+    now->createTVtable();
+    SampleMgr::lock("1");
+    EXPECT_EQ(op::internal::heldLiveTable("1"), now->liveTable());
+    SampleMgr::unlock("1");
+    EXPECT_EQ(op::internal::heldLiveTable("1"), nullptr);
+    ASSERT_TRUE(now->liveMutex().try_lock());
+    now->liveMutex().unlock();
+    // An unlock without a lock of this thread releases nothing.
+    util::DEBUG::set(2, false, false);
+    StdoutCapture cap;
+    EXPECT_EQ(SampleMgr::unlock("1"), 0);
+    EXPECT_NE(cap.take().find("unlocked by a thread that did not lock it"), std::string::npos);
 }
 
 TEST_F(SampleManager, ScalingOfAnUnknownSampleIsReported) {

@@ -1,8 +1,9 @@
 #pragma once
 // Reaches into a sampling task where the sampling code and its tests need
 // more than the public operations: taking a row at a chosen time, the row
-// counter, the state.
+// counter, the state, the state its threads share.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "op/DSTaskBaseHandler.h"
@@ -17,6 +18,7 @@ struct SampleTaskAccess {
         task.takeRow(stime, tvar, tval);
     }
     static uint32_t& rowCounter(DSTaskBaseHandler& task) { return task.rowCnt_; }
+    static std::shared_ptr<SampleTaskState> sharedState(const DSTaskBaseHandler& task) { return task.sharedPtr(); }
     static void setState(DSTaskBaseHandler& task, uint8_t state) { task.state_.store(state); }
 };
 

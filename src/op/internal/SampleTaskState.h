@@ -26,6 +26,10 @@ namespace internal {
 struct SampleTaskState {
     std::mutex live;  // guards the live table's rows
     std::mutex nav;   // held for a whole save
+    // Set by the task's deletion while it holds both mutexes, read under
+    // either: a reader that looked the task up and then waited for one of
+    // them finds that the task went meanwhile.
+    bool gone = false;
     StopWaiter startWait;
     StopWaiter saverWait;
 
@@ -61,7 +65,8 @@ public:
     static SaveExecutor* install(SaveExecutor* executor);
 };
 
-// Deletes a task where none of its slots can be running: on its looper's
+// Deletes a task where none of its slots can be running (its destruction
+// first waits until no reader holds either of its mutexes): on its looper's
 // thread while that thread runs (posted there; waits for it at most `bound`,
 // past which the deletion still runs there), else on the calling thread.
 void deleteSampleTask(DSTaskBaseHandler* task, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));

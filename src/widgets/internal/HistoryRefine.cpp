@@ -8,6 +8,7 @@
 #include "db/IDatabase.h"
 #include "op/SampleMgr.h"
 #include "op/SampleMgrHelper.h"
+#include "op/internal/SampleLocks.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "widgets/Lttb.h"
@@ -103,8 +104,9 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
     std::vector<std::vector<float>> rows;
     op::SampleMgr::lock(job.sampleId);
     if (job.realTime) {
-        op::SampleMgr* mgr = op::SampleMgr::getInstance(job.runtime);
-        data::TTable* live = mgr ? mgr->get(job.sampleId, "", 0, true, false) : nullptr;
+        // The table of the task just locked: a load may have replaced the
+        // task by now, and only this one is kept from changing.
+        data::TTable* live = op::internal::heldLiveTable(job.sampleId);
         if (!live) {
             op::SampleMgr::unlock(job.sampleId);
             allGaps();

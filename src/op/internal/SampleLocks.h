@@ -1,0 +1,20 @@
+#pragma once
+// What a thread reads under a sampling task's live-table lock: the table of
+// the very task it locked, even when a load replaced the tasks meanwhile.
+#include <string>
+
+namespace zel {
+namespace data {
+class TTable;
+}
+namespace op {
+namespace internal {
+
+// The live table of the periodic task whose live-table mutex this thread took
+// with its newest SampleMgr::lock(id) not yet released; null when there is
+// none or that lock found no periodic task (or no table yet).
+data::TTable* heldLiveTable(const std::string& id);
+
+}  // namespace internal
+}  // namespace op
+}  // namespace zel
