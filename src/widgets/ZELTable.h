@@ -271,6 +271,14 @@ public:
     // Exports what the table shows by its source kind (0-6; 7-15 false).
     bool exportCSV2UDisk();
 
+    // ---- recipe cell editing (ZELTableCellEdit.cpp) ----
+    // Opens the cell editor (a CellEditor page) on body cell (row, col) of a
+    // bound recipe, which the double tap does after selecting the row. The
+    // LID column, a row past the records and a column the recipe lacks are
+    // refused with the last-error text; a column bound to no variable (other
+    // than LNAME) silently.
+    void editRCPCell(int row, int col);
+
     // ---- parts, for the widget's own files and tests ----
     LVTable* headerGrid() const { return tp_->header; }
     LVTable* bodyGrid() const { return tp_->body; }

@@ -67,6 +67,7 @@ TEST_F(RecipeBind, RealTableWidgetTakesADeclaredTable) {
 }
 
 TEST_F(RecipeBind, FullTableWidgetTakesDeclaredVariablesOnly) {
+    zel_test::KitRecipe kit("rcpBindFull", {{"A", "rcpBindVar", 1}}, {{"first", "7"}});
     auto* v = new zel::data::TInt("rcpBoundFull");
     vars()->reg(v);
     zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
@@ -83,8 +84,7 @@ TEST_F(RecipeBind, FullTableWidgetTakesDeclaredVariablesOnly) {
     EXPECT_EQ(table.getData(), nullptr);
     EXPECT_EQ(table.rcpAdd(), 0) << "no recipe";
 
-    zel_test::declareVar("rcpBindVar", 1);
-    zel::data::TRecipe* recipe = zel_test::makeRecipe("rcpBindFull", "A", "A:rcpBindVar", {{"first", "7"}});
+    zel::data::TRecipe* recipe = kit.get();
     ASSERT_NE(recipe, nullptr);
     EXPECT_EQ(table.rcpBind("rcpBindFull"), 1);
     EXPECT_EQ(table.getVariable(), recipe);

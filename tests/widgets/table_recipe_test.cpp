@@ -31,15 +31,28 @@ const std::string kImportFailed = "_L(\"导入失败\")";
 const std::string kNoFile = "_L(\"文件不存在\")";
 const std::string kEmptyFile = "_L(\"文件内容为空\")";
 
+// The rows as "cell|cell|...\n" lines.
+std::string recipeRows(zel::data::TTable& t) {
+    std::string out;
+    for (int r = 0; r < t.size(); ++r) {
+        const std::vector<std::string> row = t.getRow(r);
+        for (size_t c = 0; c < row.size(); ++c) out += (c ? "|" : "") + row[c];
+        out += "\n";
+    }
+    return out;
+}
+
 class TableRecipe : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
         font_ = std::make_unique<BuiltinDefaultFont>();
-        declareVar("trA", 1);
-        declareVar("trB", 2);
+        vars()->add("trA", 1, "{}");
+        vars()->add("trB", 2, "{}");
     }
     void TearDown() override {
+        table_.reset();  // before its recipes
+        recipes_.clear();
         font_.reset();
         WidgetTest::TearDown();
     }
@@ -47,7 +60,9 @@ protected:
     // records, shown by a new table widget.
     TRecipe* recipe(const std::vector<std::vector<std::string>>& records) {
         const std::string name = "trRecipe" + std::to_string(++made_);
-        TRecipe* r = makeRecipe(name, "A,B", "A:trA,B:trB", records);
+        recipes_.push_back(std::make_unique<KitRecipe>(
+            name, std::vector<KitRecipe::Column>{{"A", "trA", -1}, {"B", "trB", -1}}, records));
+        TRecipe* r = recipes_.back()->get();
         table_ = std::make_unique<ZELTable>(kitRuntime(), nullptr, "t");
         table_->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;A,A,80;B,B,80", 5, true, 4);
         EXPECT_EQ(table_->rcpBind(name), 1);
@@ -63,6 +78,7 @@ protected:
     }
 
     std::unique_ptr<BuiltinDefaultFont> font_;
+    std::vector<std::unique_ptr<KitRecipe>> recipes_;
     std::unique_ptr<ZELTable> table_;
     static int made_;
 };
@@ -209,8 +225,8 @@ TEST_F(TableRecipe, ExportThenImportGivesTheSameRecords) {
 }
 
 TEST_F(TableRecipe, HeaderOfColumnsWithoutAVariableAndAQuotedRecipeName) {
-    declareVar("trC", 1);
-    TRecipe* r = makeRecipe("tr O'Brien", "A,B", "A:trC", {{"one", "1", "2"}});
+    KitRecipe kit("tr O'Brien", {{"A", "trC", 1}, {"B", "", 0}}, {{"one", "1", "2"}});
+    TRecipe* r = kit.get();
     ASSERT_NE(r, nullptr);
     ZELTable t(kitRuntime(), nullptr, "t");
     t.setMainArg(0, 0, 400, 300, "LNAME,Name,120", 5, true, 4);

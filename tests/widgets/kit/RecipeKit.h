@@ -1,15 +1,18 @@
+// A real recipe for widget tests: made through the recipe manager in the
+// kit's ./data/default.db, its rows written to the recipe's own table, and
+// its variable made by the kit's variable manager. Removed again, with the
+// variables it declared, when it goes.
+//
+//   zel_test::KitRecipe r("Mix", {{"A", "va", 1}, {"N", "vn", 2}, {"C", "", 0}},
+//                         {{"first", "1.5", "x", "c"}});   // LNAME, then A, N, C
+//   ASSERT_NE(r.get(), nullptr);
+//   zel::op::RcpMgr::bind(&table, "Mix");
+//
+// Declare it before the widgets bound to it, so that they go first. Each test
+// uses names of its own: the variable manager and the database live as long
+// as the test executable.
 #pragma once
-// Recipes for widget tests, made the way a project makes them: registered
-// in the kit's ./data/default.db through the recipe manager, records in the
-// recipe's own table, and the recipe variable declared with the variable
-// manager (which loads it).
-//
-//   zel_test::declareVar("va", 1);
-//   zel::data::TRecipe* r = zel_test::makeRecipe("Mix", "A,B", "A:va",
-//                                                {{"first", "1.5", "x"}});
-//
-// Recipe names are kept for the whole test executable: use a new one per
-// recipe.
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,58 +25,74 @@
 #include "db/IDatabase.h"
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
-#include "type/TTable.h"
 #include "util/StringUtil.h"
 
 namespace zel_test {
 
-// The variable `name`, declared with `type` (the one registered already
-// when the kit has it).
-inline zel::IVariable* declareVar(const std::string& name, uint8_t type) { return kitVars()->add(name, type, "{}"); }
+class KitRecipe {
+public:
+    struct Column {
+        std::string name;
+        std::string variable;  // empty: the column feeds no variable
+        int type = 1;          // of the variable declared for it; < 0: the test declares it
+    };
 
-// Recipe `name` with the value columns `columns` ("A,B"), the column
-// bindings `bindings` ("A:va,B:vb"; the variables declared before) and the
-// records (LNAME, then one value per column), registered as a variable.
-// Null (with a test failure) when any step fails.
-inline zel::data::TRecipe* makeRecipe(const std::string& name, const std::string& columns,
-                                      const std::string& bindings,
-                                      const std::vector<std::vector<std::string>>& records) {
-    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
-    EXPECT_NE(db, nullptr);
-    if (!db) return nullptr;
-    db->execute("CREATE TABLE IF NOT EXISTS S_RECIPES (RID TEXT, RNAME TEXT, RTBL TEXT)");
-    db->execute("CREATE TABLE IF NOT EXISTS S_RECIPEVARS (RID TEXT, COLID TEXT, VNAME TEXT)");
-    EXPECT_EQ(zel::op::RcpMgr::add(name, columns, bindings), zel::op::RcpMgr::kAdded) << name;
-    zel::data::TTable all = zel::op::RcpMgr::allRecipes();
-    std::string table;
-    for (int r = 0; r < all.size(); ++r)
-        if (all.getValue(r, "RNAME") == name) table = all.getValue(r, "RTBL");
-    EXPECT_FALSE(table.empty()) << name;
-    std::vector<std::string> names;
-    zel::util::StringUtil::split(columns, ",", names);
-    names.insert(names.begin(), "LNAME");
-    for (const auto& record : records) {
-        std::string cols, values;
-        for (size_t i = 0; i < record.size() && i < names.size(); ++i) {
-            cols += (i ? ",\"" : "\"") + names[i] + "\"";
-            values += (i ? ",'" : "'") + zel::util::StringUtil::sqlEsc(record[i]) + "'";
+    // rows: LNAME, then one text per column.
+    KitRecipe(std::string name, std::vector<Column> columns, const std::vector<std::vector<std::string>>& rows)
+        : name_(std::move(name)), columns_(std::move(columns)) {
+        zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+        if (!db) {
+            ADD_FAILURE() << "no default database";
+            return;
         }
-        EXPECT_TRUE(db->execute("INSERT INTO \"" + table + "\" (" + cols + ") VALUES (" + values + ")")) << name;
+        // The project database brings these two.
+        db->execute("CREATE TABLE IF NOT EXISTS S_RECIPES (RID TEXT, RNAME TEXT, RTBL TEXT)");
+        db->execute("CREATE TABLE IF NOT EXISTS S_RECIPEVARS (RID TEXT, COLID TEXT, VNAME TEXT)");
+        std::vector<std::string> names, bindings;
+        for (const Column& c : columns_) {
+            names.push_back(c.name);
+            if (c.variable.empty()) continue;
+            bindings.push_back(c.name + ":" + c.variable);
+            if (c.type >= 0 && kitVars()->add(c.variable, static_cast<uint8_t>(c.type), "{}"))
+                declared_.push_back(c.variable);
+        }
+        using zel::util::StringUtil;
+        if (zel::op::RcpMgr::add(name_, StringUtil::join(names, ","), StringUtil::join(bindings, ",")) !=
+            zel::op::RcpMgr::kAdded) {
+            ADD_FAILURE() << "recipe " << name_ << " not added";
+            return;
+        }
+        const std::string table = db->query("SELECT RTBL FROM S_RECIPES WHERE RNAME='" + StringUtil::sqlEsc(name_) + "'")
+                                      .getValue(0, 0);
+        std::string into = "LNAME";
+        for (const std::string& n : names) into += ",\"" + StringUtil::replace(n, "\"", "\"\"") + "\"";
+        for (const std::vector<std::string>& row : rows) {
+            std::string values;
+            for (size_t i = 0; i <= names.size(); ++i)
+                values += std::string(i ? "," : "") + "'" + StringUtil::sqlEsc(i < row.size() ? row[i] : "") + "'";
+            if (!db->execute("INSERT INTO " + table + " (" + into + ") VALUES (" + values + ")"))
+                ADD_FAILURE() << "row not stored in " << table;
+        }
+        recipe_ = dynamic_cast<zel::data::TRecipe*>(kitVars()->add(name_, 4, "{}"));
+        if (!recipe_) ADD_FAILURE() << "no recipe variable " << name_;
     }
-    auto* recipe = dynamic_cast<zel::data::TRecipe*>(kitVars()->add(name, 4, "{}"));
-    EXPECT_NE(recipe, nullptr) << name;
-    return recipe;
-}
+    ~KitRecipe() {
+        if (recipe_) kitVars()->remove(name_);
+        zel::op::RcpMgr::remove(name_);
+        for (const std::string& v : declared_) kitVars()->remove(v);
+    }
+    KitRecipe(const KitRecipe&) = delete;
+    KitRecipe& operator=(const KitRecipe&) = delete;
 
-// The rows as "cell|cell|...\n" lines.
-inline std::string recipeRows(zel::data::TTable& t) {
-    std::string out;
-    for (int r = 0; r < t.size(); ++r) {
-        const std::vector<std::string> row = t.getRow(r);
-        for (size_t c = 0; c < row.size(); ++c) out += (c ? "|" : "") + row[c];
-        out += "\n";
-    }
-    return out;
-}
+    // Registered by the variable manager; null when it could not be made.
+    zel::data::TRecipe* get() const { return recipe_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::vector<Column> columns_;
+    std::vector<std::string> declared_;
+    zel::data::TRecipe* recipe_ = nullptr;
+};
 
 }  // namespace zel_test
