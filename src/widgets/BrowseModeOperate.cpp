@@ -165,6 +165,7 @@ struct BrowseModeOperate::State {
     std::atomic<BrowseModeInfo*> previous{nullptr}, current{nullptr}, next{nullptr};
     std::atomic<bool> previousReady{false}, nextReady{false};
     ZELLabel* statusLabel = nullptr;  // user-interface thread only
+    std::shared_ptr<bool> labelAlive;  // false once the label went with the trend's children
     data::TVchar* statusText = nullptr;
     int savedPointCount = 0;
 
@@ -262,6 +263,14 @@ void BrowseModeOperate::message(const std::string& text) {
 void BrowseModeOperate::enterBrowseMode(ZELHistoryTrend* trend, uint16_t points, uint16_t pageSize, uint16_t stepMs) {
     if (!trend || s_->released) return;
     State& s = *s_;
+    if (s.trend) {
+        // Entered before: the windows change below, so nothing of the last
+        // entry may still read or show them.
+        stopThreads();
+        s.current = nullptr;
+        s.previous = nullptr;
+        s.next = nullptr;
+    }
     s.trend = trend;
     s.aliveName = trend->history().aliveName;
     s.looper = trend->eventLooper();
@@ -274,6 +283,7 @@ void BrowseModeOperate::enterBrowseMode(ZELHistoryTrend* trend, uint16_t points,
         label->setMainStyle(0, 0xffffff, 0xffffff, 0, 0, 0, 0);
         label->bindData(s.statusText);
         s.statusLabel = label;
+        s.labelAlive = label->aliveToken();
     }
     s.setStatus("");
     s.savedPointCount = trend->getPointCount();
@@ -496,18 +506,23 @@ void BrowseModeOperate::release() {
         s.released = true;
     }
     for (BrowseModeInfo& w : s.windows) w.loading = false;
-    if (s.looper) s.looper->remove(static_cast<void*>(&s));
     // The label first: it is bound to the text.
-    delete s.statusLabel;
+    if (s.labelAlive && *s.labelAlive) delete s.statusLabel;
     s.statusLabel = nullptr;
     {
         std::lock_guard<std::mutex> lk(s.statusMutex);
         delete s.statusText;
         s.statusText = nullptr;
     }
+    stopThreads();
+}
+
+void BrowseModeOperate::stopThreads() {
+    State& s = *s_;
+    for (BrowseModeInfo& w : s.windows) w.loading = false;
     if (!launcher_->joinAll(std::chrono::milliseconds(2000)))
         ZLOG(2, "browse mode: a browse thread is still running after 2 s; it finishes on its own");
-    // Steps the threads handed over while being joined.
+    // With the steps the threads handed over meanwhile.
     if (s.looper) s.looper->remove(static_cast<void*>(&s));
 }
 
@@ -518,6 +533,8 @@ namespace internal {
 
 namespace {
 
+std::atomic<int> g_running{0};
+
 class ThreadLauncher : public BrowseLauncher {
 public:
     ~ThreadLauncher() override { joinAll(std::chrono::milliseconds(2000)); }
@@ -527,9 +544,11 @@ public:
         auto done = std::make_shared<std::promise<void>>();
         Run run;
         run.finished = done->get_future();
+        g_running.fetch_add(1);
         run.thread = std::thread([job = std::move(job), done]() mutable {
             job();
             job = nullptr;  // the shared state it holds goes before the join returns
+            g_running.fetch_sub(1);
             done->set_value();
         });
         runs_.push_back(std::move(run));
@@ -584,6 +603,8 @@ BrowseLauncherFactory& launcherFactory() {
 }  // namespace
 
 std::unique_ptr<BrowseLauncher> makeThreadLauncher() { return std::make_unique<ThreadLauncher>(); }
+
+int runningBrowseThreads() { return g_running.load(); }
 
 BrowseLauncherFactory setBrowseLauncherFactory(BrowseLauncherFactory factory) {
     BrowseLauncherFactory previous = std::move(launcherFactory());

@@ -125,6 +125,9 @@ private:
     // the awaited window is ready.
     void waitThenRepeat(bool forward);
     void message(const std::string& text);
+    // Tells running loads to stop, joins every browse thread (2 s at most)
+    // and drops the steps handed to the user-interface looper.
+    void stopThreads();
 
     std::shared_ptr<State> s_;
     std::unique_ptr<widgets::internal::BrowseLauncher> launcher_;

@@ -160,6 +160,7 @@ public:
     explicit Trend(const std::string& id = "bt") : ZELHistoryTrend(kitRuntime(), nullptr, id) {
         setMainArg(20, 20, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 5, 0, "", 0x000000, 0);
         addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+        setXAxis(10, 5, 5, 2, true, "");
     }
     zel::HistoryTrendRecord& hist() { return *historyRecord(); }
     zel::ZELChartPrivate& chart() { return *chartRecord(); }
@@ -174,10 +175,11 @@ class BrowseMode : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
+        // The executors outlive their controllers, so tests can look at
+        // them after a release.
         previous_ = zel::widgets::internal::setBrowseLauncherFactory([this] {
-            auto l = std::make_unique<StepLauncher>();
-            launchers_.push_back(l.get());
-            return std::unique_ptr<zel::widgets::internal::BrowseLauncher>(std::move(l));
+            launchers_.push_back(std::make_unique<StepLauncher>());
+            return std::unique_ptr<zel::widgets::internal::BrowseLauncher>(new Forward(launchers_.back().get()));
         });
         zel::db::IDatabase* db = projectDb();
         ASSERT_NE(db, nullptr);
@@ -203,6 +205,18 @@ protected:
     }
     // The last controller's steps.
     StepLauncher& steps() { return *launchers_.back(); }
+    class Forward : public zel::widgets::internal::BrowseLauncher {
+    public:
+        explicit Forward(StepLauncher* to) : to_(to) {}
+        void start(std::function<void()> job) override { to_->start(std::move(job)); }
+        void startWait(std::function<bool()> stop, std::function<bool()> ready, std::function<void()> then) override {
+            to_->startWait(std::move(stop), std::move(ready), std::move(then));
+        }
+        bool joinAll(std::chrono::milliseconds bound) override { return to_->joinAll(bound); }
+
+    private:
+        StepLauncher* to_;
+    };
     // Texts of the message boxes shown so far.
     std::vector<std::string> messages() {
         std::vector<std::string> out;
@@ -227,7 +241,7 @@ protected:
     }
 
     ScopedTz utc{"UTC0"};
-    std::vector<StepLauncher*> launchers_;
+    std::vector<std::unique_ptr<StepLauncher>> launchers_;
 
 private:
     zel::widgets::internal::BrowseLauncherFactory previous_;
@@ -497,4 +511,218 @@ TEST_F(BrowseMode, EnteringAndLeaving) {
     EXPECT_EQ(first->joins, 1);
     EXPECT_EQ(again->op()->savedPointCount(), before) << "the trend's own count, not the window's";
     EXPECT_EQ(again->getChildCnt(), 1u) << "one status label";
+}
+
+// Paging through 30 s of samples in 10-point windows, the loads run step by
+// step.
+TEST_F(BrowseMode, Paging) {
+    define("bp", 1000, 30);
+    auto t = browsing("bp");
+    zel::BrowseModeOperate* op = t->op();
+    // Nothing shown yet.
+    t->browseModeToPrev();
+    t->browseModeToNext();
+    t->browseModeZoomOut();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"未显示数据！", "未显示数据！", "未显示数据！"}));
+    pages().reset();
+
+    // The entering step shows the newest window and loads both neighbours.
+    ASSERT_EQ(steps().entries.size(), 1u);
+    steps().step();
+    EXPECT_EQ(op->current(), &op->window(1));
+    EXPECT_EQ(op->previous(), &op->window(0));
+    EXPECT_EQ(op->next(), &op->window(2));
+    EXPECT_TRUE(op->previousReady());
+    EXPECT_TRUE(op->nextReady());
+    EXPECT_EQ(op->status(), "");
+    pump();
+    EXPECT_EQ(labels(*t), labelsOf({20, 22, 24, 26, 29}));
+    EXPECT_EQ(op->window(0).times.front(), timeText(10));
+    EXPECT_EQ(op->window(2).times.front(), timeText(20)) << "the next window ends at the newest sample too";
+
+    // Nothing after the newest sample.
+    t->browseModeToNext();
+    EXPECT_EQ(messages(), std::vector<std::string>{"已达末页！"});
+    EXPECT_EQ(op->current(), &op->window(1));
+
+    // Back: the old previous window is shown at once, the old next one is
+    // loaded as the new previous, before the shown one.
+    t->browseModeToPrev();
+    EXPECT_EQ(op->current(), &op->window(0));
+    EXPECT_EQ(op->next(), &op->window(1));
+    EXPECT_EQ(op->previous(), &op->window(2));
+    EXPECT_FALSE(op->previousReady());
+    EXPECT_EQ(labels(*t), labelsOf({10, 12, 14, 16, 19}));
+    EXPECT_EQ(t->getYArray(t->getSeries(0)), op->window(0).values[0].data());
+    EXPECT_EQ(op->window(2).endTime.load(), kDay + 9 * kSec);
+    steps().runAll();
+    EXPECT_TRUE(op->previousReady());
+    EXPECT_TRUE(op->nextReady());
+    EXPECT_EQ(op->window(2).times.front(), timeText(0));
+    EXPECT_EQ(op->window(2).values[0].front(), 0);
+
+    // Forward again: the window after is found by the sample after the shown
+    // one's last second.
+    t->browseModeToNext();
+    EXPECT_EQ(op->current(), &op->window(1));
+    EXPECT_EQ(op->previous(), &op->window(0));
+    EXPECT_EQ(op->next(), &op->window(2));
+    EXPECT_EQ(op->window(2).endTime.load(), kDay + 30 * kSec);
+    EXPECT_EQ(labels(*t), labelsOf({20, 22, 24, 26, 29}));
+    steps().runAll();
+    EXPECT_EQ(op->window(2).times.front(), timeText(20));
+
+    // To the first window and past it.
+    t->browseModeToPrev();
+    steps().runAll();
+    t->browseModeToPrev();
+    steps().runAll();
+    EXPECT_EQ(labels(*t), labelsOf({0, 2, 4, 6, 9}));
+    EXPECT_TRUE(messages().size() == 1u);
+    t->browseModeToPrev();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"已达末页！", "已达首页！"}));
+    EXPECT_EQ(labels(*t), labelsOf({0, 2, 4, 6, 9}));
+
+    // Zoom works on the shown window.
+    t->browseModeZoomOut();
+    EXPECT_FLOAT_EQ(t->getZoomX(), 2.0f);
+    t->browseModeZoomIn();
+    EXPECT_FLOAT_EQ(t->getZoomX(), 1.0f);
+}
+
+// Two quick toPrevious: the second finds the window not ready, shows
+// "loading..." and repeats itself once it is; a third meanwhile is ignored.
+TEST_F(BrowseMode, AQuickSecondCommandWaits) {
+    define("bp", 1000, 30);
+    auto t = browsing("bp");
+    zel::BrowseModeOperate* op = t->op();
+    steps().runAll();
+    pump();
+    t->browseModeToPrev();
+    EXPECT_EQ(op->current(), &op->window(0));
+    t->browseModeToPrev();
+    EXPECT_EQ(op->status(), "loading...");
+    EXPECT_EQ(steps().entries.size(), 2u) << "the load and the wait";
+    t->browseModeToPrev();
+    t->browseModeToNext();
+    EXPECT_EQ(steps().entries.size(), 2u) << "ignored while loading";
+    pump();
+    EXPECT_EQ(op->statusLabel()->getText(), "loading...");
+    EXPECT_EQ(op->current(), &op->window(0));
+
+    // The wait cannot end before the load.
+    ASSERT_TRUE(steps().step());
+    EXPECT_EQ(steps().entries.size(), 1u);
+    ASSERT_TRUE(steps().step());
+    EXPECT_EQ(op->current(), &op->window(0)) << "the repeat runs on the user-interface thread";
+    pump();
+    EXPECT_EQ(op->current(), &op->window(2));
+    EXPECT_EQ(op->status(), "");
+    EXPECT_EQ(labels(*t), labelsOf({0, 2, 4, 6, 9}));
+    pump();
+    EXPECT_EQ(op->statusLabel()->getText(), "");
+    EXPECT_TRUE(messages().empty());
+}
+
+// Over an empty sample table every window is the one row without a time:
+// there is nothing before and nothing after. A neighbour that is ready but
+// holds nothing (its query failed) ends the command instead of waiting.
+TEST_F(BrowseMode, NothingBeforeOrAfter) {
+    define("be", 1000, 0);
+    auto t = browsing("be");
+    steps().runAll();
+    pump();
+    EXPECT_EQ(t->op()->window(1).times, std::vector<std::string>{""});
+    EXPECT_EQ(t->getPointCount(), 1);
+    t->browseModeToPrev();
+    t->browseModeToNext();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"已达首页！", "已达末页！"}));
+    EXPECT_EQ(t->op()->status(), "");
+    pages().reset();
+
+    define("bp", 1000, 30);
+    auto u = browsing("bp");
+    u->op()->window(0).table = "SAMPLE_missing";
+    steps().runAll();
+    pump();
+    EXPECT_TRUE(u->op()->previousReady());
+    EXPECT_TRUE(u->op()->window(0).times.empty());
+    u->browseModeToPrev();
+    EXPECT_EQ(messages(), std::vector<std::string>{"已达首页！"});
+    EXPECT_TRUE(steps().entries.empty()) << "no wait";
+    EXPECT_EQ(u->op()->status(), "");
+}
+
+// Leaving browse mode, or destroying the trend, with steps still pending or
+// handed to the user-interface thread: none of them runs afterwards.
+TEST_F(BrowseMode, StepsLeftBehindNeverRun) {
+    define("bp", 1000, 30);
+    struct Case {
+        const char* what;
+        bool destroy;
+        int stepsBefore;  // entering step run before the end
+    } cases[] = {
+        {"exit before the entering step", false, 0},
+        {"exit with the show queued", false, 1},
+        {"destroyed before the entering step", true, 0},
+        {"destroyed with the show queued", true, 1},
+    };
+    for (const Case& c : cases) {
+        auto t = browsing("bp");
+        for (int i = 0; i < c.stepsBefore; ++i) steps().step();
+        StepLauncher* launcher = &steps();
+        const int before = t->getPointCount();
+        if (c.destroy)
+            t.reset();
+        else
+            t->browseModeExit();
+        EXPECT_EQ(launcher->joins, 1) << c.what;
+        pump();
+        if (t) {
+            EXPECT_EQ(t->getPointCount(), before) << c.what << ": nothing shown";
+            EXPECT_EQ(t->getChildCnt(), 0u) << c.what;
+        }
+    }
+
+    // A wait pending when the trend goes.
+    auto t = browsing("bp");
+    steps().runAll();
+    pump();
+    t->browseModeToPrev();
+    t->browseModeToPrev();
+    StepLauncher* launcher = &steps();
+    ASSERT_EQ(launcher->entries.size(), 2u);
+    t.reset();
+    EXPECT_EQ(launcher->joins, 1);
+    EXPECT_TRUE(launcher->entries.empty());
+    pump();
+    EXPECT_TRUE(messages().empty());
+}
+
+// The status label: red text at the top middle of the trend while a
+// command waits, nothing there otherwise.
+TEST_F(BrowseMode, TheStatusShowsOnTheTrend) {
+    define("bp", 1000, 30);
+    auto t = browsing("bp");
+    steps().runAll();
+    pump();
+    auto redAtTheTop = [] {
+        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+        int red = 0;
+        for (int y = 40; y < 80; ++y)
+            for (int x = 120; x < 320; ++x) {
+                const uint32_t c = f.rgb(x, y);
+                if ((c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ++red;
+            }
+        return red;
+    };
+    EXPECT_EQ(redAtTheTop(), 0);
+    t->browseModeToPrev();
+    t->browseModeToPrev();
+    pump();
+    EXPECT_GT(redAtTheTop(), 20);
+    steps().runAll();
+    pump();
+    pump();
+    EXPECT_EQ(redAtTheTop(), 0);
 }

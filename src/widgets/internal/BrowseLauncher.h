@@ -25,6 +25,8 @@ public:
 
 // One short-lived thread per step.
 std::unique_ptr<BrowseLauncher> makeThreadLauncher();
+// Threads of every thread launcher that have not ended yet.
+int runningBrowseThreads();
 
 using BrowseLauncherFactory = std::function<std::unique_ptr<BrowseLauncher>()>;
 // Each new controller takes its launcher from `factory` (empty: threads).
