@@ -72,6 +72,8 @@ public:
     // typed by their columns (SQL NULL cells stay NULL). False for no such row
     // or no columns.
     bool copyRow(int index);
+    // The recipe's own connection (borrowed), null without one.
+    db::IDatabase* database() const { return db_; }
 
 private:
     std::string table_;

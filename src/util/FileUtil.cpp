@@ -12,6 +12,7 @@
 
 #include "util/Debug.h"
 #include "util/StringUtil.h"
+#include "util/internal/ExportDir.h"
 
 namespace zel {
 namespace util {
@@ -154,7 +155,10 @@ int FileUtil::getPathSpace(std::string path, float& totalMiB, float& freeMiB) {
     return 0;
 }
 
-std::string FileUtil::getExportDir(std::string) { return "./data/"; }
+std::string FileUtil::getExportDir(std::string) {
+    std::string dir;
+    return internal::exportDirSet(dir) ? dir : "./data/";
+}
 
 bool FileUtil::createPath(std::string path) {
     if (mkdir(path.c_str(), 0777) != 0) {

@@ -32,7 +32,8 @@ public:
     // path and the space free for this process, in MiB; 1 and two zeros
     // when the disk cannot be queried.
     static int getPathSpace(std::string path, float& totalMiB, float& freeMiB);
-    // "./data/"; the argument is not used.
+    // "./data/" unless the internal export-directory setting holds another
+    // ("" when no USB disk is present); the argument is not used.
     static std::string getExportDir(std::string name);
 
     // --- creating and writing ---

@@ -29,6 +29,7 @@
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/ClockSource.h"
+#include "widgets/BrowseModeOperate.h"
 #include "widgets/HistoryTrendAlive.h"
 #include "widgets/internal/HistoryRefine.h"
 #include "widgets/internal/TrendLabels.h"
@@ -68,6 +69,8 @@ ZELHistoryTrend::ZELHistoryTrend(IRuntime* runtime, ZELWidget* parent, const std
 }
 
 ZELHistoryTrend::~ZELHistoryTrend() {
+    // No browse thread outlives this line, none reads the day's file below.
+    leaveBrowseMode(false, false);
     // From here on no result and no delayed move reaches this trend.
     setHistoryTrendAlive(hist_->aliveName, false);
     if (VarMgrBase* vm = historyMessageManager())
@@ -575,6 +578,56 @@ void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage> message) {
     if (getObj()) lv_chart_refresh(getObj());
     h.drawnSequence = result.sequence;
     is_nav_with_range = false;
+}
+
+// ------------------------------------------------------------ browse mode
+
+void ZELHistoryTrend::browseModeEnter(int points, int periodsPerStep) {
+    if (periodsPerStep == 0 || points <= 1) return;
+    if (!data::internal::isPlainSqlName(hist_->sampleId)) return;
+    db::IDatabase* db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    if (!db) return;
+    data::TTable t =
+        db->query("SELECT PERIOD FROM S_SAMPLES WHERE SID='" + StringUtil::sqlEsc(hist_->sampleId) + "'");
+    if (t.size() == 0) return;
+    const std::vector<std::string> row = t.getRow(0);
+    const long long period = row.empty() ? 0 : StringUtil::safeStoll(row[0]);
+    if (period < 100) return;
+    leaveBrowseMode(true, false);
+    hist_->browseOperator = new BrowseModeOperate();
+    hist_->browseOperator->enterBrowseMode(this, static_cast<uint16_t>(points), 512,
+                                           static_cast<uint16_t>(static_cast<long long>(periodsPerStep) * period));
+}
+
+void ZELHistoryTrend::browseModeZoomIn() {
+    if (hist_->browseOperator) hist_->browseOperator->zoomIn();
+}
+
+void ZELHistoryTrend::browseModeZoomOut() {
+    if (hist_->browseOperator) hist_->browseOperator->zoomOut();
+}
+
+void ZELHistoryTrend::browseModeToPrev() {
+    if (hist_->browseOperator) hist_->browseOperator->toPrevious();
+}
+
+void ZELHistoryTrend::browseModeToNext() {
+    if (hist_->browseOperator) hist_->browseOperator->toNext();
+}
+
+void ZELHistoryTrend::browseModeExit() { leaveBrowseMode(true, true); }
+
+void ZELHistoryTrend::leaveBrowseMode(bool restore, bool redraw) {
+    BrowseModeOperate* op = hist_->browseOperator;
+    if (!op) return;
+    op->release();
+    hist_->browseOperator = nullptr;
+    const int saved = op->savedPointCount();
+    delete op;
+    if (!restore) return;
+    // The chart showed the windows' arrays, which are gone now.
+    resizeSeries(saved);
+    if (redraw) refine(true);
 }
 
 }  // namespace zel

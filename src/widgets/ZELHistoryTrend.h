@@ -108,6 +108,20 @@ public:
     // A result of the background read, delivered on the trend's thread.
     void onRefreshNotify(std::shared_ptr<AnyMessage> message);
 
+    // ---- browse mode ----
+    // Pages through the stored samples `points` at a time, each
+    // `periodsPerStep` sampling periods apart (the step cut to 16 bits);
+    // needs periodsPerStep != 0, points > 1 and a period of 100 ms or more.
+    // A controller already browsing is released first.
+    void browseModeEnter(int points, int periodsPerStep);
+    void browseModeZoomIn();
+    void browseModeZoomOut();
+    void browseModeToPrev();
+    void browseModeToNext();
+    // Releases the controller and gives the chart its own point count and
+    // series arrays back.
+    void browseModeExit();
+
     const HistoryTrendRecord& history() const { return *hist_; }
 
     // Set by the ranged navTo; read and cleared when a result is drawn.
@@ -129,7 +143,12 @@ protected:
     void resizeSeries(int points);
 
 private:
+    friend class BrowseModeOperate;
     void delayedMove(int ms, bool first);
+    // Releases and deletes the browse controller; `restore`: the chart gets
+    // its saved point count and the trend's own arrays again, `redraw`: and
+    // the trend's window is read back into them.
+    void leaveBrowseMode(bool restore, bool redraw);
 
     HistoryTrendRecord* hist_;
 };

@@ -9,6 +9,7 @@
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "op/SampleMgr.h"
+#include "pages/CellEditor.h"
 #include "type/TTable.h"
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
@@ -95,6 +96,7 @@ ZELTable::ZELTable(IRuntime* runtime, ZELWidget* parent, const std::string& id)
     tp_->inner = new data::TTable("", "", "");
     bindData(tp_->inner);
     installSourceHooks();
+    tp_->editCell = [this](int row, int col) { editRCPCell(row, col); };
 
     tp_->language = Wiring::varManager()->get(constant::SysVar::Language);
     if (tp_->language) tp_->language->changed.connect(this, &ZELTable::onLanguageChanged, CONNECT_QUEUED);
@@ -102,6 +104,8 @@ ZELTable::ZELTable(IRuntime* runtime, ZELWidget* parent, const std::string& id)
 }
 
 ZELTable::~ZELTable() {
+    // A cell editor still open writes nothing into a table that is gone.
+    if (::CellEditor::editTablePtr == this) ::CellEditor::editTablePtr = nullptr;
     if (tp_->language) tp_->language->changed.disconnect(this, &ZELTable::onLanguageChanged);
     for (LVTable* grid : {tp_->header, tp_->body}) {
         lv_obj_t* o = grid ? grid->getObj() : nullptr;

@@ -240,6 +240,45 @@ public:
     // Rewrites the "_L" headers in the current language.
     void onLanguageChanged(ZelObject* sender, IVariable* variable);
 
+    // ---- recipe records, recipe files and export by kind
+    //      (ZELTableRecipe.cpp, ZELTableExport.cpp) ----
+    // The recipe manager's binding of the registered variable `name`: 1 when
+    // bound, 0 when no variable has that name.
+    int rcpBind(const std::string& name);
+    // A bound recipe's save(): 1 when written; 0 without a recipe.
+    int rcpSave();
+    // Record operations on a bound recipe (type 4) at the body grid's
+    // selected row; 1 when the recipe changed, 0 (nothing changed) without a
+    // recipe, without columns or without a selected record. Afterwards the
+    // first column (LID) of every record holds its row index.
+    int rcpAdd();     // appends LID, an empty LNAME and "0.00" values
+    int rcpInsert();  // the same record before the selected one
+    int rcpCopy();    // appends a copy of the selected record, LNAME "1"
+    int rcpDel();
+    // Any bound table: the selected record changes place with its neighbour,
+    // the first column is renumbered and the moved record stays selected.
+    void moveUp();
+    void moveDown();
+    // The bound recipe as CSV in "./data/" + name (a plain file name): a
+    // header of "序号", "配方名" and the columns' variable names, then one
+    // line per record; a cell holding a comma, a quote, CR or LF is quoted.
+    // Message boxes tell the outcome; false without a recipe (no box).
+    bool rcpExportAs(const std::string& name);
+    // Replaces the bound recipe's records with the lines after the header of
+    // "./data/" + name; boxes for a missing, empty or unreadable file, which
+    // change nothing.
+    bool rcpImport(const std::string& name);
+    // Exports what the table shows by its source kind (0-6; 7-15 false).
+    bool exportCSV2UDisk();
+
+    // ---- recipe cell editing (ZELTableCellEdit.cpp) ----
+    // Opens the cell editor (a CellEditor page) on body cell (row, col) of a
+    // bound recipe, which the double tap does after selecting the row. The
+    // LID column, a row past the records and a column the recipe lacks are
+    // refused with the last-error text; a column bound to no variable (other
+    // than LNAME) silently.
+    void editRCPCell(int row, int col);
+
     // ---- parts, for the widget's own files and tests ----
     LVTable* headerGrid() const { return tp_->header; }
     LVTable* bodyGrid() const { return tp_->body; }

@@ -30,6 +30,11 @@ if(TARGET test_widgets_oplog)
   target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
 endif()
 
+# The export by kind saves real sample files through the operations' kit.
+if(TARGET test_widgets_table_export)
+  target_link_libraries(test_widgets_table_export PRIVATE zel_op_kit)
+endif()
+
 # The down-sampling comparison runs some 300,000 reductions against the
 # reference; unoptimised sanitizer code would take minutes for it.
 if(TARGET test_widgets_lttb AND ZEL_SANITIZE)

@@ -1,0 +1,127 @@
+#include "pages/CellEditor.h"
+
+#include "base/AppRuntime.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelTask.h"
+#include "type/TTable.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELPanel.h"
+#include "widgets/ZELTable.h"
+#include "widgets/ZELTextArea.h"
+#include "widgets/ZELTimer.h"
+
+zel::ZELTable* CellEditor::editTablePtr = nullptr;
+int CellEditor::editCellRow = 0;
+int CellEditor::editCellCol = 0;
+bool CellEditor::isCellEdit = false;
+CellEditor* CellEditor::cellEdtor = nullptr;
+
+namespace {
+
+// What a text area reaches while a cell is edited: the newest editor.
+class CellEditorSeam final : public zel::base::internal::ICellEditor {
+public:
+    bool isCellEdit() override { return CellEditor::isCellEdit; }
+    void onConfirm(const std::string& text) override {
+        if (CellEditor* editor = CellEditor::cellEdtor) editor->onConfirm(text);
+    }
+    void onCancel() override {
+        if (CellEditor* editor = CellEditor::cellEdtor) editor->onCancel();
+    }
+};
+
+// Installed while the library loads; never freed, since a text area may ask
+// while the process exits.
+const bool kCellEditorInstalled =
+    (zel::base::internal::Wiring::installCellEditor(new CellEditorSeam()), true);
+
+// The two labels of the panel: plain left-aligned text on no background.
+zel::ZELLabel* editorLabel(zel::IRuntime* runtime, zel::ZELWidget* parent, int x, int y, int w,
+                           const std::string& text) {
+    auto* label = new zel::ZELLabel(runtime, parent, "");
+    label->setMainArg(x, y, w, 30, text, LV_TEXT_ALIGN_LEFT, 0, 0);
+    label->setFonts(0, 16, zel::AppRuntime::kDefaultFontName, 0);
+    label->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, LV_GRAD_DIR_NONE, 0, 0xC0C0C0, 0);
+    label->setFormatText(LV_TEXT_ALIGN_LEFT, LV_LABEL_LONG_CLIP, 30);
+    return label;
+}
+
+}  // namespace
+
+CellEditor::CellEditor(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& id)
+    : PageSet(runtime, parent, id) {
+    (void)kCellEditorInstalled;
+    isCellEdit = true;
+    cellEdtor = this;
+}
+
+CellEditor::~CellEditor() {
+    // An older editor going after a newer one leaves the newer one's state.
+    if (cellEdtor != this) return;
+    cellEdtor = nullptr;
+    isCellEdit = false;
+}
+
+void CellEditor::onInit() {}
+
+void CellEditor::createParts() {
+    const int w = screenWidth;
+    const int h = screenHeight;
+    setMainArg(0, 0, w, h, 2);
+    setMainStyle(0, 0xFFFFFF, 0xFFFFFF, LV_GRAD_DIR_NONE, 0, 0, 0xC0C0C0, "");
+
+    wMPanel1 = new zel::ZELPanel(mRuntime, this, "");
+    wMPanel1->setMainArg((w - 302) / 2, (h - 217) / 3, 302, 217, 0);
+    wMPanel1->setMainStyle(12, 0xC0C0C0, 0x9B9B9B, LV_GRAD_DIR_VER, 255, 1, 0x808080, "");
+
+    wMLabel1 = editorLabel(mRuntime, wMPanel1, 20, 15, 265, "编辑表格值");
+
+    wMTextArea1 = new zel::ZELTextArea(mRuntime, wMPanel1, "");
+    wMTextArea1->setMainArg(20, 51, 265, 29, false, true, LV_TEXT_ALIGN_CENTER, 255, 255, -100000000.0f,
+                            100000000.0f, false);
+    wMTextArea1->setMainStyle(2, 0xFFFFFF, 0xFFFFFF, LV_GRAD_DIR_NONE, 1, 0, 4, 4, 4, 4, 255);
+    wMTextArea1->setPlaceholderText("");
+    wMTextArea1->setMaxLength(0);
+    wMTextArea1->setAcceptedChars("");
+    wMTextArea1->setImeMode(2);
+    wMTextArea1->setFont(0, 16, zel::AppRuntime::kDefaultFontName, 0);
+    wMTextArea1->setText("");
+
+    wMLabel2 = editorLabel(mRuntime, wMPanel1, 20, 79, 101, "类型：");
+}
+
+void CellEditor::onLoad() {}
+
+bool CellEditor::onClosing() { return true; }
+
+void CellEditor::onDispose() {}
+
+void CellEditor::setEdit(int mode, const std::string& text) {
+    if (!wMTextArea1) return;
+    wMTextArea1->setImeMode(mode == 1 ? 0 : 2);
+    wMTextArea1->setText(text);
+    lv_event_send(wMTextArea1->getObj(), LV_EVENT_PRESSED, nullptr);
+}
+
+void CellEditor::onConfirm(const std::string& text) {
+    if (editTablePtr) {
+        if (zel::data::TTable* table = editTablePtr->getData()) table->setValue(editCellRow, editCellCol, text);
+    }
+    startCloseTimer();
+}
+
+void CellEditor::onCancel() { startCloseTimer(); }
+
+void CellEditor::startCloseTimer() {
+    // One timer however often the text area answers: a second answer only
+    // starts the same count again.
+    if (!wMTimer1) {
+        wMTimer1 = new zel::ZELTimer(mRuntime, wMPanel1 ? static_cast<zel::ZELWidget*>(wMPanel1) : this, "", false);
+        wMTimer1->onEventHandler(31, this, static_cast<zel::LvEventHandler>(&CellEditor::wMTimer1_timer_cb));
+    }
+    wMTimer1->set(100, 1, "")->start();
+}
+
+void CellEditor::wMTimer1_timer_cb(uint16_t, zel::LvEvent) {
+    eventLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] { close(); }));
+}

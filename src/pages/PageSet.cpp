@@ -1,0 +1,35 @@
+#include "pages/PageSet.h"
+
+#include <cstdlib>
+
+#include "util/StringUtil.h"
+#include "util/Util.h"
+
+PageSet::PageSet(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& name)
+    : zel::ZELPage(runtime, parent, name, ""), fontSizePresets{"15,13,11", "16,16,14", "20,20,18"} {}
+
+PageSet::~PageSet() = default;
+
+void PageSet::close() { delete this; }
+
+void PageSet::show() {
+    calcSize();
+    zel::IPage* page = this;
+    page->onInit();
+    page->createParts();
+    page->onLoad();
+    page->display();
+}
+
+void PageSet::calcSize() {
+    const uint64_t size = zel::util::Util::getScrSize();
+    screenWidth = static_cast<uint16_t>(size);
+    screenHeight = static_cast<uint16_t>(size >> 32);
+    const size_t preset = screenWidth <= 450 ? 0 : screenWidth < 1080 ? 1 : 2;
+    std::vector<std::string> pieces;
+    if (preset < fontSizePresets.size()) zel::util::StringUtil::split(fontSizePresets[preset], ",", pieces);
+    pieces.resize(3);
+    fontSize1 = static_cast<uint8_t>(std::atoi(pieces[0].c_str()));
+    fontSize2 = static_cast<uint8_t>(std::atoi(pieces[1].c_str()));
+    fontSize3 = static_cast<uint8_t>(std::atoi(pieces[2].c_str()));
+}

@@ -1,0 +1,349 @@
+// test-labels: threads
+// Editing a recipe cell: the double tap on a table bound to a real recipe
+// (made through the recipe manager in ./data/default.db) opens the cell
+// editor or leaves the last-error text; the editor's text area answers
+// through the widget base's cell-editor seam; confirming writes the cell of
+// the recipe variable and the close timer (driven on the real "varop"
+// ticker through the pinned clock) deletes the page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecipeKit.h"
+#include "WidgetKit.h"
+#include "base/internal/Wiring.h"
+#include "core/ZelLooper.h"
+#include "op/RcpMgr.h"
+#include "pages/CellEditor.h"
+#include "support/TickerClock.h"
+#include "type/TRecipe.h"
+#include "util/Debug.h"
+#include "widgets/LVTable.h"
+#include "widgets/ZELPanel.h"
+#include "widgets/ZELTable.h"
+#include "widgets/ZELTextArea.h"
+#include "widgets/ZELTimer.h"
+#include "zel_lvgl_ext.h"
+
+using namespace zel_test;
+using zel::ZELTable;
+using zel::base::internal::Wiring;
+using zel::util::DEBUG::getLastErrorString;
+using zel::util::DEBUG::setLastErrorString;
+
+namespace {
+
+// 2024-01-01 00:00:00 UTC.
+constexpr int64_t kBase = 1704067200000LL;
+
+// Columns of the table, by index: 0 LID, 1 LNAME, 2 A (a number variable),
+// 3 N (a text variable), 4 C (no variable), 5 Z (not in the recipe).
+enum Col { kLid, kName, kA, kN, kC, kZ };
+
+class CellEditorTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        font_ = std::make_unique<BuiltinDefaultFont>();
+        clock_ = std::make_unique<TickerClock>(kBase);
+        selectAll_ = zel::ZELTextArea::isSelectAllOnFocus;
+        zel::ZELTextArea::isSelectAllOnFocus = true;
+        setLastErrorString("");
+    }
+    void TearDown() override {
+        // An editor a failed check left open goes before the graphics layer.
+        delete CellEditor::cellEdtor;
+        table_.reset();
+        recipe_.reset();
+        zel::ZELTextArea::isSelectAllOnFocus = selectAll_;
+        clock_.reset();
+        font_.reset();
+        WidgetTest::TearDown();
+    }
+
+    // A recipe of two records shown by a table of six columns at (20, 20).
+    void build(const std::string& name) {
+        recipe_ = std::make_unique<KitRecipe>(name,
+                                              std::vector<KitRecipe::Column>{{"A", name + "_a", 1},
+                                                                             {"N", name + "_n", 2},
+                                                                             {"C", "", 0}},
+                                              std::vector<std::vector<std::string>>{{"first", "1.5", "x", "c1"},
+                                                                                    {"second", "2.5", "y", "c2"}});
+        ASSERT_NE(recipe_->get(), nullptr);
+        table_ = std::make_unique<ZELTable>(kitRuntime(), nullptr, "tbl");
+        table_->setMainArg(20, 20, 420, 240, "LID,ID,50;LNAME,Name,80;A,A,60;N,N,60;C,C,60;Z,Z,60", 5, true, 4);
+        table_->setHeadCellStyle(0xC0C0C0, 0xA0A0A0, 0, 1, 0x808080, 4, 4, 2, 2, 0x000000, 14, "", 0);
+        table_->setSelCellStyle(0x3060C0, 0x204080, 0, 1, 0x808080, 4, 4, 2, 2, 0xFFFFFF, 14, "", 0);
+        table_->setDataCellStyle(0xFFFFFF, 0xE0E0E0, 0, 1, 0x808080, 4, 4, 4, 4, 0x202020, 14, "", 0);
+        ASSERT_TRUE(zel::op::RcpMgr::bind(table_.get(), name));
+        pump();
+        lv_obj_update_layout(lv_scr_act());
+    }
+    zel::data::TRecipe* recipe() { return recipe_->get(); }
+
+    // The centre of body cell (row, col).
+    lv_point_t cell(uint16_t row, uint16_t col) {
+        lv_obj_t* body = table_->bodyGrid()->getObj();
+        lv_obj_update_layout(body);
+        lv_area_t a;
+        lv_obj_get_coords(body, &a);
+        lv_coord_t x = a.x1, y = a.y1;
+        for (uint16_t c = 0; c < col; ++c) x += lv_table_get_col_width(body, c);
+        for (uint16_t r = 0; r < row; ++r) y += lv_table_get_row_height(body, r);
+        return {static_cast<lv_coord_t>(x + lv_table_get_col_width(body, col) / 2),
+                static_cast<lv_coord_t>(y + lv_table_get_row_height(body, row) / 2)};
+    }
+    // Two taps on the cell 100 ms apart, as a user opens the editor.
+    void doubleTap(uint16_t row, uint16_t col) {
+        const lv_point_t p = cell(row, col);
+        TickerClock::pin(now_ += 1000);
+        pointer().click(p.x, p.y);
+        TickerClock::pin(now_ += 100);
+        pointer().click(p.x, p.y);
+    }
+    // Types on the editor's input method: the whole text is selected, so
+    // the keys replace it.
+    void type(const std::string& keys) {
+        for (char k : keys) ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), std::string(1, k).c_str())) << k;
+    }
+    // One ticker pass at `ms` after the last pinned time, then the loop.
+    void passAfter(int64_t ms) {
+        clock_->at(now_ += ms);
+        pump();
+    }
+
+    std::unique_ptr<BuiltinDefaultFont> font_;
+    std::unique_ptr<TickerClock> clock_;
+    std::unique_ptr<KitRecipe> recipe_;
+    std::unique_ptr<ZELTable> table_;
+    int64_t now_ = kBase;
+    bool selectAll_ = true;
+};
+
+TEST_F(CellEditorTest, RefusedCellsOpenNothing) {
+    build("ce_refused");
+    struct Case {
+        int row, col;
+        bool tapped;  // a double tap; else a direct call
+        const char* error;
+    } const cases[] = {
+        {0, kLid, true, "配方表的ID不能修改"},
+        {1, kLid, false, "配方表的ID不能修改"},
+        {2, kName, false, "行号大于总行数"},
+        {-1, kA, false, "行号大于总行数"},
+        {0, kZ, true, "字段不存在"},
+        {0, 9, false, "字段不存在"},
+        {1, kC, true, "sentinel"},  // no variable: refused without a word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+        setLastErrorString("sentinel");
+        if (c.tapped)
+            doubleTap(static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.col));
+        else
+            table_->editRCPCell(c.row, c.col);
+        EXPECT_EQ(getLastErrorString(), c.error);
+        EXPECT_FALSE(CellEditor::isCellEdit);
+        EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+        EXPECT_FALSE(Wiring::cellEditor()->isCellEdit());
+    }
+    EXPECT_EQ(recipe()->getSelectedIndex(), 1) << "the double tap selected the row first";
+
+    // Only a recipe is edited.
+    zel::data::TTable plain("ce_plain", "", "");
+    plain.addColumn("LNAME", "", 2);
+    plain.addRow(std::vector<std::string>{"a"});
+    table_->bindData(&plain);
+    table_->editRCPCell(0, kName);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    EXPECT_EQ(getLastErrorString(), "sentinel");
+    table_->disBindData();
+}
+
+TEST_F(CellEditorTest, TheColumnDecidesTheInputMethod) {
+    build("ce_modes");
+    struct Case {
+        int row, col;
+        int recipeCol;
+        uint8_t imeMode;  // 0 text, 2 numbers
+        const char* text;
+    } const cases[] = {
+        {0, kName, 1, 0, "first"},
+        {1, kA, 2, 2, "2.5"},
+        {0, kN, 3, 0, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        doubleTap(static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.col));
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(CellEditor::isCellEdit);
+        EXPECT_TRUE(Wiring::cellEditor()->isCellEdit());
+        EXPECT_EQ(CellEditor::editTablePtr, table_.get());
+        EXPECT_EQ(CellEditor::editCellRow, c.row);
+        EXPECT_EQ(CellEditor::editCellCol, c.recipeCol);
+        zel::ZELTextArea* ta = editor->textArea();
+        ASSERT_NE(ta, nullptr);
+        EXPECT_EQ(ta->getImeMode(), c.imeMode);
+        EXPECT_EQ(ta->getText(), c.text);
+        EXPECT_EQ(zel_ime_get_ta(), ta->getObj()) << "the input method is open on the field";
+        EXPECT_EQ(getLastErrorString(), "");
+        editor->close();
+        EXPECT_FALSE(CellEditor::isCellEdit);
+        EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    }
+}
+
+TEST_F(CellEditorTest, ThePanelSitsAboveTheMiddleOfTheScreen) {
+    build("ce_layout");
+    doubleTap(0, kA);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    lv_obj_update_layout(lv_scr_act());
+    lv_area_t page, panel;
+    lv_obj_get_coords(editor->getObj(), &page);
+    lv_obj_get_coords(editor->panel()->getObj(), &panel);
+    EXPECT_EQ(page.x1, 0);
+    EXPECT_EQ(page.y1, 0);
+    // The page is screen-wide; the open input method has taken the lower
+    // part of its height.
+    EXPECT_EQ(page.x2 - page.x1 + 1, 800);
+    EXPECT_EQ(panel.x1, 249);
+    EXPECT_EQ(panel.y1, 87);
+    EXPECT_EQ(panel.x2 - panel.x1 + 1, 302);
+    EXPECT_EQ(panel.y2 - panel.y1 + 1, 217);
+    EXPECT_EQ(lv_obj_get_parent(editor->textArea()->getObj()), editor->panel()->getObj());
+    EXPECT_EQ(editor->screenWidth, 800);
+    EXPECT_EQ(editor->screenHeight, 480);
+    EXPECT_EQ(editor->fontSize1, 16);
+    if (const char* out = std::getenv("ZEL_CELL_EDITOR_PNG")) editor->snapshotToPng(out, false);
+    editor->close();
+}
+
+TEST_F(CellEditorTest, ConfirmWritesTheCellAndTheTimerClosesThePage) {
+    build("ce_confirm");
+    doubleTap(1, kA);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    const std::shared_ptr<bool> alive = editor->aliveToken();
+    type("75");
+    ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+    EXPECT_EQ(recipe()->getValue(1, "A"), "75");
+    EXPECT_EQ(recipe()->getValue(0, "A"), "1.5");
+    pump();
+    EXPECT_EQ(table_->bodyGrid()->getCellValue(1, kA), "75") << "the table refilled";
+    EXPECT_TRUE(*alive) << "the page stays until its timer fires";
+    ASSERT_NE(editor->closeTimer(), nullptr);
+    EXPECT_TRUE(editor->closeTimer()->status());
+    clock_->arm();
+    passAfter(100);
+    EXPECT_FALSE(*alive);
+    EXPECT_FALSE(CellEditor::isCellEdit);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    EXPECT_FALSE(Wiring::cellEditor()->isCellEdit());
+    EXPECT_EQ(zel_ime_get_ta(), nullptr);
+
+    // Not saved: the recipe's table keeps the old value until rcpSave.
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->query("SELECT A FROM " +
+                        db->query("SELECT RTBL FROM S_RECIPES WHERE RNAME='ce_confirm'").getValue(0, 0) +
+                        " WHERE LNAME='second'")
+                  .getValue(0, 0),
+              "2.5");
+
+    // A text column through the text input method's own keys.
+    doubleTap(0, kName);
+    ASSERT_NE(CellEditor::cellEdtor, nullptr);
+    type("q");
+    ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+    EXPECT_EQ(recipe()->getValue(0, "LNAME"), "q");
+    clock_->rearm();
+    passAfter(100);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+}
+
+TEST_F(CellEditorTest, CancelWritesNothingAndClosesToo) {
+    build("ce_cancel");
+    doubleTap(0, kA);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    const std::shared_ptr<bool> alive = editor->aliveToken();
+    type("9");
+    ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_CLOSE));
+    EXPECT_TRUE(*alive);
+    clock_->arm();
+    passAfter(100);
+    EXPECT_FALSE(*alive);
+    EXPECT_FALSE(CellEditor::isCellEdit);
+    EXPECT_EQ(recipe()->getValue(0, "A"), "1.5");
+}
+
+TEST_F(CellEditorTest, TheSeamCarriesTheFieldsTwoAnswers) {
+    build("ce_seam");
+    doubleTap(1, kN);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    lv_obj_t* ta = editor->textArea()->getObj();
+    // Leaving the field is not an answer while a cell is edited.
+    lv_event_send(ta, LV_EVENT_DEFOCUSED, nullptr);
+    lv_event_send(ta, LV_EVENT_LEAVE, nullptr);
+    EXPECT_EQ(editor->closeTimer(), nullptr);
+    editor->textArea()->setText("zz");
+    lv_event_send(ta, LV_EVENT_VALUE_CHANGED, nullptr);  // 28
+    EXPECT_EQ(recipe()->getValue(1, "N"), "zz");
+    ASSERT_NE(editor->closeTimer(), nullptr);
+    lv_event_send(ta, LV_EVENT_CANCEL, nullptr);  // 32: only the count starts again
+    EXPECT_EQ(recipe()->getValue(1, "N"), "zz");
+    clock_->arm();
+    passAfter(100);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+
+    // Without an editor the seam answers nothing and writes nothing.
+    Wiring::cellEditor()->onConfirm("nobody");
+    Wiring::cellEditor()->onCancel();
+    EXPECT_EQ(recipe()->getValue(1, "N"), "zz");
+}
+
+TEST_F(CellEditorTest, ATableGoneWhileEditingGetsNothingWritten) {
+    build("ce_gone");
+    doubleTap(1, kA);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    const std::shared_ptr<bool> alive = editor->aliveToken();
+    table_.reset();
+    EXPECT_EQ(CellEditor::editTablePtr, nullptr);
+    editor->onConfirm("3");  // ASan: the table is not touched
+    EXPECT_EQ(recipe()->getValue(1, "A"), "2.5");
+    clock_->arm();
+    passAfter(100);
+    EXPECT_FALSE(*alive);
+}
+
+TEST_F(CellEditorTest, AnOlderEditorLeavesTheNewerOnesState) {
+    auto* older = new CellEditor(kitRuntime(), nullptr, "");
+    auto* newer = new CellEditor(kitRuntime(), nullptr, "");
+    EXPECT_EQ(CellEditor::cellEdtor, newer);
+    older->close();
+    EXPECT_EQ(CellEditor::cellEdtor, newer);
+    EXPECT_TRUE(CellEditor::isCellEdit);
+    EXPECT_TRUE(Wiring::cellEditor()->isCellEdit());
+    newer->close();
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    EXPECT_FALSE(CellEditor::isCellEdit);
+}
+
+TEST_F(CellEditorTest, AClosePendingForAPageGoneOtherwiseDoesNothing) {
+    auto* editor = new CellEditor(kitRuntime(), nullptr, "");
+    editor->show();
+    editor->onCancel();
+    editor->wMTimer1_timer_cb(31, zel::LvEvent{});  // queues the close
+    editor->close();                                // gone first: the queued close goes with it
+    zel::ZelLooper::currentLooper()->exec(0);        // ASan: nothing runs on the page
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# The page tests build on the widget test kit (runtime, recording page
+# manager, graphics harness).
+file(GLOB _zel_page_tests ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(src ${_zel_page_tests})
+  get_filename_component(stem ${src} NAME_WE)
+  string(REGEX REPLACE "_test$" "" stem ${stem})
+  if(TARGET test_pages_${stem})
+    target_link_libraries(test_pages_${stem} PRIVATE zel_widget_kit)
+  endif()
+endforeach()

@@ -1,0 +1,297 @@
+// The table widget as recipe editor over real recipes in ./data/default.db:
+// the record operations and their renumbering, the selection a move keeps,
+// saving, and the recipe's CSV file (round trip with commas, quotes and line
+// breaks, header-only, CRLF, missing, empty and unreadable files, names that
+// would leave ./data) with the boxes the user sees.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecipeKit.h"
+#include "WidgetKit.h"
+#include "support/TestSupport.h"
+#include "type/TRecipe.h"
+#include "widgets/LVTable.h"
+#include "widgets/ZELTable.h"
+
+using namespace zel_test;
+using zel::ZELTable;
+using zel::data::TRecipe;
+
+namespace {
+
+const std::string kExportOk = "_L(\"导出成功\")";
+const std::string kExportFailed = "_L(\"导出失败\")";
+const std::string kImportOk = "_L(\"导入成功\")";
+const std::string kImportFailed = "_L(\"导入失败\")";
+const std::string kNoFile = "_L(\"文件不存在\")";
+const std::string kEmptyFile = "_L(\"文件内容为空\")";
+
+// The rows as "cell|cell|...\n" lines.
+std::string recipeRows(zel::data::TTable& t) {
+    std::string out;
+    for (int r = 0; r < t.size(); ++r) {
+        const std::vector<std::string> row = t.getRow(r);
+        for (size_t c = 0; c < row.size(); ++c) out += (c ? "|" : "") + row[c];
+        out += "\n";
+    }
+    return out;
+}
+
+class TableRecipe : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        font_ = std::make_unique<BuiltinDefaultFont>();
+        vars()->add("trA", 1, "{}");
+        vars()->add("trB", 2, "{}");
+    }
+    void TearDown() override {
+        table_.reset();  // before its recipes
+        recipes_.clear();
+        font_.reset();
+        WidgetTest::TearDown();
+    }
+    // A new recipe (columns A bound to trA and B bound to trB) with the
+    // records, shown by a new table widget.
+    TRecipe* recipe(const std::vector<std::vector<std::string>>& records) {
+        const std::string name = "trRecipe" + std::to_string(++made_);
+        recipes_.push_back(std::make_unique<KitRecipe>(
+            name, std::vector<KitRecipe::Column>{{"A", "trA", -1}, {"B", "trB", -1}}, records));
+        TRecipe* r = recipes_.back()->get();
+        table_ = std::make_unique<ZELTable>(kitRuntime(), nullptr, "t");
+        table_->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;A,A,80;B,B,80", 5, true, 4);
+        EXPECT_EQ(table_->rcpBind(name), 1);
+        return r;
+    }
+    std::vector<std::string> boxTexts() {
+        std::vector<std::string> out;
+        for (const auto& b : pages().boxes) {
+            EXPECT_EQ(b->shown, 1) << b->text;
+            out.push_back(b->text);
+        }
+        return out;
+    }
+
+    std::unique_ptr<BuiltinDefaultFont> font_;
+    std::vector<std::unique_ptr<KitRecipe>> recipes_;
+    std::unique_ptr<ZELTable> table_;
+    static int made_;
+};
+
+int TableRecipe::made_ = 0;
+
+const std::vector<std::vector<std::string>> kThree = {{"a", "1.5", "x"}, {"b", "2.5", "y"}, {"c", "3.5", "z"}};
+// As loaded: LID is the database's key, 1 to 3.
+const char* const kThreeLoaded = "1|a|1.5|x\n2|b|2.5|y\n3|c|3.5|z\n";
+
+// ------------------------------------------------------------------ record operations
+
+TEST_F(TableRecipe, RecordOperationsRenumberAndKeepTheSelection) {
+    constexpr int kNone = 65535;
+    enum Op { Add, Insert, Copy, Del, Up, Down };
+    struct Case {
+        Op op;
+        int selected;  // kNone: no row selected
+        int result;    // -1: the operation returns nothing
+        const char* rows;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {Add, kNone, 1, "0|a|1.5|x\n1|b|2.5|y\n2|c|3.5|z\n3||0.00|0.00\n", kNone},
+        {Insert, 1, 1, "0|a|1.5|x\n1||0.00|0.00\n2|b|2.5|y\n3|c|3.5|z\n", 1},
+        {Insert, 0, 1, "0||0.00|0.00\n1|a|1.5|x\n2|b|2.5|y\n3|c|3.5|z\n", 0},
+        {Copy, 1, 1, "0|a|1.5|x\n1|b|2.5|y\n2|c|3.5|z\n3|1|2.5|y\n", 1},
+        {Del, 1, 1, "0|a|1.5|x\n1|c|3.5|z\n", 1},
+        {Del, 2, 1, "0|a|1.5|x\n1|b|2.5|y\n", kNone},
+        {Up, 2, -1, "0|a|1.5|x\n1|c|3.5|z\n2|b|2.5|y\n", 1},
+        {Down, 0, -1, "0|b|2.5|y\n1|a|1.5|x\n2|c|3.5|z\n", 1},
+        // Refusals change nothing: LID stays the database's key.
+        {Insert, kNone, 0, kThreeLoaded, kNone},
+        {Copy, kNone, 0, kThreeLoaded, kNone},
+        {Del, kNone, 0, kThreeLoaded, kNone},
+        {Up, 0, -1, kThreeLoaded, 0},
+        {Up, kNone, -1, kThreeLoaded, kNone},
+        {Down, 2, -1, kThreeLoaded, 2},
+        {Down, kNone, -1, kThreeLoaded, kNone},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "op " + std::to_string(c.op) + " on row " + std::to_string(c.selected);
+        TRecipe* r = recipe(kThree);
+        ASSERT_NE(r, nullptr);
+        if (c.selected != kNone) table_->setSelected(c.selected);
+        int result = -1;
+        switch (c.op) {
+        case Add: result = table_->rcpAdd(); break;
+        case Insert: result = table_->rcpInsert(); break;
+        case Copy: result = table_->rcpCopy(); break;
+        case Del: result = table_->rcpDel(); break;
+        case Up: table_->moveUp(); break;
+        case Down: table_->moveDown(); break;
+        }
+        pump();
+        EXPECT_EQ(result, c.result) << what;
+        EXPECT_EQ(recipeRows(*r), c.rows) << what;
+        EXPECT_EQ(table_->getSelectedRow(), c.selectedAfter) << what;
+        // The grid shows the recipe as it now is.
+        for (int row = 0; row < r->size(); ++row) {
+            EXPECT_EQ(table_->bodyGrid()->getCellValue(row, 0), r->getValue(row, 0)) << what;
+            EXPECT_EQ(table_->bodyGrid()->getCellValue(row, 1), r->getValue(row, 1)) << what;
+        }
+    }
+}
+
+TEST_F(TableRecipe, AddToEmptyAndNarrowRecipesAndRefusalsWithoutARecipe) {
+    TRecipe* r = recipe({});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(table_->rcpAdd(), 1);
+    EXPECT_EQ(table_->rcpAdd(), 1);
+    EXPECT_EQ(recipeRows(*r), "0||0.00|0.00\n1||0.00|0.00\n");
+
+    // Only LID and LNAME (the manager makes no such recipe; a project's
+    // database may hold one).
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    ASSERT_TRUE(db->execute("CREATE TABLE RCP_NARROW (LID INTEGER PRIMARY KEY AUTOINCREMENT, LNAME TEXT)"));
+    auto* narrow = new TRecipe(nullptr, "trNarrow", "RCP_NARROW", "", "", nullptr);
+    vars()->reg(narrow);
+    ZELTable t(kitRuntime(), nullptr, "n");
+    t.setMainArg(0, 0, 200, 100, "LNAME,Name,120", 3, true, 4);
+    ASSERT_EQ(t.rcpBind("trNarrow"), 1);
+    EXPECT_EQ(t.rcpAdd(), 1);
+    pump();  // the grid follows the recipe: one row to select
+    t.setSelected(0);
+    EXPECT_EQ(t.rcpInsert(), 1);
+    EXPECT_EQ(recipeRows(*narrow), "0|\n1|\n");
+
+    // Another table variable: the recipe operations refuse, moving works.
+    zel::data::TTable plain("trPlain", "", "");
+    plain.addColumn("N", "", 0);
+    plain.addColumn("V", "", 0);
+    plain.addRow(std::vector<std::string>{"7", "first"});
+    plain.addRow(std::vector<std::string>{"8", "second"});
+    ZELTable p(kitRuntime(), nullptr, "p");
+    p.setMainArg(0, 0, 200, 100, "N,N,50;V,V,80", 3, true, 15);
+    p.bindData(&plain);
+    p.setSelected(1);
+    EXPECT_EQ(p.rcpAdd(), 0);
+    EXPECT_EQ(p.rcpInsert(), 0);
+    EXPECT_EQ(p.rcpCopy(), 0);
+    EXPECT_EQ(p.rcpDel(), 0);
+    EXPECT_EQ(p.rcpSave(), 0);
+    EXPECT_FALSE(p.rcpExportAs("plain.csv"));
+    EXPECT_FALSE(p.rcpImport("plain.csv"));
+    EXPECT_TRUE(pages().boxes.empty());
+    p.moveUp();
+    pump();
+    EXPECT_EQ(recipeRows(plain), "0|second\n1|first\n");
+    EXPECT_EQ(p.getSelectedRow(), 0);
+    p.disBindData();
+}
+
+TEST_F(TableRecipe, SaveWritesTheEditedRecordsToTheDatabase) {
+    TRecipe* r = recipe(kThree);
+    ASSERT_NE(r, nullptr);
+    table_->setSelected(0);
+    ASSERT_EQ(table_->rcpDel(), 1);
+    ASSERT_EQ(table_->rcpAdd(), 1);
+    EXPECT_EQ(table_->rcpSave(), 1);
+    r->drawData(false);
+    EXPECT_EQ(recipeRows(*r), "0|b|2.5|y\n1|c|3.5|z\n2||0.00|0.00\n");
+}
+
+// ------------------------------------------------------------------ recipe files
+
+TEST_F(TableRecipe, ExportThenImportGivesTheSameRecords) {
+    TRecipe* r = recipe({{"plain", "1.5", "x"}, {"a,b", "2", "say \"hi\""}, {"two\nlines", "3", ""}});
+    ASSERT_NE(r, nullptr);
+    const std::string before = recipeRows(*r);
+    ASSERT_TRUE(table_->rcpExportAs("round.csv"));
+    // Only the values that need it are quoted; the header names the
+    // variables bound to the columns.
+    EXPECT_EQ(readFile("./data/round.csv"),
+              "序号,配方名,trA,trB\n"
+              "1,plain,1.5,x\n"
+              "2,\"a,b\",2,\"say \"\"hi\"\"\"\n"
+              "3,\"two\nlines\",3,\n");
+    table_->setSelected(0);
+    ASSERT_EQ(table_->rcpDel(), 1);
+    ASSERT_TRUE(table_->rcpImport("round.csv"));
+    EXPECT_EQ(recipeRows(*r), before);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{kExportOk, kImportOk}));
+}
+
+TEST_F(TableRecipe, HeaderOfColumnsWithoutAVariableAndAQuotedRecipeName) {
+    KitRecipe kit("tr O'Brien", {{"A", "trC", 1}, {"B", "", 0}}, {{"one", "1", "2"}});
+    TRecipe* r = kit.get();
+    ASSERT_NE(r, nullptr);
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 400, 300, "LNAME,Name,120", 5, true, 4);
+    ASSERT_EQ(t.rcpBind("tr O'Brien"), 1);
+    ASSERT_TRUE(t.rcpExportAs("obrien.csv"));
+    EXPECT_EQ(readFile("./data/obrien.csv"), "序号,配方名,trC,B\n1,one,1,2\n");
+}
+
+TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
+    struct Case {
+        const char* what;
+        const char* content;  // null: no file
+        bool result;
+        const std::string* box;
+        const char* rows;  // null: unchanged
+    };
+    const Case cases[] = {
+        {"header only", "序号,配方名,trA,trB\n", true, &kImportOk, ""},
+        {"CRLF and a final empty line", "序号,配方名,trA,trB\r\n5,p,1,2\r\n6,q,3,4\r\n\r\n", true, &kImportOk,
+         "5|p|1|2\n6|q|3|4\n"},
+        {"no final line end, short and long lines", "h\n0,p,1\n1,q,3,4,extra", true, &kImportOk, "0|p|1|\n1|q|3|4\n"},
+        {"missing", nullptr, false, &kNoFile, nullptr},
+        {"empty", "", false, &kEmptyFile, nullptr},
+        {"only a line end", "\n", false, &kEmptyFile, nullptr},
+    };
+    for (const Case& c : cases) {
+        pages().reset();
+        TRecipe* r = recipe(kThree);
+        ASSERT_NE(r, nullptr);
+        ::unlink("./data/in.csv");
+        if (c.content) writeFile("./data/in.csv", c.content);
+        EXPECT_EQ(table_->rcpImport("in.csv"), c.result) << c.what;
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{*c.box}) << c.what;
+        EXPECT_EQ(recipeRows(*r), c.rows ? c.rows : kThreeLoaded) << c.what;
+    }
+}
+
+TEST_F(TableRecipe, NamesThatLeaveTheDataFolderAndFilesThatCannotBeUsed) {
+    TRecipe* r = recipe(kThree);
+    ASSERT_NE(r, nullptr);
+    writeFile("./outside.csv", "序号,配方名,trA,trB\n9,evil,0,0\n");
+    ASSERT_EQ(::mkdir("./data/folder.csv", 0755), 0);
+    for (const char* name : {"../outside.csv", "sub/in.csv", "", "folder.csv"}) {
+        pages().reset();
+        EXPECT_FALSE(table_->rcpImport(name)) << name;
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{kNoFile}) << name;
+        pages().reset();
+        EXPECT_FALSE(table_->rcpExportAs(name)) << name;
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{kExportFailed}) << name;
+    }
+    EXPECT_EQ(readFile("./outside.csv"), "序号,配方名,trA,trB\n9,evil,0,0\n");
+    EXPECT_EQ(recipeRows(*r), kThreeLoaded);
+    ::rmdir("./data/folder.csv");
+    ::unlink("./outside.csv");
+
+    // A file that is there but cannot be read (root reads it anyway).
+    if (::geteuid() != 0) {
+        writeFile("./data/locked.csv", "序号,配方名,trA,trB\n9,locked,0,0\n");
+        ASSERT_EQ(::chmod("./data/locked.csv", 0), 0);
+        pages().reset();
+        EXPECT_FALSE(table_->rcpImport("locked.csv"));
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{kImportFailed});
+        EXPECT_EQ(recipeRows(*r), kThreeLoaded);
+        ::unlink("./data/locked.csv");
+    }
+}
+
+}  // namespace
