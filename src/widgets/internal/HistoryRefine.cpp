@@ -103,24 +103,29 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
 
     std::vector<int64_t> times;
     std::vector<std::vector<float>> rows;
+    // Newest first: read backwards so that the times ascend.
+    auto readLive = [&](data::TTable& live) {
+        for (int r = live.size() - 1; r >= 0; --r) {
+            long long t = 0;
+            live.getValue(r, 1, t);
+            std::vector<float> v(static_cast<size_t>(S), 0.0f);
+            for (int j = 0; j < S; ++j) live.getValue(r, j + 4, v[static_cast<size_t>(j)]);
+            times.push_back(t);
+            rows.push_back(std::move(v));
+        }
+    };
     op::SampleMgr::lock(job.sampleId);
     if (job.realTime) {
         // The table of the task just locked: a load may have replaced the
         // task by now, and only this one is kept from changing.
         data::TTable* live = op::internal::heldLiveTable(job.sampleId);
-        if (!live) {
-            op::SampleMgr::unlock(job.sampleId);
+        if (live) readLive(*live);
+        op::SampleMgr::unlock(job.sampleId);
+        // The lock covers periodic tasks only: a triggered task's table is
+        // read under its own lock.
+        if (!live && !op::internal::readTriggeredLiveTable(job.sampleId, readLive)) {
             allGaps();
             return result;
-        }
-        // Newest first: read backwards so that the times ascend.
-        for (int r = live->size() - 1; r >= 0; --r) {
-            long long t = 0;
-            live->getValue(r, 1, t);
-            std::vector<float> v(static_cast<size_t>(S), 0.0f);
-            for (int j = 0; j < S; ++j) live->getValue(r, j + 4, v[static_cast<size_t>(j)]);
-            times.push_back(t);
-            rows.push_back(std::move(v));
         }
     } else {
         db::IDatabase* db = op::SampleMgrHelper::getSampleDB(job.sampleId, job.dateText, job.storePlace,
@@ -154,8 +159,8 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
             times.push_back(t);
             rows.push_back(std::move(v));
         }
+        op::SampleMgr::unlock(job.sampleId);
     }
-    op::SampleMgr::unlock(job.sampleId);
 
     if (job.downSamplingType == 2) {
         std::vector<std::vector<LvPoint>> thinned =
