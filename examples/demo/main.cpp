@@ -66,6 +66,7 @@
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/TRecipe.h"
+#include "widgets/ZELTable.h"
 #include "type/TTable.h"
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
@@ -334,6 +335,17 @@ zel::data::TRecipe* showRecipe(zel::IVarManager* vars) {
     vars->getChar("demo_speed", speed, false);
     std::printf("demo: recipe Mix record \"fast\" saved %s, confirmed %s: demo_speed %s\n", saved ? "yes" : "no",
                 confirmed ? "yes" : "no", speed.c_str());
+    // The recipe's editor is a table widget: a copy of the selected record
+    // (named "1", numbered by its row), left unsaved.
+    auto* table = new zel::ZELTable(zel::getRuntime(), nullptr, "demo_recipe_table");
+    table->setMainArg(0, 0, 300, 120, "LID,No,40;LNAME,Name,100;Setpoint,Set,80;Speed,Speed,80", 3, true, 4);
+    if (table->rcpBind("Mix") == 1) {
+        table->setSelected(0);
+        const int copied = table->rcpCopy();
+        std::printf("demo: recipe table copy %d: %d records, the copy %s|%s|%s\n", copied, recipe->size(),
+                    recipe->getValue(1, 0).c_str(), recipe->getValue(1, 1).c_str(), recipe->getValue(1, 2).c_str());
+    }
+    delete table;
     return recipe;
 }
 

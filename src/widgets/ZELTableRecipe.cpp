@@ -31,7 +31,8 @@ const char* const kRecipeValue = "0.00";
 
 data::TRecipe* recipeOf(IVariable* v) { return v && v->type() == 4 ? dynamic_cast<data::TRecipe*>(v) : nullptr; }
 
-// LID := the row index. Only cells that differ are written, each of which
+// LID := the row index. Only a recipe's first column is its record number:
+// another table's first column is data and is never overwritten. Only cells that differ are written, each of which
 // emits, so a recipe already in order emits nothing more.
 void renumberRecipeRows(data::TTable* t) {
     for (int r = 0; r < t->size(); ++r) {
@@ -108,7 +109,7 @@ void ZELTable::moveUp() {
     const int count = getRecordCnt();
     if (!t || count <= 1 || row <= 0 || row >= count || row >= t->size()) return;
     swapTableRows(t, row - 1);
-    renumberRecipeRows(t);
+    if (recipeOf(t)) renumberRecipeRows(t);
     t->setSelectedIndex(row - 1, nullptr);
 }
 
@@ -118,7 +119,7 @@ void ZELTable::moveDown() {
     const int count = getRecordCnt();
     if (!t || count <= 1 || row >= count - 1 || row + 1 >= t->size()) return;
     swapTableRows(t, row);
-    renumberRecipeRows(t);
+    if (recipeOf(t)) renumberRecipeRows(t);
     t->setSelectedIndex(row + 1, nullptr);
 }
 

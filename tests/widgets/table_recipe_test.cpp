@@ -167,7 +167,8 @@ TEST_F(TableRecipe, AddToEmptyAndNarrowRecipesAndRefusalsWithoutARecipe) {
     EXPECT_EQ(t.rcpInsert(), 1);
     EXPECT_EQ(recipeRows(*narrow), "0|\n1|\n");
 
-    // Another table variable: the recipe operations refuse, moving works.
+    // Another table variable: the recipe operations refuse, moving works
+    // and keeps the first column's values (they are data, not record numbers).
     zel::data::TTable plain("trPlain", "", "");
     plain.addColumn("N", "", 0);
     plain.addColumn("V", "", 0);
@@ -187,7 +188,7 @@ TEST_F(TableRecipe, AddToEmptyAndNarrowRecipesAndRefusalsWithoutARecipe) {
     EXPECT_TRUE(pages().boxes.empty());
     p.moveUp();
     pump();
-    EXPECT_EQ(recipeRows(plain), "0|second\n1|first\n");
+    EXPECT_EQ(recipeRows(plain), "8|second\n7|first\n");
     EXPECT_EQ(p.getSelectedRow(), 0);
     p.disBindData();
 }
