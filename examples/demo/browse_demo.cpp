@@ -48,8 +48,9 @@ public:
                         w->times.size(), w->times.empty() ? "-" : w->times.front().c_str(),
                         w->times.empty() ? "-" : w->times.back().c_str(), static_cast<int>(w->values.size()),
                         trend_->getPointCount());
-            // Everything sampled so far is in the newest window.
-            trend_->browseModeToPrev();
+            trend_->browseModeZoomOut();
+            std::printf("demo: browse mode zoomed to %.0fx, %d X labels\n", trend_->getZoomX(),
+                        trend_->getTickParam(1, 2));
             trend_->browseModeExit();
             std::printf("demo: browse mode left, chart back to %d points\n", trend_->getPointCount());
         }
