@@ -62,6 +62,7 @@
 #include "op/DSTaskTimerHandler.h"
 #include "op/SampleMgr.h"
 #include "alarm_demo.h"
+#include "cell_edit_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -809,6 +810,7 @@ public:
                 // The recipe writes its set-point once the job's own write
                 // has come back, then a second job waits for the device.
                 zel::data::TRecipe* recipe = showRecipe(mVarMgr);
+                if (recipe) demo::showCellEdit(getRuntime(), "Mix");
                 auto* readBack = new zel::AsynWorker(this);
                 readBack
                     ->invoke([this, recipe] {

@@ -163,6 +163,17 @@ public:
         deleteTasks(purged);
     }
 
+    // The delivery kind of the connection of this receiver and member
+    // function; -1 when they are not connected (or when asked from a slot of
+    // this very signal run directly).
+    template <class Receiver, class MemberFn>
+    int connectionType(Receiver* r, const MemberFn& fn) {
+        Guard g(*mtx_, "connectionType");
+        if (!g) return -1;
+        auto it = find(r, fn);
+        return it == conns_.end() ? -1 : static_cast<int>(it->type);
+    }
+
     // Lock-free, so it may be asked from inside a slot of this very signal.
     size_t connectionCount() const { return count_.v.load(std::memory_order_acquire); }
 

@@ -125,11 +125,11 @@ void deleteAllSampleTasks() {
 }
 
 // A lock taken through SampleMgr::lock/locknav: the state whose mutex it
-// holds (null: no periodic task had the id) and its task, valid while the
+// holds (null: no task of the kind had the id) and its task, valid while the
 // lock is held because the task's deletion waits for it.
 struct HeldSampleLock {
     std::shared_ptr<internal::SampleTaskState> state;
-    DSTaskTimerHandler* task = nullptr;
+    DSTaskBaseHandler* task = nullptr;
 };
 using HeldSampleLocks = std::map<std::string, std::vector<HeldSampleLock>>;
 using SampleTaskMutex = std::mutex internal::SampleTaskState::*;
@@ -139,30 +139,30 @@ using SampleTaskMutex = std::mutex internal::SampleTaskState::*;
 thread_local HeldSampleLocks t_heldSampleLive;
 thread_local HeldSampleLocks t_heldSampleNav;
 
-void takeSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
+template <class Task>
+HeldSampleLock lockSampleTaskOf(const std::vector<Task*>& tasks, const std::string& id, SampleTaskMutex which) {
     for (;;) {
         HeldSampleLock lock;
         {
             std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
-            for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+            for (Task* t : tasks)
                 if (t->SID == id) {
                     lock.task = t;
                     lock.state = internal::SampleTaskAccess::sharedState(*t);
                     break;
                 }
         }
-        if (lock.state) {
-            ((*lock.state).*which).lock();
-            if (lock.state->gone) {
-                // Deleted between the look-up and the lock, so it is off the
-                // lists already: look again.
-                ((*lock.state).*which).unlock();
-                continue;
-            }
-        }
-        held[id].push_back(std::move(lock));
-        return;
+        if (!lock.state) return lock;
+        ((*lock.state).*which).lock();
+        if (!lock.state->gone) return lock;
+        // Deleted between the look-up and the lock, so it is off the lists
+        // already: look again.
+        ((*lock.state).*which).unlock();
     }
+}
+
+void takeSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
+    held[id].push_back(lockSampleTaskOf(SampleMgr::vct_DSTaskTimerHandler, id, which));
 }
 
 void releaseSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
@@ -396,10 +396,19 @@ int SampleMgr::unlocknav(const std::string& id) {
     return 0;
 }
 
+bool internal::readTriggeredLiveTable(const std::string& id, const std::function<void(data::TTable&)>& read) {
+    HeldSampleLock lock = lockSampleTaskOf(SampleMgr::vct_DSTaskTriHandler, id, &internal::SampleTaskState::live);
+    if (!lock.state) return false;
+    data::TTable* table = lock.task->liveTable();
+    if (table) read(*table);
+    lock.state->live.unlock();
+    return table != nullptr;
+}
+
 data::TTable* internal::heldLiveTable(const std::string& id) {
     auto it = t_heldSampleLive.find(id);
     if (it == t_heldSampleLive.end()) return nullptr;
-    DSTaskTimerHandler* task = it->second.back().task;
+    DSTaskBaseHandler* task = it->second.back().task;
     return task ? task->liveTable() : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/ZELHistoryTrend.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -58,8 +59,13 @@ ZELHistoryTrend::ZELHistoryTrend(IRuntime* runtime, ZELWidget* parent, const std
     hist_->aliveName = alive;
     setTrendLink(TrendKind::History, trendRecord(), &hist_->startMs, &hist_->endMs);
     setHistoryTrendAlive(hist_->aliveName, true);
-    if (VarMgrBase* vm = historyMessageManager())
-        vm->messageSignals(hist_->aliveName).connect(this, &ZELHistoryTrend::onRefreshNotify, CONNECT_QUEUED);
+    if (VarMgrBase* vm = historyMessageManager()) {
+        VarMgrBase::MessageSignal& signal = vm->messageSignals(hist_->aliveName);
+        signal.connect(this, &ZELHistoryTrend::onRefreshNotify, CONNECT_QUEUED);
+        // Results are emitted under the registry mutex, which onRefreshNotify
+        // takes too: a slot run directly would wait on itself.
+        assert(signal.connectionType(this, &ZELHistoryTrend::onRefreshNotify) == CONNECT_QUEUED);
+    }
 }
 
 ZELHistoryTrend::~ZELHistoryTrend() {

@@ -220,6 +220,28 @@ TEST_F(SignalTest, ConnectionCountFollowsConnectsAndIsReadableFromADirectSlot) {
     EXPECT_EQ(sig.connectionCount(), 1u);
 }
 
+TEST_F(SignalTest, ConnectionTypeNamesTheDeliveryKindOfOnePair) {
+    Recv r, other;
+    ZelSignal<int> sig;
+    ASSERT_TRUE(sig.connect(&r, &Recv::onA, CONNECT_DIRECT));
+    ASSERT_TRUE(sig.connect(&r, &Recv::onB));
+    ASSERT_TRUE(sig.connect(&other, &Recv::onA, CONNECT_AUTO));
+    struct Case {
+        Recv* receiver;
+        void (Recv::*fn)(int);
+        int type;
+    } const cases[] = {{&r, &Recv::onA, CONNECT_DIRECT},
+                       {&r, &Recv::onB, CONNECT_QUEUED},
+                       {&other, &Recv::onA, CONNECT_AUTO},
+                       {&other, &Recv::onB, -1},
+                       {&r, &Recv::onCount, -1}};
+    for (const Case& c : cases) EXPECT_EQ(sig.connectionType(c.receiver, c.fn), c.type);
+    EXPECT_TRUE(sig.disconnect(&r, &Recv::onB));
+    EXPECT_EQ(sig.connectionType(&r, &Recv::onB), -1);
+    EXPECT_TRUE(sig.disconnect(&r, &Recv::onA));
+    EXPECT_TRUE(sig.disconnect(&other, &Recv::onA));
+}
+
 TEST_F(SignalTest, AnyMessageCarriesAPayloadAndRefusesTheWrongType) {
     struct Sink : ZelObject {
         std::vector<int> got;

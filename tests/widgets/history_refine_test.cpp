@@ -33,6 +33,23 @@ Samples everySecond(int64_t from, int64_t to, int64_t holeFrom = -1, int64_t hol
     return s;
 }
 
+// Samples at the given times, in that order, with value time / 1000.
+Samples samplesAt(const std::vector<int64_t>& times) {
+    Samples s;
+    for (int64_t t : times) {
+        s.times.push_back(t);
+        s.rows.push_back({static_cast<float>(t) / 1000.0f});
+    }
+    return s;
+}
+
+// Ten samples a second from `from` to `to`.
+Samples tenPerSecond(int64_t from, int64_t to) {
+    std::vector<int64_t> times;
+    for (int64_t t = from; t <= to; t += 100) times.push_back(t);
+    return samplesAt(times);
+}
+
 std::vector<float> grid1(const Samples& s, int64_t start, int32_t step, int points, int64_t limit, int type) {
     std::map<uint8_t, std::vector<float>> result;
     regridHistory(start, step, points, limit, 1, type, s.times, s.rows, result);
@@ -65,6 +82,21 @@ TEST(HistoryRegrid, GridPointsFromTheirNeighbours) {
         {"no samples before the first or after the last point", everySecond(1500, 4500), 1000, 1000, 5, 5000, 1,
          {G, 2.0f, 3.0f, 4.0f, G}},
         {"no samples at all", Samples{}, 1000, 1000, 3, 4000, 1, {G, G, G}},
+        // Thirty samples before the start and ten between grid points: only
+        // the two around each point count.
+        {"many samples around each point, linear", tenPerSecond(-1950, 6050), 1000, 1000, 5, 6000, 1,
+         {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}},
+        {"many samples around each point, hold", tenPerSecond(-1950, 6050), 1000, 1000, 5, 6000, 0,
+         {0.95f, 1.95f, 2.95f, 3.95f, 4.95f}},
+        {"a sample beyond the limit is no neighbour", everySecond(500, 8500), 1000, 1000, 5, 5200, 1,
+         {1.0f, 2.0f, 3.0f, 4.0f, G}},
+        // Times that do not ascend are taken in their order, each run ending
+        // at the first sample later than the next grid time.
+        {"a clock set ahead ends the samples taken", samplesAt({500, 1500, 1700, 9000, 1900, 2500, 3500, 4500, 5500}),
+         1000, 1000, 5, 6000, 0, {0.5f, G, G, G, G}},
+        {"a clock set back: later samples in their order",
+         samplesAt({500, 1500, 2500, 3500, 1200, 2200, 3200, 4200, 5200, 6200}), 1000, 1000, 5, 6000, 0,
+         {0.5f, 1.5f, 2.5f, 3.2f, 4.2f}},
     };
     for (const Case& c : cases) {
         const std::vector<float> got = grid1(c.samples, c.start, c.step, c.points, c.limit, c.type);

@@ -1,13 +1,16 @@
 // test-labels: threads
 // The history trend inside a running application: its delayed moves come
 // back twice through their workers' completion hooks, a trend destroyed
-// before they finish is never touched, and its background reads are drawn
-// newest first.
+// before they finish is never touched, its background reads are drawn
+// newest first (also down-sampled), and a read finishing after its trend
+// was destroyed is dropped.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -125,13 +128,61 @@ class ResultWatch : public zel::ZelObject {
 public:
     explicit ResultWatch(ReadingTrend* t) : trend(t) {}
     void got(std::shared_ptr<zel::AnyMessage> m) {
-        const uint64_t seq = m->cast<zel::HistoryTrendResult>().sequence;
-        seen.push_back(seq);
-        if (seq == 1) drawnWhenFirstArrived = trend->hist().drawnSequence;
+        const zel::HistoryTrendResult& r = m->cast<zel::HistoryTrendResult>();
+        seen.push_back(r.sequence);
+        if (r.sequence == 1) {
+            drawnWhenFirstArrived = trend->hist().drawnSequence;
+            first = r.values;
+        }
     }
     ReadingTrend* trend;
     std::vector<uint64_t> seen;
     uint64_t drawnWhenFirstArrived = 0;
+    std::map<uint8_t, std::vector<float>> first;
+};
+
+// Counts the results emitted for a name, touching nothing else.
+class Arrivals : public zel::ZelObject {
+public:
+    void got(std::shared_ptr<zel::AnyMessage>) { ++count; }
+    int count = 0;
+};
+
+// Sample `sid` (period 1 s) with 61 rows, one a second from kDay, each
+// holding its second.
+void defineCountingSamples(const std::string& sid) {
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    CHILD_CHECK(db != nullptr);
+    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
+                "STOREFOLDER TEXT, STORERULE INTEGER)");
+    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
+    db->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', 1000, 0, '', 0)");
+    db->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
+    zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
+    CHILD_CHECK(s != nullptr);
+    s->execute("CREATE TABLE SAMPLE_" + sid + " (STIME INTEGER, D1 TEXT)");
+    for (int i = 0; i <= 60; ++i)
+        s->execute("INSERT INTO SAMPLE_" + sid + " VALUES (" + std::to_string(kDay + i * 1000LL) + ", '" +
+                   std::to_string(i) + "')");
+}
+
+// Reads on demand, without the delayed moves of a data source: the window
+// is set by the test. The chart may be left without series.
+class BareTrend : public zel::ZELHistoryTrend {
+public:
+    explicit BareTrend(bool series) : ZELHistoryTrend(zel::getRuntime(), nullptr, "hx") {
+        setMainArg(0, 0, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 3, 0, "", 0x000000, 0);
+        if (series) addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+    }
+    zel::HistoryTrendRecord& hist() const { return *historyRecord(); }
+    // Sample `sid` at 1 s, the window of 10 s ending at kDay + 60 s.
+    void source(const std::string& sid) {
+        hist().sampleId = sid;
+        hist().periodMs = 1000;
+        hist().endMs = kDay + 60000;
+        hist().startMs = kDay + 50000;
+    }
+    void read() { refine(true); }
 };
 
 }  // namespace
@@ -224,6 +275,143 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
             return false;
         });
         app->init();
+        zel::widgets::internal::historyRefineBeforePost = nullptr;
+        zel::widgets::internal::historyRefineFinished = nullptr;
+    });
+}
+
+// Down-sampled reads (type 2) through real workers: the first read, before
+// any step was drawn, gives gaps only; a read with a known step draws the
+// down-sampled window, which keeps both of its ends. A refine without a
+// sampling period or series starts no read.
+TEST(HistoryTrendApp, DownSampledReadsAreDrawnEndToEnd) {
+    runInChild([] {
+        TempCwd cwd;
+        zel_simboard_init(800, 480, 0);
+        auto* app = new TestApp();
+        ReadingTrend* t = nullptr;
+        ResultWatch* watch = nullptr;
+        std::string name;
+        int step = 0;
+        uint64_t last = 0;
+        int finished = 0;
+        zel::widgets::internal::historyRefineFinished = [&] { ++finished; };
+        app->onReadyFn = [&] {
+            defineCountingSamples("hd");
+            zel::getRuntime()->getIVarMgr()->add("hr_v", 2, "{}");
+            t = new ReadingTrend();
+            t->setDownSamplingType(2);
+            name = t->hist().aliveName;
+            watch = new ResultWatch(t);
+            zel::VarMgrBase::getInstance()->messageSignals(name).connect(watch, &ResultWatch::got,
+                                                                         zel::CONNECT_QUEUED);
+            t->setDataSource("hd", "", false, "hr_v", R"({"xs":"10"})");
+            t->navLast();
+
+            // Nothing to read: no sampling period (no data source) or no
+            // series. (The chart keeps at least one point.)
+            BareTrend noSource(true);
+            noSource.read();
+            CHILD_CHECK_EQ(noSource.hist().refineSequence, 0u);
+            BareTrend noSeries(false);
+            noSeries.source("hd");
+            noSeries.read();
+            CHILD_CHECK_EQ(noSeries.hist().refineSequence, 0u);
+        };
+        quitWhen(app, [&] {
+            if (!t) return false;
+            const zel::HistoryTrendRecord& h = t->hist();
+            if (step == 0 && watch->seen.size() >= 3 && watch->seen.size() == h.refineSequence) {
+                // The first read had no step yet.
+                CHILD_CHECK_EQ(watch->first.size(), 1u);
+                CHILD_CHECK(watch->first[0] == std::vector<float>(10, zel::widgets::internal::kHistoryGap));
+                CHILD_CHECK_EQ(h.stepMs, 1000);
+                t->navLast();
+                last = h.refineSequence;
+                step = 1;
+            }
+            if (step == 1 && h.drawnSequence == last && finished == static_cast<int>(last)) {
+                CHILD_CHECK_EQ(h.endMs, kDay + 60000);
+                const std::vector<int32_t>& drawn = h.seriesArrays.at(0);
+                CHILD_CHECK_EQ(drawn.size(), 10u);
+                auto shown = [&](float v) { return static_cast<int32_t>(t->calShowValue(t->getSeries(0), v)); };
+                // The regridding would end at 59 (the last grid point).
+                CHILD_CHECK_EQ(drawn.front(), shown(50.0f));
+                CHILD_CHECK_EQ(drawn.back(), shown(60.0f));
+                for (size_t i = 1; i < drawn.size(); ++i) CHILD_CHECK(drawn[i] >= drawn[i - 1]);
+                zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(watch, &ResultWatch::got);
+                delete watch;
+                delete t;
+                t = nullptr;
+                return true;
+            }
+            return false;
+        });
+        app->init();
+        zel::widgets::internal::historyRefineFinished = nullptr;
+    });
+}
+
+// A trend destroyed while its read runs on a worker: the result is dropped
+// (nothing is emitted for the gone name), the trend is never touched again
+// (ASan), and every read's worker is still deleted (LSan).
+TEST(HistoryTrendApp, ATrendDestroyedWhileItsReadRunsIsNeverTouched) {
+    runInChild([] {
+        TempCwd cwd;
+        zel_simboard_init(800, 480, 0);
+        auto* app = new TestApp();
+        BareTrend* t = nullptr;
+        auto* arrivals = new Arrivals();
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false, release = false;
+        std::string name;
+        uint64_t started = 0;
+        int finished = 0;
+        zel::widgets::internal::historyRefineFinished = [&] { ++finished; };
+        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job) {
+            std::unique_lock<std::mutex> lk(m);
+            if (job.aliveName != name) return;
+            held = true;
+            cv.notify_all();
+            cv.wait_for(lk, std::chrono::seconds(10), [&] { return release; });
+        };
+        app->onReadyFn = [&] {
+            defineCountingSamples("he");
+            t = new BareTrend(true);
+            {
+                std::lock_guard<std::mutex> lk(m);
+                name = t->hist().aliveName;
+            }
+            zel::VarMgrBase::getInstance()->messageSignals(name).connect(arrivals, &Arrivals::got,
+                                                                         zel::CONNECT_QUEUED);
+            t->source("he");
+            t->read();
+        };
+        quitWhen(app, [&] {
+            if (t) {
+                {
+                    std::lock_guard<std::mutex> lk(m);
+                    if (!held) return false;
+                }
+                // The read has its result and waits to post it.
+                started = t->hist().refineSequence;
+                delete t;
+                t = nullptr;
+                {
+                    std::lock_guard<std::mutex> lk(m);
+                    release = true;
+                }
+                cv.notify_all();
+            }
+            return finished == static_cast<int>(started);
+        });
+        app->init();
+        CHILD_CHECK_EQ(started, 1u);
+        CHILD_CHECK_EQ(arrivals->count, 0);
+        CHILD_CHECK(!zel::runHistoryTrendIfAlive(name, [] {}));
+        zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(arrivals, &Arrivals::got);
+        delete arrivals;
         zel::widgets::internal::historyRefineBeforePost = nullptr;
         zel::widgets::internal::historyRefineFinished = nullptr;
     });

@@ -102,15 +102,7 @@ protected:
     }
     // The centre of body cell (row, col).
     static lv_point_t cell(Probe& t, uint16_t row, uint16_t col) {
-        lv_obj_t* body = t.bodyGrid()->getObj();
-        lv_obj_update_layout(body);
-        lv_area_t a;
-        lv_obj_get_coords(body, &a);
-        lv_coord_t x = a.x1, y = a.y1;
-        for (uint16_t c = 0; c < col; ++c) x += lv_table_get_col_width(body, c);
-        for (uint16_t r = 0; r < row; ++r) y += lv_table_get_row_height(body, r);
-        return {static_cast<lv_coord_t>(x + lv_table_get_col_width(body, col) / 2),
-                static_cast<lv_coord_t>(y + lv_table_get_row_height(body, row) / 2)};
+        return zel::lvkit::table_cell_centre(t.bodyGrid()->getObj(), row, col);
     }
     void tap(Probe& t, uint16_t row, uint16_t col) {
         const lv_point_t p = cell(t, row, col);

@@ -173,6 +173,9 @@ void dragSliderTo(FakePointer& pointer, lv_obj_t* slider, int32_t value, int ste
 // then releases.
 void dragArcTo(FakePointer& pointer, lv_obj_t* arc, int angle, int rotation = 0);
 
+// The screen point in the middle of the table's cell (row, col), the
+// layout brought up to date first.
+lv_point_t table_cell_centre(lv_obj_t* table, uint16_t row, uint16_t col);
 // Clicks the roller's row `index` (counted among its options) when it is
 // within the visible rows, as a user picking it.
 void pickRollerRow(FakePointer& pointer, lv_obj_t* roller, uint16_t index);

@@ -17,72 +17,73 @@ namespace zel {
 namespace widgets {
 namespace internal {
 
+// The samples fall into runs: the leading run (times up to the first grid
+// point), then after each grid point the run of samples up to the next grid
+// time (the limit after the last point), each run ending at the first later
+// sample. A grid point's nearest samples are thus the last one before its run
+// and the first one of its run or any later run, so only the run boundaries
+// are needed, not a record per sample and grid point.
 void regridHistory(int64_t start, int32_t step, int points, int64_t limit, int seriesCount, int interpolation,
                    const std::vector<int64_t>& times, const std::vector<std::vector<float>>& rows,
                    std::map<uint8_t, std::vector<float>>& result) {
     if (points <= 0 || seriesCount <= 0) return;
     const size_t S = static_cast<size_t>(seriesCount);
+    const size_t N = static_cast<size_t>(points);
     const size_t R = std::min(times.size(), rows.size());
-    auto sampleValues = [&](size_t r) {
-        std::vector<float> v(S, 0.0f);
-        for (size_t m = 0; m < S && m < rows[r].size(); ++m) v[m] = rows[r][m];
-        return v;
+    auto grid = [&](size_t i) { return start + static_cast<int64_t>(i) * step; };
+    // The end of the run starting at `from`: the first sample later than
+    // `next`. Every sample is looked at, eight at a time while all are taken:
+    // a search that skips samples would take others when the times do not
+    // ascend (a clock set back or ahead).
+    auto runEnd = [&](size_t from, int64_t next) {
+        while (from + 8 <= R) {
+            const int64_t* b = times.data() + from;
+            const int64_t hi = std::max(std::max(std::max(b[0], b[1]), std::max(b[2], b[3])),
+                                        std::max(std::max(b[4], b[5]), std::max(b[6], b[7])));
+            if (hi > next) break;
+            from += 8;
+        }
+        while (from < R && times[from] <= next) ++from;
+        return from;
     };
-    auto grid = [&](int i) { return start + static_cast<int64_t>(i) * step; };
 
-    std::vector<ZELHistoryTempInfo> list;
-    list.reserve(R + static_cast<size_t>(points));
-    size_t r = 0;
-    // Samples at or before the first grid point come first.
-    if (R >= 1 && times[0] <= grid(0))
-        for (; r < R && times[r] <= grid(0); ++r) list.push_back({times[r], 1, sampleValues(r)});
-    for (int i = 0; i < points; ++i) {
-        const int64_t next = i + 1 < points ? grid(i + 1) : limit;
-        list.push_back({grid(i), 0, std::vector<float>(S, kHistoryUnset)});
-        for (; r < R && times[r] <= next; ++r) list.push_back({times[r], 1, sampleValues(r)});
+    // before[i]: how many samples precede grid point i; before[N]: how many
+    // are taken at all (later ones lie beyond the limit).
+    std::vector<size_t> before(N + 1);
+    size_t r = runEnd(0, grid(0));
+    for (size_t i = 0; i < N; ++i) {
+        before[i] = r;
+        r = runEnd(r, i + 1 < N ? grid(i + 1) : limit);
     }
+    before[N] = r;
 
-    // The nearest sample before and after each record, in two passes.
-    const size_t K = list.size();
-    const size_t none = K;
-    std::vector<size_t> before(K, none), after(K, none);
-    for (size_t k = 0, last = none; k < K; ++k) {
-        before[k] = last;
-        if (list[k].kind == 1) last = k;
-    }
-    for (size_t k = K, last = none; k-- > 0;) {
-        after[k] = last;
-        if (list[k].kind == 1) last = k;
+    std::vector<std::vector<float>*> out(S);
+    for (size_t m = 0; m < S; ++m) {
+        std::vector<float>& v = result[static_cast<uint8_t>(m)];
+        if (v.size() < N) v.resize(N, 0.0f);
+        out[m] = &v;
     }
     const int64_t reach = 2 * static_cast<int64_t>(step);
-    for (size_t k = 1; k + 1 < K; ++k) {
-        ZELHistoryTempInfo& g = list[k];
-        if (g.kind != 0 || before[k] == none || after[k] == none) continue;
-        const ZELHistoryTempInfo& p = list[before[k]];
-        const ZELHistoryTempInfo& n = list[after[k]];
-        if (n.time - p.time > reach) continue;
-        if (interpolation == 0) {
-            g.values = p.values;
-        } else if (interpolation == 1) {
-            const float span = static_cast<float>(n.time - p.time);
-            const float at = static_cast<float>(g.time - p.time);
-            for (size_t m = 0; m < S; ++m)
-                g.values[m] = span == 0.0f ? p.values[m] : (n.values[m] - p.values[m]) * at / span + p.values[m];
+    for (size_t i = 0; i < N; ++i) {
+        const size_t n = before[i];
+        const bool found = n > 0 && n < before[N] && times[n] - times[n - 1] <= reach &&
+                           (interpolation == 0 || interpolation == 1);
+        if (!found) {
+            for (size_t m = 0; m < S; ++m) (*out[m])[i] = kHistoryGap;
+            continue;
         }
-    }
-
-    for (size_t m = 0; m < S; ++m) {
-        std::vector<float>& out = result[static_cast<uint8_t>(m)];
-        if (out.size() < static_cast<size_t>(points)) out.resize(static_cast<size_t>(points), 0.0f);
-    }
-    int u = 0;
-    for (const ZELHistoryTempInfo& rec : list) {
-        if (rec.kind != 0) continue;
-        if (u >= points) break;
-        for (size_t m = 0; m < S; ++m)
-            result[static_cast<uint8_t>(m)][static_cast<size_t>(u)] =
-                rec.values[m] == kHistoryUnset ? kHistoryGap : rec.values[m];
-        ++u;
+        const std::vector<float>& pv = rows[n - 1];
+        const std::vector<float>& nv = rows[n];
+        // Rows shorter than the series count count as 0.
+        auto at = [](const std::vector<float>& row, size_t m) { return m < row.size() ? row[m] : 0.0f; };
+        const float span = static_cast<float>(times[n] - times[n - 1]);
+        const float along = static_cast<float>(grid(i) - times[n - 1]);
+        for (size_t m = 0; m < S; ++m) {
+            const float a = at(pv, m);
+            // Two samples at one time give the earlier value, not a division by zero.
+            const float v = interpolation == 0 || span == 0.0f ? a : (at(nv, m) - a) * along / span + a;
+            (*out[m])[i] = v == kHistoryUnset ? kHistoryGap : v;
+        }
     }
 }
 
@@ -102,24 +103,29 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
 
     std::vector<int64_t> times;
     std::vector<std::vector<float>> rows;
+    // Newest first: read backwards so that the times ascend.
+    auto readLive = [&](data::TTable& live) {
+        for (int r = live.size() - 1; r >= 0; --r) {
+            long long t = 0;
+            live.getValue(r, 1, t);
+            std::vector<float> v(static_cast<size_t>(S), 0.0f);
+            for (int j = 0; j < S; ++j) live.getValue(r, j + 4, v[static_cast<size_t>(j)]);
+            times.push_back(t);
+            rows.push_back(std::move(v));
+        }
+    };
     op::SampleMgr::lock(job.sampleId);
     if (job.realTime) {
         // The table of the task just locked: a load may have replaced the
         // task by now, and only this one is kept from changing.
         data::TTable* live = op::internal::heldLiveTable(job.sampleId);
-        if (!live) {
-            op::SampleMgr::unlock(job.sampleId);
+        if (live) readLive(*live);
+        op::SampleMgr::unlock(job.sampleId);
+        // The lock covers periodic tasks only: a triggered task's table is
+        // read under its own lock.
+        if (!live && !op::internal::readTriggeredLiveTable(job.sampleId, readLive)) {
             allGaps();
             return result;
-        }
-        // Newest first: read backwards so that the times ascend.
-        for (int r = live->size() - 1; r >= 0; --r) {
-            long long t = 0;
-            live->getValue(r, 1, t);
-            std::vector<float> v(static_cast<size_t>(S), 0.0f);
-            for (int j = 0; j < S; ++j) live->getValue(r, j + 4, v[static_cast<size_t>(j)]);
-            times.push_back(t);
-            rows.push_back(std::move(v));
         }
     } else {
         db::IDatabase* db = op::SampleMgrHelper::getSampleDB(job.sampleId, job.dateText, job.storePlace,
@@ -153,8 +159,8 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
             times.push_back(t);
             rows.push_back(std::move(v));
         }
+        op::SampleMgr::unlock(job.sampleId);
     }
-    op::SampleMgr::unlock(job.sampleId);
 
     if (job.downSamplingType == 2) {
         std::vector<std::vector<LvPoint>> thinned =

@@ -33,18 +33,7 @@ protected:
         return s.x;
     }
     // The point in the middle of cell (row, col) on the screen.
-    lv_point_t cellCentre(uint16_t row, uint16_t col) {
-        lv_obj_update_layout(table);
-        lv_area_t a;
-        lv_obj_get_coords(table, &a);
-        const lv_coord_t border = lv_obj_get_style_border_width(table, LV_PART_MAIN);
-        lv_coord_t x = a.x1 + border + lv_obj_get_style_pad_left(table, LV_PART_MAIN);
-        lv_coord_t y = a.y1 + border + lv_obj_get_style_pad_top(table, LV_PART_MAIN);
-        for (uint16_t c = 0; c < col; ++c) x += lv_table_get_col_width(table, c);
-        for (uint16_t r = 0; r < row; ++r) y += lv_table_get_row_height(table, r);
-        return {static_cast<lv_coord_t>(x + lv_table_get_col_width(table, col) / 2),
-                static_cast<lv_coord_t>(y + lv_table_get_row_height(table, row) / 2)};
-    }
+    lv_point_t cellCentre(uint16_t row, uint16_t col) { return zel::lvkit::table_cell_centre(table, row, col); }
     std::pair<uint16_t, uint16_t> selected() {
         uint16_t r = 0, c = 0;
         lv_table_get_selected_cell(table, &r, &c);
