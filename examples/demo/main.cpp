@@ -7,6 +7,7 @@
 // by a libmodbus thread; the device is bound to the Modbus driver plug-in
 // that is built next to this program.
 #include "board_demo.h"
+#include "browse_demo.h"
 #include "chart_demo.h"
 #include "dialog_demo.h"
 #include "focus_demo.h"
@@ -832,8 +833,8 @@ public:
     static std::atomic<bool> fieldOk_;
 
     void quitWhenDone() {
-        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !saverRx_.done || !pulseRx_.finishedOnUi ||
-            !inputsDone_ || stepsDone_)
+        if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !demo::browseDone() || !saverRx_.done ||
+            !pulseRx_.finishedOnUi || !inputsDone_ || stepsDone_)
             return;
         stepsDone_ = true;
         finishInputWidgets();
@@ -920,6 +921,9 @@ private:
             }
             delete exportWatch;
             exportWatch = nullptr;
+            // The sampled rows paged through in browse mode.
+            DemoApp* a = app;
+            demo::startBrowse(app->getRuntime(), [a] { a->quitWhenDone(); });
             app->quitWhenDone();
         }
         bool fired_ = false;

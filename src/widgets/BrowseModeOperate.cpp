@@ -377,35 +377,49 @@ void BrowseModeOperate::waitThenRepeat(bool forward) {
                          });
 }
 
-void BrowseModeOperate::toPrevious() {
+BrowseModeInfo* BrowseModeOperate::shownWindow(std::string* first, std::string* last) {
     State& s = *s_;
-    if (s.released || !s.trend) return;
-    if (s.status() == kLoading) return;
-    std::string curFirst, curLast;
+    if (s.released || !s.trend) return nullptr;
     BrowseModeInfo* cur = s.current;
-    if (!shownTimes(cur, &curFirst, &curLast)) {
+    if (!shownTimes(cur, first, last)) {
         message("未显示数据！");
-        return;
+        return nullptr;
     }
-    BrowseModeInfo* prev = s.previous;
-    std::string prevFirst;
-    switch (inspect(prev, s.previousReady, &prevFirst)) {
+    return cur;
+}
+
+bool BrowseModeOperate::neighbour(bool forward, std::string* first) {
+    State& s = *s_;
+    switch (inspect(forward ? s.next.load() : s.previous.load(), forward ? s.nextReady : s.previousReady, first)) {
         case Awaited::Wait:
-            waitThenRepeat(false);
-            return;
+            waitThenRepeat(forward);
+            return false;
         case Awaited::Empty:
             // A failed load: waiting again would never end.
-            message("已达首页！");
-            s.setStatus("");
-            return;
+            atEdge(forward);
+            return false;
         case Awaited::Readable:
             break;
     }
+    return true;
+}
+
+void BrowseModeOperate::atEdge(bool forward) {
+    message(forward ? "已达末页！" : "已达首页！");
+    s_->setStatus("");
+}
+
+void BrowseModeOperate::toPrevious() {
+    State& s = *s_;
+    if (s.status() == kLoading) return;
+    std::string curFirst, curLast, prevFirst;
+    BrowseModeInfo* cur = shownWindow(&curFirst, &curLast);
+    if (!cur || !neighbour(false, &prevFirst)) return;
     if (prevFirst == curFirst || prevFirst.empty()) {
-        message("已达首页！");
-        s.setStatus("");
+        atEdge(false);
         return;
     }
+    BrowseModeInfo* prev = s.previous;
     BrowseModeInfo* oldNext = s.next;
     s.current = prev;
     prev->showData();
@@ -423,56 +437,38 @@ void BrowseModeOperate::toPrevious() {
 
 void BrowseModeOperate::toNext() {
     State& s = *s_;
-    if (s.released || !s.trend) return;
     if (s.status() == kLoading) return;
-    std::string curFirst, curLast;
-    BrowseModeInfo* cur = s.current;
-    if (!shownTimes(cur, &curFirst, &curLast)) {
-        message("未显示数据！");
-        return;
-    }
+    std::string curFirst, curLast, nextFirst;
+    BrowseModeInfo* cur = shownWindow(&curFirst, &curLast);
+    if (!cur) return;
     // Is there anything after the shown window's last second?
-    db::IDatabase* db = cur->database;
     int rows = 0;
-    std::string first;
-    if (db) {
+    std::string after;
+    if (db::IDatabase* db = cur->database) {
         data::TTable t = db->query("SELECT MIN(STIME) FROM " + cur->table + " WHERE STIME>" +
                                    std::to_string(util::DateUtil::getMsTimeStamp2(curLast, true) + 999));
         rows = t.size();
         if (rows == 1) {
             const std::vector<std::string> row = t.getRow(0);
-            if (!row.empty()) first = row[0];
+            if (!row.empty()) after = row[0];
         }
     }
-    if (rows != 1 || first.empty()) {
-        s.setStatus("");
-        message("已达末页！");
+    if (rows != 1 || after.empty()) {
+        atEdge(true);
         return;
     }
-    const int64_t m = StringUtil::safeStoll(first);
-    BrowseModeInfo* nxt = s.next;
-    std::string nextFirst;
-    switch (inspect(nxt, s.nextReady, &nextFirst)) {
-        case Awaited::Wait:
-            waitThenRepeat(true);
-            return;
-        case Awaited::Empty:
-            message("已达末页！");
-            s.setStatus("");
-            return;
-        case Awaited::Readable:
-            break;
-    }
+    if (!neighbour(true, &nextFirst)) return;
     if (nextFirst == curFirst) {
-        message("已达末页！");
-        s.setStatus("");
+        atEdge(true);
         return;
     }
+    BrowseModeInfo* nxt = s.next;
     BrowseModeInfo* oldPrevious = s.previous;
     s.current = nxt;
     nxt->showData();
     if (oldPrevious)
-        oldPrevious->endTime = m + static_cast<int64_t>(nxt->points) * static_cast<int64_t>(nxt->step);
+        oldPrevious->endTime = StringUtil::safeStoll(after) +
+                               static_cast<int64_t>(nxt->points) * static_cast<int64_t>(nxt->step);
     s.next = oldPrevious;
     s.previous = cur;
     s.nextReady = false;
@@ -481,21 +477,11 @@ void BrowseModeOperate::toNext() {
 }
 
 void BrowseModeOperate::zoomIn() {
-    if (s_->released) return;
-    if (!shownTimes(s_->current, nullptr, nullptr)) {
-        message("未显示数据！");
-        return;
-    }
-    s_->current.load()->zoomIn();
+    if (BrowseModeInfo* w = shownWindow(nullptr, nullptr)) w->zoomIn();
 }
 
 void BrowseModeOperate::zoomOut() {
-    if (s_->released) return;
-    if (!shownTimes(s_->current, nullptr, nullptr)) {
-        message("未显示数据！");
-        return;
-    }
-    s_->current.load()->zoomOut();
+    if (BrowseModeInfo* w = shownWindow(nullptr, nullptr)) w->zoomOut();
 }
 
 void BrowseModeOperate::release() {

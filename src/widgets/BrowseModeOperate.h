@@ -125,6 +125,15 @@ private:
     // the awaited window is ready.
     void waitThenRepeat(bool forward);
     void message(const std::string& text);
+    // The shown window with its first and last time; null (after the
+    // message "未显示数据！") when none is shown.
+    BrowseModeInfo* shownWindow(std::string* first, std::string* last);
+    // The window after (`forward`) or before the shown one, with its first
+    // time, when it can be read; otherwise the command waits for it or, when
+    // it is ready without data, ends at the edge. False then.
+    bool neighbour(bool forward, std::string* first);
+    // The message of the last or first page; the status emptied.
+    void atEdge(bool forward);
     // Tells running loads to stop, joins every browse thread (2 s at most)
     // and drops the steps handed to the user-interface looper.
     void stopThreads();

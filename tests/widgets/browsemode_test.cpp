@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowseTestSupport.h"
 #include "WidgetKit.h"
 #include "base/IVarManager.h"
 #include "db/DBMgr.h"
@@ -28,76 +29,16 @@ using zel::BrowseModeOperate;
 
 namespace {
 
-// 2024-05-06 00:00:00 UTC.
-constexpr int64_t kDay = 1714953600000LL;
+constexpr int64_t kDay = kBrowseDay;
 constexpr int64_t kSec = 1000;
 
-zel::db::IDatabase* sampleDb(const std::string& sid) {
-    return zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
-}
-
-// A sample table of `columns` value columns holding (time, values...) rows.
-void makeSamples(const std::string& sid, int columns, const std::vector<std::vector<int64_t>>& rows) {
-    zel::db::IDatabase* s = sampleDb(sid);
-    ASSERT_NE(s, nullptr);
-    const std::string table = "SAMPLE_" + sid;
-    s->execute("DROP TABLE IF EXISTS " + table);
-    std::string create = "CREATE TABLE " + table + " (STIME INTEGER";
-    for (int i = 1; i <= columns; ++i) create += ", D" + std::to_string(i) + " TEXT";
-    ASSERT_TRUE(s->execute(create + ")")) << s->errMsg;
-    std::list<std::string> inserts;
-    for (const std::vector<int64_t>& r : rows) {
-        std::string sql = "INSERT INTO " + table + " VALUES (";
-        for (size_t i = 0; i < r.size(); ++i) sql += (i ? ", " : "") + std::to_string(r[i]);
-        inserts.push_back(sql + ")");
-    }
-    if (!inserts.empty()) {
-        ASSERT_TRUE(s->execute(inserts)) << s->errMsg;
-    }
-}
-
-// Forwards to a real connection and records the statements it is given.
-class CountingDb : public zel::db::IDatabase {
-public:
-    explicit CountingDb(zel::db::IDatabase* real) : real_(real) {}
-    bool connect(std::string h, std::string u, std::string p, std::string d, int port) override {
-        return real_->connect(h, u, p, d, port);
-    }
-    bool insert(std::string sql) override { return real_->insert(sql); }
-    bool execute(std::string sql) override { return real_->execute(sql); }
-    bool execute(std::list<std::string>& sqls) override { return real_->execute(sqls); }
-    zel::data::TTable query(std::string sql) override {
-        queries.push_back(sql);
-        if (onQuery) onQuery(sql);
-        return real_->query(sql);
-    }
-    void query(std::string sql, zel::data::TTable* out) override {
-        queries.push_back(sql);
-        real_->query(sql, out);
-    }
-    bool close() override { return real_->close(); }
-    void* getDb() override { return real_->getDb(); }
-    void* getStatement(std::string sql) override { return real_->getStatement(sql); }
-    void closeStatment() override { real_->closeStatment(); }
-    void begin_transaction() override { real_->begin_transaction(); }
-    void commit_transaction() override { real_->commit_transaction(); }
-    void rollback_transaction() override { real_->rollback_transaction(); }
-    uint8_t getDBType() override { return real_->getDBType(); }
-
-    std::vector<std::string> queries;
-    std::function<void(const std::string&)> onQuery;
-
-private:
-    zel::db::IDatabase* real_;
-};
+zel::db::IDatabase* sampleDb(const std::string& sid) { return browseSampleDb(sid); }
 
 // The text after the last "OFFSET ".
 std::string offsetOf(const std::string& sql) {
     const size_t at = sql.rfind("OFFSET ");
     return at == std::string::npos ? std::string() : sql.substr(at + 7);
 }
-
-zel::db::IDatabase* projectDb() { return zel::db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
 
 // "2024-05-06 00:MM:SS" of the i-th second.
 std::string timeText(int i) {
@@ -155,21 +96,7 @@ public:
     int joins = 0;
 };
 
-class Trend : public zel::ZELHistoryTrend {
-public:
-    explicit Trend(const std::string& id = "bt") : ZELHistoryTrend(kitRuntime(), nullptr, id) {
-        setMainArg(20, 20, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 5, 0, "", 0x000000, 0);
-        addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
-        setXAxis(10, 5, 5, 2, true, "");
-    }
-    zel::HistoryTrendRecord& hist() { return *historyRecord(); }
-    zel::ZELChartPrivate& chart() { return *chartRecord(); }
-    zel::BrowseModeOperate* op() { return hist().browseOperator; }
-    int refines = 0;
-
-protected:
-    void refine(bool) override { ++refines; }
-};
+using Trend = BrowseTrend;
 
 class BrowseMode : public WidgetTest {
 protected:
@@ -181,28 +108,13 @@ protected:
             launchers_.push_back(std::make_unique<StepLauncher>());
             return std::unique_ptr<zel::widgets::internal::BrowseLauncher>(new Forward(launchers_.back().get()));
         });
-        zel::db::IDatabase* db = projectDb();
-        ASSERT_NE(db, nullptr);
-        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
-                    "STOREFOLDER TEXT, STORERULE INTEGER)");
-        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
-        db->execute("DELETE FROM S_SAMPLES");
-        db->execute("DELETE FROM S_SAMPLEVARS");
-        if (!vars()->get("bt_v") || vars()->get("bt_v")->type() == 60) vars()->add("bt_v", 2, "{}");
+        resetBrowseDefinitions(vars());
     }
     void TearDown() override {
         zel::widgets::internal::setBrowseLauncherFactory(std::move(previous_));
         WidgetTest::TearDown();
     }
-    // A definition of one value column whose single file holds one sample a
-    // second from kDay on, `count` of them, valued by their index.
-    void define(const std::string& sid, int period, int count) {
-        projectDb()->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', " + std::to_string(period) + ", 0, '', 0)");
-        projectDb()->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
-        std::vector<std::vector<int64_t>> rows;
-        for (int i = 0; i < count; ++i) rows.push_back({kDay + i * kSec, i});
-        makeSamples(sid, 1, rows);
-    }
+    void define(const std::string& sid, int period, int count) { defineBrowseSamples(sid, period, count); }
     // The last controller's steps.
     StepLauncher& steps() { return *launchers_.back(); }
     class Forward : public zel::widgets::internal::BrowseLauncher {
@@ -233,7 +145,7 @@ protected:
         return t;
     }
     // The X labels the chart shows, as indexes into timeText.
-    static std::vector<std::string> labels(Trend& t) { return t.chart().xLabels; }
+    static std::vector<std::string> labels(Trend& t) { return t.labels(); }
     static std::vector<std::string> labelsOf(std::initializer_list<int> seconds) {
         std::vector<std::string> out;
         for (int i : seconds) out.push_back(labelOf(i));
@@ -285,7 +197,7 @@ TEST_F(BrowseMode, PageQueryText) {
 // before the end time, matches samples only at exactly a grid time, and
 // gives one row without a time over a table with nothing in range.
 TEST_F(BrowseMode, PageQueryOverASampleFile) {
-    makeSamples("b2", 2,
+    makeBrowseSamples("b2", 2,
                 {{kDay, 10, 11},
                  {kDay + 1000, 20, 21},
                  {kDay + 2000, 30, 31},
@@ -336,7 +248,7 @@ TEST_F(BrowseMode, PageQueryOverASampleFile) {
 TEST_F(BrowseMode, LoadsInPages) {
     std::vector<std::vector<int64_t>> rows;
     for (int i = 0; i < 1200; ++i) rows.push_back({kDay + i * kSec, i});
-    makeSamples("b3", 1, rows);
+    makeBrowseSamples("b3", 1, rows);
     struct Case {
         uint16_t points;
         uint64_t pageSize;

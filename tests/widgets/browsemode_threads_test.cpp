@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowseTestSupport.h"
 #include "WidgetKit.h"
 #include "base/IVarManager.h"
 #include "db/DBMgr.h"
@@ -31,55 +32,19 @@ using zel::widgets::internal::runningBrowseThreads;
 
 namespace {
 
-// 2024-05-06 00:00:00 UTC.
-constexpr int64_t kDay = 1714953600000LL;
+constexpr int64_t kDay = kBrowseDay;
 constexpr int64_t kSec = 1000;
 
-zel::db::IDatabase* projectDb() { return zel::db::DBMgr::getdb("", 0, "", 3306, "", "", ""); }
-zel::db::IDatabase* sampleDb(const std::string& sid) {
-    return zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
-}
-
-class Trend : public zel::ZELHistoryTrend {
-public:
-    Trend() : ZELHistoryTrend(kitRuntime(), nullptr, "bt") {
-        setMainArg(20, 20, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 5, 0, "", 0x000000, 0);
-        addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
-        setXAxis(10, 5, 5, 2, true, "");
-    }
-    zel::BrowseModeOperate* op() { return historyRecord()->browseOperator; }
-    std::vector<std::string> labels() { return chartRecord()->xLabels; }
-
-protected:
-    void refine(bool) override {}
-};
+zel::db::IDatabase* sampleDb(const std::string& sid) { return browseSampleDb(sid); }
+using Trend = BrowseTrend;
 
 class BrowseThreads : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        zel::db::IDatabase* db = projectDb();
-        ASSERT_NE(db, nullptr);
-        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
-                    "STOREFOLDER TEXT, STORERULE INTEGER)");
-        db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
-        db->execute("DELETE FROM S_SAMPLES");
-        if (!vars()->get("bt_v") || vars()->get("bt_v")->type() == 60) vars()->add("bt_v", 2, "{}");
+        resetBrowseDefinitions(vars());
     }
-    // One sample a second from kDay on, valued by its index.
-    void define(const std::string& sid, int count) {
-        projectDb()->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', 1000, 0, '', 0)");
-        projectDb()->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
-        zel::db::IDatabase* s = sampleDb(sid);
-        ASSERT_NE(s, nullptr);
-        s->execute("DROP TABLE IF EXISTS SAMPLE_" + sid);
-        ASSERT_TRUE(s->execute("CREATE TABLE SAMPLE_" + sid + " (STIME INTEGER, D1 TEXT)")) << s->errMsg;
-        std::list<std::string> rows;
-        for (int i = 0; i < count; ++i)
-            rows.push_back("INSERT INTO SAMPLE_" + sid + " VALUES (" + std::to_string(kDay + i * kSec) + ", " +
-                           std::to_string(i) + ")");
-        ASSERT_TRUE(s->execute(rows)) << s->errMsg;
-    }
+    void define(const std::string& sid, int count) { defineBrowseSamples(sid, 1000, count); }
     // Pumps the user-interface thread until `cond` holds (10 s at most).
     static bool until(const std::function<bool()>& cond) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -106,35 +71,9 @@ protected:
 // row: the page being read is not taken, and no further page is asked for.
 TEST_F(BrowseThreads, ALoadStopsWhenToldFromAnotherThread) {
     define("bs", 1100);
-    int queries = 0;
-    struct Stopping : public zel::db::IDatabase {
-        zel::db::IDatabase* real = nullptr;
-        std::function<void()> onQuery;
-        bool connect(std::string, std::string, std::string, std::string, int) override { return true; }
-        bool insert(std::string) override { return false; }
-        bool execute(std::string) override { return false; }
-        bool execute(std::list<std::string>&) override { return false; }
-        zel::data::TTable query(std::string sql) override {
-            zel::data::TTable t = real->query(sql);
-            onQuery();
-            return t;
-        }
-        void query(std::string, zel::data::TTable*) override {}
-        bool close() override { return true; }
-        void* getDb() override { return nullptr; }
-        void* getStatement(std::string) override { return nullptr; }
-        void closeStatment() override {}
-        void begin_transaction() override {}
-        void commit_transaction() override {}
-        void rollback_transaction() override {}
-        uint8_t getDBType() override { return 0; }
-    } db;
+    CountingDb db(sampleDb("bs"));
     BrowseModeInfo w;
-    db.real = sampleDb("bs");
-    db.onQuery = [&] {
-        ++queries;
-        std::thread([&w] { w.loading = false; }).join();
-    };
+    db.onQuery = [&w](const std::string&) { std::thread([&w] { w.loading = false; }).join(); };
     w.table = "SAMPLE_bs";
     w.database = &db;
     w.step = 1000;
@@ -142,7 +81,7 @@ TEST_F(BrowseThreads, ALoadStopsWhenToldFromAnotherThread) {
     w.pageSize = 512;
     w.endTime = kDay + 2000 * kSec;
     w.prepareData();
-    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(db.queries.size(), 1u);
     EXPECT_TRUE(w.times.empty());
     EXPECT_EQ(w.values, std::vector<std::vector<int32_t>>(1));
 }
