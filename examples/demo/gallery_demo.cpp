@@ -9,6 +9,7 @@
 #include "base/AppRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "browse_shot.h"
 #include "chart_demo.h"
 #include "lvgl.h"
 #include "visible_demo.h"
@@ -159,6 +160,7 @@ void writeGallery(int first) {
     widgetsShot(name);
     std::snprintf(name, sizeof name, "%02d-input-method", first + 1);
     inputMethodShot(name);
+    writeBrowseShot("browse-mode");
 }
 
 }  // namespace demo

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of the widgets the pages do not hold, for --pages: charts, a
 // table, a focused button, a flashing label, a text area with the input
-// method, and the dialogs while they are up.
+// method, a history trend in browse mode, and the dialogs while they are up.
 #include <string>
 
 #include "lvgl.h"
