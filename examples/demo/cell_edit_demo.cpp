@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cell_edit_shot.h"
 #include "op/RcpMgr.h"
 #include "pages/CellEditor.h"
 #include "type/TTable.h"
@@ -13,6 +14,7 @@
 namespace demo {
 
 void showCellEdit(zel::IRuntime* runtime, const std::string& recipe) {
+    writeCellEditShot(runtime, recipe);
     auto table = std::make_unique<zel::ZELTable>(runtime, nullptr, "demo_recipe_table");
     table->setMainArg(10, 10, 300, 150, "LID,ID,60;LNAME,Name,120", 3, true, 4);
     table->setHidden(true);

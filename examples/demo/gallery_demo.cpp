@@ -37,10 +37,7 @@ bool writeShot(const std::string& name) {
     return ok;
 }
 
-namespace {
-
-// A white sheet over whatever page is open, so the gallery stands alone.
-lv_obj_t* sheet() {
+lv_obj_t* whiteSheet() {
     lv_obj_t* s = lv_obj_create(lv_scr_act());
     lv_obj_set_pos(s, 0, 0);
     lv_obj_set_size(s, lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
@@ -50,8 +47,10 @@ lv_obj_t* sheet() {
     return s;
 }
 
+namespace {
+
 void widgetsShot(const std::string& name) {
-    lv_obj_t* back = sheet();
+    lv_obj_t* back = whiteSheet();
     zel::IRuntime* rt = zel::getRuntime();
 
     zel::ZELChart* line = makeFlowChart("gallery_line", 20, 20, 370, 200);
@@ -131,7 +130,7 @@ void widgetsShot(const std::string& name) {
 }
 
 void inputMethodShot(const std::string& name) {
-    lv_obj_t* back = sheet();
+    lv_obj_t* back = whiteSheet();
     auto* field = new zel::ZELTextArea(zel::getRuntime(), nullptr, "gallery_field");
     field->setMainArg(40, 40, 300, 50, false, true, 0, 0, 0, 0, 0, false);
     field->setText("Tank 1");

@@ -7,6 +7,7 @@
 // ticker through the pinned clock) deletes the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "type/TRecipe.h"
 #include "util/Debug.h"
 #include "widgets/LVTable.h"
+#include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
@@ -212,6 +214,68 @@ TEST_F(CellEditorTest, ThePanelSitsAboveTheMiddleOfTheScreen) {
     EXPECT_EQ(editor->screenHeight, 480);
     EXPECT_EQ(editor->fontSize1, 16);
     if (const char* out = std::getenv("ZEL_CELL_EDITOR_PNG")) editor->snapshotToPng(out, false);
+    editor->close();
+}
+
+// What a user sees while a record name is edited: the page lets the table
+// show through, the panel, the field and the two labels in the colours they
+// were given, the field above the input method.
+TEST_F(CellEditorTest, TheEditorDrawsInTheColoursItWasGiven) {
+    build("ce_look");
+    lv_area_t tableArea;
+    lv_obj_get_coords(table_->getObj(), &tableArea);
+    const lv_point_t headLeft{static_cast<lv_coord_t>(tableArea.x1 + 4), static_cast<lv_coord_t>(tableArea.y1 + 4)};
+    const uint32_t head = zel::lvkit::refreshAndGrab().rgb(headLeft.x, headLeft.y);
+    doubleTap(0, kName);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    lv_obj_update_layout(lv_scr_act());
+    const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+    lv_area_t panel, field, title, type, ime;
+    lv_obj_get_coords(editor->panel()->getObj(), &panel);
+    lv_obj_get_coords(editor->textArea()->getObj(), &field);
+    lv_obj_get_coords(editor->titleLabel()->getObj(), &title);
+    lv_obj_get_coords(editor->typeLabel()->getObj(), &type);
+    ASSERT_NE(zel_ime_get_def(), nullptr);
+    lv_obj_get_coords(zel_ime_get_def(), &ime);
+
+    EXPECT_EQ(f.rgb(headLeft.x, headLeft.y), head) << "the page is see-through";
+    const lv_coord_t midY = static_cast<lv_coord_t>((field.y1 + field.y2) / 2);
+    EXPECT_EQ(f.rgb(panel.x1, midY), 0x808080u) << "the panel's border";
+    EXPECT_LE(zel::lvkit::channelDiff(f.rgb(panel.x1 + 5, panel.y1 + 6), 0xC0C0C0), 4) << "the gradient's top";
+    EXPECT_EQ(f.rgb(field.x1, midY), 0x000000u) << "the field's border";
+    // The field's padding left of its centred text, while the field is
+    // being edited (pressed from code, never released).
+    EXPECT_TRUE(lv_obj_has_state(editor->textArea()->getObj(), LV_STATE_PRESSED));
+    // Clear of the rounded corners.
+    const lv_area_t pad{static_cast<lv_coord_t>(field.x1 + 1), static_cast<lv_coord_t>(field.y1 + 3),
+                        static_cast<lv_coord_t>(field.x1 + 4), static_cast<lv_coord_t>(field.y2 - 3)};
+    EXPECT_TRUE(f.all(pad, 0xFFFFFF)) << std::hex << f.rgb(pad.x1, midY);
+
+    // Both labels show their text in black ink, whole: no ink on the rows
+    // where the label ends, and the type label's ink below the field.
+    auto inkRows = [&f](const lv_area_t& a, lv_coord_t* first, lv_coord_t* last) {
+        int n = 0;
+        *first = a.y2;
+        *last = a.y1;
+        for (lv_coord_t y = a.y1; y <= a.y2; ++y)
+            for (lv_coord_t x = a.x1; x <= a.x2; ++x)
+                if (zel::lvkit::dark(f.rgb(x, y))) {
+                    ++n;
+                    *first = std::min(*first, y);
+                    *last = std::max(*last, y);
+                }
+        return n;
+    };
+    lv_coord_t first = 0, last = 0;
+    EXPECT_GT(inkRows(title, &first, &last), 40);
+    EXPECT_LT(last, title.y2) << "the title is not cut";
+    EXPECT_LT(last, field.y1);
+    const lv_area_t typeBelowField{type.x1, static_cast<lv_coord_t>(field.y2 + 1), type.x2, type.y2};
+    EXPECT_GT(inkRows(typeBelowField, &first, &last), 20);
+    EXPECT_GT(first, field.y2 + 1) << "the type label's text clears the field";
+    EXPECT_LT(last, type.y2) << "the type label is not cut";
+    EXPECT_GT(ime.y1, field.y2) << "the input method leaves the field in sight";
     editor->close();
 }
 

@@ -348,7 +348,10 @@ void themeApply(lv_obj_t* obj) {
                obj->class_p == &lv_textarea_class) {
         // Boxes: the plain look, pressed and focus marks, a scrollbar.
         add(obj, &g_theme.obj, LV_PART_MAIN);
-        add(obj, &g_theme.pressed, LV_PART_MAIN | LV_STATE_PRESSED);
+        // A text area keeps its own background while pressed: an input
+        // method opened from code sends it a press that no release follows,
+        // and the field would stay in the pressed grey for the whole edit.
+        if (obj->class_p != &lv_textarea_class) add(obj, &g_theme.pressed, LV_PART_MAIN | LV_STATE_PRESSED);
         add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
         add(obj, &g_theme.scrollbar, LV_PART_SCROLLBAR);
         // The wheel's rows fill its height: no padding above and below.

@@ -1,5 +1,6 @@
 // Text area drawing: the cursor in its blink phases and after the focus
-// leaves, the placeholder while the text is empty, password bullets.
+// leaves, the placeholder while the text is empty, password bullets, the
+// field's own background while it is pressed.
 #include "LvTestKit.h"
 
 #include <algorithm>
@@ -115,6 +116,23 @@ TEST_F(TextareaDraw, PlaceholderOnlyWhileEmptyAndBulletsForPasswords) {
     lv_point_t wSize;
     lv_txt_get_size(&wSize, "W", LV_FONT_DEFAULT, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_NONE);
     EXPECT_LT(bottom - top + 1, wSize.y / 2) << "bullets are small";
+}
+
+TEST_F(TextareaDraw, APressedFieldKeepsItsOwnBackgroundWhereABoxDarkens) {
+    // An input method opened from code presses the field with no release
+    // to follow: the field stays pressed for the whole edit.
+    constexpr uint32_t kField = 0xF0F8E0;
+    lv_obj_set_style_bg_color(ta, lv_color_hex(kField), 0);
+    lv_obj_t* box = lv_obj_create(lv_scr_act());
+    lv_obj_set_pos(box, 10, 90);
+    lv_obj_set_size(box, 300, 60);
+    lv_obj_set_style_bg_color(box, lv_color_hex(kField), 0);
+    for (lv_obj_t* o : {ta, box}) lv_event_send(o, LV_EVENT_PRESSED, nullptr);
+    ASSERT_TRUE(lv_obj_has_state(ta, LV_STATE_PRESSED));
+    ASSERT_TRUE(lv_obj_has_state(box, LV_STATE_PRESSED));
+    const Frame f = frame();
+    EXPECT_EQ(f.rgb(160, 40), kField);
+    EXPECT_NE(f.rgb(160, 120), kField) << "a box still shows that it is pressed";
 }
 
 }  // namespace
