@@ -68,7 +68,8 @@ std::string BrowseModeInfo::makeQuerySql(int page) const {
     return sql;
 }
 
-void BrowseModeInfo::prepareData() {
+bool BrowseModeInfo::prepareData() {
+    bool complete = false;
     {
         std::lock_guard<std::mutex> lk(lock);
         loading = true;
@@ -92,10 +93,11 @@ void BrowseModeInfo::prepareData() {
         for (const std::vector<int32_t>& v : values) whole = std::min(whole, v.size());
         times.resize(whole);
         for (std::vector<int32_t>& v : values) v.resize(whole);
-        loading = false;
+        complete = loading.exchange(false);
     }
     std::fputs("数据准备完毕\n", stdout);
     std::fflush(stdout);
+    return complete;
 }
 
 void BrowseModeInfo::showData() {
@@ -200,6 +202,14 @@ struct BrowseModeOperate::State {
         }));
     }
     std::weak_ptr<State> selfRef;
+
+    // A load of `w` has ended: when it ran to its end, the role `w` has now
+    // is ready. A load stopped by another one leaves that to the other.
+    void loaded(BrowseModeInfo* w, bool whole) {
+        if (!whole) return;
+        if (previous == w) previousReady = true;
+        if (next == w) nextReady = true;
+    }
 };
 
 namespace {
@@ -330,26 +340,26 @@ void BrowseModeOperate::enterBrowseMode(ZELHistoryTrend* trend, uint16_t points,
         });
         s.setStatus("");
         if (s.released) return;
+        // Both neighbours take their roles now: a page back as soon as the
+        // window before is ready finds the window after in place.
         s.previous = w0;
-        w0->loading = false;
-        w0->prepareData();
-        s.previousReady = true;
-        if (s.released) return;
         s.next = w2;
+        w0->loading = false;
+        s.loaded(w0, w0->prepareData());
+        // A rotation meanwhile has a loader of its own for this window.
+        if (s.released || s.next != w2) return;
         w2->loading = false;
-        w2->prepareData();
-        s.nextReady = true;
+        s.loaded(w2, w2->prepareData());
     });
 }
 
-void BrowseModeOperate::startLoad(BrowseModeInfo* w, std::atomic<bool>* readyFirst, std::atomic<bool>* readyAfter) {
+void BrowseModeOperate::startLoad(BrowseModeInfo* w, std::atomic<bool>* readyFirst) {
     std::shared_ptr<State> st = s_;
-    launcher_->start([st, w, readyFirst, readyAfter] {
+    launcher_->start([st, w, readyFirst] {
         *readyFirst = true;
         w->loading = false;
         if (st->released) return;
-        w->prepareData();
-        *readyAfter = true;
+        st->loaded(w, w->prepareData());
     });
 }
 
@@ -425,14 +435,17 @@ void BrowseModeOperate::toPrevious() {
     prev->showData();
     std::string newLast;
     shownTimes(prev, nullptr, &newLast);
-    if (oldNext)
+    if (oldNext) {
         oldNext->endTime = util::DateUtil::getMsTimeStamp2(newLast, true) -
                            static_cast<int64_t>(prev->points) * static_cast<int64_t>(prev->step);
+        // A load of it still running reads the old window: it ends unfinished.
+        oldNext->loading = false;
+    }
     s.previous = oldNext;
     s.next = cur;
     s.nextReady = false;
     s.previousReady = false;
-    if (oldNext) startLoad(oldNext, &s.nextReady, &s.previousReady);
+    if (oldNext) startLoad(oldNext, &s.nextReady);
 }
 
 void BrowseModeOperate::toNext() {
@@ -466,14 +479,16 @@ void BrowseModeOperate::toNext() {
     BrowseModeInfo* oldPrevious = s.previous;
     s.current = nxt;
     nxt->showData();
-    if (oldPrevious)
+    if (oldPrevious) {
         oldPrevious->endTime = StringUtil::safeStoll(after) +
                                static_cast<int64_t>(nxt->points) * static_cast<int64_t>(nxt->step);
+        oldPrevious->loading = false;
+    }
     s.next = oldPrevious;
     s.previous = cur;
     s.nextReady = false;
     s.previousReady = false;
-    if (oldPrevious) startLoad(oldPrevious, &s.previousReady, &s.nextReady);
+    if (oldPrevious) startLoad(oldPrevious, &s.previousReady);
 }
 
 void BrowseModeOperate::zoomIn() {

@@ -50,8 +50,9 @@ public:
     // (2147483647 where none is).
     std::string makeQuerySql(int page) const;
     // Loads the window from `database`, page by page; stops at the next row
-    // once `loading` is cleared by another thread. Any thread.
-    void prepareData();
+    // once `loading` is cleared by another thread. True when the load ran to
+    // its end (was not stopped). Any thread.
+    bool prepareData();
     // Shows the window on the trend's chart when it has times.
     // User-interface thread.
     void showData();
@@ -118,9 +119,10 @@ public:
     struct State;
 
 private:
-    // Loads `w` in the background: `readyFirst` is set at the start,
-    // `readyAfter` once the load has ended.
-    void startLoad(BrowseModeInfo* w, std::atomic<bool>* readyFirst, std::atomic<bool>* readyAfter);
+    // Loads `w` in the background: `readyFirst` (the window moved into the
+    // other role, loaded before) is set at the start; once the load has run
+    // to its end the role `w` then has is ready.
+    void startLoad(BrowseModeInfo* w, std::atomic<bool>* readyFirst);
     // Shows "loading..." and repeats toNext (forward) or toPrevious once
     // the awaited window is ready.
     void waitThenRepeat(bool forward);

@@ -536,6 +536,36 @@ TEST_F(BrowseMode, AQuickSecondCommandWaits) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Paging back while the entering step still loads the window after: that
+// window becomes the one before, its running load ends unfinished (it reads
+// the old window) and its own loader makes it ready.
+TEST_F(BrowseMode, PagingBackWhileTheWindowAfterLoads) {
+    define("bp", 1000, 30);
+    auto t = browsing("bp");
+    zel::BrowseModeOperate* op = t->op();
+    CountingDb after(op->window(2).database);
+    op->window(2).database = &after;
+    after.onQuery = [&](const std::string&) {
+        if (after.queries.size() != 1) return;
+        // The user-interface thread acts right now.
+        pump();
+        EXPECT_TRUE(op->previousReady());
+        EXPECT_EQ(op->next(), &op->window(2));
+        t->browseModeToPrev();
+    };
+    steps().step();
+    ASSERT_EQ(after.queries.size(), 1u);
+    EXPECT_EQ(op->current(), &op->window(0));
+    EXPECT_EQ(op->previous(), &op->window(2));
+    EXPECT_FALSE(op->previousReady()) << "the old window's load must not count";
+    steps().runAll();
+    EXPECT_TRUE(op->previousReady());
+    EXPECT_EQ(op->window(2).times.front(), timeText(0));
+    t->browseModeToPrev();
+    EXPECT_EQ(op->current(), &op->window(2));
+    EXPECT_EQ(labels(*t), labelsOf({0, 2, 4, 6, 9}));
+}
+
 // Over an empty sample table every window is the one row without a time:
 // there is nothing before and nothing after. A neighbour that is ready but
 // holds nothing (its query failed) ends the command instead of waiting.
