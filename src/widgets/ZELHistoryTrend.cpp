@@ -494,6 +494,8 @@ void ZELHistoryTrend::refine(bool fullSpan) {
     job.seriesCount = getSeriesCount();
     job.runtime = getRuntime();
     if (job.period <= 0 || job.points <= 0 || job.seriesCount <= 0) return;
+    // Browse mode owns the chart; leaving it reads the trend's window again.
+    if (h.browseOperator) return;
     HmiAppBase* app = job.runtime ? job.runtime->getAppInstance(std::this_thread::get_id()) : nullptr;
     if (!app) {
         ZLOG(2, "history trend [%s]: refine without an application; not read", getId().c_str());
@@ -523,6 +525,10 @@ void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage> message) {
     if (!message) throw std::runtime_error("Bad any cast");
     const HistoryTrendResult& result = message->cast<HistoryTrendResult>();
     if (result.sequence <= h.drawnSequence) return;
+    // A read that was under way when browse mode began: the chart shows the
+    // browse window, whose labels and point count this result must not
+    // overwrite. Leaving browse mode reads the trend's window anew.
+    if (h.browseOperator) return;
 
     const int64_t configured = spanMs();
     const int64_t span = nav ? h.endMs - h.startMs : configured;

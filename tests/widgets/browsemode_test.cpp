@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "type/TVchar.h"
 #include "widgets/BrowseModeOperate.h"
+#include "widgets/HistoryTrendAlive.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/internal/BrowseLauncher.h"
@@ -667,4 +668,30 @@ TEST_F(BrowseMode, TheStatusShowsOnTheTrend) {
     pump();
     pump();
     EXPECT_EQ(redAtTheTop(), 0);
+}
+
+// A read of the trend's own window that arrives while browsing (it was under
+// way when browse mode began) leaves the browse window's points and labels;
+// leaving browse mode reads the trend's window anew.
+TEST_F(BrowseMode, TheTrendsOwnReadLeavesTheBrowseWindow) {
+    define("bp", 1000, 30);
+    auto t = browsing("bp");
+    zel::BrowseModeOperate* op = t->op();
+    steps().runAll();
+    pump();
+    const std::vector<std::string> shown = labels(*t);
+    ASSERT_EQ(shown, labelsOf({20, 22, 24, 26, 29}));
+
+    zel::HistoryTrendResult late;
+    late.sequence = 1000;
+    late.values[0] = std::vector<float>(100, 7.0f);
+    t->onRefreshNotify(std::make_shared<zel::AnyMessage>(std::move(late)));
+    EXPECT_EQ(labels(*t), shown);
+    EXPECT_EQ(t->getPointCount(), 10);
+    EXPECT_EQ(t->getYArray(t->getSeries(0)), op->window(1).values[0].data());
+    EXPECT_EQ(op->window(1).values[0].front(), 20);
+
+    const int refinesBefore = t->refines;
+    t->browseModeExit();
+    EXPECT_EQ(t->refines, refinesBefore + 1);
 }
