@@ -328,29 +328,20 @@ void ZELHistoryTrend::navTo(int year, int month, int day, int hour, int minute, 
     refine(false);
 }
 
-void ZELHistoryTrend::moveNext() {
+void ZELHistoryTrend::moveNext() { moveByDivision(1); }
+
+void ZELHistoryTrend::moveBack() { moveByDivision(-1); }
+
+void ZELHistoryTrend::moveByDivision(int direction) {
     const int dv = getDivLineCountV();
     // With one line there is no division to move by.
     if (dv <= 1) return;
     if (hist_->realTime()) pauseCollect();
     const int64_t span = spanMs();
     if (span <= 0) return;
-    const int64_t d = span / (dv - 1);
+    const int64_t d = direction * (span / (dv - 1));
     hist_->startMs += d;
     hist_->endMs += d;
-    clamp();
-    refine(true);
-}
-
-void ZELHistoryTrend::moveBack() {
-    const int dv = getDivLineCountV();
-    if (dv <= 1) return;
-    if (hist_->realTime()) pauseCollect();
-    const int64_t span = spanMs();
-    if (span <= 0) return;
-    const int64_t d = span / (dv - 1);
-    hist_->startMs -= d;
-    hist_->endMs -= d;
     clamp();
     refine(true);
 }

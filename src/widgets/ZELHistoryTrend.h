@@ -139,6 +139,8 @@ protected:
     bool storedRange(int64_t& min, int64_t& max, bool maxOnly);
     // After navNext, navBack, moveNext and moveBack.
     void clamp();
+    // Shifts the window by one vertical division, forward (1) or back (-1).
+    void moveByDivision(int direction);
     // The chart's point count and a fresh zero array per series.
     void resizeSeries(int points);
 
