@@ -50,21 +50,29 @@ protected:
     }
 };
 
-void defineSamples() {
+constexpr int64_t kDay = 1714953600000LL;
+
+// Sample `sid` (period 1 s, one variable) in the project's sampling tables,
+// and its empty sample table; returns the sample file.
+zel::db::IDatabase* defineSampleTable(const std::string& sid) {
     zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
     CHILD_CHECK(db != nullptr);
     db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
                 "STOREFOLDER TEXT, STORERULE INTEGER)");
     db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
-    db->execute("INSERT INTO S_SAMPLES VALUES ('ha', 1000, 0, '', 0)");
-    db->execute("INSERT INTO S_SAMPLEVARS VALUES ('ha', 1, 'level')");
-    zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB("ha", "", 0, "", false, 0);
+    db->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', 1000, 0, '', 0)");
+    db->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
+    zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
     CHILD_CHECK(s != nullptr);
-    s->execute("CREATE TABLE SAMPLE_ha (STIME INTEGER, D1 TEXT)");
+    s->execute("CREATE TABLE SAMPLE_" + sid + " (STIME INTEGER, D1 TEXT)");
+    return s;
+}
+
+void defineSamples() {
+    zel::db::IDatabase* s = defineSampleTable("ha");
     s->execute("INSERT INTO SAMPLE_ha VALUES (1714953600000, '1')");
     s->execute("INSERT INTO SAMPLE_ha VALUES (1714953630000, '2')");
 }
-
 }  // namespace
 
 TEST(HistoryTrendApp, DelayedMovesComeBackTwiceAndSkipAGoneTrend) {
@@ -112,8 +120,6 @@ TEST(HistoryTrendApp, DelayedMovesComeBackTwiceAndSkipAGoneTrend) {
 
 namespace {
 
-constexpr int64_t kDay = 1714953600000LL;
-
 class ReadingTrend : public zel::ZELHistoryTrend {
 public:
     ReadingTrend() : ZELHistoryTrend(zel::getRuntime(), nullptr, "hr") {
@@ -126,7 +132,14 @@ public:
 // Sees every result of one trend right after the trend's own slot has.
 class ResultWatch : public zel::ZelObject {
 public:
-    explicit ResultWatch(ReadingTrend* t) : trend(t) {}
+    // Connected to the trend's message signal for its lifetime, queued
+    // behind the trend's own slot.
+    explicit ResultWatch(ReadingTrend* t) : trend(t), name(t->hist().aliveName) {
+        zel::VarMgrBase::getInstance()->messageSignals(name).connect(this, &ResultWatch::got, zel::CONNECT_QUEUED);
+    }
+    ~ResultWatch() override {
+        zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(this, &ResultWatch::got);
+    }
     void got(std::shared_ptr<zel::AnyMessage> m) {
         const zel::HistoryTrendResult& r = m->cast<zel::HistoryTrendResult>();
         seen.push_back(r.sequence);
@@ -136,6 +149,7 @@ public:
         }
     }
     ReadingTrend* trend;
+    std::string name;
     std::vector<uint64_t> seen;
     uint64_t drawnWhenFirstArrived = 0;
     std::map<uint8_t, std::vector<float>> first;
@@ -151,16 +165,7 @@ public:
 // Sample `sid` (period 1 s) with 61 rows, one a second from kDay, each
 // holding its second.
 void defineCountingSamples(const std::string& sid) {
-    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
-    CHILD_CHECK(db != nullptr);
-    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
-                "STOREFOLDER TEXT, STORERULE INTEGER)");
-    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
-    db->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', 1000, 0, '', 0)");
-    db->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
-    zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
-    CHILD_CHECK(s != nullptr);
-    s->execute("CREATE TABLE SAMPLE_" + sid + " (STIME INTEGER, D1 TEXT)");
+    zel::db::IDatabase* s = defineSampleTable(sid);
     for (int i = 0; i <= 60; ++i)
         s->execute("INSERT INTO SAMPLE_" + sid + " VALUES (" + std::to_string(kDay + i * 1000LL) + ", '" +
                    std::to_string(i) + "')");
@@ -212,19 +217,7 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
             cv.wait_for(lk, std::chrono::seconds(10), [&] { return release; });
         };
         app->onReadyFn = [&] {
-            zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
-            CHILD_CHECK(db != nullptr);
-            db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
-                        "STOREFOLDER TEXT, STORERULE INTEGER)");
-            db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
-            db->execute("INSERT INTO S_SAMPLES VALUES ('hb', 1000, 0, '', 0)");
-            db->execute("INSERT INTO S_SAMPLEVARS VALUES ('hb', 1, 'level')");
-            zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB("hb", "", 0, "", false, 0);
-            CHILD_CHECK(s != nullptr);
-            s->execute("CREATE TABLE SAMPLE_hb (STIME INTEGER, D1 TEXT)");
-            for (int i = 0; i <= 60; ++i)
-                s->execute("INSERT INTO SAMPLE_hb VALUES (" + std::to_string(kDay + i * 1000LL) + ", '" +
-                           std::to_string(i) + "')");
+            defineCountingSamples("hb");
             zel::getRuntime()->getIVarMgr()->add("hr_v", 2, "{}");
             t = new ReadingTrend();
             {
@@ -232,8 +225,6 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
                 name = t->hist().aliveName;
             }
             watch = new ResultWatch(t);
-            zel::VarMgrBase::getInstance()->messageSignals(name).connect(watch, &ResultWatch::got,
-                                                                         zel::CONNECT_QUEUED);
             // History mode: a read now (held back), the newest window later.
             t->setDataSource("hb", "", false, "hr_v", R"({"xs":"10"})");
             t->navLast();
@@ -266,7 +257,6 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
                 for (size_t i = 0; i < drawn.size(); ++i)
                     CHILD_CHECK_EQ(drawn[i], static_cast<int32_t>(t->calShowValue(t->getSeries(0),
                                                                                   50.0f + static_cast<float>(i))));
-                zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(watch, &ResultWatch::got);
                 delete watch;
                 delete t;
                 t = nullptr;
@@ -291,7 +281,6 @@ TEST(HistoryTrendApp, DownSampledReadsAreDrawnEndToEnd) {
         auto* app = new TestApp();
         ReadingTrend* t = nullptr;
         ResultWatch* watch = nullptr;
-        std::string name;
         int step = 0;
         uint64_t last = 0;
         int finished = 0;
@@ -301,10 +290,7 @@ TEST(HistoryTrendApp, DownSampledReadsAreDrawnEndToEnd) {
             zel::getRuntime()->getIVarMgr()->add("hr_v", 2, "{}");
             t = new ReadingTrend();
             t->setDownSamplingType(2);
-            name = t->hist().aliveName;
             watch = new ResultWatch(t);
-            zel::VarMgrBase::getInstance()->messageSignals(name).connect(watch, &ResultWatch::got,
-                                                                         zel::CONNECT_QUEUED);
             t->setDataSource("hd", "", false, "hr_v", R"({"xs":"10"})");
             t->navLast();
 
@@ -339,7 +325,6 @@ TEST(HistoryTrendApp, DownSampledReadsAreDrawnEndToEnd) {
                 CHILD_CHECK_EQ(drawn.front(), shown(50.0f));
                 CHILD_CHECK_EQ(drawn.back(), shown(60.0f));
                 for (size_t i = 1; i < drawn.size(); ++i) CHILD_CHECK(drawn[i] >= drawn[i - 1]);
-                zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(watch, &ResultWatch::got);
                 delete watch;
                 delete t;
                 t = nullptr;
