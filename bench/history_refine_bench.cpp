@@ -16,6 +16,7 @@
 // Before timing, each pair is checked to give the same points. The samples
 // and their files are made once per run, outside the timed loops.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -199,10 +200,11 @@ long statusKb(const char* key) {
     return -1;
 }
 
-// Peak memory from here on: the kernel's high-water mark is set back to the
-// resident size now.
+// Peak memory from here on: what the heap keeps free goes back to the
+// system, and the kernel's high-water mark is set back to the resident size.
 struct PeakMemory {
     PeakMemory() {
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         base = statusKb("VmRSS");
     }

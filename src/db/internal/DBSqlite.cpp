@@ -423,26 +423,26 @@ void DBSqlite::query(std::string sql, zel::data::TTable* out) {
     dl_sqlite3_finalize(s);
 }
 
-int DBSqlite::RowCells::count() const { return dl_sqlite3_column_count(s_); }
-
 long long DBSqlite::RowCells::integer(int column) const {
-    switch (dl_sqlite3_column_type(s_, column)) {
-    case SQLITE_INTEGER: return dl_sqlite3_column_int64(s_, column);
+    sqlite3_value* v = dl_sqlite3_column_value(s_, column);
+    switch (dl_sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return dl_sqlite3_value_int64(v);
     case SQLITE_NULL: return 0;
     default: break;
     }
-    const unsigned char* text = dl_sqlite3_column_text(s_, column);
+    const unsigned char* text = dl_sqlite3_value_text(v);
     return text ? util::StringUtil::safeStoll(reinterpret_cast<const char*>(text)) : 0;
 }
 
 double DBSqlite::RowCells::real(int column) const {
-    switch (dl_sqlite3_column_type(s_, column)) {
-    case SQLITE_INTEGER: return static_cast<double>(dl_sqlite3_column_int64(s_, column));
-    case SQLITE_FLOAT: return dl_sqlite3_column_double(s_, column);
+    sqlite3_value* v = dl_sqlite3_column_value(s_, column);
+    switch (dl_sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<double>(dl_sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return dl_sqlite3_value_double(v);
     case SQLITE_NULL: return 0.0;
     default: break;
     }
-    const unsigned char* text = dl_sqlite3_column_text(s_, column);
+    const unsigned char* text = dl_sqlite3_value_text(v);
     return text ? util::StringUtil::safeStod(reinterpret_cast<const char*>(text)) : 0.0;
 }
 

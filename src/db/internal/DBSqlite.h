@@ -61,9 +61,8 @@
     X(sqlite3_result_value)       \
     X(sqlite3_result_error)       \
     X(sqlite3_result_error_toobig) \
-    X(sqlite3_column_type)        \
-    X(sqlite3_column_int64)       \
-    X(sqlite3_column_double)
+    X(sqlite3_value_type)         \
+    X(sqlite3_value_double)
 
 namespace zel {
 namespace db {
@@ -110,11 +109,12 @@ public:
 
     // The cells of the row at hand in eachRow, read as numbers the way a
     // table's typed reads take their text: an integer or real cell as
-    // stored, a text cell parsed (0 when it is no number), SQL NULL 0.
+    // stored, a text cell parsed (0 when it is no number), SQL NULL 0. One
+    // call into the library a cell: each takes the library's own lock, and
+    // the connection's lock is held meanwhile.
     class RowCells {
     public:
         explicit RowCells(sqlite3_stmt* statement) : s_(statement) {}
-        int count() const;
         long long integer(int column) const;
         double real(int column) const;
 
