@@ -443,7 +443,9 @@ TEST(ZELHttp, SynchronousRequestsAreBounded) {
                     ChildChecks::get().fail(std::string(c.what) + ": body of " + std::to_string(http.response.size()),
                                             __FILE__, __LINE__);
             }
-            // The default cap: 64 MB, refused beyond it with nothing kept.
+            // The default cap: 64 MB, refused beyond it with nothing kept
+            // (time enough to get there under a sanitizer).
+            zel::widgets::internal::setHttpTimeouts(5000, 120000, 30);
             ZELHttp fresh(nullptr, nullptr, "fresh");
             CHILD_CHECK(fresh.get(server.url("/stream/" + std::to_string((64u << 20) + 1))) >= 10001);
             CHILD_CHECK_EQ(fresh.curlCode, 63);
