@@ -538,7 +538,8 @@ void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage> message) {
 
     const int64_t configured = spanMs();
     const int64_t span = nav ? h.endMs - h.startMs : configured;
-    h.stepMs = static_cast<int32_t>(span / points);
+    // A window of years has a step beyond 32 bits.
+    h.stepMs = static_cast<int32_t>(std::min<int64_t>(span / points, INT32_MAX));
     h.endMs = h.startMs + span;
     static const int64_t kFixUnit[4] = {0, 86400000LL, 3600000LL, 60000LL};
     const int fix = h.fixTime();

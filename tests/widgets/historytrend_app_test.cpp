@@ -511,6 +511,7 @@ TEST(HistoryTrendApp, ACenturyWindowIsReadWithinTheGridBound) {
                     if (step == 1 && h.refineSequence > moved && settled()) {
                         CHILD_CHECK_EQ(h.endMs, kDay + 60000);
                         CHILD_CHECK_EQ(h.endMs - h.startMs, static_cast<int64_t>(kCentury));
+                        CHILD_CHECK_EQ(h.stepMs, INT32_MAX);  // kept within its 32 bits
                         const int points = t->getPointCount();
                         {
                             std::lock_guard<std::mutex> lk(reports.m);
