@@ -68,6 +68,7 @@ protected:
         setenv("ZEL_STUB_DIR", stub_.path().c_str(), 1);
         setenv("ZEL_STUB_PNG", (kFixtures + "page.png").c_str(), 1);
         unsetenv("ZEL_STUB_NO_PNG");
+        unsetenv("ZEL_STUB_HANG");
         pdf_ = docs_.file("doc.pdf");
         writeFile(pdf_, "%PDF-1.4 stand-in\n");
         setPages(3);
@@ -77,6 +78,8 @@ protected:
         unsetenv("ZEL_STUB_DIR");
         unsetenv("ZEL_STUB_PNG");
         unsetenv("ZEL_STUB_NO_PNG");
+        unsetenv("ZEL_STUB_HANG");
+        PDFUtil::setToolTimeoutMs(0);
         zel::util::DEBUG::set(level_, fileLine_);
         WidgetTest::TearDown();
     }
@@ -333,6 +336,67 @@ TEST_F(PdfPages, APageTheToolDoesNotWriteLeavesThePanelWithoutImage) {
     pdf.gotoPage(2);
     EXPECT_EQ(panel.bgImg(), "");
     EXPECT_EQ(pdf.currentPage(), 2);
+}
+
+// A prefix without a folder names pictures in the working folder: each page
+// replaces the one before.
+TEST_F(PdfPages, APrefixWithoutAFolderKeepsOnePicture) {
+    TempCwd cwd;
+    zel::ZELPanel panel(nullptr, nullptr, "p");
+    PDFUtil pdf(tools_.path(), pdf_, "page", &panel);
+    for (int page = 1; page <= 3; ++page) pdf.gotoPage(page);
+    EXPECT_FALSE(exists(cwd.path() + "/page-000001.png"));
+    EXPECT_FALSE(exists(cwd.path() + "/page-000002.png"));
+    EXPECT_TRUE(exists(cwd.path() + "/page-000003.png"));
+    EXPECT_EQ(panel.bgImg(), "page-000003.png");
+}
+
+// ------------------------------------------------------------------ tools that hang
+
+// Each run is bounded: a tool still running then is stopped, with one WARN
+// naming it, and the page stays as it was.
+TEST_F(PdfPages, AToolThatHangsIsStoppedAndChangesNothing) {
+    EXPECT_EQ(PDFUtil::toolTimeoutMs(), 10000);
+    PDFUtil::setToolTimeoutMs(200);
+    EXPECT_EQ(PDFUtil::toolTimeoutMs(), 200);
+    zel::ZELPanel panel(nullptr, nullptr, "p");
+    {
+        setenv("ZEL_STUB_HANG", "pdfinfo", 1);
+        StdoutCapture out;
+        PDFUtil pdf(tools_.path(), pdf_, images_.file("n"), &panel);
+        const std::string log = out.take();
+        EXPECT_EQ(pdf.pageCount(), 0);
+        EXPECT_EQ(occurrences(log, "WARN:"), 1) << log;
+        EXPECT_NE(log.find(tools_.file("pdfinfo")), std::string::npos) << log;
+    }
+    unsetenv("ZEL_STUB_HANG");
+    PDFUtil pdf(tools_.path(), pdf_, images_.file("n"), &panel);
+    pdf.gotoPage(1);
+    const std::string first = images_.file("n") + "-000001.png";
+    ASSERT_EQ(panel.bgImg(), first);
+    // The fonts tool stops the page before anything is touched; the
+    // rendering tool after the earlier pictures went, as when it writes
+    // nothing.
+    const struct {
+        const char* tool;
+        std::string shown;
+    } rows[] = {{"pdffonts", first}, {"pdftopng", ""}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tool);
+        setenv("ZEL_STUB_HANG", r.tool, 1);
+        StdoutCapture out;
+        pdf.next();
+        const std::string log = out.take();
+        EXPECT_EQ(pdf.currentPage(), 1);
+        EXPECT_EQ(panel.bgImg(), r.shown);
+        EXPECT_FALSE(exists(images_.file("n") + "-000002.png"));
+        EXPECT_EQ(occurrences(log, "did not end"), 1) << log;
+        EXPECT_NE(log.find(tools_.file(r.tool)), std::string::npos) << log;
+    }
+    unsetenv("ZEL_STUB_HANG");
+    EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), images_.file("n") + "-000002.png");
+    setenv("ZEL_STUB_HANG", "pdftopng", 1);
+    EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), "");
 }
 
 // ------------------------------------------------------------------ missing things
