@@ -354,14 +354,23 @@ TEST_F(PdfPages, APrefixWithoutAFolderKeepsOnePicture) {
 // ------------------------------------------------------------------ tools that hang
 
 // Each run is bounded: a tool still running then is stopped, with one WARN
-// naming it, and the page stays as it was.
+// naming it, and the page stays as it was. Only the hanging tool runs
+// under the short bound: the others keep the default one, however slowly
+// a loaded machine starts them.
 TEST_F(PdfPages, AToolThatHangsIsStoppedAndChangesNothing) {
     EXPECT_EQ(PDFUtil::toolTimeoutMs(), 10000);
-    PDFUtil::setToolTimeoutMs(200);
-    EXPECT_EQ(PDFUtil::toolTimeoutMs(), 200);
+    auto hang = [](const char* tool) {
+        setenv("ZEL_STUB_HANG", tool, 1);
+        PDFUtil::setToolTimeoutMs(300);
+    };
+    auto noHang = [] {
+        unsetenv("ZEL_STUB_HANG");
+        PDFUtil::setToolTimeoutMs(0);
+    };
     zel::ZELPanel panel(nullptr, nullptr, "p");
     {
-        setenv("ZEL_STUB_HANG", "pdfinfo", 1);
+        hang("pdfinfo");
+        EXPECT_EQ(PDFUtil::toolTimeoutMs(), 300);
         StdoutCapture out;
         PDFUtil pdf(tools_.path(), pdf_, images_.file("n"), &panel);
         const std::string log = out.take();
@@ -369,34 +378,45 @@ TEST_F(PdfPages, AToolThatHangsIsStoppedAndChangesNothing) {
         EXPECT_EQ(occurrences(log, "WARN:"), 1) << log;
         EXPECT_NE(log.find(tools_.file("pdfinfo")), std::string::npos) << log;
     }
-    unsetenv("ZEL_STUB_HANG");
+    noHang();
+    EXPECT_EQ(PDFUtil::toolTimeoutMs(), 10000);
     PDFUtil pdf(tools_.path(), pdf_, images_.file("n"), &panel);
     pdf.gotoPage(1);
     const std::string first = images_.file("n") + "-000001.png";
     ASSERT_EQ(panel.bgImg(), first);
-    // The fonts tool stops the page before anything is touched; the
-    // rendering tool after the earlier pictures went, as when it writes
-    // nothing.
-    const struct {
-        const char* tool;
-        std::string shown;
-    } rows[] = {{"pdffonts", first}, {"pdftopng", ""}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.tool);
-        setenv("ZEL_STUB_HANG", r.tool, 1);
+
+    // The fonts tool stops the page before anything is touched.
+    hang("pdffonts");
+    std::string log;
+    {
         StdoutCapture out;
         pdf.next();
-        const std::string log = out.take();
-        EXPECT_EQ(pdf.currentPage(), 1);
-        EXPECT_EQ(panel.bgImg(), r.shown);
-        EXPECT_FALSE(exists(images_.file("n") + "-000002.png"));
-        EXPECT_EQ(occurrences(log, "did not end"), 1) << log;
-        EXPECT_NE(log.find(tools_.file(r.tool)), std::string::npos) << log;
+        log = out.take();
     }
-    unsetenv("ZEL_STUB_HANG");
-    EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), images_.file("n") + "-000002.png");
-    setenv("ZEL_STUB_HANG", "pdftopng", 1);
+    EXPECT_EQ(pdf.currentPage(), 1);
+    EXPECT_EQ(panel.bgImg(), first);
+    EXPECT_TRUE(exists(first));
+    EXPECT_EQ(occurrences(log, "did not end"), 1) << log;
+    EXPECT_NE(log.find(tools_.file("pdffonts")), std::string::npos) << log;
+
+    // The rendering tool, after the earlier pictures went: no picture, as
+    // when it writes none, and the page number stays. (Without the fonts
+    // tool only the hanging one runs.)
+    ASSERT_EQ(unlink(tools_.file("pdffonts").c_str()), 0);
+    hang("pdftopng");
+    {
+        StdoutCapture out;
+        pdf.next();
+        log = out.take();
+    }
+    EXPECT_EQ(pdf.currentPage(), 1);
+    EXPECT_EQ(panel.bgImg(), "");
+    EXPECT_FALSE(exists(images_.file("n") + "-000002.png"));
+    EXPECT_EQ(occurrences(log, "did not end"), 1) << log;
+    EXPECT_NE(log.find(tools_.file("pdftopng")), std::string::npos) << log;
     EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), "");
+    noHang();
+    EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), images_.file("n") + "-000002.png");
 }
 
 // ------------------------------------------------------------------ missing things
