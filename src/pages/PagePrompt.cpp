@@ -10,7 +10,7 @@
 #include "widgets/ZELPanel.h"
 #include "widgets/ZELTextArea.h"
 
-using namespace zel::pages::internal;
+namespace kit = zel::pages::internal;
 
 namespace {
 
@@ -38,21 +38,21 @@ void PagePrompt::setPrompt(const std::string& title, int maxLength, std::functio
 }
 
 void PagePrompt::createParts() {
-    pageFrame(this, kPageWhite, 0);
-    wMPanel1 = subPagePanel(this, 302, 217);
-    wMLabel1 = textLabel(this, wMPanel1, 21, 28, 250, 31, title_, kPageBlack, 16);
-    wMText1 = textField(this, wMPanel1, 21, 80, 250, 36, kPromptImeMode);
+    kit::pageFrame(this, kit::kPageWhite, 0);
+    wMPanel1 = kit::subPagePanel(this, 302, 217);
+    wMLabel1 = kit::textLabel(this, wMPanel1, 21, 28, 250, 31, title_, kit::kPageBlack, 16);
+    wMText1 = kit::textField(this, wMPanel1, 21, 80, 250, 36, kPromptImeMode);
     wMText1->setPasswordMode(true);
     wMText1->setMaxLength(maxLength_);
     wMText1->setAlign(LV_TEXT_ALIGN_CENTER);
     wMText1->setText("");
-    wMButton1 = actionButton(this, wMPanel1, "", 21, 169, 105, 35, "_L(\"确定\")");
+    wMButton1 = kit::actionButton(this, wMPanel1, "", 21, 169, 105, 35, "_L(\"确定\")");
     wMButton1->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PagePrompt::wMButton1_clk_cb));
     wMButton1->setButtonerCode(kOkCode);
-    wMButton2 = actionButton(this, wMPanel1, "", 166, 169, 105, 35, "_L(\"取消\")");
+    wMButton2 = kit::actionButton(this, wMPanel1, "", 166, 169, 105, 35, "_L(\"取消\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PagePrompt::wMButton2_clk_cb));
     wMButton2->setButtonerCode(kCancelCode);
-    focusList(this, {wMText1, wMButton1, wMButton2});
+    kit::focusList(this, {wMText1, wMButton1, wMButton2});
 }
 
 void PagePrompt::wMButton1_clk_cb(uint16_t, zel::LvEvent) {

@@ -8,7 +8,7 @@
 #include "widgets/ZELPanel.h"
 #include "widgets/ZELStyle.h"
 
-using namespace zel::pages::internal;
+namespace kit = zel::pages::internal;
 
 namespace {
 
@@ -53,10 +53,10 @@ PageSetting::~PageSetting() = default;
 void PageSetting::createParts() {
     const int w = screenWidth;
     const int h = screenHeight;
-    pageFrame(this);
-    wMLabel1 = titleLabel(this, "_L(\"设置\")", w / 3);
-    wMButton1 = backButton(this);
-    wMPanel1 = contentPanel(this, 9, 53, w - 18, h - 63);
+    kit::pageFrame(this);
+    wMLabel1 = kit::titleLabel(this, "_L(\"设置\")", w / 3);
+    wMButton1 = kit::backButton(this);
+    wMPanel1 = kit::contentPanel(this, 9, 53, w - 18, h - 63);
     const int pad = ((w - 18) % kTilePitch) / 2;
     wMPanel1->getStyle()->pad->setLeft(pad, 0)->setTop(pad, 0);
 
@@ -64,21 +64,22 @@ void PageSetting::createParts() {
         const MenuTile& row = kMenuTiles[i];
         auto* tile = new zel::ZELButton(mRuntime, wMPanel1, "", 0);
         tile->setMainArg(59, 45, 203, 122, true);
-        tile->setReleasedArg("", kPageBlack, kPageFont, 16, 0);
-        tile->setPressedArg("", kPageBlack, kPageFont, 16, 0);
-        tile->setReleasedStyle(15, 255, kPageWhite, 0x808080, 1, 0, kLineGrey, 5, kPageBlack, "");
-        tile->setPressedStyle(15, 255, kLineGrey, kPageWhite, 1, 0, kLineGrey, 0, kPageBlack, "");
+        tile->setReleasedArg("", kit::kPageBlack, kit::kPageFont, 16, 0);
+        tile->setPressedArg("", kit::kPageBlack, kit::kPageFont, 16, 0);
+        tile->setReleasedStyle(15, 255, kit::kPageWhite, 0x808080, 1, 0, kit::kLineGrey, 5, kit::kPageBlack, "");
+        tile->setPressedStyle(15, 255, kit::kLineGrey, kit::kPageWhite, 1, 0, kit::kLineGrey, 0, kit::kPageBlack, "");
         tile->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(row.onClick));
         this->*row.button = tile;
 
         icons_[i] = new zel::ZELLabel(mRuntime, tile, "");
-        icons_[i]->setMainArg(68, -20, 64, 48, "", kAlignCentre, 4, 30);
-        captions_[i] = textLabel(this, tile, 30, 30, 139, 30, row.caption, kPageBlack, fontSize2, kAlignCentre);
+        icons_[i]->setMainArg(68, -20, 64, 48, "", kit::kAlignCentre, 4, 30);
+        captions_[i] =
+            kit::textLabel(this, tile, 30, 30, 139, 30, row.caption, kit::kPageBlack, fontSize2, kit::kAlignCentre);
     }
 
     std::vector<zel::ZELWidget*> focus{wMButton1};
     for (zel::ZELButton* tile : tiles()) focus.push_back(tile);
-    focusList(this, focus);
+    kit::focusList(this, focus);
 }
 
 void PageSetting::onLoad() {
@@ -94,7 +95,7 @@ std::array<zel::ZELButton*, PageSetting::kTileCount> PageSetting::tiles() const 
 }
 
 void PageSetting::openTarget(const char* name) {
-    if (zel::IPageManager* pm = pageManager(this)) pm->open(name, 0, nullptr);
+    if (zel::IPageManager* pm = kit::pageManager(this)) pm->open(name, 0, nullptr);
 }
 
 void PageSetting::wMButton2_clk_cb(uint16_t, zel::LvEvent) { openTarget("$PageSysInfo"); }

@@ -9,7 +9,7 @@
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
 
-using namespace zel::pages::internal;
+namespace kit = zel::pages::internal;
 
 namespace {
 
@@ -43,20 +43,20 @@ PageSysInfo::~PageSysInfo() = default;
 void PageSysInfo::createParts() {
     const int w = screenWidth;
     const int h = screenHeight;
-    pageFrame(this, kPageDarkGrey);
-    wMPanel1 = contentPanel(this, 10, 53, w - 20, h - 63);
+    kit::pageFrame(this, kit::kPageDarkGrey);
+    wMPanel1 = kit::contentPanel(this, 10, 53, w - 20, h - 63);
     for (size_t i = 0; i < kRowCount; ++i) {
         const int y = 20 + 30 * static_cast<int>(i);
-        captions_[i] = captionLabel(this, wMPanel1, 23, y, 150, 30, kInfoRows[i].caption);
-        values_[i] = valueLabel(this, wMPanel1, 176, y, 255, 30, kInfoRows[i].preset);
+        captions_[i] = kit::captionLabel(this, wMPanel1, 23, y, 150, 30, kInfoRows[i].caption);
+        values_[i] = kit::valueLabel(this, wMPanel1, 176, y, 255, 30, kInfoRows[i].preset);
     }
-    wMButton2 = greyButton(this, wMPanel1, "", 23, 260, 100, 35, "_L(\"设置\")");
+    wMButton2 = kit::greyButton(this, wMPanel1, "", 23, 260, 100, 35, "_L(\"设置\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageSysInfo::wMButton2_clk_cb));
-    wMButton3 = greyButton(this, wMPanel1, "", 150, 260, 100, 35, "_L(\"清除\")");
+    wMButton3 = kit::greyButton(this, wMPanel1, "", 150, 260, 100, 35, "_L(\"清除\")");
     wMButton3->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageSysInfo::wMButton3_clk_cb));
-    wMLabel1 = titleLabel(this, "_L(\"系统信息\")", 116, 30, 10);
-    wMButton1 = backButton(this);
-    focusList(this, {wMButton1});
+    wMLabel1 = kit::titleLabel(this, "_L(\"系统信息\")", 116, 30, 10);
+    wMButton1 = kit::backButton(this);
+    kit::focusList(this, {wMButton1});
 }
 
 void PageSysInfo::onLoad() {
@@ -69,15 +69,15 @@ void PageSysInfo::onLoad() {
 }
 
 void PageSysInfo::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
-    zel::IPageManager* pm = pageManager(this);
+    zel::IPageManager* pm = kit::pageManager(this);
     zel::IDialog* box = pm ? pm->getInputBox("_L(\"项目编码\")", storedProjectCode()) : nullptr;
     if (!box) return;
     box->onEventHandler(1, this, static_cast<zel::LvEventHandler>(&PageSysInfo::doSetPrjCode_cb));
-    showKeptBox(this, box);
+    kit::showKeptBox(this, box);
 }
 
 void PageSysInfo::wMButton3_clk_cb(uint16_t, zel::LvEvent) {
-    askToConfirm(this, "_L(\"确认清除项目编码吗？\")", [this] { doClearPrjCode_cb(1, zel::LvEvent{}); });
+    kit::askToConfirm(this, "_L(\"确认清除项目编码吗？\")", [this] { doClearPrjCode_cb(1, zel::LvEvent{}); });
 }
 
 void PageSysInfo::doSetPrjCode_cb(uint16_t, zel::LvEvent event) {

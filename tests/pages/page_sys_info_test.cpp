@@ -64,8 +64,12 @@ TEST_F(SysInfoPage, ShowsWhatTheDeviceReportsAndTheStoredProjectCode) {
          {"HMI-7", "SN0042", "2.1.0", "2024-05-01", "Linux", "fw-3.2", "2024-06-01"},
          "P-17",
          {"HMI-7", "SN0042", "2.1.0", "2024-05-01", "Linux", "fw-3.2", "2024-06-01", "P-17"}},
-        {"empty answers empty the presets", true, {"", "", "", "", "", "", ""}, nullptr, {"", "", "", "", "", "", "", ""}},
-        {"the built-in answers: the getter's Linux, not the preset", false, {}, "", {"", "", "", "", "Linux", "", "", ""}},
+        {"empty answers empty the presets", true, std::vector<std::string>(7), nullptr, std::vector<std::string>(8)},
+        {"the built-in answers: the getter's Linux, not the preset",
+         false,
+         {},
+         "",
+         {"", "", "", "", "Linux", "", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
