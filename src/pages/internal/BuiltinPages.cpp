@@ -2,7 +2,7 @@
 // installed in the wiring unit when the library loads; a row without a
 // constructor is a name the page manager knows that no page answers yet
 // (it then logs that it cannot find the page). Every page goes through the
-// settings gate.
+// settings gate. A new page fills its row: {"$PageFoo", &openBuiltin<PageFoo>}.
 #include <string>
 
 #include "base/internal/Wiring.h"

@@ -4,14 +4,16 @@
 // switches and buttons in the pages' common looks, the focus list, and the
 // message, confirm and waiting boxes the page keeps until they close.
 //
+//   // An alias, not a using-directive: sources share unity batches.
+//   namespace kit = zel::pages::internal;
+//
 //   void PageFoo::createParts() {
-//       using namespace zel::pages::internal;
-//       pageFrame(this);
-//       wMLabel1 = titleLabel(this, "_L(\"标题\")", 116);
-//       wMButton1 = backButton(this);
-//       wMPanel1 = contentPanel(this, 9, 53, screenWidth - 18, screenHeight - 63);
-//       captionLabel(this, wMPanel1, 23, 20, 150, 30, "_L(\"名称\")");
-//       focusList(this, {wMButton1});
+//       kit::pageFrame(this);
+//       wMLabel1 = kit::titleLabel(this, "_L(\"标题\")", 116);
+//       wMButton1 = kit::backButton(this);
+//       wMPanel1 = kit::contentPanel(this, 9, 53, screenWidth - 18, screenHeight - 63);
+//       kit::captionLabel(this, wMPanel1, 23, 20, 150, 30, "_L(\"名称\")");
+//       kit::focusList(this, {wMButton1});
 //   }
 //
 // Sizes 1-3 are the page's fontSize1..3, taken in show(): build after it.
