@@ -13,6 +13,7 @@
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/ExportDir.h"
+#include "util/internal/ListingProbe.h"
 
 namespace zel {
 namespace util {
@@ -96,6 +97,9 @@ CopyResult copyBytes(const std::string& source, const std::string& dest) {
     return ok ? CopyResult::Ok : CopyResult::Io;
 }
 
+// Test seam: runs between reading an entry's name and examining it.
+void (*g_betweenReadAndStat)(const std::string& path) = nullptr;
+
 bool walkList(const std::string& dir, std::vector<KV_Str_Str>& list, bool recurse) {
     const std::string path = trimDir(dir);
     DIR* d = opendir(path.c_str());
@@ -105,8 +109,11 @@ bool walkList(const std::string& dir, std::vector<KV_Str_Str>& list, bool recurs
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         const std::string child = join(path, name);
+        if (g_betweenReadAndStat) g_betweenReadAndStat(child);
         struct stat st {};
         if (lstat(child.c_str(), &st) != 0) {
+            // Removed since the directory was read: no longer an entry.
+            if (errno == ENOENT) continue;
             ok = false;
             break;
         }
@@ -120,7 +127,36 @@ bool walkList(const std::string& dir, std::vector<KV_Str_Str>& list, bool recurs
     return ok;
 }
 
+// Removes the tree under `dir` (on device `dev`) and `dir` itself without
+// opening anything but directories: other entries, links included, are
+// unlinked as they are. A directory on another file system (a mount point)
+// is not entered.
+bool removeTree(const std::string& dir, dev_t dev) {
+    std::vector<std::string> names;
+    if (!listDir(dir, names)) return false;
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
+            if (st.st_dev != dev) {
+                lastError("unknown error.");
+                return false;
+            }
+            if (!removeTree(path, dev)) return false;
+        } else if (unlink(path.c_str()) != 0) {
+            lastError("unknown error.");
+            return false;
+        }
+    }
+    return rmdir(dir.c_str()) == 0;
+}
+
 }  // namespace
+
+namespace internal {
+void setListingProbe(void (*probe)(const std::string& path)) { g_betweenReadAndStat = probe; }
+}  // namespace internal
 
 bool FileUtil::fileExists(std::string path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -256,25 +292,9 @@ void FileUtil::removeFiles(std::string dir, std::string pattern) {
 }
 
 bool FileUtil::removePath(std::string dir) {
-    std::vector<std::string> names;
-    if (!listDir(dir, names)) return false;
-    for (const std::string& name : names) {
-        const std::string path = dir + "/" + name;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return false;
-        if (S_ISDIR(st.st_mode)) {
-            if (!removePath(path)) return false;
-        } else if (S_ISLNK(st.st_mode)) {
-            // The link itself goes; what it points to is not part of the tree.
-            if (unlink(path.c_str()) != 0) {
-                lastError("unknown error.");
-                return false;
-            }
-        } else if (!removeFile(path)) {
-            return false;
-        }
-    }
-    return rmdir(dir.c_str()) == 0;
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return removeTree(dir, st.st_dev);
 }
 
 bool FileUtil::clearPath(std::string dir) { return removePath(dir) && createPath(dir); }

@@ -71,6 +71,10 @@ public:
     static void removeFiles(std::string dir, std::string pattern);
     // Deletes the tree and the directory itself; true when the directory is
     // gone. Stops at the first failure (what was deleted stays deleted).
+    // Nothing but directories is opened: files, links, FIFOs, sockets and
+    // device nodes are unlinked as they are. A directory on another file
+    // system than `dir` (something mounted inside the tree) is not entered:
+    // the deletion stops there with false.
     static bool removePath(std::string dir);
     // removePath then createPath: the directory stays, empty.
     static bool clearPath(std::string dir);
@@ -82,7 +86,8 @@ public:
     // One pair per entry of `dir` in directory order: key = name, value =
     // the directory (one trailing "/" dropped from a path longer than two
     // characters). False when the directory or an entry cannot be read
-    // (pairs appended so far stay).
+    // (pairs appended so far stay). An entry removed between reading the
+    // directory and examining it is left out; the listing goes on.
     static bool getPathFile(std::string dir, std::vector<KV_Str_Str>& list);
     // The same for the whole tree in pre-order (a directory's pair before its
     // contents); each pair's value is the directory holding the entry.

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
+#include "util/internal/ListingProbe.h"
 
 using namespace zel::util;
 using zel_test::readFile;
@@ -238,6 +243,62 @@ TEST_F(FileUtilTest, ListingsInPreOrder) {
     EXPECT_FALSE(FileUtil::getPathFile(at("missing"), none));
     EXPECT_FALSE(FileUtil::getPathContent(at("missing"), none));
     EXPECT_TRUE(none.empty());
+}
+
+// The listing probe's victim: removed when the listing reaches it.
+std::string g_vanishing;
+
+void removeVanishing(const std::string& path) {
+    if (path == g_vanishing) unlink(path.c_str());
+}
+
+TEST_F(FileUtilTest, AnEntryRemovedWhileListedIsLeftOutAndTheRestListed) {
+    for (const char* victim : {"a", "b", "d"}) {
+        SCOPED_TRACE(victim);
+        for (const char* n : {"a", "b", "c", "d"}) writeFile(at(n), n);
+        g_vanishing = at(victim);
+        internal::setListingProbe(&removeVanishing);
+        std::vector<zel::KV_Str_Str> list;
+        const bool ok = FileUtil::getPathFile(dir_.path(), list);
+        internal::setListingProbe(nullptr);
+        EXPECT_TRUE(ok);
+        std::vector<std::string> names;
+        for (const auto& kv : list) names.push_back(kv.key);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"a", "b", "c", "d"};
+        expected.erase(std::find(expected.begin(), expected.end(), std::string(victim)));
+        EXPECT_EQ(names, expected);
+    }
+}
+
+TEST_F(FileUtilTest, RemovePathUnlinksNodesWithoutOpeningThem) {
+    mkdirAt("tree");
+    writeFile(at("tree/file"), "f");
+    // A FIFO without a writer would block whoever opens it for reading; a
+    // socket cannot be opened at all.
+    ASSERT_EQ(mkfifo(at("tree/fifo").c_str(), 0666), 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock = at("tree/sock");
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+    EXPECT_TRUE(FileUtil::removePath(at("tree")));
+    EXPECT_FALSE(exists(at("tree")));
+}
+
+TEST_F(FileUtilTest, RemovePathStopsAtAnotherFileSystem) {
+    mkdirAt("tree");
+    mkdirAt("tree/mnt");
+    if (geteuid() != 0 || mount("zeltest", at("tree/mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    writeFile(at("tree/mnt/precious"), "keep");
+    EXPECT_FALSE(FileUtil::removePath(at("tree")));
+    EXPECT_EQ(readFile(at("tree/mnt/precious")), "keep");
+    umount(at("tree/mnt").c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/internal/Wiring.h"
+#include "pages/PageFile.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/internal/SettingsGate.h"
@@ -45,7 +46,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageWifi", nullptr},
     {"$PageWifiTest", nullptr},
     {"$PageOTA", nullptr},
-    {"$PageFile", nullptr},
+    {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", nullptr},
     {"$PageUserInfo", nullptr},
     {"$PageCode", nullptr},

@@ -29,6 +29,10 @@ struct PageSetAccess {
     static IPageManager* manager(PageSet* page) { return page->mPageMgr; }
     static LvEventHandler backHandler() { return static_cast<LvEventHandler>(&PageSet::onBackClicked); }
     static size_t boxCount(PageSet* page) { return page->openBoxes_.size(); }
+    static bool keeps(PageSet* page, const IDialog* box) {
+        const std::vector<IDialog*>& boxes = page->openBoxes_;
+        return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
+    }
 
     // The page keeps `box` until it closes; then `onGone` runs, unless the
     // page went first.
@@ -238,8 +242,12 @@ IDialog* showWaitingBox(PageSet* page, const std::string& text, int timeoutMs, s
     IPageManager* pm = pageManager(page);
     IDialog* box = pm ? pm->getMessageBox(text, 0) : nullptr;
     if (!box) return nullptr;
-    auto* timeout = new WaitingTimeout(page, box, timeoutMs, std::move(onTimeout));
-    PageSetAccess::keep(page, box, [timeout] { timeout->boxGone(); });
+    if (timeoutMs > 0) {
+        auto* timeout = new WaitingTimeout(page, box, timeoutMs, std::move(onTimeout));
+        PageSetAccess::keep(page, box, [timeout] { timeout->boxGone(); });
+    } else {
+        PageSetAccess::keep(page, box, nullptr);
+    }
     box->show();
     // The user cannot close it: the reply or the time-out does.
     if (auto* msg = dynamic_cast<MsgBox*>(box))
@@ -255,6 +263,8 @@ IDialog* showKeptBox(PageSet* page, IDialog* box) {
 }
 
 size_t keptBoxCount(PageSet* page) { return PageSetAccess::boxCount(page); }
+
+bool keepsBox(PageSet* page, const IDialog* box) { return page && box && PageSetAccess::keeps(page, box); }
 
 }  // namespace internal
 }  // namespace pages

@@ -124,13 +124,15 @@ IDialog* askToConfirm(PageSet* page, const std::string& text, std::function<void
                     std::function<void()> onCancel = {});
 // A message without a Close button for the time a reply takes. The page
 // dismisses it when the reply comes; otherwise after `timeoutMs` (at least
-// 100) it goes by itself and `onTimeout` runs once. Null when there is no
-// page manager.
+// 100) it goes by itself and `onTimeout` runs once; with `timeoutMs` 0 it
+// stays until the page dismisses it. Null when there is no page manager.
 IDialog* showWaitingBox(PageSet* page, const std::string& text, int timeoutMs, std::function<void()> onTimeout);
 // Keeps a box the page made itself and shows it (null: nothing).
 IDialog* showKeptBox(PageSet* page, IDialog* box);
 // The boxes `page` keeps open, oldest first.
 size_t keptBoxCount(PageSet* page);
+// Whether `box` is one of them (false once it has closed).
+bool keepsBox(PageSet* page, const IDialog* box);
 
 }  // namespace internal
 }  // namespace pages

@@ -1,0 +1,131 @@
+#include "pages/internal/FileCopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "core/ZelLooper.h"
+#include "core/ZelTask.h"
+#include "util/Debug.h"
+#include "util/internal/ReplacingFile.h"
+
+namespace zel {
+namespace pages {
+namespace internal {
+
+namespace {
+
+std::mutex g_fileCopyHookMutex;
+std::function<void(const std::atomic<bool>&)> g_fileCopyBlockHook;
+
+void fileCopyBlockWritten(const std::atomic<bool>& stopRequested) {
+    std::function<void(const std::atomic<bool>&)> hook;
+    {
+        std::lock_guard<std::mutex> lk(g_fileCopyHookMutex);
+        hook = g_fileCopyBlockHook;
+    }
+    if (hook) hook(stopRequested);
+}
+
+// Closes the descriptor on every way out.
+struct FileCopyFd {
+    int fd;
+    ~FileCopyFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+constexpr auto kFileCopyJoinBound = std::chrono::seconds(2);
+
+}  // namespace
+
+// Shared with the thread, which may outlive a stop that gave up waiting.
+struct FileCopy::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ended = false;
+    std::atomic<bool> stopRequested{false};
+    // Cleared by stop(): the thread delivers only while it is set.
+    ZelLooper* looper = nullptr;
+    void* owner = nullptr;
+    std::function<void(bool)> done;
+};
+
+FileCopy::FileCopy(std::string source, std::string target)
+    : source_(std::move(source)), target_(std::move(target)), state_(std::make_shared<State>()) {}
+
+FileCopy::~FileCopy() { stop(); }
+
+bool FileCopy::start(ZelLooper* looper, void* owner, std::function<void(bool ok)> done) {
+    if (thread_.joinable() || state_->ended) return false;
+    state_->looper = looper;
+    state_->owner = owner;
+    state_->done = std::move(done);
+    std::shared_ptr<State> state = state_;
+    thread_ = std::thread([state, source = source_, target = target_] {
+        const bool ok = copy(source, target, state->stopRequested);
+        std::lock_guard<std::mutex> lk(state->mutex);
+        if (state->looper && state->done && !state->stopRequested.load()) {
+            std::function<void(bool)> done = std::move(state->done);
+            state->looper->enqueue(makeZelTask(state->owner, [done, ok] { done(ok); }));
+        }
+        state->ended = true;
+        state->cv.notify_all();
+    });
+    return true;
+}
+
+void FileCopy::stop() {
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> lk(state_->mutex);
+    state_->stopRequested.store(true);
+    state_->looper = nullptr;
+    state_->done = nullptr;
+    const bool ended = state_->cv.wait_for(lk, kFileCopyJoinBound, [this] { return state_->ended; });
+    lk.unlock();
+    if (ended) {
+        thread_.join();
+    } else {
+        ZLOG(3, "file copy did not stop in time: %s", target_.c_str());
+        thread_.detach();
+    }
+}
+
+bool FileCopy::copy(const std::string& source, const std::string& target, const std::atomic<bool>& stopRequested) {
+    FileCopyFd in{::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (in.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
+    util::internal::ReplacingFile out(target, 0666);
+    if (!out.isOpen()) return false;
+    std::vector<char> buf(kBlockSize);
+    for (;;) {
+        if (stopRequested.load()) return false;
+        const ssize_t n = ::read(in.fd, buf.data(), buf.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!out.write(buf.data(), static_cast<size_t>(n))) return false;
+        fileCopyBlockWritten(stopRequested);
+    }
+    if (stopRequested.load()) return false;
+    return out.commit();
+}
+
+void FileCopy::setBlockHook(std::function<void(const std::atomic<bool>& stopRequested)> hook) {
+    std::lock_guard<std::mutex> lk(g_fileCopyHookMutex);
+    g_fileCopyBlockHook = std::move(hook);
+}
+
+}  // namespace internal
+}  // namespace pages
+}  // namespace zel
