@@ -63,6 +63,7 @@
 #include "op/SampleMgr.h"
 #include "alarm_demo.h"
 #include "cell_edit_demo.h"
+#include "file_demo.h"
 #include "settings_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
@@ -857,9 +858,13 @@ public:
         delete pulse_;
         pulse_ = nullptr;
         if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
-        // With --pages the pages are written now; a window stays up until
-        // it is closed.
-        if (demo::stepsDone([this] { quit(); })) quit();
+        // The file manager's copy ends on a thread of the page: the rest
+        // follows it.
+        demo::showFilePage(getRuntime(), [this] {
+            // With --pages the pages are written now; a window stays up until
+            // it is closed.
+            if (demo::stepsDone([this] { quit(); })) quit();
+        });
     }
 
 private:
