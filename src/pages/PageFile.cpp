@@ -156,7 +156,10 @@ bool PageFile::setMedia(const std::vector<std::string>& disks) {
 void PageFile::showMedium() {
     const bool internal = wMDropdown1->getSelectedIndex() <= 0;
     wMLabel1->setText(internal ? "_L(\"屏内存储\")" : "_L(\"U盘\")");
-    wMButton5->setText(internal ? "_L(\"拷出到U盘\")" : "_L(\"拷入到屏内\")");
+    const char* title = internal ? "_L(\"拷出到U盘\")" : "_L(\"拷入到屏内\")";
+    wMButton5->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, 16, 0);
+    wMButton5->setPressedArg(title, kit::kPageBlack, kit::kPageFont, 16, 0);
+    wMButton5->setText(title);  // shown now; the states keep it for refreshes
     wMButton5->setHidden(media_.size() < 2);
 }
 

@@ -360,6 +360,8 @@ TEST_F(FilePage, TheMediumListFollowsTheDisksPresent) {
     EXPECT_EQ(page->media(), (std::vector<std::string>{".", disk("A")}));
     EXPECT_EQ(page->wMDropdown1->getOptionCnt(), 2);
     EXPECT_TRUE(page->wMButton5->isVisible());
+    zel::lvkit::refreshAndGrab();
+    EXPECT_STREQ(lv_label_get_text(page->wMButton5->getObj()), "拷出到U盘");
 
     addDisk("B");
     poll();
