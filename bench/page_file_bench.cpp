@@ -12,32 +12,13 @@
 #include <vector>
 
 #include "LvBench.h"
-#include "base/AppRuntime.h"
-#include "base/FntMgrBase.h"
-#include "base/IApplication.h"
-#include "base/IRuntime.h"
-#include "base/PageMgrBase.h"
-#include "base/internal/PageMgrAccess.h"
+#include "PageBench.h"
 #include "pages/PageFile.h"
 #include "util/FileUtil.h"
-#include "widgets/ZELPage.h"
 
 namespace {
 
 constexpr int kEntries = 1000;
-
-// The project application: an empty home page below the file manager.
-class HomeOnly final : public zel::IApplication {
-public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return zel::getRuntime(); }
-    zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
-        return name.empty() ? new zel::ZELPage(zel::getRuntime(), parent, "home", "") : nullptr;
-    }
-};
 
 // A folder of kEntries small files, the working directory while it lives.
 class EntryFolder {
@@ -78,29 +59,18 @@ void BM_PageFileListsIntoTiles(benchmark::State& state) {
         return;
     }
     zel_bench::Lib lib;
-    zel::IRuntime* runtime = zel::getRuntime();
-    auto* fonts = dynamic_cast<zel::FntMgrBase*>(runtime->getIFntMgr());
-    if (fonts) fonts->forgetFonts();
-    zel::base::internal::PageMgrAccess::setScreenSaverTicker(true, nullptr);
-    HomeOnly app;
-    {
-        zel::PageMgrBase pm(&app);
-        runtime->setIPageMgr(&pm);
-        pm.open("", 0, nullptr);
-        auto* page = dynamic_cast<PageFile*>(pm.open("$PageFile", 0, nullptr));
-        if (!page) {
-            state.SkipWithError("the page did not open");
-        } else {
-            for (auto _ : state) {
-                page->dynamicBtn(".");
-                lv_refr_now(nullptr);
-            }
-            if (page->tiles().size() != static_cast<size_t>(kEntries)) state.SkipWithError("not every entry listed");
-            pm.close("$PageFile");
-        }
-        runtime->setIPageMgr(nullptr);
+    zel_bench::PageBench pages;
+    auto* page = dynamic_cast<PageFile*>(pages.pm().open("$PageFile", 0, nullptr));
+    if (!page) {
+        state.SkipWithError("the page did not open");
+        return;
     }
-    if (fonts) fonts->forgetFonts();
+    for (auto _ : state) {
+        page->dynamicBtn(".");
+        lv_refr_now(nullptr);
+    }
+    if (page->tiles().size() != static_cast<size_t>(kEntries)) state.SkipWithError("not every entry listed");
+    pages.pm().close("$PageFile");
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_PageFileListsIntoTiles)->Unit(benchmark::kMillisecond);

@@ -7,28 +7,10 @@
 #include <string>
 
 #include "LvBench.h"
-#include "base/AppRuntime.h"
-#include "base/FntMgrBase.h"
-#include "base/IApplication.h"
-#include "base/IRuntime.h"
+#include "PageBench.h"
 #include "base/PageMgrBase.h"
-#include "base/internal/PageMgrAccess.h"
-#include "widgets/ZELPage.h"
 
 namespace {
-
-// The project application: an empty home page below the menu.
-class HomeOnly final : public zel::IApplication {
-public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return zel::getRuntime(); }
-    zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
-        return name.empty() ? new zel::ZELPage(zel::getRuntime(), parent, "home", "") : nullptr;
-    }
-};
 
 void drawAll() {
     lv_obj_invalidate(lv_scr_act());
@@ -37,24 +19,13 @@ void drawAll() {
 
 void BM_SettingsMenuOpenShowDrawClose(benchmark::State& state) {
     zel_bench::Lib lib;
-    zel::IRuntime* runtime = zel::getRuntime();
-    // The fonts of an earlier layer are gone with it.
-    auto* fonts = dynamic_cast<zel::FntMgrBase*>(runtime->getIFntMgr());
-    if (fonts) fonts->forgetFonts();
-    zel::base::internal::PageMgrAccess::setScreenSaverTicker(true, nullptr);
-    HomeOnly app;
-    {
-        zel::PageMgrBase pm(&app);
-        runtime->setIPageMgr(&pm);
-        pm.open("", 0, nullptr);
-        for (auto _ : state) {
-            if (!pm.open("$PageSetting", 0, nullptr)) state.SkipWithError("the menu did not open");
-            drawAll();
-            pm.close("$PageSetting");
-        }
-        runtime->setIPageMgr(nullptr);
+    zel_bench::PageBench pages;
+    zel::PageMgrBase& pm = pages.pm();
+    for (auto _ : state) {
+        if (!pm.open("$PageSetting", 0, nullptr)) state.SkipWithError("the menu did not open");
+        drawAll();
+        pm.close("$PageSetting");
     }
-    if (fonts) fonts->forgetFonts();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SettingsMenuOpenShowDrawClose);

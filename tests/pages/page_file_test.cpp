@@ -303,6 +303,7 @@ TEST_F(FilePage, DeletesTheSelectedEntryAfterTheConfirmation) {
         PageFile* page = openPage();
         ASSERT_NE(page, nullptr);
         clickTile(page, c.name);
+        page->wMLabel3->setText("stale");
         click(page->wMButton3);
         ASSERT_EQ(boxes(), std::vector<std::string>{"确认删除吗？"});
         ASSERT_TRUE(answerTopDialog(c.ok));
@@ -311,6 +312,7 @@ TEST_F(FilePage, DeletesTheSelectedEntryAfterTheConfirmation) {
         EXPECT_EQ(tileOf(page, c.name) >= 0, !c.gone);
         if (c.gone) {
             EXPECT_EQ(page->selectedPath(), "");
+            EXPECT_NE(page->wMLabel3->getText(), "stale");  // the space again
         }
         EXPECT_EQ(readFile(outside() + "/keep.txt"), "outside");
         manager().close("$PageFile");

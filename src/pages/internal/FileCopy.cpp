@@ -62,7 +62,8 @@ FileCopy::FileCopy(std::string source, std::string target)
 FileCopy::~FileCopy() { stop(); }
 
 bool FileCopy::start(ZelLooper* looper, void* owner, std::function<void(bool ok)> done) {
-    if (thread_.joinable() || state_->ended) return false;
+    if (started_) return false;
+    started_ = true;
     state_->looper = looper;
     state_->owner = owner;
     state_->done = std::move(done);

@@ -62,6 +62,7 @@ private:
     std::string target_;
     std::shared_ptr<State> state_;
     std::thread thread_;
+    bool started_ = false;
 };
 
 }  // namespace internal
