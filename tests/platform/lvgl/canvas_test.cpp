@@ -2,6 +2,7 @@
 // object and snapshot sizes.
 #include "LvQrKit.h"
 #include "LvTestKit.h"
+#include "scenes.h"
 
 #include <qrcodegen.h>
 
@@ -260,6 +261,19 @@ TEST_F(QrCode, TheWidgetsResizePathAndFailures) {
     EXPECT_EQ(lv_qrcode_update(lv_scr_act(), "x", 1), LV_RES_INV);  // not a QR code
     // Deleting frees the reallocated buffer (the leak checker watches).
     lv_obj_del(qr);
+}
+
+// The screenshot tool's size.
+class CanvasScene : public LvKitTest {
+protected:
+    CanvasScene() : LvKitTest(320, 240) {}
+};
+
+TEST_F(CanvasScene, AsTheScreenshotToolRendersIt) {
+    zel::lvscenes::find("canvas_qr")->build(lv_scr_act());
+    const Frame f = zel::lvkit::refreshAndGrab();
+    zel::lvkit::expectGolden(f, "scene_canvas_qr");
+    EXPECT_EQ(zel::lvkit::decodeQr(f, {10, 10, 129, 129}), "canvas scene");
 }
 
 // ------------------------------------------------------------------ snapshots
