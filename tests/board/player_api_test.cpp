@@ -47,6 +47,18 @@ int recordingScale(SwsContext* c, const uint8_t* const src[], const int stride[]
     return sws_scale(c, src, stride, y, h, dst, dstStride);
 }
 
+// The lines of `out` that hold `word` (the playing threads print too).
+std::vector<std::string> linesWith(const std::string& out, const std::string& word) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        if (line.find(word) != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::vector<int> shown() {
     std::lock_guard<std::mutex> lock(g_shownMutex);
     return g_shown;
@@ -292,8 +304,10 @@ TEST_F(Api, SeekValuesClampedAndNotANumberRefused) {
             EXPECT_EQ(absolute ? mm_player_seek2time(0, c.value) : mm_player_seek(0, c.value), c.rc);
             const std::string out = cap.take();
             if (c.rc != 0) {
-                EXPECT_EQ(out, std::string("[zel error]") + (absolute ? "mm_player_seek2time" : "mm_player_seek") +
-                                   ": the value is not a number\n");
+                EXPECT_EQ(linesWith(out, "seek"), std::vector<std::string>{std::string("[zel error]") +
+                                                                             (absolute ? "mm_player_seek2time"
+                                                                                       : "mm_player_seek") +
+                                                                             ": the value is not a number"});
                 EXPECT_EQ(atomic_load(&r->seek_pending), 0);
                 EXPECT_EQ(atomic_load(&r->seek_target), target);
                 EXPECT_EQ(atomic_load(&r->seek_delta), delta);
@@ -332,7 +346,7 @@ TEST_F(Api, SetWindowRefusesWhatThePortCannotHold) {
         zel_test::StdoutCapture cap;
         EXPECT_EQ(mm_player_set_window(c.x, c.y, c.w, c.h, 0), -1);
         const std::string out = cap.take();
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(linesWith(out, "window").size(), 1u) << out;
         MI_DISP_InputPortAttr_t nowPort;
         ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &nowPort), 0);
         EXPECT_EQ(std::memcmp(&nowPort, &port, sizeof port), 0);
