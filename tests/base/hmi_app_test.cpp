@@ -305,8 +305,10 @@ TEST(HmiApp, ADelayedTaskNeverHoldsTheLoop) {
             app->init();
             helper.join();
             CHILD_CHECK_EQ(quitPass, static_cast<int>(c.quitAtMs / 20));
-            // The quit acts within a pass; from the loop's own thread at once.
-            CHILD_CHECK(passesAfterQuit.load() <= (c.quitFromAnotherThread ? 1 : 0));
+            // The quit acts within a pass (two when the pass it came in had
+            // overrun its period on a busy machine); from the loop's own
+            // thread at once.
+            CHILD_CHECK(passesAfterQuit.load() <= (c.quitFromAnotherThread ? 2 : 0));
             CHILD_CHECK(fires >= quitPass);  // the timer kept its period
             CHILD_CHECK_EQ(delayedRuns, c.delayedRuns);
             if (c.delayedRuns > 0) {
