@@ -17,6 +17,7 @@
 // when quit() is called while init() is not running); the caller must not
 // use it after quit().
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,10 +29,14 @@
 
 namespace zel {
 
+class HmiAppBase;
+
 namespace base {
 namespace internal {
 class WorkerHooks;
-}
+// How many completion hooks `app` holds that have not run yet.
+std::size_t pendingWorkerHooks(const HmiAppBase& app);
+}  // namespace internal
 }  // namespace base
 
 class IAsynWorker;
@@ -108,6 +113,7 @@ private:
     const std::thread::id uiThread_;
     // Shared with the workers that registered a hook (see WorkerHooks).
     friend class AsynWorker;
+    friend std::size_t base::internal::pendingWorkerHooks(const HmiAppBase& app);
     std::shared_ptr<base::internal::WorkerHooks> hooks_;
 };
 
