@@ -401,6 +401,38 @@ TEST_F(PageManager, EmbeddedPagesLiveInTheirParentAndReuseTheCache) {
     EXPECT_TRUE(GlobalStatic::cachedPages.empty());
 }
 
+// A cached page never outlives its graphics object: the panel it is
+// embedded in keeps it when it goes, whatever else the panel holds.
+TEST_F(PageManager, AnEmbeddedResidentPageOutlivesItsPanel) {
+    app.known.push_back("E");
+    app.known.push_back("F");
+    pm->addResidentPage("E");
+    auto* a = dynamic_cast<ZELPage*>(pm->open("A", 0, nullptr));
+    ASSERT_NE(a, nullptr);
+    auto* panel = new zel::ZELPanel(kitRuntime(), a, "P");
+    panel->setMainArg(0, 0, 400, 300, 0);
+    pm->open("E", 2, panel);
+    ZELWidget* e = panel->getChildWidget(0);
+    ASSERT_NE(e, nullptr);
+    auto* inE = new TestWidget(e, "inE");
+    inE->setPos(10, 10);
+    inE->setSize(100, 50);
+    pm->open("F", 2, panel);  // E goes to the cache
+    pm->open("E", 2, panel);  // and comes back
+    EXPECT_EQ(panel->getChildWidget(0), e);
+    new TestWidget(panel, "sibling");
+    pm->open("B", 0, nullptr);  // A closes, and its panel with it
+    ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+    EXPECT_EQ(GlobalStatic::cachedPages["E"], e);
+    ASSERT_TRUE(e->isValid());
+    EXPECT_TRUE(e->hasFlag(LV_OBJ_FLAG_HIDDEN));
+
+    EXPECT_EQ(idOfOpened(pm->open("E", 0, nullptr)), "E");
+    EXPECT_EQ(currentId(*pm), "E");
+    EXPECT_EQ(e->getParent(), lv_scr_act());
+    EXPECT_TRUE(inE->isVisible()) << "E shows its widgets";
+}
+
 TEST_F(PageManager, BuiltinPagesAreBuiltAnewAndUnregisteredOnesFail) {
     static int made = 0;
     auto ctor = [](zel::IRuntime*, ZELWidget* parent, const std::string& id) -> IPage* {

@@ -35,6 +35,7 @@
 namespace zel {
 class IRuntime;
 class IVarManager;
+class ZELPage;
 }  // namespace zel
 
 namespace zel_test {
@@ -115,6 +116,21 @@ public:
 private:
     RecBox* make(const char* kind, const std::string& text);
     std::atomic<int> evdev_{0};
+};
+
+class TestWidget;
+
+// Input pages for text areas: each opening hands out a page on the top layer
+// covering the screen, with one child widget; closing hides it. A page named
+// in `missing` does not open.
+class RecInputPages : public RecPageManager {
+public:
+    ~RecInputPages() override;
+    zel::IPage* open(const std::string& name, int kind, zel::ZELWidget* parent) override;
+    bool close(const std::string& name) override;
+    std::unique_ptr<zel::ZELPage> page;
+    TestWidget* child = nullptr;
+    std::vector<std::string> missing;
 };
 
 // The operation-log rows, each "window|control|action|tag|info".
