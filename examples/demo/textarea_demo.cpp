@@ -9,6 +9,7 @@
 #include "lvgl.h"
 #include "visible_demo.h"
 #include "widgets/ZELKBUtil.h"
+#include "widgets/ZELPage.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_lvgl_ext.h"
 
@@ -35,42 +36,44 @@ lv_obj_t* caption(lv_obj_t* parent, const char* text, lv_coord_t y) {
 }
 
 // For --pages: a refused entry, and the input method styled through
-// ZELKBUtil still styled after a field that deleted it went.
+// ZELKBUtil still styled after a field that deleted it went. The fields sit
+// on a page, as they do in an application.
 void writeTextAreaShots() {
     if (pagesDir().empty()) return;
-    lv_obj_t* back = whiteSheet();
     zel::data::TInt level("demo_ta_level");
-    level.set(50);
+    level.set(150);
     {
-        zel::ZELTextArea field(nullptr, nullptr, "demo_ta_refused");
-        field.setMainArg(40, 60, 300, 50, false, true, 0, 3, 0, 0, 100, false);
-        field.bindData(&level);
-        field.refresh();
-        field.setImeMode(2);
-        lv_event_send(field.getObj(), LV_EVENT_PRESSED, nullptr);
-        for (const char* k : {"1", "5", "0", LV_SYMBOL_OK}) tapKey(k);
-        std::printf("demo: text area refused 150 (limits 0..100) and shows %s again; the value is %d\n",
-                    field.getText().c_str(), level.get());
-        caption(back, "Typed 150 into a field of 0..100, then OK:", 20);
-        caption(back, "refused, nothing written, the field shows the value again.", 120);
+        zel::ZELPage host(nullptr, nullptr, "demo_ta_host", "");
+        host.setSize(lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
+        auto* field = new zel::ZELTextArea(nullptr, &host, "demo_ta_refused");
+        field->setMainArg(40, 60, 300, 50, false, true, 0, 3, 0, 100, 200, false);
+        field->bindData(&level);
+        field->refresh();
+        field->setImeMode(2);
+        lv_event_send(field->getObj(), LV_EVENT_PRESSED, nullptr);
+        for (const char* k : {"5", LV_SYMBOL_OK}) tapKey(k);
+        std::printf("demo: text area refused 5 (limits 100..200) and shows %s again; the value is %d\n",
+                    field->getText().c_str(), level.get());
+        caption(host.getObj(), "Typed 5 into a field of 100..200, then OK:", 20);
+        caption(host.getObj(), "refused, nothing written, the field shows the value again.", 120);
         writeShot("textarea-refused");
-        field.disBindData();
+        field->disBindData();
     }
 
-    lv_obj_clean(back);
     zel::ZELKBUtil::setInputAreaStyle(nullptr, 0x1E2A38, 0x34506E, 0xE0A030, 0xFFFFFF, 0x202020, 6, 6);
     {
         // Its destruction deletes the input method; the next one is built anew.
         zel::ZELTextArea gone(nullptr, nullptr, "demo_ta_gone");
     }
-    zel::ZELTextArea next(nullptr, nullptr, "demo_ta_next");
-    next.setMainArg(40, 60, 300, 50, false, true, 0, 3, 0, 0, 100, false);
-    next.setImeMode(2);
-    lv_event_send(next.getObj(), LV_EVENT_PRESSED, nullptr);
-    caption(back, "The input method after a field closed keeps its look:", 20);
+    zel::ZELPage host(nullptr, nullptr, "demo_ta_host", "");
+    host.setSize(lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
+    auto* next = new zel::ZELTextArea(nullptr, &host, "demo_ta_next");
+    next->setMainArg(40, 60, 300, 50, false, true, 0, 3, 0, 100, 200, false);
+    next->setImeMode(2);
+    lv_event_send(next->getObj(), LV_EVENT_PRESSED, nullptr);
+    caption(host.getObj(), "The input method after a field closed keeps its look:", 20);
     writeShot("ime-after-field-closed");
-    lv_event_send(next.getObj(), LV_EVENT_CANCEL, nullptr);
-    lv_obj_del(back);
+    lv_event_send(next->getObj(), LV_EVENT_CANCEL, nullptr);
 }
 
 }  // namespace

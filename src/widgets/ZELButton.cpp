@@ -71,7 +71,6 @@ const BtnOpMode kBtnOpModes[24] = {
     {kOp5, kStepUpLow, false},                           // 23
 };
 
-// The built-in setting pages by index (15 is unassigned).
 // A whole decimal number, spaces around it allowed; false for anything else
 // (a sign, other characters, nothing, more than an int holds).
 bool pageNumberOf(const std::string& text, int& out) {
@@ -89,6 +88,7 @@ bool pageNumberOf(const std::string& text, int& out) {
     return true;
 }
 
+// The built-in setting pages by index (15 is unassigned).
 const char* const kBuiltInPages[17] = {
     "$PageSetting", "$PageSysInfo", "$PageLocTime", "$PageBacklight", "$PageIP",   "$PageWifi",
     "$PageFG",      "$PageWeb",     "$PageUserInfo", "$PageNetTest",   "$PageWifiTest",

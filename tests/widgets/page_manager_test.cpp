@@ -358,7 +358,7 @@ TEST_F(PageManager, ResultsOfOpenAndClose) {
 
     // The factory gets the kind's low byte and a copy of the name.
     app.built.clear();
-    pm->build("A", 0x101, nullptr);
+    delete pm->build("A", 0x101, nullptr);
     EXPECT_EQ(app.built, std::vector<std::string>{"A/1"});
 }
 
