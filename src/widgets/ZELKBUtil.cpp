@@ -93,19 +93,6 @@ void styleCandidates(lv_obj_t* ime) {
 
 void onStyledImeDeleted(lv_event_t*) { styledIme = nullptr; }
 
-AreaLook lookOf(int bg, int itemBg, int itemCheckedBg, int itemText, int itemCheckedText, int rowGap, int columnGap) {
-    AreaLook look;
-    look.set = true;
-    look.bg = bg;
-    look.itemBg = itemBg;
-    look.itemCheckedBg = itemCheckedBg;
-    look.itemText = itemText;
-    look.itemCheckedText = itemCheckedText;
-    look.rowGap = rowGap;
-    look.columnGap = columnGap;
-    return look;
-}
-
 }  // namespace
 
 lv_obj_t* ZELKBUtil::ime() {
@@ -167,7 +154,7 @@ void ZELKBUtil::setInputText(const std::string& text) {
 
 void ZELKBUtil::setInputAreaStyle(IRuntime*, int bg, int itemBg, int itemCheckedBg, int itemText,
                                   int itemCheckedText, int rowGap, int columnGap) {
-    keysLook = lookOf(bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap);
+    keysLook = AreaLook{true, bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap};
     lv_obj_t* obj = ime();
     if (!obj) return;
     styleKeys(obj);
@@ -176,7 +163,7 @@ void ZELKBUtil::setInputAreaStyle(IRuntime*, int bg, int itemBg, int itemChecked
 
 void ZELKBUtil::setCandiAreaStyle(IRuntime*, int bg, int itemBg, int itemCheckedBg, int itemText,
                                   int itemCheckedText, int rowGap, int columnGap) {
-    candidatesLook = lookOf(bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap);
+    candidatesLook = AreaLook{true, bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap};
     lv_obj_t* obj = ime();
     if (!obj) return;
     styleCandidates(obj);
