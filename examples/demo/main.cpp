@@ -609,6 +609,14 @@ public:
     void createParts() override { demo::buildPage(getObj(), getId()); }
 };
 
+// A page that sends the user elsewhere from its onLoad, as a login check
+// would: "second" opens in its place and the gate is not touched again.
+class GatePage : public zel::ZELPage {
+public:
+    explicit GatePage(zel::ZELWidget* parent) : zel::ZELPage(zel::getRuntime(), parent, "gate", "") {}
+    void onLoad() override { zel::getRuntime()->getIPageMgr()->open("second", 0, nullptr); }
+};
+
 // The page manager's stack, bottom first.
 void printStack(const char* after) {
     zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
@@ -706,6 +714,7 @@ public:
     zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
         if (name.empty()) return new DemoPage(parent, "home");
         if (name == "second") return new DemoPage(parent, "second");
+        if (name == "gate") return new GatePage(parent);
         return nullptr;
     }
 

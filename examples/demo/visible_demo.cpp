@@ -8,6 +8,7 @@
 
 #include "base/IPageManager.h"
 #include "base/AppRuntime.h"
+#include "widgets/ZELWidget.h"
 #include "gallery_demo.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
@@ -83,6 +84,14 @@ void writePages() {
         }
         if (!name.empty()) pages()->close(name);
     }
+    // A page that redirects from its onLoad: the page it opened is what
+    // shows, and open() says the gate did not stay.
+    zel::IPage* gate = pages()->open("gate", 0, nullptr);
+    zel::ZELWidget* shown = pages()->getCurrentPage();
+    std::printf("demo: open(gate) %s; the current page is %s\n", gate ? "returned the gate" : "returned null",
+                shown ? shown->getId().c_str() : "none");
+    writeShot("redirect");
+    pages()->open("", 0, nullptr);
     writeGallery(static_cast<int>(names.size()) + 1);
 }
 
