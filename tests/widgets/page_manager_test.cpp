@@ -219,9 +219,7 @@ protected:
         delete pm;
         pm = nullptr;
         g_manager = nullptr;
-        for (auto& kv : GlobalStatic::cachedPages) delete kv.second;
-        GlobalStatic::cachedPages.clear();
-        GlobalStatic::residentPageIds.clear();
+        dropCachedPages();
         WidgetTest::TearDown();
     }
 

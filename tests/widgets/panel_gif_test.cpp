@@ -25,9 +25,7 @@ protected:
         zel::GlobalStatic::residentPageIds.clear();
     }
     void TearDown() override {
-        for (auto& kv : zel::GlobalStatic::cachedPages) delete kv.second;
-        zel::GlobalStatic::cachedPages.clear();
-        zel::GlobalStatic::residentPageIds.clear();
+        dropCachedPages();
         WidgetTest::TearDown();
     }
 };

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "base/AppRuntime.h"
 #include "base/FntMgrBase.h"
+#include "base/GlobalStatic.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
@@ -193,6 +196,13 @@ public:
 
 void installBuiltInFonts() {
     Wiring::installFontManagerFactory([]() -> zel::IFontManager* { return new BuiltInFontManager(); });
+}
+
+void dropCachedPages() {
+    std::map<std::string, zel::ZELPage*> cached;
+    cached.swap(zel::GlobalStatic::cachedPages);
+    for (auto& kv : cached) delete kv.second;
+    zel::GlobalStatic::residentPageIds.clear();
 }
 
 void pump() {

@@ -166,6 +166,10 @@ void installBuiltInFonts();
 // the layer's timers.
 void pump();
 
+// Deletes every page in the page cache and the resident page ids. The cache
+// is emptied first: a page's destruction takes its own entry out.
+void dropCachedPages();
+
 // While it lives, a built-in font is the application's default font (for
 // pictures that must not depend on the system's font files). Make it after
 // the harness is up (SetUp).
