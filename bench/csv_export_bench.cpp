@@ -146,6 +146,6 @@ void BM_ExportAgainstStepLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK(BM_ExportAgainstStepLoop)->Arg(100000)->Arg(864000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAgainstStepLoop)->Arg(100000)->Arg(864000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
