@@ -145,10 +145,10 @@ TEST_F(SampleReload, ReloadsRebindTheTablesAndFreeTheReplacedOnes) {
     job.sampleId = "8";
     job.downSamplingType = 1;
     job.start = kBase + 100000 * 1000LL;
-    job.step = 1000;
+    // Three points a second apart, the last one at the window's end.
     job.points = 3;
+    job.span = 3000;
     job.end = job.start + 2000;
-    job.span = 2000;
     job.period = 1000;
     job.seriesCount = 1;
     const zel::HistoryTrendResult r = zel::widgets::internal::readHistoryWindow(job);
