@@ -34,6 +34,12 @@ if(TARGET test_widgets_oplog)
   target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
 endif()
 
+# The reloads of the sampling manager hold the tasks' waits with the
+# operations' waiter.
+if(TARGET test_widgets_sample_reload)
+  target_link_libraries(test_widgets_sample_reload PRIVATE zel_op_kit)
+endif()
+
 # The export by kind saves real sample files through the operations' kit.
 if(TARGET test_widgets_table_export)
   target_link_libraries(test_widgets_table_export PRIVATE zel_op_kit)
