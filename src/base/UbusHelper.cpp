@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "base/Constants.h"
 #include "base/IRuntime.h"
@@ -112,6 +113,12 @@ int UbusHelper::start() {
 void UbusHelper::quit() {
     std::lock_guard<std::mutex> lk(mtx_);
     if (!thread_) return;
+    if (std::this_thread::get_id() == thread_->getId()) {
+        // A slot run on the link's own thread: the pass in progress would
+        // lose its connection under it.
+        ZLOG(3, "%s", "system service link: quit() from the link's own thread refused");
+        return;
+    }
     Wiring::SndMsgConsumer was = Wiring::installSndMsgConsumer(nullptr);
     if (was != &wakeSysLink) Wiring::installSndMsgConsumer(was);
     thread_->_ZelThread();

@@ -14,6 +14,7 @@
 
 #include "HostStandIns.h"
 #include "util/Debug.h"
+#include "util/internal/WholeJson.h"
 
 namespace zel {
 namespace sysfake {
@@ -32,23 +33,6 @@ std::string plain(json_object* obj) {
     return s ? std::string(s, len) : std::string();
 }
 
-// The whole text as one JSON value (null when it is not); the caller puts it.
-json_object* parseWhole(const std::string& text) {
-    json_tokener* tok = json_tokener_new();
-    if (!tok) return nullptr;
-    json_tokener_set_flags(tok, JSON_TOKENER_STRICT | JSON_TOKENER_ALLOW_TRAILING_CHARS);
-    json_object* root = json_tokener_parse_ex(tok, text.data(), static_cast<int>(text.size()));
-    const bool ok = json_tokener_get_error(tok) == json_tokener_success;
-    size_t end = json_tokener_get_parse_end(tok);
-    json_tokener_free(tok);
-    while (ok && end < text.size() && std::strchr(" \t\r\n", text[end]) && text[end] != '\0') ++end;
-    if (!ok || end != text.size()) {
-        json_object_put(root);
-        return nullptr;
-    }
-    return root;
-}
-
 std::string stringMember(json_object* obj, const char* key) {
     json_object* v = nullptr;
     if (!json_object_object_get_ex(obj, key, &v) || !json_object_is_type(v, json_type_string)) return std::string();
@@ -58,7 +42,7 @@ std::string stringMember(json_object* obj, const char* key) {
 Request readRequest(std::string text) {
     Request r;
     r.text = std::move(text);
-    json_object* root = parseWhole(r.text);
+    json_object* root = zel::util::internal::parseWholeJson(r.text);
     if (root && json_object_is_type(root, json_type_object)) {
         r.isObject = true;
         r.c = stringMember(root, "c");
@@ -91,7 +75,7 @@ Action Action::reply(const std::string& p, const std::string& t, const std::stri
 }
 
 Action Action::state(const std::string& values) {
-    json_object* v = parseWhole(values);
+    json_object* v = zel::util::internal::parseWholeJson(values);
     if (!v || !json_object_is_type(v, json_type_object)) {
         json_object_put(v);
         ZLOG(3, "%s", "fake system service: a state action needs a JSON object; it sends nothing");
@@ -399,7 +383,7 @@ bool parseScriptLine(const std::string& line, std::string& p, std::string& t, st
         p.clear();
         return false;
     }
-    json_object* root = parseWhole(packet);
+    json_object* root = zel::util::internal::parseWholeJson(packet);
     const bool isObject = root && json_object_is_type(root, json_type_object);
     json_object_put(root);
     if (!isObject) {

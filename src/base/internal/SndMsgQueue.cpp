@@ -5,6 +5,7 @@
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
 #include "util/internal/LogText.h"
+#include "util/internal/WholeJson.h"
 
 namespace zel {
 namespace base {
@@ -53,8 +54,7 @@ std::string SndMsgQueue::describe(const std::string& text) {
     if (text.size() > kDescribeLimit) return sizeOnly;
     std::string p, t;
     bool isRequest = false;
-    json_tokener* tok = json_tokener_new();
-    json_object* root = tok ? json_tokener_parse_ex(tok, text.data(), static_cast<int>(text.size())) : nullptr;
+    json_object* root = util::internal::parseWholeJson(text);
     if (root && json_object_is_type(root, json_type_object)) {
         json_object* v = nullptr;
         if (json_object_object_get_ex(root, "p", &v) && json_object_is_type(v, json_type_string)) {
@@ -66,7 +66,6 @@ std::string SndMsgQueue::describe(const std::string& text) {
         }
     }
     json_object_put(root);
-    if (tok) json_tokener_free(tok);
     if (!isRequest || p.size() > 32 || t.size() > 32) return sizeOnly;
     return "request \"" + util::internal::escapeControls(p) + "\" \"" + util::internal::escapeControls(t) + "\"";
 }

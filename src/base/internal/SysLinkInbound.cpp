@@ -9,6 +9,7 @@
 #include "base/Constants.h"
 #include "util/Debug.h"
 #include "util/internal/LogText.h"
+#include "util/internal/WholeJson.h"
 
 namespace zel {
 namespace base {
@@ -16,35 +17,8 @@ namespace internal {
 
 namespace {
 
-// Deep enough for any reply or report; deeper input is refused before the
-// parser builds it.
-constexpr int kInboundMaxDepth = 32;
 // A variable name longer than this is shortened in the log line.
 constexpr size_t kInboundNameMax = 64;
-
-bool isInboundBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The whole of `bytes` as one JSON value (blanks around it allowed); null
-// when it is not.
-json_object* parseInboundPacket(std::string_view bytes) {
-    json_tokener* tok = json_tokener_new_ex(kInboundMaxDepth);
-    if (!tok) return nullptr;
-    json_tokener_set_flags(tok, JSON_TOKENER_STRICT | JSON_TOKENER_ALLOW_TRAILING_CHARS);
-    json_object* root = json_tokener_parse_ex(tok, bytes.data(), static_cast<int>(bytes.size()));
-    const bool done = json_tokener_get_error(tok) == json_tokener_success;
-    size_t end = json_tokener_get_parse_end(tok);
-    json_tokener_free(tok);
-    if (!done) {
-        json_object_put(root);
-        return nullptr;
-    }
-    while (end < bytes.size() && isInboundBlank(bytes[end])) ++end;
-    if (end != bytes.size()) {
-        json_object_put(root);
-        return nullptr;
-    }
-    return root;
-}
 
 std::string loggedStateName(const std::string& name) {
     std::string shown = name.size() > kInboundNameMax ? name.substr(0, kInboundNameMax) + "..." : name;
@@ -126,7 +100,7 @@ void SysLinkInbound::handle(std::string_view bytes, bool truncated, SysLinkSink&
         ZLOG(2, "%s", "system service: empty packet dropped");
         return;
     }
-    json_object* root = parseInboundPacket(bytes);
+    json_object* root = util::internal::parseWholeJson(bytes);
     if (!root) {
         ZLOG(2, "system service: packet of %zu bytes that is not one JSON value dropped", bytes.size());
         return;
