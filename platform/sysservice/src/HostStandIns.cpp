@@ -22,6 +22,7 @@ void HostStandIns::install() {
     if (installed_) return;
     installed_ = true;
     hookBefore_ = util::internal::installPlatformHook(&hook_);
+    sysInfoBefore_ = util::internal::installSysInfoSource(&sysInfo_);
 }
 
 void HostStandIns::uninstall() {
@@ -31,6 +32,9 @@ void HostStandIns::uninstall() {
     // Someone installed another hook meanwhile: theirs stays.
     if (now != &hook_) util::internal::installPlatformHook(now);
     hookBefore_ = nullptr;
+    util::internal::SysInfoSource* info = util::internal::installSysInfoSource(sysInfoBefore_);
+    if (info != &sysInfo_) util::internal::installSysInfoSource(info);
+    sysInfoBefore_ = nullptr;
 }
 
 std::vector<std::string> HostStandIns::platformRequests() const { return hook_.requests(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/internal/PlatformHook.h"
+#include "util/internal/SysInfoSource.h"
 
 namespace zel {
 namespace sysfake {
@@ -39,9 +40,23 @@ private:
         std::vector<std::string> requests_;
     };
 
+    // A simulated panel's model, serial number, versions and dates.
+    class SimSysInfo : public util::internal::SysInfoSource {
+    public:
+        std::string getHMIModel() override { return "ZEL-SIM"; }
+        std::string getSerialNumber() override { return "ZS2407000153"; }
+        std::string getSysVersion() override { return "2.3.1"; }
+        std::string getSysDay() override { return "2024-07-15"; }
+        std::string getOS() override { return "Linux"; }
+        std::string getFwVersion() override { return "1.8.0"; }
+        std::string getFwDay() override { return "2024-09-02"; }
+    };
+
     bool installed_ = false;
     RecordingHook hook_;
     util::internal::PlatformHook* hookBefore_ = nullptr;
+    SimSysInfo sysInfo_;
+    util::internal::SysInfoSource* sysInfoBefore_ = nullptr;
 };
 
 }  // namespace sysfake

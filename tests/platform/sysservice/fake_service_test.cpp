@@ -16,6 +16,7 @@
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
 #include "support/TestSupport.h"
+#include "util/SysInfo.h"
 #include "util/internal/PlatformHook.h"
 #include "zel_sysservice_fake.h"
 
@@ -264,19 +265,28 @@ TEST_F(SysLinkTest, ProgramAnswersFromItsScriptFile) {
     EXPECT_EQ(l.replies[0], R"({"c":"call","p":"4G","t":"up","result":"success"})");
 }
 
-// The host stand-ins record the device-only requests, in this process,
-// until the fake stops.
-TEST(FakeService, HostStandInsRecordUntilStopped) {
+// The host stand-ins answer for the device, in this process, until the fake
+// stops: device-only requests are recorded, the device information is a
+// simulated panel's.
+TEST(FakeService, HostStandInsAnswerUntilStopped) {
+    using zel::util::SysInfo;
     using zel::util::internal::platformHook;
     TempDir dir;
     FakeService fake(dir.file("s.sock"));
     zel::util::internal::PlatformHook* before = &platformHook();
+    EXPECT_EQ(SysInfo::getHMIModel(), "");
     fake.installHostStandIns();
     fake.installHostStandIns();
     EXPECT_NE(&platformHook(), before);
+    const std::vector<std::string> info = {SysInfo::getHMIModel(), SysInfo::getSerialNumber(),
+                                           SysInfo::getSysVersion(), SysInfo::getSysDay(), SysInfo::getOS(),
+                                           SysInfo::getFwVersion(), SysInfo::getFwDay()};
+    EXPECT_EQ(info[0], "ZEL-SIM");
+    for (const std::string& v : info) EXPECT_FALSE(v.empty());
     EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kReboot, ""), 0);
     EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kSetTimezone, "8"), 0);
     fake.stop();
     EXPECT_EQ(&platformHook(), before);
+    EXPECT_EQ(SysInfo::getHMIModel(), "");
     EXPECT_EQ(fake.platformRequests(), (std::vector<std::string>{"reboot ", "timezone 8"}));
 }
