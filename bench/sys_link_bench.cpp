@@ -58,7 +58,7 @@ void BM_RequestAndReplyThroughTheLink(benchmark::State& state) {
             for (auto _ : state) {
                 const long before = l.count;
                 zel::SysMsg::send(request);
-                while (l.count == before) ui->exec(100);
+                while (l.count == before) ui->exec_once(100);
             }
         }
     }
