@@ -9,9 +9,15 @@ target_link_libraries(png_probe PRIVATE zel_lvgl)
 
 function(zel_add_demo_test)
   if(TARGET demo)
-    # Each page written as a picture that decodes and shows something.
+    # Each page written as a picture that decodes and shows something; with
+    # the media player, the home page shows a picture of the demo's clip in
+    # the media widget's area.
+    set(media_probe "")
+    if(TARGET zel_mediagen)
+      set(media_probe "--clip 600 10 160 96")
+    endif()
     add_test(NAME examples_demo_pages
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" pages/01-home.png pages/02-second.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     # The window on SDL's dummy driver, driven by a replay file.
     add_test(NAME examples_demo_window
