@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "base/AppRuntime.h"
+#include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "core/ZelLooper.h"
 #include "core/ZelObject.h"
+#include "core/ZelTask.h"
 #include "widgets/ZELFFmpeg.h"
 
 #ifdef ZEL_DEMO_PLAYER
@@ -60,6 +63,8 @@ void reportPlayedThrough() {
 #endif
 }
 
+void startMedia(std::function<void()> done);
+
 }  // namespace
 
 void showMediaWidget(zel::IVarManager* vars, std::function<void()> done) {
@@ -71,7 +76,15 @@ void showMediaWidget(zel::IVarManager* vars, std::function<void()> done) {
     }
     g_watch = new MediaCmdWatch();
     g_cmd->changed.connect(g_watch, &MediaCmdWatch::changed, zel::CONNECT_DIRECT);
-    g_media = new zel::ZELFFmpeg(zel::getRuntime(), nullptr, "demo_media");
+    // On the home page, which opens once the application is ready.
+    zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(g_watch), [done] { startMedia(done); }));
+}
+
+namespace {
+
+void startMedia(std::function<void()> done) {
+    zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
+    g_media = new zel::ZELFFmpeg(zel::getRuntime(), pm ? pm->getPage("home") : nullptr, "demo_media");
     g_media->setVarOfCmd("demo_media_cmd");
 #ifdef ZEL_DEMO_PLAYER
     // The demo's own clip: numbered pictures over a moving pattern and a
@@ -102,6 +115,8 @@ void showMediaWidget(zel::IVarManager* vars, std::function<void()> done) {
     if (done) done();
 #endif
 }
+
+}  // namespace
 
 bool mediaWidgetDone() { return g_watch && g_watch->seen.size() >= 3; }
 

@@ -29,6 +29,14 @@ function(zel_add_demo_test)
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     set_tests_properties(examples_demo_pages examples_demo_window examples_demo_window_fallback
       PROPERTIES TIMEOUT 90 LABELS examples)
+    # With the media player: the window shows the demo's clip moving (two
+    # shots of the home page some 300 ms apart).
+    if(TARGET zel_mediagen)
+      add_test(NAME examples_demo_window_media
+        COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=dummy \"$0\" --window --replay \"$2\" > out.txt 2>&1 && \"$1\" --moving 600 10 160 96 home-1.png home-2.png; rc=$?; [ $rc -eq 0 ] || cat out.txt; rm -rf \"$d\"; exit $rc"
+          $<TARGET_FILE:demo> $<TARGET_FILE:png_probe> ${CMAKE_SOURCE_DIR}/tests/examples/demo_media_replay.txt)
+      set_tests_properties(examples_demo_window_media PROPERTIES TIMEOUT 90 LABELS examples)
+    endif()
     add_test(NAME examples_demo
       COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\"; rc=$?; rm -rf \"$d\"; exit $rc" $<TARGET_FILE:demo>)
     set_tests_properties(examples_demo PROPERTIES TIMEOUT 60 LABELS examples

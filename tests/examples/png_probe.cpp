@@ -3,6 +3,8 @@
 // area given with --clip of its file shows a picture of the test clip (the
 // moving grey pattern with white and black number blocks, not a black or
 // empty box); else 1 with the reason.
+// png_probe --moving X Y W H FILE1 FILE2: both files show the clip in that
+// area, and different pictures of it (the clip moved between the two).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,38 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: png_probe [--clip X Y W H FILE] FILE...\n");
         return 2;
+    }
+    if (std::strcmp(argv[1], "--moving") == 0) {
+        if (argc != 8) {
+            std::fprintf(stderr, "usage: png_probe --moving X Y W H FILE1 FILE2\n");
+            return 2;
+        }
+        int a[4];
+        for (int k = 0; k < 4; ++k) a[k] = std::atoi(argv[2 + k]);
+        zel_lv_img_t img[2]{};
+        bool ok = true;
+        for (int k = 0; k < 2; ++k) {
+            const zel_lv_img_res_t r = zel_lv_img_decode_file(argv[6 + k], 1u << 26, &img[k]);
+            if (r != ZEL_LV_IMG_OK) {
+                std::fprintf(stderr, "%s: %s\n", argv[6 + k], zel_lv_img_strerror(r));
+                ok = false;
+            } else if (!showsClip(img[k], a[0], a[1], a[2], a[3], argv[6 + k])) {
+                ok = false;
+            }
+        }
+        if (ok) {
+            bool same = true;
+            for (int y = a[1]; y < a[1] + a[3] && same; ++y)
+                for (int x = a[0]; x < a[0] + a[2] && same; ++x)
+                    same = img[0].argb[size_t(y) * img[0].w + x] == img[1].argb[size_t(y) * img[1].w + x];
+            if (same) {
+                std::fprintf(stderr, "%s, %s: the clip shows the same picture in both\n", argv[6], argv[7]);
+                ok = false;
+            }
+        }
+        zel_lv_img_free(&img[0]);
+        zel_lv_img_free(&img[1]);
+        return ok ? 0 : 1;
     }
     int bad = 0;
     int clip[4] = {0, 0, 0, 0};
