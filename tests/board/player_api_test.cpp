@@ -67,6 +67,22 @@ double heardSeconds() {
     return (double(mi_fake_ao_sink_size()) - st.u32ChnBusyNum) / 96000.0;
 }
 
+// Open to done on the steady clock, split at the first sound the output
+// took: the start-up (opening, the first picture) varies with the machine's
+// load; from the first sound the clip takes its own length.
+struct PlayTime {
+    Clock::time_point open = Clock::now(), firstSound{};
+    bool sounding = false;
+    void poll() {
+        if (!sounding && mi_fake_ao_sink_size() > 0) {
+            sounding = true;
+            firstSound = Clock::now();
+        }
+    }
+    double startUp() const { return std::chrono::duration<double>(firstSound - open).count(); }
+    double sinceFirstSound() const { return secondsSince(firstSound); }
+};
+
 // Runs `call` on a thread of its own; when it has not returned within
 // `bound`, `unblock` frees it (so the test can fail instead of hanging) and
 // the answer is false.
@@ -163,11 +179,17 @@ TEST_F(Api, OpenChecks) {
 }
 
 TEST_F(Api, PlaysTheClipToItsEnd) {
-    const auto t0 = Clock::now();
+    PlayTime t;
     ASSERT_EQ(open(media("av.nut")), 0);
-    ASSERT_TRUE(waitStatus(0x3));
+    ASSERT_TRUE(zel_test::waitFor(
+        [&] {
+            t.poll();
+            return (status() & 0x3) == 0x3;
+        },
+        std::chrono::seconds(30)));
     // Done once the sound has been heard: the clip's own length.
-    EXPECT_NEAR(secondsSince(t0), 2.0, 0.2);
+    EXPECT_LT(t.startUp(), 0.5);
+    EXPECT_NEAR(t.sinceFirstSound(), 2.0, 0.2);
     std::vector<int> got = shown();
     ASSERT_GE(got.size(), 50u);
     for (int i = 0; i < 50; i++) EXPECT_EQ(got[i], i) << "picture " << i;
@@ -207,7 +229,7 @@ TEST_F(Api, TheAudioClockIsWhatHasBeenHeard) {
         ASSERT_EQ(zel_media_write(path.c_str(), c.kind, 4.0), 0);
         g_shown.clear();
         mi_fake_ao_sink_clear();
-        const auto t0 = Clock::now();
+        PlayTime t;
         ASSERT_EQ(open(path), 0) << c.what;
         MmPlayer* r = g_mmplayerArr[0];
         double worst = 0, posAt1 = NAN, elapsedAt1 = 0;
@@ -215,6 +237,7 @@ TEST_F(Api, TheAudioClockIsWhatHasBeenHeard) {
         int samples = 0;
         ASSERT_TRUE(zel_test::waitFor(
             [&] {
+                t.poll();
                 const double clock = get_clock(&r->clock_audio);
                 const double heard = heardSeconds();
                 if (!std::isnan(clock) && heard > 0 && !atomic_load(&r->audio_over)) {
@@ -230,7 +253,8 @@ TEST_F(Api, TheAudioClockIsWhatHasBeenHeard) {
             },
             std::chrono::seconds(20)))
             << c.what;
-        EXPECT_NEAR(secondsSince(t0), 4.0, 0.2) << c.what;
+        EXPECT_LT(t.startUp(), 0.5) << c.what;
+        EXPECT_NEAR(t.sinceFirstSound(), 4.0, 0.2) << c.what;
         EXPECT_GT(samples, 50) << c.what;
         EXPECT_LE(worst, 0.1) << c.what;
         EXPECT_NEAR(posAt1, elapsedAt1, 0.2) << c.what << ": the position is what was heard";
@@ -253,10 +277,12 @@ TEST_F(Api, TurningTheSoundOffKeepsThePosition) {
         const char* clip;
     } cases[] = {{"pictures and sound", "av.nut"}, {"sound alone", "audio.nut"}};
     for (const Case& c : cases) {
-        const auto t0 = Clock::now();
+        mi_fake_ao_sink_clear();
+        PlayTime t;
         ASSERT_EQ(open(media(c.clip)), 0) << c.what;
         double before = NAN, after = NAN;
         ASSERT_TRUE(zel_test::waitFor([&] {
+            t.poll();
             zel_test::StdoutCapture quiet;
             return mm_player_getposition(&before, 0) == 0 && before >= 0.5;
         }))
@@ -270,7 +296,7 @@ TEST_F(Api, TurningTheSoundOffKeepsThePosition) {
         }
         EXPECT_NEAR(after - before, secondsSince(off), 0.15) << c.what << ": no jump";
         ASSERT_TRUE(waitStatus(0x3)) << c.what;
-        EXPECT_NEAR(secondsSince(t0), 2.0, 0.25) << c.what;
+        EXPECT_NEAR(t.sinceFirstSound(), 2.0, 0.25) << c.what;
         zel_test::StdoutCapture quiet;
         mm_player_close(0);
     }

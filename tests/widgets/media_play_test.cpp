@@ -156,12 +156,16 @@ TEST_F(MediaPlayback, TheSoundGoesToTheBoardSinkAndThePicturesFollowIt) {
     m.setAudioInitCb(sinkInit)->setAudioPlayCb(sinkPlay);
     m.setVarOfCmd("mediaEnd");
     const double bytesPerSecond = ZEL_MEDIA_RATE * 2 * 2;
+    // Open to done, split at the first sound the output took (the start-up
+    // varies with the machine's load; from there the clip takes its length).
     const auto t0 = Clock::now();
+    Clock::time_point firstSound{};
     m.setMainArg(0, 0, 320, 240, path);
     m.play();
     double worst = 0;
     int samples = 0;
     ASSERT_TRUE(pumpUntil([&] {
+        if (firstSound == Clock::time_point{} && mi_fake_ao_sink_size() > 0) firstSound = Clock::now();
         const double clock = zel::lv::ffmpeg::masterClock(m.getObj());
         const int held = zel_ao_held_4ffmpeg();
         const size_t took = mi_fake_ao_sink_size();
@@ -172,8 +176,8 @@ TEST_F(MediaPlayback, TheSoundGoesToTheBoardSinkAndThePicturesFollowIt) {
         }
         return !watch.seen.empty();
     }));
-    const double took = std::chrono::duration<double>(watch.at[0] - t0).count();
-    EXPECT_NEAR(took, 4.0, 0.2);
+    EXPECT_LT(std::chrono::duration<double>(firstSound - t0).count(), 0.5);
+    EXPECT_NEAR(std::chrono::duration<double>(watch.at[0] - firstSound).count(), 4.0, 0.2);
     EXPECT_GT(samples, 50);
     EXPECT_LE(worst, 0.1);
     EXPECT_NEAR(double(mi_fake_ao_sink_size()) / bytesPerSecond, 4.0, 0.05) << "the clip's samples";

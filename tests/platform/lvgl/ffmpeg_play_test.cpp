@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -144,6 +145,17 @@ protected:
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         pumpUntil([&] { return Clock::now() >= end; }, ms + 1000);
     }
+    // Plays `path` on a new player from the start to its end; the seconds
+    // that took.
+    double playToTheEnd(const std::string& path, lv_obj_t** out) {
+        lv_obj_t* p = player();
+        *out = p;
+        EXPECT_EQ(lv_ffmpeg_player_set_src(p, path.c_str()), LV_RES_OK);
+        ends_.since = Clock::now();
+        lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_START);
+        if (!pumpUntil([&] { return !ends_.players.empty(); })) return -1;
+        return ends_.at[0];
+    }
     size_t warnings() const {
         size_t n = 0;
         for (const auto& l : const_cast<MediaPlay*>(this)->kit().log())
@@ -239,18 +251,36 @@ TEST_F(MediaPlay, AGotoShowsThePictureAtThatTime) {
     lv_obj_del(p);
 }
 
+// The set size, the zoom and the flip shape the picture the object shows.
+TEST_F(MediaPlay, SizeZoomAndFlipShapeThePicture) {
+    const std::string path = clip("video.mp4", ZEL_MEDIA_VIDEO, 0.4);
+    lv_obj_t* p = player(640, 480);
+    lv_ffmpeg_player_set_zoom(p, 128);  // half of the set size: the clip's own
+    lv_ffmpeg_player_set_flip(p, true);
+    ASSERT_EQ(lv_ffmpeg_player_set_src(p, path.c_str()), LV_RES_OK);
+    ASSERT_TRUE(pumpUntil([&] { return lv_img_get_src(p) != nullptr; }));
+    const auto* dsc = static_cast<const lv_img_dsc_t*>(lv_img_get_src(p));
+    ASSERT_EQ(dsc->header.w, 320u);
+    ASSERT_EQ(dsc->header.h, 240u);
+    EXPECT_EQ(shownNumber(p), -1) << "mirrored, the number does not read";
+    // Mirrored back, it is the first picture.
+    std::vector<uint32_t> px(reinterpret_cast<const uint32_t*>(dsc->data),
+                             reinterpret_cast<const uint32_t*>(dsc->data) + 320 * 240);
+    for (int y = 0; y < 240; ++y) std::reverse(px.begin() + y * 320, px.begin() + (y + 1) * 320);
+    std::vector<uint8_t> gray(px.size());
+    for (size_t i = 0; i < px.size(); ++i) gray[i] = static_cast<uint8_t>((px[i] >> 8) & 0xFF);
+    EXPECT_EQ(zel_media_picture_number(gray.data(), 320, 320, 240), 0);
+    lv_obj_del(p);
+}
+
 TEST_F(MediaPlay, TheSoundReachesThePlayCallbackAsTheTone) {
     const std::string path = clip("av.mp4", ZEL_MEDIA_AV, 1.0);
     lv_ffmpeg_set_audio_device_init_cb(soundInit);
     lv_ffmpeg_set_audio_device_deinit_cb(soundDeinit);
     lv_ffmpeg_set_audio_device_play_cb(soundPlay);
-    lv_obj_t* p = player();
-    ASSERT_EQ(lv_ffmpeg_player_set_src(p, path.c_str()), LV_RES_OK);
-    ends_.since = Clock::now();
-    lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_START);
-    ASSERT_TRUE(pumpUntil([&] { return !ends_.players.empty(); }));
+    lv_obj_t* p = nullptr;
     // No output delay known: the sound keeps to the player's clock.
-    EXPECT_NEAR(ends_.at[0], 1.0, 0.25);
+    EXPECT_NEAR(playToTheEnd(path, &p), 1.0, 0.25);
     std::lock_guard<std::mutex> lk(sound().m);
     EXPECT_EQ(sound().rate, ZEL_MEDIA_RATE);
     EXPECT_TRUE(sound().stereo);
@@ -271,12 +301,8 @@ TEST_F(MediaPlay, WithoutSoundThePicturesKeepTheirOwnTime) {
     // What the media widget's ignoreAudio does.
     lv_ffmpeg_set_audio_device_volume_cb(soundVolume);
     lv_ffmpeg_set_audio_device_volume_cb(nullptr);
-    lv_obj_t* p = player();
-    ASSERT_EQ(lv_ffmpeg_player_set_src(p, path.c_str()), LV_RES_OK);
-    ends_.since = Clock::now();
-    lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_START);
-    ASSERT_TRUE(pumpUntil([&] { return !ends_.players.empty(); }));
-    EXPECT_NEAR(ends_.at[0], 1.0, 0.25);
+    lv_obj_t* p = nullptr;
+    EXPECT_NEAR(playToTheEnd(path, &p), 1.0, 0.25);
     EXPECT_EQ(shownNumber(p), 24);
     std::lock_guard<std::mutex> lk(sound().m);
     EXPECT_TRUE(sound().pcm.empty());

@@ -83,6 +83,9 @@ FfmpegShared& ffmpegShared() {
 
 void ffmpegLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void ffmpegLog(const char* fmt, ...) {
+    // Kept for the recording stand-in only: a playing medium asks for its
+    // time many times a second, for as long as the device runs.
+    if (decoding()) return;
     char buf[1200];
     va_list ap;
     va_start(ap, fmt);
@@ -193,8 +196,9 @@ void ffmpegTick(lv_timer_t* t) {
     int w = 0, h = 0;
     if (e->takePicture(&f->frame, &w, &h)) ffmpegShowFrame(obj, f, w, h);
     if (e->playing()) {
+        // At most about once a picture: sound alone moves on every tick.
         const double played = e->played();
-        if (played != f->last_played) {
+        if (std::fabs(played - f->last_played) >= 0.03) {
             f->last_played = played;
             lv_event_send(obj, LV_EVENT_VALUE_CHANGED, nullptr);
             if (!ref.usable()) return;

@@ -673,8 +673,8 @@ void FfmpegEngine::step() {
     if (rc < 0) {
         if (stop_) return;
         // The decoders give what they still hold.
-        if (in_->video()) decodeVideo(nullptr, gen);
-        if (audio_owner_ && in_->audio()) decodeAudio(nullptr, gen);
+        if (in_->video()) decode(in_->video(), nullptr, gen, &FfmpegEngine::videoFrame);
+        if (audio_owner_ && in_->audio()) decode(in_->audio(), nullptr, gen, &FfmpegEngine::handFrame);
         std::lock_guard<std::mutex> lk(m_);
         if (gen != generation_) return;  // a start, stop or seek came first
         input_done_ = true;
@@ -683,14 +683,14 @@ void FfmpegEngine::step() {
     }
     if (pkt_->flags & AV_PKT_FLAG_CORRUPT) ++damaged_;
     if (pkt_->stream_index == in_->videoIndex())
-        decodeVideo(pkt_, gen);
+        decode(in_->video(), pkt_, gen, &FfmpegEngine::videoFrame);
     else if (pkt_->stream_index == in_->audioIndex() && audio_owner_)
-        decodeAudio(pkt_, gen);
+        decode(in_->audio(), pkt_, gen, &FfmpegEngine::handFrame);
     av_packet_unref(pkt_);
 }
 
-void FfmpegEngine::decodeVideo(AVPacket* pkt, uint64_t gen) {
-    AVCodecContext* c = in_->video();
+void FfmpegEngine::decode(AVCodecContext* c, AVPacket* pkt, uint64_t gen,
+                          bool (FfmpegEngine::*take)(AVFrame*, uint64_t)) {
     int rc = avcodec_send_packet(c, pkt);
     if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) ++damaged_;
     for (;;) {
@@ -700,22 +700,24 @@ void FfmpegEngine::decodeVideo(AVPacket* pkt, uint64_t gen) {
             ++damaged_;
             break;
         }
-        if (frame_->width > cfg_.input.max_w || frame_->height > cfg_.input.max_h) {
-            std::lock_guard<std::mutex> lk(m_);
-            failure_ = "its pictures grew to " + std::to_string(frame_->width) + " x " +
-                       std::to_string(frame_->height);
-            av_frame_unref(frame_);
-            if (gen == generation_) input_done_ = true;
-            return;
-        }
-        // A picture the decoder had to patch up: the medium is damaged.
-        if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) ++damaged_;
-        const int64_t ts = frame_->best_effort_timestamp;
-        const double pts = ts == AV_NOPTS_VALUE ? next_video_ : double(ts) * in_->videoTimeBase();
-        const bool go_on = pushPicture(frame_, pts, gen);
+        const bool go_on = (this->*take)(frame_, gen);
         av_frame_unref(frame_);
         if (!go_on) return;
     }
+}
+
+bool FfmpegEngine::videoFrame(AVFrame* f, uint64_t gen) {
+    if (f->width > cfg_.input.max_w || f->height > cfg_.input.max_h) {
+        std::lock_guard<std::mutex> lk(m_);
+        failure_ = "its pictures grew to " + std::to_string(f->width) + " x " + std::to_string(f->height);
+        if (gen == generation_) input_done_ = true;
+        return false;
+    }
+    // A picture the decoder had to patch up: the medium is damaged.
+    if (f->decode_error_flags != 0 || (f->flags & AV_FRAME_FLAG_CORRUPT)) ++damaged_;
+    const int64_t ts = f->best_effort_timestamp;
+    const double pts = ts == AV_NOPTS_VALUE ? next_video_ : double(ts) * in_->videoTimeBase();
+    return pushPicture(f, pts, gen);
 }
 
 bool FfmpegEngine::pushPicture(AVFrame* f, double pts, uint64_t gen) {
@@ -808,24 +810,8 @@ void FfmpegEngine::stopAudio() {
     if (g_audioOwner == this) g_audioOwner = nullptr;
 }
 
-void FfmpegEngine::decodeAudio(AVPacket* pkt, uint64_t gen) {
-    AVCodecContext* c = in_->audio();
-    int rc = avcodec_send_packet(c, pkt);
-    if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) ++damaged_;
-    for (;;) {
-        rc = avcodec_receive_frame(c, frame_);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
-        if (rc < 0) {
-            ++damaged_;
-            break;
-        }
-        const bool go_on = audio_owner_ && handFrame(frame_, gen);
-        av_frame_unref(frame_);
-        if (!go_on) return;
-    }
-}
-
 bool FfmpegEngine::handFrame(AVFrame* f, uint64_t gen) {
+    if (!audio_owner_) return true;  // drained and dropped: the sound is off
     if (f->sample_rate <= 0 || f->nb_samples <= 0 || f->ch_layout.nb_channels <= 0) return true;
     const double start = f->pts == AV_NOPTS_VALUE ? next_audio_ : double(f->pts) * in_->audioTimeBase();
     const double end = start + double(f->nb_samples) / f->sample_rate;

@@ -168,9 +168,11 @@ private:
     void run();
     Work nextWork();
     void step();
-    void decodeVideo(AVPacket* pkt, uint64_t gen);
+    // Sends a packet (null: the end) and hands each frame to `take`, which
+    // answers whether to go on.
+    void decode(AVCodecContext* c, AVPacket* pkt, uint64_t gen, bool (FfmpegEngine::*take)(AVFrame*, uint64_t));
+    bool videoFrame(AVFrame* f, uint64_t gen);
     bool pushPicture(AVFrame* f, double pts, uint64_t gen);
-    void decodeAudio(AVPacket* pkt, uint64_t gen);
     bool handFrame(AVFrame* f, uint64_t gen);
     bool handAudio(uint8_t* data, int bytes, double start, double end, uint64_t gen);
     void startAudio();

@@ -46,7 +46,7 @@ struct GlobalState {
 bool playerState(const lv_obj_t* obj, PlayerState* out);
 GlobalState globalState();
 
-// Every call, "<function> <arguments>" in call order.
+// Every call while decoding is off, "<function> <arguments>" in call order.
 std::vector<std::string> calls();
 void clearCalls();
 
