@@ -61,9 +61,11 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 
 // Seconds of sound the paced stand-in has played: what it took less what it
 // still holds (48 kHz mono, 16 bits).
-double heardSeconds() {
+// *playing: the stand-in still holds sound.
+double heardSeconds(bool* playing = nullptr) {
     MI_AO_ChnState_t st{};
     if (MI_AO_QueryChnStat(0, 0, &st) != 0) return NAN;
+    if (playing) *playing = st.u32ChnBusyNum > 0;
     return (double(mi_fake_ao_sink_size()) - st.u32ChnBusyNum) / 96000.0;
 }
 
@@ -239,8 +241,10 @@ TEST_F(Api, TheAudioClockIsWhatHasBeenHeard) {
             [&] {
                 t.poll();
                 const double clock = get_clock(&r->clock_audio);
-                const double heard = heardSeconds();
-                if (!std::isnan(clock) && heard > 0 && !atomic_load(&r->audio_over)) {
+                bool playing = false;
+                const double heard = heardSeconds(&playing);
+                // While the output plays (it holds sound).
+                if (!std::isnan(clock) && heard > 0 && playing) {
                     if (samples++ == 0) firstSound = Clock::now();
                     worst = std::max(worst, std::fabs(clock - heard));
                     if (std::isnan(posAt1) && secondsSince(firstSound) >= 1.0) {

@@ -169,7 +169,8 @@ TEST_F(MediaPlayback, TheSoundGoesToTheBoardSinkAndThePicturesFollowIt) {
         const double clock = zel::lv::ffmpeg::masterClock(m.getObj());
         const int held = zel_ao_held_4ffmpeg();
         const size_t took = mi_fake_ao_sink_size();
-        if (!std::isnan(clock) && held >= 0 && took > 0 && watch.seen.empty()) {
+        // While the output plays (it holds sound).
+        if (!std::isnan(clock) && held > 0 && took > 0) {
             const double heard = (double(took) - held) / bytesPerSecond;
             worst = std::max(worst, std::fabs(clock - heard));
             ++samples;
