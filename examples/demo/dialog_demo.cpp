@@ -1,12 +1,17 @@
 #include "dialog_demo.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <map>
 
 #include "base/ConfirmDialog.h"
+#include "base/FileDialog.h"
 #include "base/Constants.h"
 #include "base/HmiAppBase.h"
 #include "base/IDialog.h"
@@ -104,6 +109,40 @@ struct DialogSteps : zel::ZelObject {
         writeShot("dialog-confirm");
         std::printf("demo: confirm box shown; a click on its OK button\n");
         if (ok) lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
+    }
+
+    // The file dialog over a folder with entries it cannot open: a link
+    // back to the folder itself, a dangling link and a name holding a
+    // control character; they show a warning and open nothing.
+    void fileBox() {
+        char dir[] = "/tmp/zel-demo-files-XXXXXX";
+        if (!::mkdtemp(dir)) {
+            std::printf("demo: no folder for the file dialog\n");
+            return;
+        }
+        const std::string d = dir;
+        ::mkdir((d + "/reports").c_str(), 0755);
+        if (FILE* f = std::fopen((d + "/recipe.csv").c_str(), "w")) std::fclose(f);
+        if (FILE* f = std::fopen((d + "/bad\x01name.txt").c_str(), "w")) std::fclose(f);
+        const bool linked = ::symlink(".", (d + "/loop").c_str()) == 0 &&
+                            ::symlink("missing.csv", (d + "/old.csv").c_str()) == 0;
+        auto* box = new zel::FileDialog(app->getRuntime(), nullptr, "");
+        box->show();
+        std::string path = d;
+        box->showPath(path);
+        // The demo's switches and slider stand on the top layer, over the
+        // dialog: they are no part of this picture.
+        lv_obj_t* top = lv_layer_top();
+        const bool topShown = top && !lv_obj_has_flag(top, LV_OBJ_FLAG_HIDDEN);
+        if (topShown) lv_obj_add_flag(top, LV_OBJ_FLAG_HIDDEN);
+        writeShot("dialog-file");
+        if (topShown) lv_obj_clear_flag(top, LV_OBJ_FLAG_HIDDEN);
+        std::printf("demo: file dialog over a folder with a loop, a dangling link and a control character in a "
+                    "name%s\n", linked ? "" : " (links NOT made)");
+        box->dismiss();
+        for (const char* name : {"/reports", "/recipe.csv", "/bad\x01name.txt", "/loop", "/old.csv"})
+            ::remove((d + name).c_str());
+        ::rmdir(dir);
     }
 
     void countdown() {
@@ -212,6 +251,7 @@ void runDialogSteps(zel::HmiAppBase* app, std::function<void()> done) {
     steps->app = app;
     steps->done = std::move(done);
     steps->confirm();
+    steps->fileBox();
     steps->countdown();
 }
 

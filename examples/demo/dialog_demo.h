@@ -1,6 +1,7 @@
 #pragma once
 // The demo's dialog steps: a confirm box answered by a click on its OK
-// button, a countdown progress box driven by the real "$time" ticks, a
+// button, a file dialog over a folder with entries it cannot open, a
+// countdown progress box driven by the real "$time" ticks, a
 // progress worker whose job reports three steps, and the login and logout
 // boxes answered from code; and the texts of the message boxes shown so far.
 #include <functional>

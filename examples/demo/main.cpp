@@ -63,6 +63,7 @@
 #include "op/SampleMgr.h"
 #include "alarm_demo.h"
 #include "cell_edit_demo.h"
+#include "settings_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -609,6 +610,14 @@ public:
     void createParts() override { demo::buildPage(getObj(), getId()); }
 };
 
+// A page that sends the user elsewhere from its onLoad, as a login check
+// would: "second" opens in its place and the gate is not touched again.
+class GatePage : public zel::ZELPage {
+public:
+    explicit GatePage(zel::ZELWidget* parent) : zel::ZELPage(zel::getRuntime(), parent, "gate", "") {}
+    void onLoad() override { zel::getRuntime()->getIPageMgr()->open("second", 0, nullptr); }
+};
+
 // The page manager's stack, bottom first.
 void printStack(const char* after) {
     zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
@@ -706,6 +715,7 @@ public:
     zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
         if (name.empty()) return new DemoPage(parent, "home");
         if (name == "second") return new DemoPage(parent, "second");
+        if (name == "gate") return new GatePage(parent);
         return nullptr;
     }
 
@@ -847,6 +857,7 @@ public:
         sampleWait_ = nullptr;
         delete pulse_;
         pulse_ = nullptr;
+        if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
         // With --pages the pages are written now; a window stays up until
         // it is closed.
         if (demo::stepsDone([this] { quit(); })) quit();

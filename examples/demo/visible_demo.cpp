@@ -8,6 +8,7 @@
 
 #include "base/IPageManager.h"
 #include "base/AppRuntime.h"
+#include "widgets/ZELWidget.h"
 #include "gallery_demo.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
@@ -72,8 +73,10 @@ void writePages() {
         lv_refr_now(nullptr);
         lv_coord_t w = 0, h = 0;
         const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
+        // "$PageSetting" is written as "PageSetting".
+        const std::string shown = name.empty() ? "home" : name[0] == '$' ? name.substr(1) : name;
         char file[64];
-        std::snprintf(file, sizeof file, "%02zu-%s.png", i + 1, name.empty() ? "home" : name.c_str());
+        std::snprintf(file, sizeof file, "%02zu-%s.png", i + 1, shown.c_str());
         const std::string path = g_pagesDir + "/" + file;
         if (px && save_png(path.c_str(), px, uint32_t(w), uint32_t(h), false)) {
             std::printf("demo: page %s written to %s\n", name.empty() ? "home" : name.c_str(), path.c_str());
@@ -83,13 +86,21 @@ void writePages() {
         }
         if (!name.empty()) pages()->close(name);
     }
+    // A page that redirects from its onLoad: the page it opened is what
+    // shows, and open() says the gate did not stay.
+    zel::IPage* gate = pages()->open("gate", 0, nullptr);
+    zel::ZELWidget* shown = pages()->getCurrentPage();
+    std::printf("demo: open(gate) %s; the current page is %s\n", gate ? "returned the gate" : "returned null",
+                shown ? shown->getId().c_str() : "none");
+    writeShot("redirect");
+    pages()->open("", 0, nullptr);
     writeGallery(static_cast<int>(names.size()) + 1);
 }
 
 }  // namespace
 
 const std::vector<std::string>& pageNames() {
-    static const std::vector<std::string> names = {"", "second"};
+    static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo"};
     return names;
 }
 
@@ -159,6 +170,9 @@ void buildPage(lv_obj_t* root, const std::string& id) {
         title(root, "zel demo: home page");
         button(root, "Open the second page", 40, 100, [](lv_event_t*) {
             if (pages()->open("second", 1, nullptr)) std::printf("demo: page second opened\n");
+        });
+        button(root, "Settings", 40, 180, [](lv_event_t*) {
+            if (pages()->open("$PageSetting", 0, nullptr)) std::printf("demo: settings opened\n");
         });
     } else if (id == "second") {
         title(root, "Second page: type into the field");

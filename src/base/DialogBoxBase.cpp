@@ -1,5 +1,6 @@
 #include "base/DialogBoxBase.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "util/Debug.h"
@@ -62,6 +63,11 @@ DialogBoxBase::DialogBoxBase(IRuntime* runtime, ZELWidget* parent, const std::st
 }
 
 DialogBoxBase::~DialogBoxBase() {
+    std::vector<ZelObject*> watched;
+    for (const EHandlerEntry& entry : handlers)
+        if (entry.receiver && std::find(watched.begin(), watched.end(), entry.receiver) == watched.end())
+            watched.push_back(entry.receiver);
+    for (ZelObject* receiver : watched) receiver->removeWatcher(&receiverWatch_);
     for (GT* row : sizeTable) delete row;
     sizeTable.clear();
 }
@@ -118,8 +124,14 @@ void DialogBoxBase::onLoad() {
 }
 
 IDialog* DialogBoxBase::onEventHandler(uint16_t key, ZelObject* receiver, LvEventHandler handler) {
+    if (receiver) receiver->addWatcher(&receiverWatch_);
     handlers.push_back(EHandlerEntry{key, receiver, handler});
     return this;
+}
+
+void DialogBoxBase::ReceiverWatch::watchedDestroyed(ZelObject* object) {
+    for (EHandlerEntry& entry : owner_->handlers)
+        if (entry.receiver == object) entry.receiver = nullptr;
 }
 
 IDialog* DialogBoxBase::onOK(std::function<void()> fn) {

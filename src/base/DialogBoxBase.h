@@ -113,7 +113,20 @@ protected:
     std::function<void()> okCallback, cancelCallback, openCallback, disposeCallback;
 
 private:
+    // Drops the key handlers of a receiver that is destroyed while the
+    // dialog is up, so that its answer never reaches a page that was closed
+    // meanwhile.
+    class ReceiverWatch final : public ZelObjectWatcher {
+    public:
+        explicit ReceiverWatch(DialogBoxBase* owner) : owner_(owner) {}
+        void watchedDestroyed(ZelObject* object) override;
+
+    private:
+        DialogBoxBase* owner_;
+    };
+
     void buildTable();
+    ReceiverWatch receiverWatch_{this};
     bool shown_ = false;
     // Set while the dialog answers or closes itself: a dismiss() then
     // would delete it under its own handler.

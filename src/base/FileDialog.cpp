@@ -1,8 +1,15 @@
 #include "base/FileDialog.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/IPageManager.h"
+#include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
@@ -17,16 +24,59 @@
 namespace zel {
 
 namespace {
+
+bool isControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+}
+
 // Only the ASCII control bytes go: UTF-8 names must stay openable.
 void dropControlBytes(std::string& path) {
-    std::string kept;
-    kept.reserve(path.size());
-    for (char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) kept.push_back(c);
-    }
-    path.swap(kept);
+    path.erase(std::remove_if(path.begin(), path.end(), isControlByte), path.end());
 }
+
+bool hasControlBytes(const std::string& text) { return std::any_of(text.begin(), text.end(), isControlByte); }
+
+// How a name is shown and logged: each control byte as "?".
+std::string shownText(std::string text) {
+    std::replace_if(text.begin(), text.end(), isControlByte, '?');
+    return text;
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The folders a path passes through, itself included ("./a/b": ".", "./a",
+// "./a/b"); those that cannot be read are left out.
+std::vector<FolderId> foldersOnPath(const std::string& path) {
+    std::vector<FolderId> out;
+    auto add = [&out](const std::string& p) {
+        struct stat st {};
+        if (!p.empty() && ::stat(p.c_str(), &st) == 0) out.emplace_back(st.st_dev, st.st_ino);
+    };
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        add(slash == 0 ? std::string("/") : path.substr(0, slash));
+    add(path);
+    return out;
+}
+
+// What an entry is: 0 regular file, 1 folder, 2 anything else, -1 unknown;
+// `why` tells when it cannot be opened (empty when it can). A folder that
+// is one of `above` (a link back up the path) would only nest the same
+// folders ever deeper.
+int readEntry(const std::string& path, const std::vector<FolderId>& above, std::string& why) {
+    why.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) return 0;
+    if (!S_ISDIR(st.st_mode)) return 2;
+    if (std::find(above.begin(), above.end(), FolderId(st.st_dev, st.st_ino)) != above.end())
+        why = "it leads back to a folder it is in";
+    return 1;
+}
+
 }  // namespace
 
 FileDialog::FileDialog(IRuntime* runtime, ZELWidget* parent, const std::string& title)
@@ -105,15 +155,28 @@ void FileDialog::onLoad() {
     showPath(start);
 }
 
-void FileDialog::styleTile(ZELButton* tile, bool chosen) {
-    const int bg = chosen ? 0xD7F2FF : 0xFFFFFF;
-    const int border = chosen ? 0x01A2B1 : 0xFFFFFF;
-    tile->setPressedStyle(5, 100, bg, 0xFFFFFF, 0, 2, border, 0, 0, "");
-    tile->setReleasedStyle(5, 100, bg, 0xFFFFFF, 0, 2, border, 0, 0, "");
+void FileDialog::styleTile(ZELButton* tile, TileLook look) {
+    static const struct {
+        int bg, border;
+    } kLooks[] = {{0xFFFFFF, 0xFFFFFF}, {0xD7F2FF, 0x01A2B1}, {0xE4E4E4, 0xE4E4E4}};
+    const auto& l = kLooks[static_cast<int>(look)];
+    tile->setPressedStyle(5, 100, l.bg, 0xFFFFFF, 0, 2, l.border, 0, 0, "");
+    tile->setReleasedStyle(5, 100, l.bg, 0xFFFFFF, 0, 2, l.border, 0, 0, "");
+}
+
+void FileDialog::restyleTiles(int chosen) {
+    const uint32_t count = filePanel->getChildCnt();
+    for (uint32_t j = 0; j < count; ++j) {
+        auto* t = dynamic_cast<ZELButton*>(filePanel->getChildWidget(static_cast<int>(j)));
+        if (!t) continue;
+        const int i = static_cast<int>(j);
+        styleTile(t, refused_.count(i) ? TileLook::Refused : i == chosen ? TileLook::Chosen : TileLook::Normal);
+    }
 }
 
 void FileDialog::showPath(std::string& path) {
     entryPaths.clear();
+    refused_.clear();
     filePanel->clean();
     dropControlBytes(path);
     currentDir = path;
@@ -121,40 +184,53 @@ void FileDialog::showPath(std::string& path) {
     struct Item {
         int kind;
         std::string name;
+        std::string why;  // not empty: shown, but cannot be opened
     };
     std::vector<Item> items;
-    if (atTop == 0) items.push_back(Item{2, ".."});
+    if (atTop == 0) items.push_back(Item{2, "..", ""});
     std::vector<KV_Str_Str> entries;
-    if (util::FileUtil::getPathFile(path, entries))
-        for (const KV_Str_Str& e : entries)
-            items.push_back(Item{util::FileUtil::isPathOrFile(e.value + "/" + e.key), e.key});
+    if (util::FileUtil::getPathFile(path, entries)) {
+        const std::vector<FolderId> above = foldersOnPath(currentDir);
+        for (const KV_Str_Str& e : entries) {
+            Item item{0, e.key, ""};
+            item.kind = readEntry(e.value + "/" + e.key, above, item.why);
+            // A path is cleaned of control bytes when it is listed, so such
+            // a name would list another folder, or none: shown, not opened.
+            if (item.why.empty() && hasControlBytes(e.key)) item.why = "its name holds control characters";
+            items.push_back(std::move(item));
+        }
+    }
 
     focusControls();
     ZELButton* first = nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
-        entryPaths[static_cast<int>(i)] = item.kind == 2 ? std::string("..") : currentDir + "/" + item.name;
+        const bool refused = !item.why.empty() || item.kind < 0;
+        const int index = static_cast<int>(i);
+        entryPaths[index] = item.kind == 2 && !refused ? std::string("..") : currentDir + "/" + item.name;
+        if (refused) refused_[index] = item.why;
         auto* tile = new ZELButton(mRuntime, filePanel, "btn", 0);
         if (!first) first = tile;
         tile->setMainArg(10, 10, 203, 122, false);
-        styleTile(tile, false);
+        styleTile(tile, refused ? TileLook::Refused : TileLook::Normal);
         tile->ZELWidget::onEventHandler(7, this, static_cast<LvEventHandler>(&FileDialog::dynamicButtonClicked));
         util::ENCODER::addObject(tile, nullptr);
 
         auto* icon = new ZELLabel(mRuntime, tile, "");
         icon->setMainArg(68, -20, 64, 48, "", 2, 0, 0);
+        // File, folder, new line (special files and ".."), and a warning
+        // for what cannot be opened.
         static const struct {
             int colour;
             uint8_t symbol;
-        } kIcons[] = {{0x808000, 47}, {0xFF8000, 34}, {0xC0C0C0, 60}};
-        if (item.kind >= 0 && item.kind <= 2) {
-            ZELStyleHelper::attach(icon, 0)->text->setColor(kIcons[item.kind].colour, 0);
-            icon->setSymbol(kIcons[item.kind].symbol, 48);
-        }
+        } kIcons[] = {{0x808000, 47}, {0xFF8000, 34}, {0xC0C0C0, 60}, {0x909090, 29}};
+        const int look = refused ? 3 : item.kind;
+        ZELStyleHelper::attach(icon, 0)->text->setColor(kIcons[look].colour, 0);
+        icon->setSymbol(kIcons[look].symbol, 48);
 
         auto* name = new ZELLabel(mRuntime, tile, "");
-        name->setMainArg(30, 30, 139, 30, item.name, 2, 0, 0);
-        name->setFonts(0x000000, textSize, kDialogFontFamily(), 0);
+        name->setMainArg(30, 30, 139, 30, shownText(item.name), 2, 0, 0);
+        name->setFonts(refused ? 0x808080 : 0x000000, textSize, kDialogFontFamily(), 0);
         name->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0);
         name->setFormatText(2, 4, 30);
     }
@@ -170,9 +246,23 @@ void FileDialog::dynamicButtonClicked(uint16_t, LvEvent event) {
     fileChosen = 0;
     chosenPath.clear();
     auto it = entryPaths.find(index);
+    auto refused = refused_.find(index);
+    if (it != entryPaths.end() && refused != refused_.end()) {
+        ZLOG(2, "file dialog: %s cannot be opened: %s", shownText(it->second).c_str(), refused->second.c_str());
+        restyleTiles(-1);
+        return;
+    }
     if (it != entryPaths.end() && it->second != "..") {
         const std::string path = it->second;
-        const int kind = util::FileUtil::isPathOrFile(path);
+        // Read again: the entry may have changed since it was listed.
+        std::string why;
+        const int kind = readEntry(path, foldersOnPath(currentDir), why);
+        if (!why.empty() || (kind != 0 && kind != 1)) {
+            ZLOG(2, "file dialog: %s cannot be opened: %s", shownText(path).c_str(),
+                 why.empty() ? "it is not a file or a folder" : why.c_str());
+            restyleTiles(-1);
+            return;
+        }
         titleLabel->setText(path);
         chosenPath = path;
         if (kind == 1) {
@@ -196,10 +286,7 @@ void FileDialog::dynamicButtonClicked(uint16_t, LvEvent event) {
         return;
     }
     fileChosen = 1;
-    const uint32_t count = filePanel->getChildCnt();
-    for (uint32_t j = 0; j < count; ++j)
-        if (auto* t = dynamic_cast<ZELButton*>(filePanel->getChildWidget(static_cast<int>(j))))
-            styleTile(t, static_cast<int>(j) == index);
+    restyleTiles(index);
 }
 
 void FileDialog::wMDropdown1_vch_cb(uint16_t, LvEvent) {

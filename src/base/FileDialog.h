@@ -32,7 +32,10 @@ public:
     void createParts() override;
 
     // Lists the directory `path` into the file panel; `path` loses its
-    // control bytes in place.
+    // control bytes in place. Entries that cannot be opened (unreadable, a
+    // link back to a folder on the path, a name with control characters,
+    // shown with "?" for them) get a look of their own and choose nothing
+    // when clicked.
     void showPath(std::string& path);
     void dynamicButtonClicked(uint16_t code, LvEvent event);
     void wMDropdown1_vch_cb(uint16_t code, LvEvent event);
@@ -56,9 +59,16 @@ protected:
     std::string currentDir;
 
 private:
-    // Normal or chosen look of an entry tile.
-    static void styleTile(ZELButton* tile, bool chosen);
+    enum class TileLook { Normal, Chosen, Refused };
+    static void styleTile(ZELButton* tile, TileLook look);
+    // Every tile its look again, `chosen` (an index, or -1 for none)
+    // highlighted.
+    void restyleTiles(int chosen);
     void focusControls();
+
+    // Tiles shown but not openable (unreadable, a link back up the path, a
+    // name with control characters), by index, with the reason.
+    std::map<int, std::string> refused_;
 };
 
 }  // namespace zel

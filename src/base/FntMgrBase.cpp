@@ -1,5 +1,6 @@
 #include "base/FntMgrBase.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,7 +26,13 @@ std::string g_fallbackPath = ZEL_DEFAULT_FONT_FALLBACK;
 std::atomic<bool> g_fallbackWarned{false};
 std::atomic<bool> g_builtinWarned{false};
 
-bool fontFileReadable(const std::string& file) { return !file.empty() && ::access(file.c_str(), R_OK) == 0; }
+// Only a regular file counts: a FIFO or a device named as the font would
+// be missing to the graphics layer, which does not open such a path.
+bool fontFileReadable(const std::string& file) {
+    struct stat st {};
+    return !file.empty() && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(file.c_str(), R_OK) == 0;
+}
 
 IFontManager* makeFntMgrBase() { return new FntMgrBase(); }
 

@@ -1,5 +1,6 @@
 #include "base/PageMgrBase.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <map>
@@ -191,14 +192,30 @@ void PageMgrBase::restoreStyleRefresh() {
     if (scr) lv_obj_invalidate(scr);
 }
 
-void PageMgrBase::runLifeCycle(IPage* page) {
+bool PageMgrBase::stillOpen(IPage* page, const std::shared_ptr<bool>& alive, bool stacked) const {
+    if (alive && !*alive) return false;
+    return !stacked || onStack(page);
+}
+
+bool PageMgrBase::runLifeCycle(IPage* page, bool stacked) {
+    // Each step may open another page (a login redirect) and so close or
+    // delete this one: from then on it is not touched again.
+    ZELPage* p = pageOf(page);
+    const std::shared_ptr<bool> alive = p ? p->aliveToken() : nullptr;
     page->onInit();
+    if (!stillOpen(page, alive, stacked)) return false;
     page->createParts();
+    if (!stillOpen(page, alive, stacked)) return false;
     page->onLoad();
+    if (!stillOpen(page, alive, stacked)) return false;
     page->display();
+    return stillOpen(page, alive, stacked);
 }
 
 void PageMgrBase::push(IPage* page) {
+    // A page is stacked once: opening it again brings that instance to the
+    // top instead of adding a second entry that would be deleted twice.
+    stack_.erase(std::remove(stack_.begin(), stack_.end(), page), stack_.end());
     stack_.push_back(page);
     current_ = page;
 }
@@ -253,7 +270,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
         } else {
             IPage* page = build(name, 2, parent);
             if (!page) return nullptr;
-            runLifeCycle(page);
+            if (!runLifeCycle(page, false)) return nullptr;
         }
         raiseDevsRefresh();
         return nullptr;
@@ -267,7 +284,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
         }
         closeAll();
         push(home);
-        runLifeCycle(home);
+        if (!runLifeCycle(home, true)) return nullptr;
         raiseDevsRefresh();
         return home;
     }
@@ -278,19 +295,26 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     if (cached != GlobalStatic::cachedPages.end()) {
         if (kind == 3) return nullptr;
         ZELPage* page = cached->second;
+        const std::shared_ptr<bool> alive = page->aliveToken();
         if (kind == 0) {
             leaveCurrent(true);
             closeAll();
             push(page);
             page->onLoad();
+            // A redirect from onLoad: the page asked for is not shown over
+            // the one the redirect opened.
+            if (!stillOpen(page, alive, true)) return nullptr;
             page->setHidden(false);
-            page->display();
         } else {
+            // Possibly still on the stack under the current page: it comes
+            // to the top, drawn above the pages it now covers.
             leaveCurrent(false);
             push(page);
             page->setHidden(false);
-            page->display();
+            if (page->getObj()) lv_obj_move_foreground(page->getObj());
         }
+        page->display();
+        if (!stillOpen(page, alive, true)) return nullptr;
         raiseDevsRefresh();
         return page;
     }
@@ -310,8 +334,9 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
         leaveCurrent(true);
         closeAll();
         push(page);
-        runLifeCycle(page);
+        const bool stayed = runLifeCycle(page, true);
         restoreStyleRefresh();
+        if (!stayed) return nullptr;
     } else {
         page = build(name, 1, nullptr);
         if (!page) {
@@ -320,7 +345,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
         }
         leaveCurrent(false);
         push(page);
-        runLifeCycle(page);
+        if (!runLifeCycle(page, true)) return nullptr;
     }
     raiseDevsRefresh();
     return page;
@@ -379,11 +404,13 @@ bool PageMgrBase::closeAll() {
 
 ZELWidget* PageMgrBase::getCurrentPage() { return pageOf(current_); }
 
-ZELWidget* PageMgrBase::getPage(const std::string& name) {
+IPage* PageMgrBase::firstStacked(const std::string& name) const {
     for (IPage* p : stack_)
-        if (idOf(p) == name) return pageOf(p);
+        if (idOf(p) == name) return p;
     return nullptr;
 }
+
+ZELWidget* PageMgrBase::getPage(const std::string& name) { return pageOf(firstStacked(name)); }
 
 // ---- dialogs --------------------------------------------------------------
 
@@ -516,6 +543,9 @@ void PageMgrBase::showScreenSaver() {
         return;
     }
     if (ssPageName_.empty()) return;
+    // Already open (the user's own page, or one below it): it stays the
+    // user's. Nothing is opened, and the wake has nothing to close.
+    if (firstStacked(ssPageName_)) return;
     saverPage_ = open(ssPageName_, 1, nullptr);
     if (!saverPage_) ZLOG(2, "Not found screen saver page %s", ssPageName_.c_str());
 }
@@ -542,7 +572,9 @@ void PageMgrBase::closeMaskScreen() {
         saverPage_ = nullptr;
         if (ssType_ == 0) {
             delete page;
-        } else if (!ssPageName_.empty()) {
+        } else if (!ssPageName_.empty() && firstStacked(ssPageName_) == page) {
+            // Only the page the saver opened, while it is still the first of
+            // its name on the stack: close() goes by name.
             close(ssPageName_);
         }
     }

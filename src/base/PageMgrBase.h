@@ -115,9 +115,18 @@ private:
     static std::string idOf(IPage* page);
     static ZELPage* pageOf(IPage* page);
     bool onStack(IPage* page) const;
+    // The lowest stacked page with this id, or null.
+    IPage* firstStacked(const std::string& name) const;
     // Caches a resident current page before another one takes its place.
     void leaveCurrent(bool hide);
-    void runLifeCycle(IPage* page);
+    // onInit, createParts, onLoad, display; false as soon as a step has
+    // deleted the page or (when `stacked`) taken it off the stack.
+    bool runLifeCycle(IPage* page, bool stacked);
+    // The page still lives (its widget's token) and, when `stacked`, is on
+    // the stack.
+    bool stillOpen(IPage* page, const std::shared_ptr<bool>& alive, bool stacked) const;
+    // Makes the page current on top of the stack; an entry it already has
+    // goes.
     void push(IPage* page);
     void raiseDevsRefresh();
     // Runs the graphics layer's style refresh again after a kind-0 switch.

@@ -2,15 +2,33 @@
 
 #include <cstdlib>
 
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
 
 PageSet::PageSet(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& name)
     : zel::ZELPage(runtime, parent, name, ""), fontSizePresets{"15,13,11", "16,16,14", "20,20,18"} {}
 
-PageSet::~PageSet() = default;
+PageSet::~PageSet() {
+    // Taken out first: each box's dispose callback looks for itself in the
+    // list.
+    std::vector<zel::IDialog*> boxes;
+    boxes.swap(openBoxes_);
+    for (zel::IDialog* box : boxes) box->dismiss();
+}
 
-void PageSet::close() { delete this; }
+void PageSet::close() {
+    if (stacked_) {
+        zel::ZELPage::close();
+        return;
+    }
+    delete this;
+}
+
+void PageSet::onBackClicked(uint16_t, zel::LvEvent) {
+    if (mPageMgr) mPageMgr->close(getId());
+}
 
 void PageSet::show() {
     calcSize();

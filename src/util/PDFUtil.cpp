@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "util/FileUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/RunProgram.h"
 #include "widgets/ZELPanel.h"
 
 namespace zel {
@@ -31,23 +33,33 @@ std::string pdfDecimal(int n) {
     return buf;
 }
 
-// Runs toolDir/name with the arguments; false, with a WARN line, when the
-// PDF or the tool is missing.
-bool runPdfTool(const std::string& toolDir, const std::string& name, const std::string& pdfFile,
-                std::vector<std::string> args, std::string& output) {
+std::atomic<int> g_toolTimeoutMs{PDFUtil::kDefaultToolTimeoutMs};
+
+// How a tool run went.
+enum class ToolRun { Ran, Missing, Failed };
+
+// Runs toolDir/name with the arguments, for at most the tool bound (a tool
+// still running then is killed). Missing and Failed come with a WARN line:
+// the PDF or the tool is missing, or the tool could not be started or was
+// stopped.
+ToolRun runPdfTool(const std::string& toolDir, const std::string& name, const std::string& pdfFile,
+                   std::vector<std::string> args, std::string& output) {
     output.clear();
     if (!FileUtil::fileExists(pdfFile)) {
         ZLOG(2, "can't find pdf file: %s.", pdfFile.c_str());
-        return false;
+        return ToolRun::Missing;
     }
     const std::string tool = toolDir + "/" + name;
     if (!pdfToolPresent(tool)) {
         ZLOG(2, "can't find %s in %s.", name.c_str(), toolDir.c_str());
-        return false;
+        return ToolRun::Missing;
     }
     args.insert(args.begin(), tool);
-    Util::run(args, output);
-    return true;
+    if (internal::runProgram("pdf", args, {}, nullptr, g_toolTimeoutMs.load(), output) < 0) {
+        output.clear();
+        return ToolRun::Failed;
+    }
+    return ToolRun::Ran;
 }
 
 // Everything a POSIX extended expression gives a meaning to, escaped.
@@ -69,10 +81,15 @@ std::string pdfWithoutControls(const std::string& text) {
 
 }  // namespace
 
+void PDFUtil::setToolTimeoutMs(int ms) { g_toolTimeoutMs.store(ms > 0 ? ms : kDefaultToolTimeoutMs); }
+
+int PDFUtil::toolTimeoutMs() { return g_toolTimeoutMs.load(); }
+
 std::vector<KV_Str_Str> PDFUtil::getInfo(const std::string& toolDir, const std::string& pdfFile) {
     std::vector<KV_Str_Str> out;
     std::string text;
-    if (!runPdfTool(toolDir, "pdfinfo", pdfFile, {"-cfg", toolDir + "/xpdfrc", pdfToolOperand(pdfFile)}, text))
+    if (runPdfTool(toolDir, "pdfinfo", pdfFile, {"-cfg", toolDir + "/xpdfrc", pdfToolOperand(pdfFile)}, text) !=
+        ToolRun::Ran)
         return out;
     std::vector<std::string> lines;
     StringUtil::split(text, "\n", lines);
@@ -94,12 +111,19 @@ int PDFUtil::getPageCount(const std::string& toolDir, const std::string& pdfFile
 
 std::vector<KV_Str_Str> PDFUtil::getFontNameAndType(const std::string& toolDir, int page,
                                                     const std::string& pdfFile) {
+    bool failed = false;
+    return pageFonts(toolDir, page, pdfFile, failed);
+}
+
+std::vector<KV_Str_Str> PDFUtil::pageFonts(const std::string& toolDir, int page, const std::string& pdfFile,
+                                           bool& failed) {
     std::vector<KV_Str_Str> out;
     std::string text;
     const std::string p = pdfDecimal(page);
-    if (!runPdfTool(toolDir, "pdffonts", pdfFile,
-                    {"-f", p, "-l", p, "-cfg", toolDir + "/xpdfrc", pdfToolOperand(pdfFile)}, text))
-        return out;
+    const ToolRun run = runPdfTool(toolDir, "pdffonts", pdfFile,
+                                   {"-f", p, "-l", p, "-cfg", toolDir + "/xpdfrc", pdfToolOperand(pdfFile)}, text);
+    failed = run == ToolRun::Failed;
+    if (run != ToolRun::Ran) return out;
     std::vector<std::string> lines;
     StringUtil::split(text, "\n", lines);
     if (lines.size() < 3) return out;
@@ -147,7 +171,7 @@ std::string PDFUtil::toPng(const std::string& toolDir, int page, const std::stri
     // For reading only: the arguments are passed as they are, not as this text.
     ZLOG(2, "%s", StringUtil::join(argv, " ").c_str());
     std::string output;
-    Util::run(argv, output);
+    if (internal::runProgram("pdf", argv, {}, nullptr, g_toolTimeoutMs.load(), output) < 0) return "";
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "-%06d.png", page);
     return imagePrefix + suffix;
@@ -161,13 +185,19 @@ PDFUtil::PDFUtil(const std::string& toolDir, const std::string& pdfFile, const s
 
 void PDFUtil::gotoPage(int page) {
     if (!FileUtil::fileExists(mPdfFile)) return;
-    if (!updateXpdfCfg(mToolDir, getFontNameAndType(mToolDir, page, mPdfFile))) return;
+    // A fonts tool that hung stops the page; a missing one only leaves the
+    // configuration without font lines.
+    bool failed = false;
+    const std::vector<KV_Str_Str> fonts = pageFonts(mToolDir, page, mPdfFile, failed);
+    if (failed || !updateXpdfCfg(mToolDir, fonts)) return;
+    // A prefix without a folder names pictures in the working folder.
     const size_t slash = mImagePrefix.rfind('/');
-    const std::string folder = slash == std::string::npos ? mImagePrefix : mImagePrefix.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string(".") : mImagePrefix.substr(0, slash);
     const std::string root = slash == std::string::npos ? mImagePrefix : mImagePrefix.substr(slash + 1);
     FileUtil::removeFiles(folder, pdfEscapeEre(root) + "-[0-9]{6}\\.png");
     if (mPanel) mPanel->setBgImg("", 0);
     const std::string png = toPng(mToolDir, page, mPdfFile, mImagePrefix, mRotation);
+    if (png.empty()) return;
     if (mPanel) mPanel->setBgImg(png, 0);
     mPage = page;
 }

@@ -6,7 +6,8 @@
 // tool configuration "xpdfrc" in that folder is written again, so that
 // Chinese text and the page's TrueType fonts are drawn with the system's own
 // font file. The tools run with an argument vector, never through a shell,
-// and block the calling (user-interface) thread until they end.
+// and block the calling (user-interface) thread until they end, each for at
+// most the tool bound.
 //
 // What a device needs: the three tools in the tool folder, with the data
 // folders "xpdf-t1fonts" and "chinese-simplified" beside them,
@@ -25,6 +26,13 @@ namespace util {
 
 class PDFUtil {
 public:
+    static constexpr int kDefaultToolTimeoutMs = 10000;
+    // How long one tool run may take, for every PDFUtil (10 s unless set;
+    // 0 or less sets that default again). A tool still running then is
+    // killed: the run fails with a WARN line naming the tool.
+    static void setToolTimeoutMs(int ms);
+    static int toolTimeoutMs();
+
     // The (key, value) lines of `pdfinfo`; empty when the PDF or the tool is
     // missing.
     static std::vector<KV_Str_Str> getInfo(const std::string& toolDir, const std::string& pdfFile);
@@ -39,7 +47,7 @@ public:
     static bool updateXpdfCfg(const std::string& toolDir, std::vector<KV_Str_Str> fonts);
     // Renders the page; the PNG path the tool writes (imagePrefix +
     // "-%06d.png"), whether or not it was written; "" when the PDF or the
-    // tool is missing.
+    // tool is missing, or the tool did not end in time.
     static std::string toPng(const std::string& toolDir, int page, const std::string& pdfFile,
                              const std::string& imagePrefix, int rotation);
 
@@ -49,7 +57,9 @@ public:
     ~PDFUtil() = default;
 
     // Shows the page (not compared with the page count). Earlier images of
-    // the prefix are deleted first.
+    // the prefix are deleted first (a prefix without "/" lies in the working
+    // folder). A tool that does not end in time leaves the current page as
+    // it was.
     void gotoPage(int page);
     void first();
     void last();
@@ -66,6 +76,11 @@ public:
     int rotation() const { return mRotation; }
 
 private:
+    // The fonts of a page; `failed` when the tool could not be started or
+    // did not end in time.
+    static std::vector<KV_Str_Str> pageFonts(const std::string& toolDir, int page, const std::string& pdfFile,
+                                             bool& failed);
+
     std::string mToolDir;
     std::string mPdfFile;
     std::string mImagePrefix;

@@ -8,6 +8,7 @@
 #include "util/FileUtil.h"
 #include "util/StringUtil.h"
 #include "util/internal/DevicePath.h"
+#include "util/internal/SysInfoSource.h"
 
 namespace zel {
 namespace util {
@@ -15,6 +16,8 @@ namespace util {
 namespace {
 
 std::atomic<bool> g_isHotPlugin{false};
+// Constant-initialised: usable before any dynamic initialiser runs.
+std::atomic<internal::SysInfoSource*> g_sysInfoSource{nullptr};
 
 constexpr const char* kUdiskPattern = "^udisk_[A-Za-z0-9]+$";
 constexpr const char* kSdPattern = "^sd[a-z]?[0-9]?$";
@@ -34,16 +37,32 @@ std::vector<std::string> disksMatching(const char* pattern) {
 
 }  // namespace
 
+namespace internal {
+
+SysInfoSource& sysInfoSource() {
+    SysInfoSource* s = g_sysInfoSource.load(std::memory_order_acquire);
+    if (s) return *s;
+    // Never freed: threads may ask while the process exits.
+    static SysInfoSource* const builtIn = new SysInfoSource();
+    return *builtIn;
+}
+
+SysInfoSource* installSysInfoSource(SysInfoSource* source) {
+    return g_sysInfoSource.exchange(source, std::memory_order_acq_rel);
+}
+
+}  // namespace internal
+
 void SysInfo::setHotPlugin(bool on) { g_isHotPlugin.store(on); }
 bool SysInfo::getHotPlugin() { return g_isHotPlugin.load(); }
 
-std::string SysInfo::getOS() { return "Linux"; }
-std::string SysInfo::getHMIModel() { return ""; }
-std::string SysInfo::getSysVersion() { return ""; }
-std::string SysInfo::getFwDay() { return ""; }
-std::string SysInfo::getSerialNumber() { return ""; }
-std::string SysInfo::getFwVersion() { return ""; }
-std::string SysInfo::getSysDay() { return ""; }
+std::string SysInfo::getOS() { return internal::sysInfoSource().getOS(); }
+std::string SysInfo::getHMIModel() { return internal::sysInfoSource().getHMIModel(); }
+std::string SysInfo::getSysVersion() { return internal::sysInfoSource().getSysVersion(); }
+std::string SysInfo::getFwDay() { return internal::sysInfoSource().getFwDay(); }
+std::string SysInfo::getSerialNumber() { return internal::sysInfoSource().getSerialNumber(); }
+std::string SysInfo::getFwVersion() { return internal::sysInfoSource().getFwVersion(); }
+std::string SysInfo::getSysDay() { return internal::sysInfoSource().getSysDay(); }
 std::vector<std::string> SysInfo::getPrinters() { return {}; }
 std::vector<std::string> SysInfo::getInputDevs() { return {}; }
 std::vector<std::string> SysInfo::getSerialComs() { return {}; }

@@ -1,6 +1,7 @@
 #pragma once
-// System information, removable disks and ini files. The panel's build fills
-// the getters from its system service; this build answers empty values.
+// System information, removable disks and ini files. The device getters ask
+// the installed system-information source (the panel's system service);
+// without one they answer "Linux" for the operating system and empty texts.
 // Removable disks are the folders under "/vendor/": USB disks named
 // "udisk_" + letters/digits, SD cards "sd" + an optional letter + an
 // optional digit.
@@ -16,7 +17,8 @@ public:
     static void setHotPlugin(bool on);
     static bool getHotPlugin();
 
-    static std::string getOS();  // "Linux"
+    // The empty text when the device has no such value.
+    static std::string getOS();
     static std::string getHMIModel();
     static std::string getSysVersion();
     static std::string getFwDay();

@@ -130,6 +130,9 @@ public:
     // environment store, or when none is kept there (an empty value means no
     // password). Compared in constant time; neither text is ever logged.
     static bool checkPassword(const std::string& input);
+    // True when a settings password is kept (a non-empty "cfgpwd"); asks
+    // without comparing anything, so nothing is logged.
+    static bool hasCfgPassword();
     // Changing the settings password is not available on this build: false,
     // nothing changed.
     static bool changeCfgPassword(const std::string& oldPassword, const std::string& newPassword);

@@ -222,6 +222,11 @@ bool Util::checkPassword(const std::string& input) {
     return false;
 }
 
+bool Util::hasCfgPassword() {
+    std::string stored;
+    return misc::EnvVar::readVar(kCfgPasswordKey, stored) && !stored.empty();
+}
+
 bool Util::changeCfgPassword(const std::string&, const std::string&) {
     ZLOG(1, "%s", "cfg: changing the settings password is not available on this build");
     return false;

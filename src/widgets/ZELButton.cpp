@@ -331,9 +331,12 @@ ZELButton* ZELButton::setText(const std::string& text) {
 void ZELButton::centreText() {
     lv_obj_t* o = getObj();
     const char* text = lv_label_get_text(o);
-    if (!text || !*text) return;
+    if (!text) return;
     const lv_font_t* font = lv_obj_get_style_text_font(o, LV_PART_MAIN);
     if (!font) return;
+    // An empty title measures one line, as the layer measures every empty
+    // text: children placed in a title-less button (icon tiles) sit where
+    // they would beside a title.
     lv_point_t size{0, 0};
     lv_txt_get_size(&size, text, font, lv_obj_get_style_text_letter_space(o, LV_PART_MAIN),
                     lv_obj_get_style_text_line_space(o, LV_PART_MAIN), mW, lv_label_get_text_flags(o));

@@ -1,11 +1,18 @@
+// test-labels: threads
 // The font manager with real font files (DejaVu, WenQuanYi Micro Hei) on a
 // started graphics layer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LvTestKit.h"
 #include "base/AppRuntime.h"
@@ -45,6 +52,45 @@ size_t countWarns(const std::string& log) {
     for (size_t p = log.find("WARN:"); p != std::string::npos; p = log.find("WARN:", p + 1)) ++n;
     return n;
 }
+
+// Frees a reader blocked on one of the FIFOs (by opening and closing its
+// writing end) when the test has not finished with them within the bound,
+// and tells so: the test ends either way.
+class FifoRescue {
+public:
+    explicit FifoRescue(std::vector<std::string> fifos) : fifos_(std::move(fifos)), thread_([this] { run(); }) {}
+    ~FifoRescue() { finish(); }
+    // True when a reader had to be freed.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return rescued_;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lk(m_);
+        while (!done_) {
+            if (cv_.wait_for(lk, std::chrono::seconds(10), [this] { return done_; })) return;
+            for (const std::string& f : fifos_) {
+                const int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) continue;
+                rescued_ = true;
+                ::close(fd);
+            }
+        }
+    }
+    std::vector<std::string> fifos_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    bool rescued_ = false;
+    std::thread thread_;
+};
 
 class FontManager : public zel::lvkit::LvKitTest {
 protected:
@@ -180,5 +226,29 @@ TEST_F(FontManager, DefaultFamilyFallsBackToTheDesktopFont) {
         EXPECT_EQ(width(f, "Hello"), width(sans.getFont("s", 12, 0), "Hello"));
         EXPECT_EQ(countWarns(out.take()), 0u);
     }
+    FontFallback::setPath(was);
+}
+
+// A FIFO named as a font file is never opened to be read (that would wait
+// for a writer for ever): the built-in font, one warning; as the default
+// family's own file it counts as missing, so the stand-in font is used.
+TEST_F(FontManager, AFifoNamedAsAFontIsNotWaitedFor) {
+    zel_test::TempCwd cwd;
+    ASSERT_EQ(::mkdir("fnt", 0755), 0);
+    ASSERT_EQ(::mkfifo("f.ttf", 0644), 0);
+    ASSERT_EQ(::mkfifo(zel::AppRuntime::kDefaultFontFile, 0644), 0);
+    const std::string was = FontFallback::setPath(kWqy);
+    FifoRescue rescue({cwd.path() + "/f.ttf", cwd.path() + "/" + zel::AppRuntime::kDefaultFontFile});
+    FntMgrBase fm;
+    fm.registerFontFile("fifo", "f.ttf");
+    kit().clearLog();
+    EXPECT_EQ(fm.getFont("fifo", 20, 0), &lv_font_montserrat_26);
+    EXPECT_EQ(kit().warnings(), 1u);
+
+    fm.registerFontFile(zel::AppRuntime::kDefaultFontName, zel::AppRuntime::kDefaultFontFile);
+    void* f = fm.getFont(zel::AppRuntime::kDefaultFontName, 12, 0);
+    EXPECT_FALSE(isBuiltin(f));
+    EXPECT_EQ(fm.fileOf(f), kWqy);
+    EXPECT_FALSE(rescue.finish()) << "a font file read waited for a writer";
     FontFallback::setPath(was);
 }

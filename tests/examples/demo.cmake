@@ -17,7 +17,7 @@ function(zel_add_demo_test)
       set(media_probe "--clip 600 10 160 96")
     endif()
     add_test(NAME examples_demo_pages
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     # The window on SDL's dummy driver, driven by a replay file.
     add_test(NAME examples_demo_window
@@ -25,7 +25,7 @@ function(zel_add_demo_test)
         ${CMAKE_SOURCE_DIR}/tests/examples/demo_replay.txt)
     # No usable video driver: the pages are written instead.
     add_test(NAME examples_demo_window_fallback
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=no-such-driver \"$0\" --window --pages pages && \"$1\" pages/01-home.png pages/02-second.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=no-such-driver \"$0\" --window --pages pages && \"$1\" pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     set_tests_properties(examples_demo_pages examples_demo_window examples_demo_window_fallback
       PROPERTIES TIMEOUT 90 LABELS examples)

@@ -196,22 +196,27 @@ TEST_F(CfgStore, SimpleCalcWorkAndSizeAreBounded) {
 
 TEST_F(CfgStore, CheckPassword) {
     // Nothing stored: no password.
+    EXPECT_FALSE(Util::hasCfgPassword());
     EXPECT_TRUE(Util::checkPassword(""));
     EXPECT_TRUE(Util::checkPassword("anything"));
 
     ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", ""));
+    EXPECT_FALSE(Util::hasCfgPassword());
     EXPECT_TRUE(Util::checkPassword("anything"));
 
     ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "s3cret"));
     zel::util::DEBUG::set(3, true, false);
     zel_test::StdoutCapture out;
+    EXPECT_TRUE(Util::hasCfgPassword());
+    EXPECT_EQ(out.take(), "") << "asking whether a password is kept logs nothing";
+    zel_test::StdoutCapture out2;
     struct Case { const char* input; bool ok; };
     const Case cases[] = {
         {"s3cret", true}, {"s3cre", false}, {"s3cret!", false}, {"", false}, {"S3CRET", false}, {"s3cres", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Util::checkPassword(c.input), c.ok) << c.input;
     EXPECT_FALSE(Util::changeCfgPassword("s3cret", "n3w-one"));
-    const std::string log = out.take();
+    const std::string log = out2.take();
     for (const char* secret : {"s3cre", "S3CRET", "n3w-one"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_TRUE(Util::checkPassword("s3cret"));  // the change did nothing
 }

@@ -68,6 +68,7 @@ protected:
         setenv("ZEL_STUB_DIR", stub_.path().c_str(), 1);
         setenv("ZEL_STUB_PNG", (kFixtures + "page.png").c_str(), 1);
         unsetenv("ZEL_STUB_NO_PNG");
+        unsetenv("ZEL_STUB_HANG");
         pdf_ = docs_.file("doc.pdf");
         writeFile(pdf_, "%PDF-1.4 stand-in\n");
         setPages(3);
@@ -77,6 +78,8 @@ protected:
         unsetenv("ZEL_STUB_DIR");
         unsetenv("ZEL_STUB_PNG");
         unsetenv("ZEL_STUB_NO_PNG");
+        unsetenv("ZEL_STUB_HANG");
+        PDFUtil::setToolTimeoutMs(0);
         zel::util::DEBUG::set(level_, fileLine_);
         WidgetTest::TearDown();
     }
@@ -333,6 +336,87 @@ TEST_F(PdfPages, APageTheToolDoesNotWriteLeavesThePanelWithoutImage) {
     pdf.gotoPage(2);
     EXPECT_EQ(panel.bgImg(), "");
     EXPECT_EQ(pdf.currentPage(), 2);
+}
+
+// A prefix without a folder names pictures in the working folder: each page
+// replaces the one before.
+TEST_F(PdfPages, APrefixWithoutAFolderKeepsOnePicture) {
+    TempCwd cwd;
+    zel::ZELPanel panel(nullptr, nullptr, "p");
+    PDFUtil pdf(tools_.path(), pdf_, "page", &panel);
+    for (int page = 1; page <= 3; ++page) pdf.gotoPage(page);
+    EXPECT_FALSE(exists(cwd.path() + "/page-000001.png"));
+    EXPECT_FALSE(exists(cwd.path() + "/page-000002.png"));
+    EXPECT_TRUE(exists(cwd.path() + "/page-000003.png"));
+    EXPECT_EQ(panel.bgImg(), "page-000003.png");
+}
+
+// ------------------------------------------------------------------ tools that hang
+
+// Each run is bounded: a tool still running then is stopped, with one WARN
+// naming it, and the page stays as it was. Only the hanging tool runs
+// under the short bound: the others keep the default one, however slowly
+// a loaded machine starts them.
+TEST_F(PdfPages, AToolThatHangsIsStoppedAndChangesNothing) {
+    EXPECT_EQ(PDFUtil::toolTimeoutMs(), 10000);
+    auto hang = [](const char* tool) {
+        setenv("ZEL_STUB_HANG", tool, 1);
+        PDFUtil::setToolTimeoutMs(300);
+    };
+    auto noHang = [] {
+        unsetenv("ZEL_STUB_HANG");
+        PDFUtil::setToolTimeoutMs(0);
+    };
+    zel::ZELPanel panel(nullptr, nullptr, "p");
+    {
+        hang("pdfinfo");
+        EXPECT_EQ(PDFUtil::toolTimeoutMs(), 300);
+        StdoutCapture out;
+        PDFUtil pdf(tools_.path(), pdf_, images_.file("n"), &panel);
+        const std::string log = out.take();
+        EXPECT_EQ(pdf.pageCount(), 0);
+        EXPECT_EQ(occurrences(log, "WARN:"), 1) << log;
+        EXPECT_NE(log.find(tools_.file("pdfinfo")), std::string::npos) << log;
+    }
+    noHang();
+    EXPECT_EQ(PDFUtil::toolTimeoutMs(), 10000);
+    PDFUtil pdf(tools_.path(), pdf_, images_.file("n"), &panel);
+    pdf.gotoPage(1);
+    const std::string first = images_.file("n") + "-000001.png";
+    ASSERT_EQ(panel.bgImg(), first);
+
+    // The fonts tool stops the page before anything is touched.
+    hang("pdffonts");
+    std::string log;
+    {
+        StdoutCapture out;
+        pdf.next();
+        log = out.take();
+    }
+    EXPECT_EQ(pdf.currentPage(), 1);
+    EXPECT_EQ(panel.bgImg(), first);
+    EXPECT_TRUE(exists(first));
+    EXPECT_EQ(occurrences(log, "did not end"), 1) << log;
+    EXPECT_NE(log.find(tools_.file("pdffonts")), std::string::npos) << log;
+
+    // The rendering tool, after the earlier pictures went: no picture, as
+    // when it writes none, and the page number stays. (Without the fonts
+    // tool only the hanging one runs.)
+    ASSERT_EQ(unlink(tools_.file("pdffonts").c_str()), 0);
+    hang("pdftopng");
+    {
+        StdoutCapture out;
+        pdf.next();
+        log = out.take();
+    }
+    EXPECT_EQ(pdf.currentPage(), 1);
+    EXPECT_EQ(panel.bgImg(), "");
+    EXPECT_FALSE(exists(images_.file("n") + "-000002.png"));
+    EXPECT_EQ(occurrences(log, "did not end"), 1) << log;
+    EXPECT_NE(log.find(tools_.file("pdftopng")), std::string::npos) << log;
+    EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), "");
+    noHang();
+    EXPECT_EQ(PDFUtil::toPng(tools_.path(), 2, pdf_, images_.file("n"), 0), images_.file("n") + "-000002.png");
 }
 
 // ------------------------------------------------------------------ missing things

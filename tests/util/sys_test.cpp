@@ -15,6 +15,7 @@
 #include "util/Util.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/DevicePath.h"
+#include "util/internal/SysInfoSource.h"
 
 using namespace zel::util;
 using zel::util::internal::ClockSource;
@@ -102,6 +103,25 @@ TEST(UtilStubs, DesktopAnswers) {
     for (const auto& v : {SysInfo::getPrinters(), SysInfo::getInputDevs(), SysInfo::getSerialComs(),
                           SysInfo::getEths(), SysInfo::getWLan(), SysInfo::getFGs()})
         EXPECT_TRUE(v.empty());
+    // An installed source answers instead, each getter its own; uninstalled,
+    // the built-in answers are back.
+    struct Source : zel::util::internal::SysInfoSource {
+        std::string getHMIModel() override { return "HMI-7"; }
+        std::string getSerialNumber() override { return "SN1"; }
+        std::string getSysVersion() override { return "2.1"; }
+        std::string getSysDay() override { return "2024-05-01"; }
+        std::string getOS() override { return ""; }
+        std::string getFwVersion() override { return "fw3"; }
+        std::string getFwDay() override { return "2024-06-01"; }
+    } source;
+    EXPECT_EQ(zel::util::internal::installSysInfoSource(&source), nullptr);
+    EXPECT_EQ((std::vector<std::string>{SysInfo::getHMIModel(), SysInfo::getSerialNumber(), SysInfo::getSysVersion(),
+                                        SysInfo::getSysDay(), SysInfo::getOS(), SysInfo::getFwVersion(),
+                                        SysInfo::getFwDay()}),
+              (std::vector<std::string>{"HMI-7", "SN1", "2.1", "2024-05-01", "", "fw3", "2024-06-01"}));
+    EXPECT_EQ(zel::util::internal::installSysInfoSource(nullptr), &source);
+    EXPECT_EQ(SysInfo::getOS(), "Linux");
+    EXPECT_EQ(SysInfo::getHMIModel(), "");
     EXPECT_EQ(SysInfo::getProcessByName("init"), 0);
     EXPECT_FALSE(SysInfo::getHotPlugin());
     SysInfo::setHotPlugin(true);

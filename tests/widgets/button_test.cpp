@@ -328,6 +328,12 @@ TEST_F(Button, KindZeroCentresItsTitleAndShrinksWhilePressed) {
                     lv_obj_get_style_text_letter_space(o, 0), lv_obj_get_style_text_line_space(o, 0), 200,
                     lv_label_get_text_flags(o));
     EXPECT_EQ(lv_obj_get_style_pad_top(o, 0), (60 - size.y) / 2 - 3);
+    // An empty title is centred as one line: what the button holds stays
+    // where it would sit beside a title.
+    b.setTitle("0", "");
+    b.setState("0");
+    EXPECT_EQ(lv_obj_get_style_pad_top(o, 0),
+              (60 - lv_font_get_line_height(lv_obj_get_style_text_font(o, 0))) / 2 - 3);
 
     struct Case {
         uint16_t kind;

@@ -17,6 +17,7 @@
 #include "base/Constants.h"
 #include "base/FileDialog.h"
 #include "support/TestSupport.h"
+#include "util/Debug.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELLabel.h"
@@ -96,6 +97,9 @@ protected:
         auto it = std::find(all.begin(), all.end(), name);
         ASSERT_NE(it, all.end()) << name;
         lv_obj_t* o = tile(d, static_cast<uint32_t>(it - all.begin()))->getObj();
+        lv_obj_update_layout(o);
+        // Tiles below the panel's fold are scrolled up first, as a user would.
+        lv_obj_scroll_to_view(o, LV_ANIM_OFF);
         lv_obj_update_layout(o);
         lv_area_t a;
         lv_obj_get_coords(o, &a);
@@ -249,4 +253,93 @@ TEST_F(FileBox, TheStorageChooserResetsTheHistoryOnly) {
     clickTile(d, "..");
     EXPECT_EQ(d->dir(), "./sub");
     d->dismiss();
+}
+
+// Entries that cannot be opened as they are shown: a name with a control
+// character (beside the folder its cleaned name would reach), a link back
+// up the path, a dangling link, a file removed after the listing. None of
+// them opens or chooses anything; ordinary entries still do.
+TEST_F(FileBox, EntriesThatCannotBeOpenedChooseNothing) {
+    ::mkdir("sec\x01ret", 0755);
+    ::mkdir("secret", 0755);
+    touch("secret/inside.txt");
+    ASSERT_EQ(::symlink(".", "loop"), 0);
+    ASSERT_EQ(::symlink("nowhere", "dangling"), 0);
+    touch("gone.txt");
+    touch("plain.txt");
+    ::mkdir("dir", 0755);
+    ASSERT_EQ(::symlink("..", "dir/back"), 0);
+    touch("dir/in.txt");
+    struct Row {
+        std::string shown;       // the tile clicked, as shown
+        std::string dirAfter;    // the folder listed afterwards
+        std::string okGives;     // what Confirm then hands over ("" none)
+        bool refusedLook;        // shown as not openable
+        int warnings;
+    };
+    const Row rows[] = {
+        {"sec?ret", ".", "", true, 1},
+        {"loop", ".", "", true, 1},
+        {"dangling", ".", "", true, 1},
+        {"gone.txt", ".", "", false, 1},
+        {"plain.txt", ".", "./plain.txt", false, 0},
+        {"secret", "./secret", "", false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shown);
+        Keys keys;
+        std::vector<std::string> order;
+        Probe* d = open(&keys, &order);
+        const std::vector<std::string> all = names(d);
+        auto at = std::find(all.begin(), all.end(), r.shown);
+        ASSERT_NE(at, all.end());
+        zel::ZELWidget* t = tile(d, static_cast<uint32_t>(at - all.begin()));
+        EXPECT_EQ(tileColour(t) == 0xE4E4E4u, r.refusedLook);
+        if (r.refusedLook) {
+            EXPECT_EQ(iconLabel(t)->getText(), zel::constant::ICON::get(29));
+        }
+        if (r.shown == "gone.txt") {
+            ASSERT_EQ(::unlink("gone.txt"), 0);
+        }
+        zel::util::DEBUG::set(2, true);
+        StdoutCapture out;
+        clickTile(d, r.shown);
+        const std::string log = out.take();
+        zel::util::DEBUG::set(0, false, false);
+        EXPECT_EQ(occurrences(log, "WARN:"), r.warnings) << log;
+        if (r.warnings) {
+            EXPECT_NE(log.find("./" + r.shown), std::string::npos) << log;
+        }
+        EXPECT_EQ(d->dir(), r.dirAfter);
+        clickConfirm();
+        if (r.okGives.empty()) {
+            EXPECT_FALSE(gone());
+            EXPECT_TRUE(keys.log.empty());
+            d->dismiss();
+        } else {
+            EXPECT_EQ(keys.log, std::vector<std::string>{"1:" + r.okGives + ":1"});
+        }
+        EXPECT_TRUE(gone());
+        if (r.shown == "gone.txt") touch("gone.txt");
+    }
+
+    // A choice made before is dropped by a click on an entry that cannot be
+    // opened; a link back up from a folder below is refused from the first
+    // listing, while its neighbours open as usual.
+    Keys keys;
+    std::vector<std::string> order;
+    Probe* d = open(&keys, &order);
+    clickTile(d, "plain.txt");
+    clickTile(d, "loop");
+    clickConfirm();
+    EXPECT_TRUE(keys.log.empty());
+    clickTile(d, "dir");
+    EXPECT_EQ(sorted(names(d)), (std::vector<std::string>{"..", "back", "in.txt"}));
+    for (uint32_t i = 0; i < d->files()->getChildCnt(); ++i)
+        EXPECT_EQ(tileColour(tile(d, i)) == 0xE4E4E4u, nameLabel(tile(d, i))->getText() == "back");
+    clickTile(d, "back");
+    EXPECT_EQ(d->dir(), "./dir");
+    clickTile(d, "in.txt");
+    clickConfirm();
+    EXPECT_EQ(keys.log, std::vector<std::string>{"1:./dir/in.txt:1"});
 }

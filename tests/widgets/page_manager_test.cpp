@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,24 @@ std::vector<std::string>& refusers() {
     return ids;
 }
 
+// A page that opens another from one of its life-cycle steps (a login
+// redirect): page id -> (step, page opened with kind 0). Taken once.
+struct Redirect {
+    std::string step;
+    std::string to;
+};
+std::map<std::string, Redirect>& redirects() {
+    static std::map<std::string, Redirect> r;
+    return r;
+}
+PageMgrBase* g_manager = nullptr;
+
+// What answered a dialog: the page's address and the key.
+std::vector<std::pair<const void*, int>>& answers() {
+    static std::vector<std::pair<const void*, int>> a;
+    return a;
+}
+
 class TPage : public ZELPage {
 public:
     TPage(ZELWidget* parent, const std::string& id) : ZELPage(kitRuntime(), parent, id, "") {
@@ -89,9 +108,16 @@ public:
     void onInit() override {
         initThread = std::this_thread::get_id();
         note("init");
+        redirectFrom("init");
     }
-    void createParts() override { note("parts"); }
-    void onLoad() override { note("load"); }
+    void createParts() override {
+        note("parts");
+        redirectFrom("parts");
+    }
+    void onLoad() override {
+        note("load");
+        redirectFrom("load");
+    }
     void display() override {
         note("display");
         ZELPage::display();
@@ -101,11 +127,19 @@ public:
         return std::find(refusers().begin(), refusers().end(), getId()) == refusers().end();
     }
     void onDispose() override { note("dispose"); }
+    void onAnswer(uint16_t key, zel::LvEvent) { answers().emplace_back(this, key); }
 
     std::thread::id initThread;
 
 private:
     void note(const char* what) { lifeLog().push_back(getId() + "." + what); }
+    void redirectFrom(const char* step) {
+        auto it = redirects().find(getId());
+        if (it == redirects().end() || it->second.step != step || !g_manager) return;
+        const std::string to = it->second.to;
+        redirects().erase(it);
+        g_manager->open(to, 0, nullptr);
+    }
 };
 
 // The project application: builds "Home" for the empty name and the pages
@@ -174,13 +208,17 @@ protected:
         GlobalStatic::residentPageIds.clear();
         lifeLog().clear();
         refusers().clear();
+        redirects().clear();
+        answers().clear();
         pm = new PageMgrBase(&app);
+        g_manager = pm;
         usePageManager(pm);
         g_refreshes = 0;
     }
     void TearDown() override {
         delete pm;
         pm = nullptr;
+        g_manager = nullptr;
         for (auto& kv : GlobalStatic::cachedPages) delete kv.second;
         GlobalStatic::cachedPages.clear();
         GlobalStatic::residentPageIds.clear();
@@ -713,4 +751,170 @@ TEST_F(PageManager, ClosingAPageDismissesTheBoxOfItsWidget) {
     pump();
     pump();
     EXPECT_EQ(cancelled, 0);
+}
+
+namespace {
+size_t countOf(const std::string& what) { return std::count(lifeLog().begin(), lifeLog().end(), what); }
+bool hidden(ZELWidget* w) { return lv_obj_has_flag(w->getObj(), LV_OBJ_FLAG_HIDDEN); }
+}  // namespace
+
+// A resident page A still on the stack under B, opened again on top: the
+// same instance comes up, stacked once and drawn above B; whatever follows
+// meets it once.
+TEST_F(PageManager, APageStillOnTheStackIsBroughtUpNotStackedTwice) {
+    struct Row {
+        const char* what;
+        std::function<void(PageMgrBase*&)> then;
+        std::string current;
+    };
+    const Row rows[] = {
+        {"close(A)", [](PageMgrBase*& m) { EXPECT_TRUE(m->close("A")); }, "B"},
+        {"no longer resident, then a kind-0 switch",
+         [](PageMgrBase*& m) {
+             m->removeResidentPage("A");
+             m->open("C", 0, nullptr);
+         },
+         "C"},
+        {"the manager goes",
+         [](PageMgrBase*& m) {
+             delete m;
+             m = nullptr;
+         },
+         "-"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        pm->addResidentPage("A");
+        IPage* a = pm->open("A", 0, nullptr);
+        auto* b = dynamic_cast<ZELPage*>(pm->open("B", 1, nullptr));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(pm->open("A", 1, nullptr), a);
+        auto* aw = dynamic_cast<ZELPage*>(a);
+        EXPECT_EQ(currentId(*pm), "A");
+        EXPECT_FALSE(hidden(aw));
+        EXPECT_GT(lv_obj_get_index(aw->getObj()), lv_obj_get_index(b->getObj()));
+        lifeLog().clear();
+
+        r.then(pm);
+        if (pm) {
+            EXPECT_EQ(currentId(*pm), r.current);
+        }
+        if (r.current == "B") {
+            EXPECT_FALSE(hidden(b));
+            EXPECT_TRUE(hidden(aw));
+            EXPECT_EQ(pm->getPage("A"), nullptr);
+        }
+        EXPECT_LE(countOf("A.gone"), 1u);
+        EXPECT_LE(countOf("A.dispose"), 1u);
+
+        if (!pm) pm = new PageMgrBase(&app);
+        g_manager = pm;
+        usePageManager(pm);
+        pm->clearCache();
+        pm->open("", 0, nullptr);
+        GlobalStatic::residentPageIds.clear();
+        EXPECT_LE(countOf("A.gone"), 1u);
+        lifeLog().clear();
+    }
+}
+
+// A page that opens another page from its own life cycle (a login
+// redirect) is not touched after the redirect: the page it opened is
+// current and shown, and open answers null.
+TEST_F(PageManager, ARedirectFromTheLifeCycleLeavesTheNewPageShown) {
+    struct Row {
+        const char* what;
+        std::string step;
+        int kind;
+        bool cached;  // R resident and cached before it is opened
+        std::vector<std::string> rLife;  // R's steps seen, in order
+    };
+    const Row rows[] = {
+        {"kind 0, onInit", "init", 0, false, {"R.init", "R.closing", "R.dispose", "R.gone"}},
+        {"kind 0, createParts", "parts", 0, false, {"R.init", "R.parts", "R.closing", "R.dispose", "R.gone"}},
+        {"kind 0, onLoad", "load", 0, false, {"R.init", "R.parts", "R.load", "R.closing", "R.dispose", "R.gone"}},
+        {"kind 1, onLoad", "load", 1, false, {"R.init", "R.parts", "R.load", "R.closing", "R.dispose", "R.gone"}},
+        {"cached, kind 0, onLoad", "load", 0, true, {"R.load"}},
+    };
+    app.known.push_back("R");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.cached) {
+            pm->addResidentPage("R");
+            pm->open("R", 0, nullptr);
+        }
+        pm->open("A", 0, nullptr);
+        lifeLog().clear();
+        redirects()["R"] = Redirect{r.step, "B"};
+        EXPECT_EQ(pm->open("R", r.kind, nullptr), nullptr);
+        EXPECT_EQ(currentId(*pm), "B");
+        EXPECT_EQ(ids(*pm, {"A", "B", "R"}), std::vector<std::string>{"B"});
+        ZELWidget* b = pm->getCurrentPage();
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(hidden(b));
+        std::vector<std::string> rLife;
+        for (const std::string& e : lifeLog())
+            if (e.compare(0, 2, "R.") == 0) rLife.push_back(e);
+        EXPECT_EQ(rLife, r.rLife);
+        if (r.cached) {
+            ASSERT_EQ(GlobalStatic::cachedPages.count("R"), 1u);
+            EXPECT_TRUE(hidden(GlobalStatic::cachedPages["R"]));
+        }
+        pm->open("", 0, nullptr);
+        pm->removeResidentPage("R");
+    }
+}
+
+namespace {
+// The dialog's button with this code (240 OK, 241 Cancel), clicked in its
+// middle.
+void clickDialogButton(zel::lvkit::FakePointer& pointer, zel::IDialog* box, uint8_t code) {
+    ZELWidget* root = box->getRootWidget();
+    ASSERT_NE(root, nullptr);
+    for (uint32_t i = 0; i < root->getChildCnt(); ++i) {
+        ZELWidget* w = root->getChildWidget(static_cast<int>(i));
+        if (w->getButtonerCode() != code) continue;
+        lv_obj_update_layout(w->getObj());
+        lv_area_t a;
+        lv_obj_get_coords(w->getObj(), &a);
+        pointer.click((a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2);
+        return;
+    }
+    ADD_FAILURE() << "no button " << int(code);
+}
+}  // namespace
+
+// A page that asked a question and was closed before the answer: the
+// answer reaches nobody, and the box still closes.
+TEST_F(PageManager, AnAnswerNeverReachesAPageClosedWhileTheBoxWasUp) {
+    for (uint8_t button : {240, 241}) {
+        SCOPED_TRACE(int(button));
+        lifeLog().clear();
+        pm->open("A", 0, nullptr);
+        auto* b = dynamic_cast<TPage*>(pm->open("B", 1, nullptr));
+        ASSERT_NE(b, nullptr);
+        zel::IDialog* box = pm->getConfirmBox("sure?");
+        ASSERT_NE(box, nullptr);
+        int disposed = 0;
+        box->onEventHandler(1, b, static_cast<zel::LvEventHandler>(&TPage::onAnswer))
+            ->onEventHandler(0, b, static_cast<zel::LvEventHandler>(&TPage::onAnswer))
+            ->onDispose([&disposed] { ++disposed; });
+        box->show();
+        EXPECT_TRUE(pm->close("B"));
+        EXPECT_EQ(countOf("B.gone"), 1u);
+        clickDialogButton(pointer(), box, button);
+        pump();
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(disposed, 1);
+        pm->open("", 0, nullptr);
+    }
+    // A receiver still there is answered as before.
+    pm->open("A", 0, nullptr);
+    auto* b = dynamic_cast<TPage*>(pm->open("B", 1, nullptr));
+    ASSERT_NE(b, nullptr);
+    zel::IDialog* box = pm->getConfirmBox("sure?");
+    box->onEventHandler(1, b, static_cast<zel::LvEventHandler>(&TPage::onAnswer))->show();
+    clickDialogButton(pointer(), box, 240);
+    pump();
+    EXPECT_EQ(answers(), (std::vector<std::pair<const void*, int>>{{b, 1}}));
 }

@@ -407,6 +407,48 @@ TEST_F(ScreenSaver, ProjectPageAsSaverAndOneThatCannotOpen) {
     EXPECT_EQ(pm->getCurrentPage()->getId(), "A");
 }
 
+// The saver page is already open as the user's own page (current, or
+// under another one): the saver opens nothing, and waking closes nothing
+// and shows no box.
+TEST_F(ScreenSaver, ASaverPageTheUserHasOpenIsLeftToTheUser) {
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, int>> opens;
+        std::string current;
+    };
+    const Row rows[] = {
+        {"the current page", {{"P", 0}}, "P"},
+        {"under the current page", {{"P", 0}, {"A", 1}}, "A"},
+    };
+    int64_t t = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const auto& o : r.opens) pm->open(o.first, o.second, nullptr);
+        ZELWidget* p = pm->getPage("P");
+        ASSERT_NE(p, nullptr);
+        const std::shared_ptr<bool> pAlive = p->aliveToken();
+        pm->setScreenSaver("P", 1, 10);
+        tick(t);
+        tick(t + 10500);
+        pump();
+        ASSERT_NE(mask(), nullptr);
+        EXPECT_EQ(saver(), nullptr);
+        EXPECT_EQ(pm->getScreenSaverStatus(), 1);
+        EXPECT_EQ(pm->getCurrentPage()->getId(), r.current);
+        pointer().click(400, 240);
+        pump();
+        EXPECT_EQ(mask(), nullptr);
+        EXPECT_EQ(pm->getScreenSaverStatus(), 0);
+        EXPECT_TRUE(*pAlive);
+        EXPECT_EQ(pm->getPage("P"), p);
+        EXPECT_EQ(pm->getCurrentPage()->getId(), r.current);
+        EXPECT_EQ(childrenWithId(lv_scr_act(), "MsgBox"), 0);
+        t += 20000;
+        tick(t);  // the touch: the idle time starts again
+        pump();
+    }
+}
+
 // The timing on a ticker thread of its own, in real time, while this thread
 // changes the settings and touches the screen.
 TEST_F(ScreenSaver, RealTickerAndUserInterfaceThreadShareNoUnguardedState) {

@@ -83,7 +83,7 @@ TEST_F(FreeTypeFonts, FailuresLeaveNoFontAndWarnOnce) {
         const char* name;
         uint16_t px;
     } cases[] = {{"/nonexistent/font.ttf", 20}, {"/nonexistent/font.ttf", 20}, {"", 20}, {kDejaVu, 0},
-                 {"/etc/hostname", 20}};
+                 {"/etc/hostname", 20}, {"/usr/share/fonts", 20}, {"/dev/null", 20}};
     for (const auto& tc : cases) {
         kit().clearLog();
         lv_ft_info_t info{};

@@ -12,7 +12,13 @@
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -34,6 +40,9 @@ struct Face {
     int refs = 0;
     bool synthBold = false;
     bool synthItalic = false;
+    // The font file's bytes, mapped by this layer; unmapped after the face.
+    void* mapped = nullptr;
+    size_t mappedSize = 0;
 };
 
 struct Glyph {
@@ -71,8 +80,42 @@ bool ensureLib() {
     return true;
 }
 
-// Opens (or shares) the face of `path` (or of the memory block) in `style`.
-Face* openFace(const std::string& path, const void* mem, size_t memSize, uint16_t style) {
+// Maps the font file at `path`. Only a regular file: a FIFO or a device
+// named as a font would block the (user-interface) thread for ever, so
+// the file is opened without waiting and checked before a byte is read.
+// Null with the reason in `why`.
+void* mapFontFile(const std::string& path, size_t& size, std::string& why) {
+    size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    void* addr = nullptr;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+    } else if (st.st_size <= 0) {
+        why = "empty";
+    } else {
+        addr = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (addr == MAP_FAILED) {
+            addr = nullptr;
+            why = std::strerror(errno);
+        } else {
+            size = static_cast<size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    return addr;
+}
+
+// Opens (or shares) the face of `path` (or of the memory block) in `style`;
+// null with the reason in `why`.
+Face* openFace(const std::string& path, const void* mem, size_t memSize, uint16_t style, std::string& why) {
+    why.clear();
     char memKey[64];
     if (mem != nullptr) std::snprintf(memKey, sizeof memKey, "mem:%p:%zu", mem, memSize);
     const std::string key = (mem != nullptr ? std::string(memKey) : path) + "|" + std::to_string(style);
@@ -81,16 +124,27 @@ Face* openFace(const std::string& path, const void* mem, size_t memSize, uint16_
         ++it->second->refs;
         return it->second;
     }
+    void* mapped = nullptr;
+    size_t mappedSize = 0;
+    if (mem == nullptr) {
+        mapped = mapFontFile(path, mappedSize, why);
+        if (mapped == nullptr) return nullptr;
+        mem = mapped;
+        memSize = mappedSize;
+    }
     FT_Face face = nullptr;
-    FT_Error err = mem != nullptr
-                       ? FT_New_Memory_Face(g.lib, static_cast<const FT_Byte*>(mem), static_cast<FT_Long>(memSize), 0, &face)
-                       : FT_New_Face(g.lib, path.c_str(), 0, &face);
-    if (err != 0) return nullptr;
+    if (FT_New_Memory_Face(g.lib, static_cast<const FT_Byte*>(mem), static_cast<FT_Long>(memSize), 0, &face) != 0) {
+        if (mapped != nullptr) ::munmap(mapped, mappedSize);
+        why = "not a font FreeType reads";
+        return nullptr;
+    }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     auto* f = new Face;
     f->key = key;
     f->face = face;
     f->refs = 1;
+    f->mapped = mapped;
+    f->mappedSize = mappedSize;
     f->synthBold = (style & FT_FONT_STYLE_BOLD) && !(face->style_flags & FT_STYLE_FLAG_BOLD);
     f->synthItalic = (style & FT_FONT_STYLE_ITALIC) && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
     g.faces.emplace(key, f);
@@ -101,6 +155,7 @@ void releaseFace(Face* f) {
     if (--f->refs > 0) return;
     g.faces.erase(f->key);
     FT_Done_Face(f->face);
+    if (f->mapped != nullptr) ::munmap(f->mapped, f->mappedSize);
     delete f;
 }
 
@@ -291,9 +346,10 @@ Builtin* builtinOf(const lv_font_t* f) {
 
 Impl* openBuiltinPart(const char* debianPath, uint16_t px, lv_font_t* into) {
     const std::string path = fontPath(debianPath);
-    Face* face = openFace(path, nullptr, 0, FT_FONT_STYLE_NORMAL);
+    std::string why;
+    Face* face = openFace(path, nullptr, 0, FT_FONT_STYLE_NORMAL, why);
     if (face == nullptr) {
-        ZEL_LV_LOG_WARN("built-in font file %s cannot be read", path.c_str());
+        ZEL_LV_LOG_WARN("built-in font file %s cannot be read: %s", path.c_str(), why.c_str());
         return nullptr;
     }
     return makeImpl(face, px, into);
@@ -417,9 +473,10 @@ bool lv_ft_font_init(lv_ft_info_t* info) {
     if (!ensureLib()) return false;
     // Copied now: the caller's buffer may change or go away after the call.
     const std::string name = info->mem == nullptr ? std::string(info->name) : std::string();
-    Face* face = openFace(name, info->mem, info->mem_size, info->style);
+    std::string why;
+    Face* face = openFace(name, info->mem, info->mem_size, info->style, why);
     if (face == nullptr) {
-        ZEL_LV_LOG_WARN("font %s cannot be read", info->mem != nullptr ? "in memory" : name.c_str());
+        ZEL_LV_LOG_WARN("font %s cannot be read: %s", info->mem != nullptr ? "in memory" : name.c_str(), why.c_str());
         return false;
     }
     auto* font = new lv_font_t{ftGlyphDsc, ftGlyphBitmap, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr};

@@ -1,0 +1,16 @@
+#pragma once
+// The demo's built-in setting pages: the settings menu opened by name, the
+// system information page opened from its first tile, the page stack, and
+// both closed again through the page manager.
+
+namespace zel {
+class IRuntime;
+}
+
+namespace demo {
+
+// On the user-interface thread, with the home page open. False when a page
+// did not open or close as it should.
+bool showSettingsPages(zel::IRuntime* runtime);
+
+}  // namespace demo

@@ -1,0 +1,137 @@
+#pragma once
+// What every built-in setting page builds the same way: the page frame
+// (background, title, back button, content panel), the labels, fields,
+// switches and buttons in the pages' common looks, the focus list, and the
+// message, confirm and waiting boxes the page keeps until they close.
+//
+//   // An alias, not a using-directive: sources share unity batches.
+//   namespace kit = zel::pages::internal;
+//
+//   void PageFoo::createParts() {
+//       kit::pageFrame(this);
+//       wMLabel1 = kit::titleLabel(this, "_L(\"标题\")", 116);
+//       wMButton1 = kit::backButton(this);
+//       wMPanel1 = kit::contentPanel(this, 9, 53, screenWidth - 18, screenHeight - 63);
+//       kit::captionLabel(this, wMPanel1, 23, 20, 150, 30, "_L(\"名称\")");
+//       kit::focusList(this, {wMButton1});
+//   }
+//
+// Sizes 1-3 are the page's fontSize1..3, taken in show(): build after it.
+// Texts go to the widgets unchanged, so "_L(\"...\")" keys are translated
+// there and other texts shown as they are. User-interface thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+class PageSet;
+
+namespace zel {
+class IDialog;
+class IPageManager;
+class IRuntime;
+class ZELButton;
+class ZELLabel;
+class ZELPanel;
+class ZELSwitch;
+class ZELTextArea;
+class ZELWidget;
+
+namespace pages {
+namespace internal {
+
+// The font family of every page text.
+extern const char* const kPageFont;
+
+// Colours the pages share.
+constexpr int kPageBlack = 0x000000;
+constexpr int kPageWhite = 0xFFFFFF;
+constexpr int kPageDarkGrey = 0x3D3D3D;  // background of the information page
+constexpr int kPanelGrey = 0x7C7C7C;
+constexpr int kLineGrey = 0xC0C0C0;
+constexpr int kPageBlue = 0x0080FF;
+
+// Text alignments of the label helpers.
+constexpr int kAlignLeft = 1;
+constexpr int kAlignCentre = 2;
+
+// The page's runtime and page manager (null when the runtime has none).
+IRuntime* pageRuntime(PageSet* page);
+IPageManager* pageManager(PageSet* page);
+
+// ---- the frame -------------------------------------------------------------
+
+// Covers the screen: (0, 0), screenWidth x screenHeight, scrollbar while
+// scrolling; background `colour` at `opacity`, square, no border.
+void pageFrame(PageSet* page, int colour = kPageBlack, int opacity = 255);
+// The page title at (20, y) on the page: white, size 1.
+ZELLabel* titleLabel(PageSet* page, const std::string& text, int w, int h = 30, int y = 6);
+// The back button at (W - 110, 9), 100 x 35, hardware-button code 241; its
+// click asks the page manager to close the page by its id.
+ZELButton* backButton(PageSet* page, const std::string& id = "返回");
+// The grey body panel: radius 10, #7C7C7C, no border, no scrollbar.
+ZELPanel* contentPanel(PageSet* page, int x, int y, int w, int h);
+
+// ---- body widgets ------------------------------------------------------------
+
+// A text on a transparent background in the page font: clipped, scroll
+// speed 30.
+ZELLabel* textLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, const std::string& text,
+                    int colour, int size, int align = kAlignLeft);
+// Captions are white, values black; both size 1, left aligned.
+ZELLabel* captionLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, const std::string& text);
+ZELLabel* valueLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, const std::string& text);
+// A separator line: 2 pixels high, white, 1-pixel #C0C0C0 border.
+ZELPanel* separator(PageSet* page, ZELWidget* parent, int x, int y, int w);
+// A button in the back button's look (white title, size 2 released and 3
+// pressed; #575757, #ACACAC pressed; radius 5), beep on press.
+ZELButton* greyButton(PageSet* page, ZELWidget* parent, const std::string& id, int x, int y, int w, int h,
+                      const std::string& title);
+// A one-line text field: white, 1-pixel #7C7C7C border, radius 7, inner
+// spacing 4, black text at size 1, no length limit, every character,
+// beep on press; `imeMode` is the keyboard the field opens.
+ZELTextArea* textField(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, int imeMode);
+// Fully rounded, white track, #0080FF indicator and knob, no border.
+void switchLook(ZELSwitch* sw);
+
+// ---- sub-pages (nameless pages a page shows above itself) -----------------------
+
+// The dialog-like panel of a sub-page, centred across and a third down:
+// radius 12, #C0C0C0 to #9B9B9B from the top, 1-pixel #808080 border.
+ZELPanel* subPagePanel(PageSet* page, int w, int h);
+// The action buttons of a sub-page: black title at 16; #EBEBEB to #999999,
+// 1-pixel #999999 border and shadow #EBEBEB, radius 5 (8 pressed); beep.
+ZELButton* actionButton(PageSet* page, ZELWidget* parent, const std::string& id, int x, int y, int w, int h,
+                        const std::string& title);
+
+// ---- focus -------------------------------------------------------------------
+
+// Empties the keypad and encoder group, adds the widgets in order (null
+// ones skipped) to it and to the page's focus list, and focuses the first.
+void focusList(PageSet* page, const std::vector<ZELWidget*>& widgets);
+
+// ---- boxes the page keeps ------------------------------------------------------
+// Each box below is kept by the page until it closes: a page that goes
+// first dismisses it, so none of its callbacks reaches the page afterwards.
+// The kit sets each box's dispose callback; callers leave it alone.
+
+// The confirmation message: `lastFocused` gets the focus back afterwards;
+// kind 0 plain, 1 red.
+void showMessage(PageSet* page, const std::string& text, ZELWidget* lastFocused, int kind = 0);
+// A question with OK and Cancel; null when there is no page manager. (Not
+// "askConfirm": inside a page that name is the widget's own, which holds
+// one box and answers through a handler.)
+IDialog* askToConfirm(PageSet* page, const std::string& text, std::function<void()> onOk,
+                    std::function<void()> onCancel = {});
+// A message without a Close button for the time a reply takes. The page
+// dismisses it when the reply comes; otherwise after `timeoutMs` (at least
+// 100) it goes by itself and `onTimeout` runs once. Null when there is no
+// page manager.
+IDialog* showWaitingBox(PageSet* page, const std::string& text, int timeoutMs, std::function<void()> onTimeout);
+// Keeps a box the page made itself and shows it (null: nothing).
+IDialog* showKeptBox(PageSet* page, IDialog* box);
+// The boxes `page` keeps open, oldest first.
+size_t keptBoxCount(PageSet* page);
+
+}  // namespace internal
+}  // namespace pages
+}  // namespace zel
