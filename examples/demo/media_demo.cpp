@@ -23,9 +23,11 @@
 namespace {
 
 // Prints and keeps what the command variable's subscribers see; runs
-// `done` once the play list has played through.
-class MediaCmdWatch : public zel::ZelObject {
+// `done` once the play list has played through. Also told when the media
+// widget goes with its page, so that nothing is done to it after.
+class MediaCmdWatch : public zel::ZelObject, public zel::ZelObjectWatcher {
 public:
+    void watchedDestroyed(zel::ZelObject* object) override;
     void changed(zel::ZelObject*, zel::IVariable* v) {
         seen.push_back(v->toStr(0));
         std::printf("demo: media command variable -> %s\n", seen.back().c_str());
@@ -40,6 +42,10 @@ zel::IVariable* g_cmd = nullptr;
 MediaCmdWatch* g_watch = nullptr;
 bool g_ok = false;
 
+void MediaCmdWatch::watchedDestroyed(zel::ZelObject* object) {
+    if (object == g_media) g_media = nullptr;
+}
+
 #ifdef ZEL_DEMO_PLAYER
 // The widget's audio callbacks on the board's player sink, as on the
 // device: the init callback's "stereo" is the sink's "not mono".
@@ -52,6 +58,7 @@ int sinkPlay(unsigned char* data, int len) { return zel_ao_play_4ffmpeg(data, le
 void reportPlayedThrough() {
     g_ok = g_watch->seen == std::vector<std::string>{"1", "0", "1"};
 #ifdef ZEL_DEMO_PLAYER
+    if (!g_media) return;
     std::printf("demo: media widget played its list: %d pictures, %.2f s, %zu bytes of sound to the sink%s\n",
                 g_media->getFrameNum() + 1, g_media->getPlayedSecond(), mi_fake_ao_sink_size(),
                 g_ok ? "" : " INCOMPLETE");
@@ -85,6 +92,7 @@ namespace {
 void startMedia(std::function<void()> done) {
     zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
     g_media = new zel::ZELFFmpeg(zel::getRuntime(), pm ? pm->getPage("home") : nullptr, "demo_media");
+    g_media->addWatcher(g_watch);
     g_media->setVarOfCmd("demo_media_cmd");
 #ifdef ZEL_DEMO_PLAYER
     // The demo's own clip: numbered pictures over a moving pattern and a
@@ -122,8 +130,11 @@ bool mediaWidgetDone() { return g_watch && g_watch->seen.size() >= 3; }
 
 bool endMediaWidget() {
     if (g_cmd && g_watch) g_cmd->changed.disconnect(g_watch, &MediaCmdWatch::changed);
-    delete g_media;
-    g_media = nullptr;
+    if (g_media) {
+        g_media->removeWatcher(g_watch);
+        delete g_media;
+        g_media = nullptr;
+    }
     delete g_watch;
     g_watch = nullptr;
 #ifdef ZEL_DEMO_PLAYER
