@@ -754,6 +754,7 @@ public:
         // the project saves them; the next start loads them.
         std::printf("demo: savable variables saved: %s\n", mVarMgr->saveAll() ? "yes" : "no");
         demo::showStandingAlarms(getRuntime());
+        if (!endMediaWidget()) demo::countProblem();
     }
 
     void onReady() override {
@@ -780,7 +781,7 @@ public:
         showDisplayWidgets();
         demo::showChart();
         showHttp();
-        showMediaWidget(mVarMgr);
+        showMediaWidget(mVarMgr, [this] { quitWhenDone(); });
         showRealTrend(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
@@ -861,7 +862,7 @@ public:
 
     void quitWhenDone() {
         if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !demo::browseDone() || !saverRx_.done ||
-            !pulseRx_.finishedOnUi || !inputsDone_ || !demo::sysReplyDone() || stepsDone_)
+            !pulseRx_.finishedOnUi || !inputsDone_ || !demo::sysReplyDone() || !mediaWidgetDone() || stepsDone_)
             return;
         stepsDone_ = true;
         finishInputWidgets();
