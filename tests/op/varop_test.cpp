@@ -196,11 +196,13 @@ TEST(VarOpHelper2, AFirstTickOnANegativeClockOnlyRecordsTheTime) {
     data::TInt v("v");
     VarOpHelper2 blink(5, &v, 500);
     clock.arm();
-    clock.at(kNegative + 10);
+    // The ticker may already have passed at the pinned start; a pass there
+    // now makes the first tick's time the same either way.
+    clock.at(kNegative);
     EXPECT_EQ(v.get(), 0);
-    clock.at(kNegative + 509);
+    clock.at(kNegative + 499);
     EXPECT_EQ(v.get(), 0);
-    clock.at(kNegative + 510);
+    clock.at(kNegative + 500);
     EXPECT_EQ(v.get(), 1);
 }
 

@@ -50,13 +50,17 @@ public:
         ASSERT_EQ(ticker().remove(&probe_), 1);
         ASSERT_EQ(ticker().put(&probe_), 1);
     }
-    // Pins `ms` (not the time pinned before) and waits for a pass with it;
-    // false when none came. `deliver` runs the test thread's looper after.
+    // Pins `ms` and waits for a whole pass that began after this call, so
+    // that what the test did before (a press, a release) was seen with `ms`
+    // even when `ms` is the time pinned already; false when none came.
+    // `deliver` runs the test thread's looper after.
     bool passAt(int64_t ms, bool deliver = true) {
         if (!armed_) return false;
         const int p0 = probe_.passes.load();
         pin(ms);
-        const bool ok = waitFor([&] { return probe_.lastNow.load() == ms && probe_.passes.load() > p0; });
+        // The first pass counted may have begun before the call; the second
+        // began after the first ended.
+        const bool ok = waitFor([&] { return probe_.lastNow.load() == ms && probe_.passes.load() > p0 + 1; });
         if (deliver) zel::ZelLooper::currentLooper()->exec(0);
         return ok;
     }
