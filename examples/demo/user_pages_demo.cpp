@@ -5,6 +5,7 @@
 
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
+#include "core/ZelLooper.h"
 #include "gallery_demo.h"
 #include "lvgl.h"
 #include "op/AuthMgr.h"
@@ -25,7 +26,20 @@ namespace {
 
 using zel::op::AuthMgr;
 
-void send(zel::ZELWidget* w, lv_event_code_t code) { lv_event_send(w->getObj(), code, nullptr); }
+// What the loop would do before the next touch: the queued steps (the
+// table refills and the count label follows from them) and the graphics
+// layer's timers.
+void settle() {
+    zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
+    // Bounded: a step may queue the next one.
+    for (int i = 0; looper && i < 1000 && looper->pending() > 0; ++i) looper->exec_once(0);
+    lv_timer_handler();
+}
+
+void send(zel::ZELWidget* w, lv_event_code_t code) {
+    lv_event_send(w->getObj(), code, nullptr);
+    settle();
+}
 
 // Taps the on-screen key showing `text`; false when the keys show none.
 bool tapKey(const std::string& text) {
