@@ -1,9 +1,9 @@
 #pragma once
-// A day of one-second samples for the history benchmarks: 86,400 rows of a
-// few series (slow waves with a little noise), in memory and written as a
-// sample file with the sample table's own columns through a raw SQLite
-// connection (one prepared insert, one transaction), optionally with an index
-// on STIME, which sample files do not have.
+// One-second samples for the history benchmarks, a day (86,400 rows) unless
+// told otherwise, of a few series (slow waves with a little noise), in
+// memory and written as a sample file with the sample table's own columns
+// through a raw SQLite connection (one prepared insert, one transaction),
+// optionally with an index on STIME, which sample files do not have.
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -21,12 +21,13 @@ struct SampleDay {
     static constexpr int64_t kStart = 1714953600000LL;
     static constexpr int kRows = 86400;
 
-    explicit SampleDay(int seriesCount) : series(seriesCount) {
+    // `rowCount` rows, one a second from kStart (a day by default).
+    explicit SampleDay(int seriesCount, int rowCount = kRows) : series(seriesCount) {
         std::mt19937 rng(7);
         std::normal_distribution<float> noise(0.0f, 2.0f);
-        times.reserve(kRows);
-        rows.reserve(kRows);
-        for (int r = 0; r < kRows; ++r) {
+        times.reserve(static_cast<size_t>(rowCount));
+        rows.reserve(static_cast<size_t>(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
             times.push_back(kStart + int64_t(r) * 1000);
             std::vector<float> row(static_cast<size_t>(series));
             for (int s = 0; s < series; ++s)

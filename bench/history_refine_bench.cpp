@@ -1,19 +1,27 @@
-// The history trend's background read, over one day of one-second samples of
-// four series (86,400 rows) put onto 800 chart points, each next to its
-// baseline:
-//  - Regrid: the library's regridding (linear) against a plain regridding
-//    written here, a binary search for each grid point's neighbours;
+// The history trend's background read, each next to its baseline:
+//  - Regrid: the library's regridding (linear) of one day of one-second
+//    samples of four series (86,400 rows) onto 800 chart points, against a
+//    plain regridding written here, a binary search for each grid point's
+//    neighbours;
 //  - Lttb: the down-sampling path (the time grid of the trend's step, then
 //    LTTB) against the plain reference of the tests;
-//  - Job: the whole read (query into a table, typed reads, regridding) of a
-//    sample file as the sampling task writes it (no index), against the same
-//    file with an index on STIME, for the whole day and for one hour of it.
-// Before timing, each pair is checked to give the same points. The day and
-// its files are made once per run, outside the timed loops.
+//  - Job: the whole read of that day from a sample file as the sampling task
+//    writes it (no index), against the same file with an index on STIME, for
+//    the whole day and for one hour of it;
+//  - Million: a window of 1,000,000 rows of two series on 740 points, for
+//    each down-sampling type: the read as it is (rows put on the grid as
+//    they arrive) against the read as it was before (the whole window as a
+//    text table, then one vector per row), with the peak memory of the read
+//    (peak_MB, above the resident size before it) next to the time.
+// Before timing, each pair is checked to give the same points. The samples
+// and their files are made once per run, outside the timed loops.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +30,9 @@
 #include "SampleDay.h"
 #include "ScratchProject.h"
 #include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "op/SampleMgrHelper.h"
+#include "type/TTable.h"
 #include "widgets/Lttb.h"
 #include "widgets/LttbReference.h"
 #include "widgets/internal/HistoryRefine.h"
@@ -44,13 +55,19 @@ zel_bench::SampleDay& day() {
     return d;
 }
 
+constexpr int kMillion = 1000000;
+constexpr int kWideSeries = 2;
+constexpr int kWidePoints = 740;
+
 // The same rows as two sample files in a scratch folder (the working
 // directory while the run lasts): SAMPLE_1 as written in use, SAMPLE_2 with
-// an index on STIME.
+// an index on STIME; and SAMPLE_3, a million rows of two series (not kept
+// in memory).
 struct Files {
     Files() : project("historyrefine", 0) {
         ok = !project.dir.empty() && day().write("data/SAMPLE_1.db", "1", false) &&
-             day().write("data/SAMPLE_2.db", "2", true);
+             day().write("data/SAMPLE_2.db", "2", true) &&
+             zel_bench::SampleDay(kWideSeries, kMillion).write("data/SAMPLE_3.db", "3", false);
     }
     ~Files() { zel::db::DBMgr::closeAll(); }
     zel_bench::ScratchProject project;
@@ -149,7 +166,6 @@ HistoryRefineJob job(const std::string& sid, int64_t seconds) {
     j.end = kStart + kDayMs;
     j.start = j.end - seconds * 1000;
     j.span = uint64_t(j.end - j.start);
-    j.step = int32_t(j.span / kPoints);
     j.period = kPeriod;
     j.points = kPoints;
     j.seriesCount = kSeries;
@@ -162,7 +178,8 @@ void runJob(benchmark::State& state, const std::string& sid) {
     // The first read also opens the connection; its points are checked
     // against the plain regridding of the rows in memory.
     const zel::HistoryTrendResult first = zel::widgets::internal::readHistoryWindow(j);
-    if (first.values != plainRegrid(j.start, j.step, j.points, j.end + j.period, kSeries, 1, day().times, day().rows))
+    const int32_t step = int32_t(zel::widgets::internal::historyGridStep(j.span, j.points));
+    if (first.values != plainRegrid(j.start, step, j.points, j.end + j.period, kSeries, 1, day().times, day().rows))
         return state.SkipWithError("the read gives other points than the rows in memory");
     for (auto _ : state) benchmark::DoNotOptimize(zel::widgets::internal::readHistoryWindow(j));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -170,6 +187,101 @@ void runJob(benchmark::State& state, const std::string& sid) {
 
 void BM_JobNoIndex(benchmark::State& state) { runJob(state, "1"); }
 void BM_JobIndexOnTime(benchmark::State& state) { runJob(state, "2"); }
+
+// ---- a window of a million rows
+
+// A line of /proc/self/status in kB.
+long statusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string want = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, want.size(), want) == 0) return std::strtol(line.c_str() + want.size(), nullptr, 10);
+    return -1;
+}
+
+// Peak memory from here on: what the heap keeps free goes back to the
+// system, and the kernel's high-water mark is set back to the resident size.
+struct PeakMemory {
+    PeakMemory() {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        base = statusKb("VmRSS");
+    }
+    double megabytes() const { return double(statusKb("VmHWM") - base) / 1024.0; }
+    long base;
+};
+
+// All million rows: 1,000,000 s ending one second after the last one.
+HistoryRefineJob millionJob(int type) {
+    HistoryRefineJob j;
+    j.aliveName = "bench";
+    j.sampleId = "3";
+    j.downSamplingType = uint8_t(type);
+    j.end = kStart + int64_t(kMillion) * 1000;
+    j.start = j.end - int64_t(kMillion) * 1000;
+    j.span = uint64_t(j.end - j.start);
+    j.period = kPeriod;
+    j.points = kWidePoints;
+    j.seriesCount = kWideSeries;
+    return j;
+}
+
+// The read as it was: the whole window as a table of texts, each row then
+// copied into a vector of its own, and only then put on the grid.
+zel::HistoryTrendResult readAsBefore(const HistoryRefineJob& j) {
+    zel::HistoryTrendResult result;
+    const int S = j.seriesCount;
+    for (int s = 0; s < S; ++s) result.values[uint8_t(s)].assign(size_t(j.points), 0.0f);
+    zel::db::IDatabase* db = zel::op::SampleMgrHelper::getSampleDB(j.sampleId, "", 0, "", true, 0);
+    if (!db) return result;
+    std::string columns;
+    for (int c = 1; c <= S; ++c) columns += (c > 1 ? ",D" : "D") + std::to_string(c);
+    const std::string sql = "SELECT * FROM (SELECT " + columns + ", STIME AS X1 FROM SAMPLE_" + j.sampleId +
+                            ") WHERE X1>=" + std::to_string(std::max<int64_t>(0, j.start - j.period)) +
+                            " AND X1<=" + std::to_string(j.end + j.period);
+    auto table = std::make_unique<zel::data::TTable>("", "", "");
+    db->query(sql, table.get());
+    std::vector<int64_t> times;
+    std::vector<std::vector<float>> rows;
+    for (int r = 0; r < table->size(); ++r) {
+        long long t = 0;
+        table->getValue(r, S, t);
+        std::vector<float> v(size_t(S), 0.0f);
+        for (int c = 0; c < S; ++c) table->getValue(r, c, v[size_t(c)]);
+        times.push_back(t);
+        rows.push_back(std::move(v));
+    }
+    table.reset();
+    const int64_t step = zel::widgets::internal::historyGridStep(j.span, j.points);
+    if (j.downSamplingType == 2) {
+        const auto thinned = zel::lttb(int(step), j.points, j.span, j.start, j.end, S, times, rows);
+        for (size_t s = 0; s < thinned.size(); ++s)
+            for (size_t u = 0; u < thinned[s].size() && u < size_t(j.points); ++u)
+                result.values[uint8_t(s)][u] = float(thinned[s][u].y);
+    } else {
+        zel::widgets::internal::regridHistory(j.start, step, j.points, j.end + j.period, S, j.downSamplingType,
+                                              times, rows, result.values);
+    }
+    return result;
+}
+
+template <class Read>
+void runMillion(benchmark::State& state, Read read) {
+    if (!files().ok) return state.SkipWithError("sample files not written");
+    const HistoryRefineJob j = millionJob(int(state.range(0)));
+    if (zel::widgets::internal::readHistoryWindow(j).values != readAsBefore(j).values)
+        return state.SkipWithError("the reads disagree");
+    const PeakMemory peak;
+    for (auto _ : state) benchmark::DoNotOptimize(read(j));
+    state.counters["peak_MB"] = peak.megabytes();
+    state.SetItemsProcessed(state.iterations() * kMillion);
+}
+
+void BM_MillionNow(benchmark::State& state) {
+    runMillion(state, [](const HistoryRefineJob& j) { return zel::widgets::internal::readHistoryWindow(j); });
+}
+void BM_MillionBefore(benchmark::State& state) { runMillion(state, readAsBefore); }
 
 }  // namespace
 
@@ -179,3 +291,5 @@ BENCHMARK(BM_LttbLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LttbReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobNoIndex)->Arg(86400)->Arg(3600)->ArgName("seconds")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobIndexOnTime)->Arg(86400)->Arg(3600)->ArgName("seconds")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionNow)->DenseRange(0, 2)->ArgName("type")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionBefore)->DenseRange(0, 2)->ArgName("type")->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "base/AsynWorker.h"
 
 #include <atomic>
+#include <exception>
 
 #include "base/Constants.h"
 #include "base/GlobalStatic.h"
@@ -87,8 +88,16 @@ int AsynWorker::start() {
 int AsynWorker::flag() { return d_->id; }
 
 void AsynWorker::runJob() {
-    if (d_->job) d_->job();
     const int id = d_->id;
+    // Nothing a job throws may leave the worker's thread (it would end the
+    // process): the job ends as failed, and its completion still comes.
+    try {
+        if (d_->job) d_->job();
+    } catch (const std::exception& e) {
+        ZLOG(3, "worker %d: job failed: %s", id, e.what());
+    } catch (...) {
+        ZLOG(3, "worker %d: job failed with an exception of unknown type", id);
+    }
     IVarManager* vars = d_->vars;
     // Listed before the announcement, so the application finds the id when
     // the change notification runs. After setInt the worker may be deleted

@@ -1,7 +1,9 @@
 #pragma once
 // A one-shot background job. The job runs on the worker's own thread; when
 // it has returned, the worker's completion hook runs on the application's
-// user-interface thread and the application then deletes the worker.
+// user-interface thread and the application then deletes the worker. A job
+// that throws ends there: one ERR line with the worker's id, and the
+// completion follows as for any other job.
 //
 //     (new AsynWorker(app))->invoke(job)->onFinished(hook)->start();
 //

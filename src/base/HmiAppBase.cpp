@@ -125,6 +125,8 @@ void HmiAppBase::quit() {
     delete this;
 }
 
+std::size_t base::internal::pendingWorkerHooks(const HmiAppBase& app) { return app.hooks_->size(); }
+
 void HmiAppBase::fucHook(IAsynWorker* worker, std::function<void()> hook) {
     if (!worker || !hook) return;
     hooks_->set(worker, worker->flag(), std::move(hook));

@@ -16,6 +16,7 @@
 // when quit() is called while init() is not running); the caller must not
 // use it after quit().
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,10 +28,14 @@
 
 namespace zel {
 
+class HmiAppBase;
+
 namespace base {
 namespace internal {
 class WorkerHooks;
-}
+// How many completion hooks `app` holds that have not run yet.
+std::size_t pendingWorkerHooks(const HmiAppBase& app);
+}  // namespace internal
 }  // namespace base
 
 class IAsynWorker;
@@ -106,6 +111,7 @@ private:
     const std::thread::id uiThread_;
     // Shared with the workers that registered a hook (see WorkerHooks).
     friend class AsynWorker;
+    friend std::size_t base::internal::pendingWorkerHooks(const HmiAppBase& app);
     std::shared_ptr<base::internal::WorkerHooks> hooks_;
 };
 

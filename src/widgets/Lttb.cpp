@@ -1,6 +1,9 @@
 #include "widgets/Lttb.h"
 
 #include <cmath>
+#include <limits>
+
+#include "widgets/internal/LttbGrid.h"
 
 namespace zel {
 
@@ -107,45 +110,87 @@ std::vector<LvPoint> lttb(const std::vector<LvPoint>& points, uint64_t threshold
 std::vector<std::vector<LvPoint>> lttb(int step, int threshold, uint64_t span, int64_t start, int64_t end,
                                        int seriesCount, std::vector<int64_t>& times,
                                        std::vector<std::vector<float>>& rows) {
+    (void)span;  // the grid is counted from start and end
     if (seriesCount <= 0) return {};
     const uint64_t thr = threshold > 0 ? static_cast<uint64_t>(threshold) : 0;
-    std::vector<std::vector<LvPoint>> series(static_cast<size_t>(seriesCount));
-
     if (step <= 0) {
         // No grid exists yet: the chart shows gaps until it has one.
+        std::vector<std::vector<LvPoint>> series(static_cast<size_t>(seriesCount));
         for (auto& s : series) {
             s.resize(thr);
             for (uint64_t k = 0; k < thr; ++k) s[k] = LvPoint{static_cast<int32_t>(k), kLttbGap};
         }
         return series;
     }
-
     const uint64_t gridSize =
         end < start ? 0 : static_cast<uint64_t>((static_cast<__int128>(end) - start) / step + 1);
-    uint64_t room = span / static_cast<uint64_t>(step) + 1;
-    if (room > gridSize) room = gridSize;
-    for (auto& s : series) s.reserve(room);
+    widgets::internal::LttbGrid grid(start, step, gridSize, seriesCount);
+    // A value a row lacks has no value: NaN is a gap.
+    std::vector<float> row(static_cast<size_t>(seriesCount));
+    for (size_t r = 0; r < times.size(); ++r) {
+        for (size_t s = 0; s < row.size(); ++s)
+            row[s] = r < rows.size() && s < rows[r].size() ? rows[r][s] : std::numeric_limits<float>::quiet_NaN();
+        grid.add(times[r], row.data());
+    }
+    return grid.finish(thr);
+}
 
-    const size_t nt = times.size();
-    const __int128 twoSteps = static_cast<__int128>(step) * 2;
-    size_t r = 0;  // the last sample at or before t, once t reached times[0]
-    for (uint64_t g = 0; g < gridSize; ++g) {
-        const int64_t t = static_cast<int64_t>(start + static_cast<__int128>(g) * step);
-        const bool outside = nt == 0 || t < times[0] || t > times[nt - 1];
-        bool held = false;
-        if (!outside) {
-            while (r + 1 < nt && times[r + 1] <= t) ++r;
-            held = t == times[r] || static_cast<__int128>(t) < times[r] + twoSteps;
-        }
-        for (int s = 0; s < seriesCount; ++s) {
-            auto& pts = series[static_cast<size_t>(s)];
-            int32_t y = kLttbGap;
-            if (held && r < rows.size() && static_cast<size_t>(s) < rows[r].size()) y = lttb_detail::gridValue(rows[r][s]);
-            pts.push_back(LvPoint{static_cast<int32_t>(pts.size()), y});
+namespace widgets {
+namespace internal {
+
+LttbGrid::LttbGrid(int64_t start, int64_t step, uint64_t gridSize, int seriesCount)
+    : start_(start),
+      step_(step > 0 ? step : 1),
+      gridSize_(gridSize),
+      seriesCount_(seriesCount > 0 ? seriesCount : 0),
+      value_(static_cast<size_t>(seriesCount_), kLttbGap),
+      series_(static_cast<size_t>(seriesCount_)) {
+    for (auto& s : series_) {
+        s.resize(gridSize_);
+        for (uint64_t g = 0; g < gridSize_; ++g) s[g] = LvPoint{static_cast<int32_t>(g), kLttbGap};
+    }
+}
+
+void LttbGrid::resolveBefore(const __int128& time, bool toTheEnd) {
+    const __int128 held = static_cast<__int128>(time_) + 2 * static_cast<__int128>(step_);
+    for (; next_ < gridSize_; ++next_) {
+        const __int128 t = static_cast<__int128>(start_) + static_cast<__int128>(next_) * step_;
+        if (!toTheEnd && t >= time) break;
+        // Before the first sample every point stays a gap; afterwards a
+        // point takes the sample at hand while it is younger than two steps
+        // (or exactly on it).
+        if (!any_ || !(t == time_ || t < held)) continue;
+        for (size_t s = 0; s < series_.size(); ++s) series_[s][next_].y = value_[s];
+    }
+}
+
+void LttbGrid::add(int64_t time, const float* values) {
+    resolveBefore(time, false);
+    any_ = true;
+    time_ = time;
+    for (size_t s = 0; s < value_.size(); ++s) value_[s] = lttb_detail::gridValue(values[s]);
+}
+
+std::vector<std::vector<LvPoint>> LttbGrid::finish(uint64_t threshold) {
+    if (any_) {
+        resolveBefore(0, true);
+        // Beyond the last sample in read order there is no data.
+        for (uint64_t g = 0; g < gridSize_; ++g) {
+            const __int128 t = static_cast<__int128>(start_) + static_cast<__int128>(g) * step_;
+            if (t <= time_) continue;
+            for (auto& s : series_) s[g].y = kLttbGap;
         }
     }
-    for (auto& s : series) s = lttb(s, thr);
-    return series;
+    std::vector<std::vector<LvPoint>> out;
+    out.reserve(series_.size());
+    for (auto& s : series_) {
+        out.push_back(lttb(s, threshold));
+        std::vector<LvPoint>().swap(s);
+    }
+    return out;
 }
+
+}  // namespace internal
+}  // namespace widgets
 
 }  // namespace zel

@@ -478,7 +478,6 @@ void ZELHistoryTrend::refine(bool fullSpan) {
     job.downSamplingType = static_cast<uint8_t>(h.downSamplingType());
     job.start = h.startMs;
     job.end = h.endMs;
-    job.step = h.stepMs;
     job.span = static_cast<uint64_t>(fullSpan ? spanMs() : h.endMs - h.startMs);
     job.period = h.periodMs;
     job.points = getPointCount();
@@ -493,12 +492,28 @@ void ZELHistoryTrend::refine(bool fullSpan) {
         return;
     }
     job.sequence = ++hist_->refineSequence;
+    hist_->newestRefine->store(job.sequence);
+    job.newest = hist_->newestRefine;
     // A hook is always given (it does nothing in use): without one the
     // worker is never deleted.
     (new AsynWorker(app))
         ->invoke([job] {
-            HistoryTrendResult result = widgets::internal::readHistoryWindow(job);
-            if (widgets::internal::historyRefineBeforePost) widgets::internal::historyRefineBeforePost(job);
+            widgets::internal::HistoryReadReport report;
+            HistoryTrendResult result;
+            try {
+                result = widgets::internal::readHistoryWindow(job, &report);
+                if (widgets::internal::historyRefineBeforePost) widgets::internal::historyRefineBeforePost(job, report);
+            } catch (const std::exception& e) {
+                // The read ends as failed: the window shows gaps.
+                ZLOG(3, "history read of [%s] failed: %s", job.sampleId.c_str(), e.what());
+                report = widgets::internal::HistoryReadReport();
+                result = HistoryTrendResult();
+                result.sequence = job.sequence;
+                for (int s = 0; s < job.seriesCount && s < 256; ++s)
+                    result.values[static_cast<uint8_t>(s)].assign(static_cast<size_t>(std::max(0, job.points)),
+                                                                  widgets::internal::kHistoryGap);
+            }
+            if (report.superseded) return;
             postHistoryTrendDataIfAlive(job.runtime, job.aliveName, result);
         })
         ->onFinished([] {
@@ -523,7 +538,8 @@ void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage> message) {
 
     const int64_t configured = spanMs();
     const int64_t span = nav ? h.endMs - h.startMs : configured;
-    h.stepMs = static_cast<int32_t>(span / points);
+    // A window of years has a step beyond 32 bits.
+    h.stepMs = static_cast<int32_t>(std::min<int64_t>(span / points, INT32_MAX));
     h.endMs = h.startMs + span;
     static const int64_t kFixUnit[4] = {0, 86400000LL, 3600000LL, 60000LL};
     const int fix = h.fixTime();

@@ -8,6 +8,7 @@
 //
 // User-interface thread only; the delayed moves come back to it through
 // their workers' completion hooks and skip a trend that is gone.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,9 @@ struct HistoryTrendRecord {
     std::string aliveName;  // "rl_nm_<n>"
     uint64_t refineSequence = 0;  // taken by each refine
     uint64_t drawnSequence = 0;   // of the last result drawn
+    // refineSequence as the reads see it: a read that has not begun when a
+    // newer one starts reads nothing.
+    std::shared_ptr<std::atomic<uint64_t>> newestRefine = std::make_shared<std::atomic<uint64_t>>(0);
 
     bool realTime() const { return flags & 1; }
     int fixTime() const { return flags >> 4; }

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -112,6 +114,46 @@ struct HttpTransferResult {
     }
 };
 
+// What every transfer gets unless its caller set the option itself: a panel
+// must not freeze on a server that does not answer, nor fill its memory
+// with one answer, nor be led to other protocols than http and https.
+struct HttpDefaults {
+    std::atomic<long> connectTimeoutMs{5000};
+    // get, post and doPerform wait on the user-interface thread: whole
+    // transfers are bounded there.
+    std::atomic<long> requestTimeoutMs{5000};
+    // Uploads and downloads may take long, but not stall: below one byte a
+    // second for this long they are given up.
+    std::atomic<long> lowSpeedTimeS{30};
+};
+
+HttpDefaults& httpDefaults() {
+    static HttpDefaults* d = new HttpDefaults();
+    return *d;
+}
+
+constexpr long kMaxRedirects = 5;
+// The default cap of a response kept in memory.
+constexpr size_t kMaxResponseBytes = size_t(64) << 20;
+constexpr const char* kProtocols = "http,https";
+
+// A response kept in memory, capped.
+struct ResponseSink {
+    std::string* text = nullptr;
+    size_t cap = 0;  // 0: none
+    bool over = false;
+
+    static size_t write(char* data, size_t size, size_t count, ResponseSink* sink) {
+        const size_t n = size * count;
+        if (sink->cap != 0 && (n > sink->cap || sink->text->size() > sink->cap - n)) {
+            sink->over = true;
+            return 0;  // ends the transfer
+        }
+        sink->text->append(data, n);
+        return n;
+    }
+};
+
 }  // namespace
 
 // The handle and the state a background transfer shares with the object.
@@ -126,6 +168,10 @@ struct ZELHttpCore {
     ZELHttp* owner = nullptr;
     // Texts handed to the handle, kept while it may point at them.
     std::map<int, std::string> texts;
+    // Options the caller set on this handle: no default replaces them.
+    std::set<int> userSet;
+    // The cap of a response kept in memory (0: none).
+    size_t maxResponse = kMaxResponseBytes;
 
     ZELHttpCore() { g_liveHttpCores.fetch_add(1); }
     ~ZELHttpCore() {
@@ -139,14 +185,47 @@ struct ZELHttpCore {
         return static_cast<ZELHttpCore*>(core)->abandoned.load() ? 1 : 0;
     }
 
+    bool callerSet(std::initializer_list<int> options) const {
+        for (int o : options)
+            if (userSet.count(o)) return true;
+        return false;
+    }
+
+    // The defaults of a transfer; `waited`: the calling thread waits for
+    // it, so the whole transfer is bounded.
+    void applyDefaults(bool waited) {
+        const HttpDefaults& d = httpDefaults();
+        if (!callerSet({CURLOPT_PROTOCOLS_STR, CURLOPT_PROTOCOLS}) &&
+            dll_curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kProtocols) != CURLE_OK)
+            dll_curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        if (!callerSet({CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS}) &&
+            dll_curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) != CURLE_OK)
+            dll_curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS,
+                                 static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        if (!callerSet({CURLOPT_FOLLOWLOCATION})) dll_curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        if (!callerSet({CURLOPT_MAXREDIRS})) dll_curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+        if (!callerSet({CURLOPT_CONNECTTIMEOUT, CURLOPT_CONNECTTIMEOUT_MS}))
+            dll_curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, d.connectTimeoutMs.load());
+        if (!callerSet({CURLOPT_TIMEOUT, CURLOPT_TIMEOUT_MS}))
+            dll_curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, waited ? d.requestTimeoutMs.load() : 0L);
+        if (!callerSet({CURLOPT_LOW_SPEED_LIMIT, CURLOPT_LOW_SPEED_TIME})) {
+            dll_curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            dll_curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, d.lowSpeedTimeS.load());
+        }
+    }
+
     // One transfer with the options already set; the results go to `r`.
-    void perform(const std::vector<std::string>& headers, HttpTransferResult& r, bool abortable) {
+    // `waited`: the calling thread waits for it. `sink`: the response kept
+    // in memory, whose cap ends the transfer.
+    void perform(const std::vector<std::string>& headers, HttpTransferResult& r, bool abortable, bool waited,
+                 const ResponseSink* sink = nullptr) {
         const bool fresh = g_http_force_no_reuse;
         if (!handle) {
             r.failLocal(CURLE_FAILED_INIT);
             g_http_force_no_reuse = false;
             return;
         }
+        applyDefaults(waited);
         dll_curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, static_cast<long>(fresh));
         dll_curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, static_cast<long>(fresh));
         curl_slist* list = nullptr;
@@ -162,6 +241,7 @@ struct ZELHttpCore {
         }
         r.response.clear();
         r.curlCode = dll_curl_easy_perform(handle);
+        if (sink && sink->over) r.curlCode = CURLE_FILESIZE_EXCEEDED;
         if (r.curlCode == CURLE_OK) {
             long status = -1;
             dll_curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -190,8 +270,11 @@ struct ZELHttpCore {
         }
         if (list) dll_curl_slist_free_all(list);
         if (fresh) {
+            // A new handle has the library's defaults: nothing the caller set.
             dll_curl_easy_cleanup(handle);
             handle = dll_curl_easy_init();
+            userSet.clear();
+            maxResponse = kMaxResponseBytes;
         }
         g_http_force_no_reuse = false;
     }
@@ -254,6 +337,11 @@ namespace widgets {
 namespace internal {
 bool setCurlLibraryFiles(std::vector<std::string> files) { return curlBinding().replaceFiles(std::move(files)); }
 int liveHttpTransferStates() { return g_liveHttpCores.load(); }
+void setHttpTimeouts(long connectMs, long requestMs, long lowSpeedTimeS) {
+    httpDefaults().connectTimeoutMs = connectMs;
+    httpDefaults().requestTimeoutMs = requestMs;
+    httpDefaults().lowSpeedTimeS = lowSpeedTimeS;
+}
 }  // namespace internal
 }  // namespace widgets
 
@@ -286,16 +374,17 @@ int ZELHttp::get(const std::string& url) {
     if (rc != 0) return rc;
     const uint16_t id = ZELHttpInfo::getSessionId();
     HttpTransferResult r;
+    ResponseSink sink{&r.response, core_->maxResponse};
     if (CURL* h = core_->handle) {
         dll_curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         dll_curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         dll_curl_easy_setopt(h, CURLOPT_POST, 0L);
         dll_curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ZELHttpInfo::writeCallback);
-        dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&r.response));
+        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ResponseSink::write);
+        dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     }
     g_http_force_no_reuse = false;
-    core_->perform(headers_, r, false);
+    core_->perform(headers_, r, false, true, &sink);
     responseCode = r.responseCode;
     response = std::move(r.response);
     curlCode = r.curlCode;
@@ -309,6 +398,7 @@ int ZELHttp::post(const std::string& url, const std::string& body) {
     if (rc != 0) return rc;
     const uint16_t id = ZELHttpInfo::getSessionId();
     HttpTransferResult r;
+    ResponseSink sink{&r.response, core_->maxResponse};
     if (CURL* h = core_->handle) {
         dll_curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         dll_curl_easy_setopt(h, CURLOPT_HTTPGET, 0L);
@@ -317,13 +407,13 @@ int ZELHttp::post(const std::string& url, const std::string& body) {
         // Sent as it stands, NUL bytes included.
         dll_curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         dll_curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ZELHttpInfo::writeCallback);
+        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ResponseSink::write);
         // No verbose trace: it would print authorisation headers and
         // cookies on standard error.
-        dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&r.response));
+        dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     }
     g_http_force_no_reuse = false;
-    core_->perform(headers_, r, false);
+    core_->perform(headers_, r, false, true, &sink);
     if (core_->handle) dll_curl_easy_setopt(core_->handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
     responseCode = r.responseCode;
     response = std::move(r.response);
@@ -366,17 +456,26 @@ void runHttpUpload(ZELHttpCore& c, const std::string& url, const std::string& pa
         dll_curl_easy_setopt(h, CURLOPT_READFUNCTION, &ZELHttpInfo::readCallback);
         dll_curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, size);
         dll_curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, 1L);
-        // The server's reply goes to `response`, not to standard output.
-        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ZELHttpInfo::writeCallback);
-        dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&r.response));
+    }
+    // The server's reply goes to `response`, not to standard output.
+    ResponseSink sink{&r.response, c.maxResponse};
+    if (CURL* h = c.handle) {
+        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ResponseSink::write);
+        dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     }
     g_http_force_no_reuse = true;
-    c.perform(headers, r, true);
+    c.perform(headers, r, true, false, &sink);
 }
+
+// Only an answer that brings the file replaces the old one: a 2xx with a
+// body (204 and 205 have none). Redirects (unless followed), client and
+// server errors carry no file.
+bool answerBringsTheFile(long status) { return status >= 200 && status <= 299 && status != 204 && status != 205; }
 
 void runHttpDownload(ZELHttpCore& c, const std::string& url, const std::string& path,
                  const std::vector<std::string>& headers, HttpTransferResult& r) {
-    // The old file stays until the new one is complete.
+    // The old file stays until the new one is complete, next to it so that
+    // the rename replaces it at once.
     const std::string part = path + ".part";
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
@@ -392,12 +491,19 @@ void runHttpDownload(ZELHttpCore& c, const std::string& url, const std::string& 
     g_http_force_no_reuse = false;
     std::printf("DOWNLOAD URL: %s\n", util::internal::redactUrl(url).c_str());
     std::fflush(stdout);
-    c.perform(headers, r, true);
+    c.perform(headers, r, true, false);
     out.close();
-    const bool ok = r.curlCode == CURLE_OK && r.responseCode < 400 && !out.fail();
+    const bool transferred = r.curlCode == CURLE_OK && !out.fail();
+    const bool ok = transferred && answerBringsTheFile(r.responseCode);
     if (ok && std::rename(part.c_str(), path.c_str()) == 0) return;
     std::remove(part.c_str());
-    if (ok) r.failLocal(CURLE_WRITE_ERROR);  // written but not put in place
+    if (ok) {
+        r.failLocal(CURLE_WRITE_ERROR);  // written but not put in place
+    } else if (r.curlCode == CURLE_OK) {
+        // The transfer went through but gave no file: a failure, told with
+        // the answer's status.
+        r.curlCode = CURLE_HTTP_RETURNED_ERROR;
+    }
 }
 }  // namespace
 
@@ -443,11 +549,16 @@ int ZELHttp::setOption(int option, std::string value) {
     if (!core_->handle || core_->busy.load()) return -1;
     std::string& kept = core_->texts[option];
     kept = std::move(value);
+    core_->userSet.insert(option);
     return dll_curl_easy_setopt(core_->handle, static_cast<CURLoption>(option), kept.c_str());
 }
 
 int ZELHttp::setOption(int option, long long value) {
     if (!core_->handle || core_->busy.load()) return -1;
+    core_->userSet.insert(option);
+    // The largest file to receive is also the cap of a response in memory.
+    if (option == CURLOPT_MAXFILESIZE_LARGE || option == CURLOPT_MAXFILESIZE)
+        core_->maxResponse = value > 0 ? static_cast<size_t>(value) : 0;
     // Options from 30000 take a 64-bit offset, the others a long.
     if (option >= CURLOPTTYPE_OFF_T)
         return dll_curl_easy_setopt(core_->handle, static_cast<CURLoption>(option), static_cast<curl_off_t>(value));
@@ -456,6 +567,7 @@ int ZELHttp::setOption(int option, long long value) {
 
 int ZELHttp::setOption(int option, void* value) {
     if (!core_->handle || core_->busy.load()) return -1;
+    core_->userSet.insert(option);
     return dll_curl_easy_setopt(core_->handle, static_cast<CURLoption>(option), value);
 }
 
@@ -475,7 +587,7 @@ void ZELHttp::doPerform() {
     bool expected = false;
     if (!core_->busy.compare_exchange_strong(expected, true)) return;
     HttpTransferResult r;
-    core_->perform(headers_, r, false);
+    core_->perform(headers_, r, false, true);
     responseCode = r.responseCode;
     response = std::move(r.response);
     curlCode = r.curlCode;

@@ -1,10 +1,17 @@
 #pragma once
 // HTTP requests for project code. GET and POST run on the calling thread and
-// block it for the whole transfer; uploads and downloads run on a background
-// worker of the calling thread's application. Every accepted request is
-// answered by one call of the registered handler with event code 16, whose
-// event record carries the request id in its `code` field; the handler then
-// reads `response`, `responseCode` and `curlCode`.
+// block it for the transfer, 5 s at most; uploads and downloads run on a
+// background worker of the calling thread's application. Every accepted
+// request is answered by one call of the registered handler with event code
+// 16, whose event record carries the request id in its `code` field; the
+// handler then reads `response`, `responseCode` and `curlCode`.
+//
+// Unless the caller sets the option itself (setOption): only http and https
+// are spoken, redirects are not followed (with CURLOPT_FOLLOWLOCATION at
+// most 5, again only to http and https), connecting takes at most 5 s, an
+// upload or download below one byte a second for 30 s is given up, and a
+// response kept in memory is refused beyond 64 MB (CURLOPT_MAXFILESIZE_LARGE
+// sets that cap too): curlCode 63, nothing kept.
 //
 //   auto* http = new ZELHttp(rt, page, "http1");
 //   http->onEventHandler(page, (LvEventHandler)&MyPage::onHttp);
@@ -75,8 +82,11 @@ public:
     // responseCode -1, and no transfer.
     int upload(const std::string& url, const std::string& localPath);
     // The body is written to "<localPath>.part" and renamed over localPath
-    // only after a successful transfer (status below 400); otherwise the old
-    // file stays as it was.
+    // only when the transfer completed with a 2xx answer that has a body
+    // (not 204 or 205). Otherwise the part file goes, the old file stays as
+    // it was and the handler sees a failure: the transfer's own curlCode,
+    // or, when the transfer went through, curlCode 22 with the answer's
+    // status in responseCode.
     int download(const std::string& url, const std::string& localPath);
 
     // Request header lines; an empty line or one already present is ignored.
@@ -85,7 +95,9 @@ public:
 
     // A raw option of the transfer handle: the library's code, or -1 without
     // a handle or while a background transfer holds it. A text is kept by
-    // the object until the same option is set again.
+    // the object until the same option is set again. An option set here
+    // replaces the default the object would give it, until an upload renews
+    // the handle.
     int setOption(int option, std::string value);
     int setOption(int option, long long value);
     int setOption(int option, void* value);

@@ -1,6 +1,7 @@
 #include "widgets/ZELRealTrend.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/internal/Wiring.h"
 #include "type/TTable.h"
 #include "util/DateUtil.h"
+#include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
@@ -116,16 +118,26 @@ void ZELRealTrend::setDataSource(const std::string& names, const std::string& se
     RealTrendRecord& r = *rec_;
     std::vector<std::string> pieces;
     StringUtil::split(names, ";", pieces);
-    r.names.clear();
-    for (const std::string& piece : pieces) {
-        r.names.push_back(piece);
-        IVariable* v = vm->get(piece);
+    // Every unknown name is told: a list written with another separator
+    // than ";" reads as one long unknown name. The trend is left as the
+    // first unknown name leaves it.
+    size_t firstUnknown = pieces.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        IVariable* v = vm->get(pieces[i]);
         if (trendUnknown(v)) {
-            r.state = 3;
-            return;
+            ZLOG(2, "trend [%s]: no variable named [%s] (names are separated by \";\")", getId().c_str(),
+                 pieces[i].c_str());
+            if (firstUnknown == pieces.size()) firstUnknown = i;
+        } else if (firstUnknown == pieces.size()) {
+            r.variables.push_back(v);
         }
-        r.variables.push_back(v);
     }
+    if (firstUnknown < pieces.size()) {
+        r.names.assign(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(firstUnknown) + 1);
+        r.state = 3;
+        return;
+    }
+    r.names = pieces;
     if (r.variables.empty()) {
         r.state = 3;
         return;

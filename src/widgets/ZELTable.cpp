@@ -118,7 +118,8 @@ ZELTable::~ZELTable() {
     delete tp_->body;  // a child of the panel: before it
     delete tp_->header;
     delete tp_->panel;
-    if (getVariable() == tp_->inner) ZELWidget::disBindData();
+    // Unbound while the inner table and a shared variable still live.
+    if (getVariable() == tp_->inner || getVariable() == tp_->boundShare.get()) releaseBound();
     if (tp_->startDateVar) tp_->startDateVar->changed.disconnect(this, &ZELTable::onHistoryDateChanged);
     if (tp_->endDateVar) tp_->endDateVar->changed.disconnect(this, &ZELTable::onHistoryDate2Changed);
     delete tp_->inner;
@@ -313,6 +314,8 @@ void ZELTable::releaseBound() {
 void ZELTable::bindData(IVariable* variable) {
     if (!variable) return;
     releaseBound();
+    // After the old variable has been let go of: the share may be its last owner.
+    tp_->boundShare.reset();
     ZELWidget::bindData(variable);
     if (data::TTableView* view = tableViewOf(variable)) view->setPageSize(tp_->pageSize);
     onDataChanged(nullptr, variable);
@@ -323,7 +326,11 @@ void ZELTable::disBindData() {
     bindData(tp_->inner);
 }
 
-void ZELTable::bindData(std::shared_ptr<IVariable> variable) { bindData(variable.get()); }
+void ZELTable::bindData(std::shared_ptr<IVariable> variable) {
+    if (!variable) return;
+    bindData(variable.get());
+    tp_->boundShare = std::move(variable);
+}
 
 data::TTable* ZELTable::getData() const {
     IVariable* v = getVariable();

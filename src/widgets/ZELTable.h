@@ -83,6 +83,9 @@ public:
         lv_draw_rect_dsc_t headPressedRect;
         lv_draw_rect_dsc_t selCellRect;
         data::TTable* inner = nullptr;  // owned
+        // The share of a variable bound through the shared pointer, kept
+        // while that binding holds.
+        std::shared_ptr<IVariable> boundShare;
         IVariable* startDateVar = nullptr;
         IVariable* endDateVar = nullptr;
         std::string sourceName;
@@ -125,7 +128,8 @@ public:
     void bindData(IVariable* variable) override;
     // Binds the inner table again.
     void disBindData() override;
-    // The widget keeps no share: the caller keeps the variable alive.
+    // The widget keeps a share of the variable until it is unbound, bound
+    // to another one or destroyed. Null is ignored.
     void bindData(std::shared_ptr<IVariable> variable) override;
     // The refill of the body cells from the bound table.
     void onDataChanged(ZelObject* sender, IVariable* variable) override;

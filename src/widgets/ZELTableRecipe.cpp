@@ -2,6 +2,7 @@
 // to the row index, binding and saving, and the recipe's CSV file under
 // ./data. Edits stay in the recipe variable until rcpSave.
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <map>
 #include <string>
@@ -191,9 +192,20 @@ bool ZELTable::rcpImport(const std::string& name) {
         return false;
     }
     std::vector<std::vector<std::string>> records;
+    std::vector<std::size_t> lines;
     std::string error;
-    if (!data::internal::parseCsv(text, records, error)) {
+    if (!data::internal::parseCsv(text, records, error, &lines)) {
         ZLOG(2, "recipe [%s]: [%s] refused: %s", recipe->getName().c_str(), path.c_str(), error.c_str());
+        showTableMessage(runtime_, "_L(\"导入失败\")");
+        return false;
+    }
+    // Every record is checked before the recipe changes: a field the recipe
+    // has no column for would be lost.
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, recipe->getColumnCount()));
+    for (size_t i = 1; i < records.size(); ++i) {
+        if (records[i].size() <= columns) continue;
+        ZLOG(2, "recipe [%s]: [%s] refused: line %zu has %zu fields, the recipe %zu columns", recipe->getName().c_str(),
+             path.c_str(), lines[i], records[i].size(), columns);
         showTableMessage(runtime_, "_L(\"导入失败\")");
         return false;
     }

@@ -1,14 +1,19 @@
 // test-labels: threads
 // Asynchronous workers inside a running application: where jobs and hooks
-// run, who deletes the worker, and that every finished worker's hook runs
-// once, in completion order, however many finish together.
+// run, who deletes the worker, that every finished worker's hook runs once,
+// in completion order, however many finish together, and that a job that
+// throws ends as failed instead of ending the process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/AppRuntime.h"
@@ -18,6 +23,7 @@
 #include "base/IVarManager.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "support/TestSupport.h"
+#include "util/Debug.h"
 
 using namespace zel_test;
 
@@ -160,5 +166,42 @@ TEST(AsynWorker, WorkersFinishingTogetherEachRunTheirHookInOrder) {
         });
         app->init();
         CHILD_CHECK(hookOrder == releaseOrder);
+    });
+}
+
+// Jobs that throw: each ends as failed with one ERR line naming its worker,
+// its hook still runs and the worker is deleted (LSan), and the process
+// lives on.
+TEST(AsynWorker, AJobThatThrowsEndsAsFailed) {
+    runInChild([] {
+        TempCwd cwd;
+        zel::util::DEBUG::set(3, true);
+        auto* app = new TestApp();
+        std::vector<std::string> hooks;
+        std::vector<int> ids;
+        StdoutCapture* out = nullptr;
+        app->onReadyFn = [&] {
+            out = new StdoutCapture();
+            const std::vector<std::pair<std::string, std::function<void()>>> jobs = {
+                {"bad_alloc", [] { throw std::bad_alloc(); }},
+                {"runtime_error", [] { throw std::runtime_error("disk gone"); }},
+                {"int", [] { throw 42; }},
+            };
+            for (const auto& j : jobs) {
+                auto* w = new zel::AsynWorker(app);
+                ids.push_back(w->flag());
+                const std::string name = j.first;
+                w->invoke(j.second)->onFinished([&hooks, name] { hooks.push_back(name); })->start();
+            }
+        };
+        quitWhen(app, [&] { return hooks.size() == 3; });
+        app->init();
+        const std::string log = out ? out->take() : std::string();
+        delete out;
+        CHILD_CHECK_EQ(hooks.size(), 3u);
+        CHILD_CHECK_EQ(occurrences(log, "ERR:"), 3);
+        for (int id : ids) CHILD_CHECK_EQ(occurrences(log, "worker " + std::to_string(id) + ": job failed"), 1);
+        CHILD_CHECK(log.find("disk gone") != std::string::npos);
+        CHILD_CHECK(log.find("unknown type") != std::string::npos);
     });
 }

@@ -8,6 +8,14 @@
 //   GET  /file     fileBody() (about 1 MB with NUL bytes)
 //   GET  /missing  404
 //   GET  /slow     sends a first part, then the rest once releaseSlow()
+//   GET  /status/N   answers status N (204 without a body; 301, 302 and 303
+//                    redirect to /hello)
+//   GET  /redirect/N redirects to /redirect/N-1; /redirect/0 answers "arrived"
+//   GET  /to-file    redirects to file:///etc/hostname
+//   GET  /short      announces 100 bytes, sends 10 and closes
+//   GET  /bytes/N    N bytes with their length announced
+//   GET  /stream/N   N bytes without a length, ended by closing
+//   GET  /wait       answers nothing until the server goes
 //   anything else  404
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -187,10 +195,66 @@ private:
         return true;
     }
 
-    static std::string reply(int status, const std::string& body) {
-        const char* text = status == 200 ? "OK" : "Not Found";
+    static std::string reply(int status, const std::string& body, const std::string& extra = "") {
+        const char* text = status == 200 ? "OK" : status == 404 ? "Not Found" : "Other";
         return "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nContent-Type: application/octet-stream\r\n\r\n" + body;
+               std::to_string(body.size()) + "\r\nContent-Type: application/octet-stream\r\n" + extra + "\r\n" +
+               body;
+    }
+
+    // `n` bytes of 'b', a megabyte at a time.
+    static bool sendBytes(int fd, size_t n) {
+        const std::string chunk(size_t(1) << 20, 'b');
+        while (n > 0) {
+            const size_t k = std::min(n, chunk.size());
+            if (!sendAll(fd, chunk.substr(0, k))) return false;
+            n -= k;
+        }
+        return true;
+    }
+
+    static size_t numberAfter(const std::string& path, const std::string& prefix) {
+        return static_cast<size_t>(std::stoull(path.substr(prefix.size())));
+    }
+
+    // The answers of the paths that test the client's limits; false when the
+    // connection is to end after it.
+    bool answerLimitPath(int fd, const Request& req, bool& handled) {
+        handled = true;
+        const std::string& p = req.path;
+        if (p.rfind("/status/", 0) == 0) {
+            const int status = static_cast<int>(numberAfter(p, "/status/"));
+            if (status == 204) return sendAll(fd, "HTTP/1.1 204 No Content\r\n\r\n");
+            if (status == 301 || status == 302 || status == 303)
+                return sendAll(fd, reply(status, "moved", "Location: /hello\r\n"));
+            return sendAll(fd, reply(status, "status " + std::to_string(status)));
+        }
+        if (p.rfind("/redirect/", 0) == 0) {
+            const size_t n = numberAfter(p, "/redirect/");
+            if (n == 0) return sendAll(fd, reply(200, "arrived"));
+            return sendAll(fd, reply(302, "on", "Location: /redirect/" + std::to_string(n - 1) + "\r\n"));
+        }
+        if (p == "/to-file") return sendAll(fd, reply(302, "on", "Location: file:///etc/hostname\r\n"));
+        if (p == "/short") {
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(10, 's'));
+            return false;
+        }
+        if (p.rfind("/bytes/", 0) == 0) {
+            const size_t n = numberAfter(p, "/bytes/");
+            return sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n") &&
+                   sendBytes(fd, n);
+        }
+        if (p.rfind("/stream/", 0) == 0) {
+            if (sendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) sendBytes(fd, numberAfter(p, "/stream/"));
+            return false;
+        }
+        if (p == "/wait") {
+            std::unique_lock<std::mutex> lk(mtx_);
+            cv_.wait(lk, [this] { return stopping_; });
+            return false;
+        }
+        handled = false;
+        return true;
     }
 
     void serve(int fd) {
@@ -227,7 +291,9 @@ private:
                 }
                 ok = ok && sendAll(fd, body.substr(kSlowFirst));
             } else {
-                ok = sendAll(fd, reply(404, "not found"));
+                bool handled = false;
+                ok = answerLimitPath(fd, req, handled);
+                if (!handled) ok = sendAll(fd, reply(404, "not found"));
             }
             req = Request();
             if (!ok) break;

@@ -2,16 +2,21 @@
 // The history trend inside a running application: its delayed moves come
 // back twice through their workers' completion hooks, a trend destroyed
 // before they finish is never touched, its background reads are drawn
-// newest first (also down-sampled), and a read finishing after its trend
-// was destroyed is dropped.
+// newest first (also down-sampled), a read finishing after its trend was
+// destroyed is dropped, a century-long window is read within the grid's
+// bound, and a read that fails draws gaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +34,7 @@
 #include "widgets/HistoryTrendAlive.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/internal/HistoryRefine.h"
+#include "util/Debug.h"
 #include "zel_board_input.h"
 
 using namespace zel_test;
@@ -81,7 +87,6 @@ TEST(HistoryTrendApp, DelayedMovesComeBackTwiceAndSkipAGoneTrend) {
         zel_simboard_init(800, 480, 0);
         auto* app = new TestApp();
         CountingTrend* t = nullptr;
-        bool probed = false;
         int step = 0;
         app->onReadyFn = [&] {
             defineSamples();
@@ -96,24 +101,24 @@ TEST(HistoryTrendApp, DelayedMovesComeBackTwiceAndSkipAGoneTrend) {
             gone->navFirst(20);
             delete gone;
         };
-        quitWhen(app, [&] {
-            if (step == 0 && t && t->refines == 2) {
-                CHILD_CHECK_EQ(t->lastEnd, 1714953630000LL);
-                step = 1;
-                // After the others: their hooks have run by the time this one does.
-                (new zel::AsynWorker(app))
-                    ->invoke([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); })
-                    ->onFinished([&] { probed = true; })
-                    ->start();
-            }
-            if (step == 1 && probed) {
-                CHILD_CHECK_EQ(t->refines, 2);
-                delete t;
-                t = nullptr;
-                return true;
-            }
-            return false;
-        });
+        // Ends once all four moves' completions have run, the gone trend's
+        // included: only then has the skipping been seen.
+        quitWhen(
+            app,
+            [&] {
+                if (step == 0 && t && t->refines == 2) {
+                    CHILD_CHECK_EQ(t->lastEnd, 1714953630000LL);
+                    step = 1;
+                }
+                if (step == 1 && zel::base::internal::pendingWorkerHooks(*app) == 0) {
+                    CHILD_CHECK_EQ(t->refines, 2);
+                    delete t;
+                    t = nullptr;
+                    return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(30));
         app->init();
     });
 }
@@ -188,6 +193,8 @@ public:
         hist().startMs = kDay + 50000;
     }
     void read() { refine(true); }
+    // Series arrays for the results to be drawn into.
+    void arrays(int points) { resizeSeries(points); }
 };
 
 }  // namespace
@@ -211,7 +218,8 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
         uint64_t last = 0;
         int finished = 0;  // read workers whose completion has run
         zel::widgets::internal::historyRefineFinished = [&] { ++finished; };
-        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job) {
+        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job,
+                                                              const zel::widgets::internal::HistoryReadReport&) {
             std::unique_lock<std::mutex> lk(m);
             if (job.sequence != 1 || job.aliveName != name) return;
             cv.wait_for(lk, std::chrono::seconds(10), [&] { return release; });
@@ -240,9 +248,11 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
                 cv.notify_all();
                 step = 1;
             }
-            // Every read started so far has come back (the delayed moves too).
-            if (step == 1 && watch->seen.size() >= 3 && watch->seen.size() == h.refineSequence) {
-                CHILD_CHECK(watch->drawnWhenFirstArrived >= 2);
+            // Every read started so far has come back (the delayed moves too);
+            // one overtaken before it began to read posts nothing.
+            if (step == 1 && h.refineSequence >= 3 && finished == static_cast<int>(h.refineSequence)) {
+                CHILD_CHECK(!watch->seen.empty());
+                CHILD_CHECK(watch->first.empty() || watch->drawnWhenFirstArrived >= 2);
                 CHILD_CHECK(h.drawnSequence == h.refineSequence);
                 CHILD_CHECK_EQ(h.stepMs, 1000);
                 t->navLast();
@@ -270,10 +280,10 @@ TEST(HistoryTrendApp, ReadsAreDrawnNewestFirst) {
     });
 }
 
-// Down-sampled reads (type 2) through real workers: the first read, before
-// any step was drawn, gives gaps only; a read with a known step draws the
-// down-sampled window, which keeps both of its ends. A refine without a
-// sampling period or series starts no read.
+// Down-sampled reads (type 2) through real workers: every read, the first
+// one too (before any step was drawn), draws the down-sampled window, which
+// keeps both of its ends. A refine without a sampling period or series
+// starts no read.
 TEST(HistoryTrendApp, DownSampledReadsAreDrawnEndToEnd) {
     runInChild([] {
         TempCwd cwd;
@@ -307,10 +317,15 @@ TEST(HistoryTrendApp, DownSampledReadsAreDrawnEndToEnd) {
         quitWhen(app, [&] {
             if (!t) return false;
             const zel::HistoryTrendRecord& h = t->hist();
-            if (step == 0 && watch->seen.size() >= 3 && watch->seen.size() == h.refineSequence) {
-                // The first read had no step yet.
-                CHILD_CHECK_EQ(watch->first.size(), 1u);
-                CHILD_CHECK(watch->first[0] == std::vector<float>(10, zel::widgets::internal::kHistoryGap));
+            if (step == 0 && h.refineSequence >= 3 && finished == static_cast<int>(h.refineSequence)) {
+                // The first read took its step from its own window (unless a
+                // newer read overtook it before it began).
+                if (!watch->first.empty()) {
+                    CHILD_CHECK_EQ(watch->first.size(), 1u);
+                    CHILD_CHECK_EQ(watch->first[0].size(), 10u);
+                    CHILD_CHECK_EQ(watch->first[0].front(), 50.0f);
+                    CHILD_CHECK_EQ(watch->first[0].back(), 60.0f);
+                }
                 CHILD_CHECK_EQ(h.stepMs, 1000);
                 t->navLast();
                 last = h.refineSequence;
@@ -354,7 +369,8 @@ TEST(HistoryTrendApp, ATrendDestroyedWhileItsReadRunsIsNeverTouched) {
         uint64_t started = 0;
         int finished = 0;
         zel::widgets::internal::historyRefineFinished = [&] { ++finished; };
-        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job) {
+        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& job,
+                                                              const zel::widgets::internal::HistoryReadReport&) {
             std::unique_lock<std::mutex> lk(m);
             if (job.aliveName != name) return;
             held = true;
@@ -397,6 +413,178 @@ TEST(HistoryTrendApp, ATrendDestroyedWhileItsReadRunsIsNeverTouched) {
         CHILD_CHECK(!zel::runHistoryTrendIfAlive(name, [] {}));
         zel::VarMgrBase::getInstance()->messageSignals(name).disconnect(arrivals, &Arrivals::got);
         delete arrivals;
+        zel::widgets::internal::historyRefineBeforePost = nullptr;
+        zel::widgets::internal::historyRefineFinished = nullptr;
+    });
+}
+
+namespace {
+
+// A century in ms: 60 points of 608 days.
+constexpr uint64_t kCentury = 3153600000000ULL;
+
+// What the reads of one trend reported, seen on their workers.
+struct ReadReports {
+    std::mutex m;
+    std::string name;
+    size_t mostGridValues = 0;
+    int reads = 0;
+    void watch(const zel::widgets::internal::HistoryRefineJob& job,
+               const zel::widgets::internal::HistoryReadReport& report) {
+        std::lock_guard<std::mutex> lk(m);
+        if (job.aliveName != name) return;
+        ++reads;
+        mostGridValues = std::max(mostGridValues, report.gridValues);
+    }
+};
+
+}  // namespace
+
+// A down-sampled trend (type 2) over 60 s whose window grows to a century,
+// by a ranged move and by its x-span variable: the read's grid comes from
+// the new window (not the 1 s step drawn before), stays within four times
+// the chart's points, and the chart shows the thinned century, whose last
+// point is the newest sample.
+TEST(HistoryTrendApp, ACenturyWindowIsReadWithinTheGridBound) {
+    struct Case {
+        const char* what;
+        const char* settings;
+        bool bySpanVariable;
+    } const cases[] = {
+        {"a ranged move back from the newest sample", R"({"xs":"60"})", false},
+        {"the x-span variable set to 36500 days", R"({"xs":"0","xsv":"hc_span","xsu":"3"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runInChild([&] {
+            TempCwd cwd;
+            zel_simboard_init(800, 480, 0);
+            auto* app = new TestApp();
+            ReadingTrend* t = nullptr;
+            ReadReports reports;
+            zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob& j,
+                                                                  const zel::widgets::internal::HistoryReadReport& r) {
+                reports.watch(j, r);
+            };
+            int step = 0;
+            uint64_t moved = 0;
+            app->onReadyFn = [&] {
+                defineCountingSamples("hc");
+                zel::IVarManager* vars = zel::getRuntime()->getIVarMgr();
+                vars->add("hc_v", 2, "{}");
+                vars->add("hc_span", 1, "{}");
+                vars->setInt("hc_span", 1, false);  // one day
+                t = new ReadingTrend();
+                t->setDownSamplingType(2);
+                {
+                    std::lock_guard<std::mutex> lk(reports.m);
+                    reports.name = t->hist().aliveName;
+                }
+                t->setDataSource("hc", "", false, "hc_v", c.settings);
+            };
+            auto settled = [&] {
+                const zel::HistoryTrendRecord& h = t->hist();
+                return zel::base::internal::pendingWorkerHooks(*app) == 0 && h.drawnSequence == h.refineSequence;
+            };
+            quitWhen(
+                app,
+                [&] {
+                    if (!t) return false;
+                    const zel::HistoryTrendRecord& h = t->hist();
+                    // The delayed moves of the data source have drawn the
+                    // newest window.
+                    if (step == 0 && h.refineSequence >= 2 && settled()) {
+                        CHILD_CHECK_EQ(h.endMs, kDay + 60000);
+                        moved = h.refineSequence;
+                        if (c.bySpanVariable) {
+                            zel::getRuntime()->getIVarMgr()->setInt("hc_span", 36500, false);
+                        } else {
+                            // Local time of the newest sample: the window ends there.
+                            const time_t at = static_cast<time_t>((kDay + 60000) / 1000);
+                            std::tm tm{};
+                            localtime_r(&at, &tm);
+                            t->navTo(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                                     false, kCentury);
+                        }
+                        step = 1;
+                    }
+                    if (step == 1 && h.refineSequence > moved && settled()) {
+                        CHILD_CHECK_EQ(h.endMs, kDay + 60000);
+                        CHILD_CHECK_EQ(h.endMs - h.startMs, static_cast<int64_t>(kCentury));
+                        CHILD_CHECK_EQ(h.stepMs, INT32_MAX);  // kept within its 32 bits
+                        const int points = t->getPointCount();
+                        {
+                            std::lock_guard<std::mutex> lk(reports.m);
+                            CHILD_CHECK(reports.reads >= 2);
+                            CHILD_CHECK(reports.mostGridValues > 0);
+                            CHILD_CHECK(reports.mostGridValues <= 4u * static_cast<size_t>(points));
+                        }
+                        const std::vector<int32_t>& drawn = h.seriesArrays.at(0);
+                        CHILD_CHECK_EQ(drawn.size(), static_cast<size_t>(points));
+                        // Only the grid's last time, the window's end, meets a sample.
+                        CHILD_CHECK_EQ(drawn.back(), static_cast<int32_t>(t->calShowValue(t->getSeries(0), 60.0f)));
+                        for (size_t i = 0; i + 1 < drawn.size(); ++i) CHILD_CHECK_EQ(drawn[i], INT32_MAX);
+                        delete t;
+                        t = nullptr;
+                        return true;
+                    }
+                    return false;
+                },
+                std::chrono::seconds(30));
+            app->init();
+            zel::widgets::internal::historyRefineBeforePost = nullptr;
+        });
+    }
+}
+
+// A read that fails on its worker (here: runs out of memory) ends as failed:
+// one ERR line, the window drawn as gaps, the process lives on.
+TEST(HistoryTrendApp, AReadThatFailsDrawsGaps) {
+    runInChild([] {
+        TempCwd cwd;
+        zel_simboard_init(800, 480, 0);
+        zel::util::DEBUG::set(3, true);
+        auto* app = new TestApp();
+        BareTrend* t = nullptr;
+        std::atomic<bool> fail{false};
+        int finished = 0;
+        int step = 0;
+        StdoutCapture* out = nullptr;
+        zel::widgets::internal::historyRefineFinished = [&] { ++finished; };
+        zel::widgets::internal::historyRefineBeforePost = [&](const zel::widgets::internal::HistoryRefineJob&,
+                                                              const zel::widgets::internal::HistoryReadReport&) {
+            if (fail) throw std::bad_alloc();
+        };
+        app->onReadyFn = [&] {
+            defineCountingSamples("hf");
+            t = new BareTrend(true);
+            t->source("hf");
+            t->arrays(10);
+            t->read();
+        };
+        quitWhen(app, [&] {
+            if (!t) return false;
+            const zel::HistoryTrendRecord& h = t->hist();
+            if (step == 0 && finished == 1 && h.drawnSequence == 1) {
+                CHILD_CHECK(h.seriesArrays.at(0).front() != INT32_MAX);
+                out = new StdoutCapture();
+                fail = true;
+                t->read();
+                step = 1;
+            }
+            if (step == 1 && finished == 2 && h.drawnSequence == 2) {
+                const std::string log = out->take();
+                CHILD_CHECK_EQ(occurrences(log, "ERR:"), 1);
+                CHILD_CHECK(log.find("history read of [hf] failed") != std::string::npos);
+                CHILD_CHECK(h.seriesArrays.at(0) == std::vector<int32_t>(10, INT32_MAX));
+                delete t;
+                t = nullptr;
+                return true;
+            }
+            return false;
+        });
+        app->init();
+        delete out;
         zel::widgets::internal::historyRefineBeforePost = nullptr;
         zel::widgets::internal::historyRefineFinished = nullptr;
     });

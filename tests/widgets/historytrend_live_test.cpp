@@ -82,10 +82,10 @@ protected:
         j.sampleId = sid;
         j.downSamplingType = type;
         j.start = start;
-        j.step = step;
         j.points = 10;
+        // Ten points `step` apart, the last one at the window's end.
+        j.span = 10 * static_cast<uint64_t>(step);
         j.end = start + 9 * static_cast<int64_t>(step);
-        j.span = static_cast<uint64_t>(j.end - j.start);
         j.period = 1000;
         j.seriesCount = series;
         j.sequence = 3;
@@ -136,7 +136,6 @@ TEST_F(HistoryLiveRead, LiveTableOfAPeriodicTask) {
         {"half steps", "2", 1, kBase, 500, 1, seq(0, 0.5f), {}},
         {"the rows end inside", "2", 1, kBase + 25 * kSec, 1000, 1, {25, 26, 27, 28, 29, G, G, G, G, G}, {}},
         {"before the oldest row", "2", 1, kBase - 20 * kSec, 1000, 1, gaps, {}},
-        {"first read: no step yet", "2", 1, kBase, 0, 1, gaps, {}},
         {"no live table yet", "3", 1, kBase, 1000, 1, gaps, {}},
         {"unknown sample", "9", 1, kBase, 1000, 1, gaps, {}},
         {"triggered sample, under its own lock", "4", 1, kBase + 10 * kSec, 1000, 1, seq(10, 1), {}},

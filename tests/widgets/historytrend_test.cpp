@@ -4,6 +4,7 @@
 // recorded here instead of drawn.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <memory>
@@ -350,25 +351,23 @@ TEST_F(HistoryTrend, ReadingAWindow) {
         for (int i = 0; i < 10; ++i) v.push_back(from + static_cast<float>(i));
         return v;
     };
+    // The grid step comes from the window read (10 s on 10 points), not
+    // from a window drawn before.
     struct Case {
         const char* what;
         std::string sid, date;
         uint8_t rule, type;
         int64_t start;
-        int32_t step;
         int series;
         std::vector<float> want;  // series 0; empty: checked below
     } cases[] = {
-        {"linear", "r1", "", 0, 1, kDay + 100 * kSec, 1000, 1, seq(100)},
-        {"hold", "r1", "", 0, 0, kDay + 105 * kSec, 1000, 1, seq(105)},
-        {"no interpolation", "r1", "", 0, 3, kDay + 100 * kSec, 1000, 1, std::vector<float>(10, G)},
-        {"window without samples", "r1", "", 0, 1, kDay + 500 * kSec, 1000, 1, std::vector<float>(10, G)},
-        {"the data ends inside", "r1", "", 0, 1, kDay + 125 * kSec, 1000, 1,
-         {125, 126, 127, 128, 129, G, G, G, G, G}},
-        {"first read: no step yet", "r1", "", 0, 1, kDay + 100 * kSec, 0, 1, std::vector<float>(10, G)},
-        {"first read through LTTB", "r1", "", 0, 2, kDay + 100 * kSec, 0, 1, std::vector<float>(10, G)},
-        {"missing daily file", "r2", "20240506", 1, 1, kDay + 100 * kSec, 1000, 1, std::vector<float>(10, G)},
-        {"missing column D2", "r1", "", 0, 1, kDay + 100 * kSec, 1000, 2, std::vector<float>(10, G)},
+        {"linear", "r1", "", 0, 1, kDay + 100 * kSec, 1, seq(100)},
+        {"hold", "r1", "", 0, 0, kDay + 105 * kSec, 1, seq(105)},
+        {"no interpolation", "r1", "", 0, 3, kDay + 100 * kSec, 1, std::vector<float>(10, G)},
+        {"window without samples", "r1", "", 0, 1, kDay + 500 * kSec, 1, std::vector<float>(10, G)},
+        {"the data ends inside", "r1", "", 0, 1, kDay + 125 * kSec, 1, {125, 126, 127, 128, 129, G, G, G, G, G}},
+        {"missing daily file", "r2", "20240506", 1, 1, kDay + 100 * kSec, 1, std::vector<float>(10, G)},
+        {"missing column D2", "r1", "", 0, 1, kDay + 100 * kSec, 2, std::vector<float>(10, G)},
     };
     for (const Case& c : cases) {
         HistoryRefineJob job;
@@ -379,7 +378,6 @@ TEST_F(HistoryTrend, ReadingAWindow) {
         job.downSamplingType = c.type;
         job.start = c.start;
         job.end = c.start + 10 * kSec;
-        job.step = c.step;
         job.span = 10 * kSec;
         job.period = 1000;
         job.points = 10;
@@ -397,7 +395,6 @@ TEST_F(HistoryTrend, ReadingAWindow) {
     job.downSamplingType = 2;
     job.start = kDay + 100 * kSec;
     job.end = job.start + 10 * kSec;
-    job.step = 1000;
     job.span = 10 * kSec;
     job.period = 1000;
     job.points = 10;
@@ -407,6 +404,82 @@ TEST_F(HistoryTrend, ReadingAWindow) {
     EXPECT_EQ(r.values[0].front(), 100.0f);
     EXPECT_EQ(r.values[0].back(), 110.0f);
     for (float v : r.values[0]) EXPECT_TRUE(v >= 100.0f && v <= 110.0f) << v;
+}
+
+// What one read may cost is bounded before it is spent: the down-sampling
+// grid (its step from the window read, coarsened with one WARN when the
+// window is far longer than the span drawn) and the rows taken (more is
+// refused with one WARN and draws gaps); a read a newer one of its trend has
+// overtaken reads nothing.
+TEST_F(HistoryTrend, ReadsAreBoundedAndOvertakenReadsReadNothing) {
+    sampleFile("r1", kDay + 100 * kSec, kDay + 130 * kSec);  // 31 rows
+    constexpr int64_t kCentury = 100LL * 365 * 86400 * kSec;
+    const float G = kHistoryGap;
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int64_t start, end;
+        uint64_t span;
+        size_t maxRows;
+        bool overtaken;
+        // Expected:
+        int warns;
+        bool refused;
+        size_t rows;
+        int64_t step;
+    } const cases[] = {
+        // 31 rows in the window and the second on either side; 3 s a point.
+        {"rows up to the bound", 1, kDay + 100 * kSec, kDay + 130 * kSec, 30 * kSec, 31, false, 0, false, 31, 3000},
+        {"one row beyond the bound", 1, kDay + 100 * kSec, kDay + 130 * kSec, 30 * kSec, 30, false, 1, true, 30, 3000},
+        {"overtaken before it read", 1, kDay + 100 * kSec, kDay + 130 * kSec, 30 * kSec, 31, true, 0, false, 0, 0},
+        // Ten points over a century: a step of a tenth of it, eleven grid
+        // times.
+        {"a century drawn on ten points", 2, kDay - kCentury / 2, kDay + kCentury / 2, uint64_t(kCentury), 31, false,
+         0, false, 31, kCentury / 10},
+        // Drawn over 30 s, read over a century: a 3 s grid would hold a
+        // billion times; coarsened to forty.
+        {"a window far longer than its span", 2, kDay - kCentury, kDay + 130 * kSec, 30 * kSec, 31, false, 1, false,
+         31, (kCentury + 130 * kSec + 38) / 39},
+    };
+    const int level = zel::util::DEBUG::level();
+    const bool where = zel::util::DEBUG::showFileLine();
+    zel::util::DEBUG::set(2, true);
+    for (const Case& c : cases) {
+        zel::widgets::internal::historyReadLimits().maxRows = c.maxRows;
+        HistoryRefineJob job;
+        job.sampleId = "r1";
+        job.downSamplingType = c.type;
+        job.start = c.start;
+        job.end = c.end;
+        job.span = c.span;
+        job.period = 1000;
+        job.points = 10;
+        job.seriesCount = 1;
+        job.sequence = 4;
+        job.newest = std::make_shared<std::atomic<uint64_t>>(c.overtaken ? 5 : 4);
+        zel::widgets::internal::HistoryReadReport report;
+        StdoutCapture out;
+        HistoryTrendResult r = zel::widgets::internal::readHistoryWindow(job, &report);
+        const std::string log = out.take();
+        EXPECT_EQ(occurrences(log, "WARN:"), c.warns) << c.what << "\n" << log;
+        EXPECT_EQ(report.superseded, c.overtaken) << c.what;
+        EXPECT_EQ(report.refused, c.refused) << c.what;
+        EXPECT_EQ(report.rows, c.rows) << c.what;
+        EXPECT_EQ(report.step, c.step) << c.what;
+        // The grid holds at most four times the points of every series.
+        EXPECT_LE(report.gridValues, 4u * 10u) << c.what;
+        EXPECT_EQ(report.gridValues == 0, c.type != 2 || c.overtaken) << c.what;
+        ASSERT_EQ(r.values.size(), 1u) << c.what;
+        ASSERT_EQ(r.values[0].size(), 10u) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(r.values[0], std::vector<float>(10, G)) << c.what;
+        }
+        if (c.type == 1 && !c.refused && !c.overtaken) {
+            EXPECT_EQ(r.values[0][3], 109.0f) << c.what;
+        }
+    }
+    zel::widgets::internal::historyReadLimits().maxRows = 2000000;
+    zel::util::DEBUG::set(level, where);
 }
 
 // Drawing a result on the trend's own thread.

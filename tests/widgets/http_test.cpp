@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,7 +258,8 @@ TEST(ZELHttp, BackgroundTransfers) {
                 awaitOne();
             },
             [&] {
-                expectLast(404, 0);
+                // No file came: a failure, with the answer's status.
+                expectLast(404, 22);
                 CHILD_CHECK_EQ(readFile(target), std::string("old content"));
                 CHILD_CHECK(!exists(target + ".part"));
                 // Another request while a download runs on the object.
@@ -313,6 +315,163 @@ TEST(ZELHttp, BackgroundTransfers) {
         CHILD_CHECK(downloadLine.find("/file") != std::string::npos);
         delete rec;
         delete http;
+    });
+}
+
+// Downloads over a table of answers: only a complete 2xx answer with a body
+// replaces the file; every other answer keeps the old file, reports a
+// failure (with the status when there was one) and leaves no part file.
+TEST(ZELHttp, OnlyACompleteAnswerReplacesADownloadedFile) {
+    runInChild([] {
+        TempCwd cwd;
+        LoopbackHttpServer server;
+        // A stalled transfer is given up after a second below one byte a second.
+        zel::widgets::internal::setHttpTimeouts(5000, 5000, 1);
+        const std::string target = cwd.path() + "/target.bin";
+        const std::string old = "IMPORTANT OLD CONTENT";
+        struct Case {
+            const char* what;
+            std::string url;
+            long status;
+            int curl;
+            bool replaced;
+        };
+        const std::vector<Case> cases = {
+            {"200", server.url("/file"), 200, 0, true},
+            {"204 has no body", server.url("/status/204"), 204, 22, false},
+            {"301 not followed", server.url("/status/301"), 301, 22, false},
+            {"302 not followed", server.url("/status/302"), 302, 22, false},
+            {"404", server.url("/missing"), 404, 22, false},
+            {"500", server.url("/status/500"), 500, 22, false},
+            {"a body cut short", server.url("/short"), -1, 18, false},
+            {"a server that stalls", server.url("/wait"), -1, 28, false},
+            {"file://", "file:///etc/hostname", -1, 1, false},
+            {"ftp://", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x", -1, 1, false},
+        };
+        auto* app = new TestApp();
+        ZELHttp* http = nullptr;
+        HttpReceiver* rec = nullptr;
+        Steps steps;
+        size_t at = 0;
+        auto start = [&] {
+            writeFile(target, old);
+            CHILD_CHECK(http->download(cases[at].url, target) >= 10001);
+            steps.until = rec->calls.size() + 1;
+        };
+        auto judge = [&] {
+            const Case& c = cases[at];
+            const HttpCall& call = rec->calls.back();
+            if (call.status != c.status || call.curl != c.curl)
+                ChildChecks::get().fail(std::string(c.what) + ": status " + std::to_string(call.status) + ", curl " +
+                                            std::to_string(call.curl),
+                                        __FILE__, __LINE__);
+            const bool replaced = readFile(target) == LoopbackHttpServer::fileBody();
+            if (replaced != c.replaced || (!c.replaced && readFile(target) != old))
+                ChildChecks::get().fail(std::string(c.what) + ": the file", __FILE__, __LINE__);
+            if (exists(target + ".part")) ChildChecks::get().fail(std::string(c.what) + ": part file left", __FILE__, __LINE__);
+            ++at;
+        };
+        steps.list.push_back(start);
+        for (size_t i = 0; i < cases.size(); ++i)
+            steps.list.push_back([&, i] {
+                judge();
+                if (i + 1 < cases.size()) start();
+            });
+        app->onReadyFn = [&] {
+            http = new ZELHttp(nullptr, nullptr, "http");
+            rec = new HttpReceiver(http);
+        };
+        StdoutCapture err(2), out(1);
+        quitWhen(app, [&] { return rec && steps.advance(rec->calls.size()); }, std::chrono::seconds(60));
+        app->init();
+        err.take();
+        out.take();
+        CHILD_CHECK_EQ(at, cases.size());
+        delete rec;
+        delete http;
+    });
+}
+
+// get on the user-interface thread: other protocols refused, also through a
+// redirect; redirects followed only when asked, five at most; a response
+// held in memory capped (64 MB unless set); a server that does not answer
+// given up after the time limit (5 s unless set), setOption overriding it.
+TEST(ZELHttp, SynchronousRequestsAreBounded) {
+    runInChild([] {
+        TempCwd cwd;
+        LoopbackHttpServer server;
+        auto* app = new TestApp();
+        app->onReadyFn = [&] {
+            StdoutCapture err(2);
+            ZELHttp http(nullptr, nullptr, "http");
+            HttpReceiver rec(&http);
+            struct Case {
+                const char* what;
+                std::function<void()> setUp;
+                std::string url;
+                long status;
+                int curl;
+                std::string body;  // "*n": n bytes
+            };
+            const std::string port = std::to_string(server.port());
+            const std::vector<Case> cases = {
+                {"file://", nullptr, "file:///etc/hostname", -1, 1, ""},
+                {"ftp://", nullptr, "ftp://127.0.0.1:" + port + "/x", -1, 1, ""},
+                {"a redirect, not followed", nullptr, server.url("/redirect/1"), 302, 0, "on"},
+                {"five redirects followed", [&] { http.setOption(52, 1LL); }, server.url("/redirect/5"), 200, 0,
+                 "arrived"},
+                {"the sixth refused", nullptr, server.url("/redirect/6"), -1, 47, ""},
+                {"a redirect to file:// refused", nullptr, server.url("/to-file"), -1, 1, ""},
+                {"a body at the cap", [&] { http.setOption(30117, 1000LL); }, server.url("/bytes/1000"), 200, 0,
+                 "*1000"},
+                {"a body announced beyond the cap", nullptr, server.url("/bytes/1001"), -1, 63, ""},
+                {"a body streamed beyond the cap", nullptr, server.url("/stream/1001"), -1, 63, ""},
+                {"the cap lifted", [&] { http.setOption(30117, 0LL); }, server.url("/stream/70000"), 200, 0, "*70000"},
+            };
+            for (const Case& c : cases) {
+                if (c.setUp) c.setUp();
+                const size_t before = rec.calls.size();
+                CHILD_CHECK(http.get(c.url) >= 10001);
+                CHILD_CHECK_EQ(rec.calls.size(), before + 1);
+                if (http.responseCode != c.status || http.curlCode != c.curl)
+                    ChildChecks::get().fail(std::string(c.what) + ": status " + std::to_string(http.responseCode) +
+                                                ", curl " + std::to_string(http.curlCode),
+                                            __FILE__, __LINE__);
+                const std::string want =
+                    !c.body.empty() && c.body[0] == '*' ? std::string(std::stoul(c.body.substr(1)), 'b') : c.body;
+                if (http.response != want)
+                    ChildChecks::get().fail(std::string(c.what) + ": body of " + std::to_string(http.response.size()),
+                                            __FILE__, __LINE__);
+            }
+            // The default cap: 64 MB, refused beyond it with nothing kept
+            // (time enough to get there under a sanitizer).
+            zel::widgets::internal::setHttpTimeouts(5000, 120000, 30);
+            ZELHttp fresh(nullptr, nullptr, "fresh");
+            CHILD_CHECK(fresh.get(server.url("/stream/" + std::to_string((64u << 20) + 1))) >= 10001);
+            CHILD_CHECK_EQ(fresh.curlCode, 63);
+            CHILD_CHECK_EQ(fresh.responseCode, -1L);
+            CHILD_CHECK(fresh.response.empty());
+            CHILD_CHECK(err.take().find("[Curl] perform failed: Maximum file size exceeded") != std::string::npos);
+
+            // Time limits: the default (made short here), then one set on the
+            // object, which the default does not replace.
+            zel::widgets::internal::setHttpTimeouts(5000, 300, 30);
+            for (long limit : {300L, 700L}) {
+                if (limit != 300) CHILD_CHECK_EQ(fresh.setOption(155, static_cast<long long>(limit)), 0);
+                const auto t0 = std::chrono::steady_clock::now();
+                CHILD_CHECK(fresh.get(server.url("/wait")) >= 10001);
+                const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - t0)
+                                                      .count());
+                CHILD_CHECK_EQ(fresh.curlCode, 28);
+                // The library's clock may end the wait a little early.
+                CHILD_CHECK(ms >= limit * 9 / 10);
+                CHILD_CHECK(ms < limit + 1500);
+            }
+            err.take();
+        };
+        quitWhen(app, [] { return true; }, std::chrono::seconds(60));
+        app->init();
     });
 }
 

@@ -254,6 +254,19 @@ TEST(LttbGrid, ValuesOnTheGrid) {
     EXPECT_TRUE(lttb(1000, 10, 0, 0, 1000, 0, t, r).empty());
 }
 
+// Times that do not ascend (a clock set back) are taken in their order: a
+// grid time takes the sample at hand until a later one is past it, and no
+// grid time after the last sample in that order has data.
+TEST(LttbGrid, TimesThatDoNotAscendAreTakenInTheirOrder) {
+    std::vector<int64_t> times = {0, 5000, 1000};
+    std::vector<std::vector<float>> rows = {{1}, {2}, {3}};
+    auto out = lttb(1000, 100, 6000, 0, 6000, 1, times, rows);
+    ASSERT_EQ(out.size(), 1u);
+    std::vector<int32_t> ys;
+    for (const LvPoint& p : out[0]) ys.push_back(p.y);
+    EXPECT_EQ(ys, (std::vector<int32_t>{1, 1, G, G, G, G, G}));
+}
+
 TEST(LttbGrid, ThinsEachSeriesLikeTheReference) {
     std::mt19937_64 rng(86400);
     for (int run = 0; run < 30; ++run) {

@@ -52,15 +52,9 @@ struct MediaSteps {
     }
 };
 
-// A worker started after the ones under test, whose job gives those (a few
-// ms each) time to end first; its hook tells that the application handled
-// theirs. Only the sanitizers judge what the skipped completions did.
-void startProbe(zel::HmiAppBase* app, bool* done) {
-    (new zel::AsynWorker(app))
-        ->invoke([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); })
-        ->onFinished([done] { *done = true; })
-        ->start();
-}
+// True once the application has run every completion hook it holds: the
+// workers under test have all come back, those of widgets that went too.
+bool allCompleted(zel::HmiAppBase* app) { return zel::base::internal::pendingWorkerHooks(*app) == 0; }
 
 }  // namespace
 
@@ -71,7 +65,6 @@ TEST(MediaApp, DelayedStopCompletesOnTheWorkerAndSkipsAWidgetThatWent) {
         FfmpegStandIn standIn;
         auto* app = new TestApp();
         ZELFFmpeg* m = nullptr;
-        bool probed = false;
         MediaSteps steps;
         steps.list = {
             {[&] {
@@ -90,9 +83,8 @@ TEST(MediaApp, DelayedStopCompletesOnTheWorkerAndSkipsAWidgetThatWent) {
                  gone->setSrc("clip.mp4");
                  gone->stop(5);
                  delete gone;
-                 startProbe(app, &probed);
              },
-             [&] { return probed; }},
+             [&] { return allCompleted(app); }},
             {[&] { delete m; }, [] { return true; }},
         };
         quitWhen(app, [&] { return steps.advance(); });
@@ -110,7 +102,6 @@ TEST(MediaApp, AsynchronousSetUpsRunOnTheUserInterfaceThreadThenStart) {
         ZELFFmpeg* m = nullptr;
         ZELFFmpeg* a = nullptr;
         ZELFFmpeg* b = nullptr;
-        bool probed = false;
         StdoutCapture* out = nullptr;
         MediaSteps steps;
         steps.list = {
@@ -155,9 +146,8 @@ TEST(MediaApp, AsynchronousSetUpsRunOnTheUserInterfaceThreadThenStart) {
                  ZELFFmpeg::delayLoadRtsp({gone2, a}, {0, 0}, {"gone2.mp4", "again.mp4"});
                  delete gone;
                  delete gone2;
-                 startProbe(app, &probed);
              },
-             [&] { return probed; }},
+             [&] { return allCompleted(app); }},
             {[&] {
                  const std::string text = out->take();
                  CHILD_CHECK(text.find("gone1.mp4") == std::string::npos);

@@ -14,6 +14,7 @@
 #include "base/IVariable.h"
 #include "support/TickerClock.h"
 #include "type/TTable.h"
+#include "util/Debug.h"
 #include "widgets/ZELRealTrend.h"
 #include "widgets/ZELTimer.h"
 #include "widgets/internal/TrendLabels.h"
@@ -104,6 +105,36 @@ TEST_F(RealTrend, SettingsThatLeaveItNotConfigured) {
     EXPECT_EQ(t.record().names, (std::vector<std::string>{"rt_a", "rt_b"}));
     EXPECT_EQ(t.record().xLabels.size(), 11u);
     EXPECT_EQ(lv_chart_get_trend_flag(t.getObj()), 1);
+}
+
+// Names that name no variable: each one is told in a WARN line, and the
+// trend stays unconfigured with its default span (names are separated by
+// ";", so "rt_a,rt_b" is one unknown name).
+TEST_F(RealTrend, UnknownNamesAreToldOneByOne) {
+    struct Case {
+        const char* what;
+        std::string names;
+        std::vector<std::string> told;
+    } const cases[] = {
+        {"another separator", "rt_a,rt_b", {"[rt_a,rt_b]"}},
+        {"two unknown among known", "rt_nobody;rt_a;rt_gone", {"[rt_nobody]", "[rt_gone]"}},
+    };
+    const int level = zel::util::DEBUG::level();
+    const bool where = zel::util::DEBUG::showFileLine();
+    zel::util::DEBUG::set(2, true);
+    for (const Case& c : cases) {
+        Trend t;
+        t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+        StdoutCapture out;
+        t.setDataSource(c.names, R"({"xs":"5"})");
+        const std::string log = out.take();
+        EXPECT_EQ(occurrences(log, "WARN:"), static_cast<int>(c.told.size())) << c.what << "\n" << log;
+        for (const std::string& name : c.told) EXPECT_EQ(occurrences(log, name), 1) << c.what << "\n" << log;
+        EXPECT_EQ(t.record().state, 3u) << c.what;
+        EXPECT_EQ(t.record().span, 60) << c.what;
+        EXPECT_EQ(t.startCollect(), 0) << c.what;
+    }
+    zel::util::DEBUG::set(level, where);
 }
 
 TEST_F(RealTrend, PeriodAndXRangeFromSpanAndPoints) {

@@ -15,6 +15,7 @@
 #include "WidgetKit.h"
 #include "support/TestSupport.h"
 #include "type/TRecipe.h"
+#include "util/Debug.h"
 #include "widgets/LVTable.h"
 #include "widgets/ZELTable.h"
 
@@ -243,26 +244,44 @@ TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
         bool result;
         const std::string* box;
         const char* rows;  // null: unchanged
+        const char* warned;  // null: no WARN line; else what it names
     };
     const Case cases[] = {
-        {"header only", "序号,配方名,trA,trB\n", true, &kImportOk, ""},
+        {"header only", "序号,配方名,trA,trB\n", true, &kImportOk, "", nullptr},
         {"CRLF and a final empty line", "序号,配方名,trA,trB\r\n5,p,1,2\r\n6,q,3,4\r\n\r\n", true, &kImportOk,
-         "5|p|1|2\n6|q|3|4\n"},
-        {"no final line end, short and long lines", "h\n0,p,1\n1,q,3,4,extra", true, &kImportOk, "0|p|1|\n1|q|3|4\n"},
-        {"missing", nullptr, false, &kNoFile, nullptr},
-        {"empty", "", false, &kEmptyFile, nullptr},
-        {"only a line end", "\n", false, &kEmptyFile, nullptr},
+         "5|p|1|2\n6|q|3|4\n", nullptr},
+        {"no final line end, a short line padded", "h\n0,p,1\n1,q,3,4", true, &kImportOk, "0|p|1|\n1|q|3|4\n",
+         nullptr},
+        // A field the recipe has no column for would be lost: nothing is
+        // imported, and the first such record is named by the line it
+        // begins on (a quoted line feed and an empty line before it).
+        {"a record longer than the recipe", "h\n7,\"a\nb\",1,2\n\n8\n9,b,2,3,extra,more\n10,c,1,2,x\n", false,
+         &kImportFailed, nullptr, "line 6"},
+        {"missing", nullptr, false, &kNoFile, nullptr, nullptr},
+        {"empty", "", false, &kEmptyFile, nullptr, nullptr},
+        {"only a line end", "\n", false, &kEmptyFile, nullptr, nullptr},
     };
+    const int level = zel::util::DEBUG::level();
+    const bool where = zel::util::DEBUG::showFileLine();
+    zel::util::DEBUG::set(2, true);
     for (const Case& c : cases) {
         pages().reset();
         TRecipe* r = recipe(kThree);
         ASSERT_NE(r, nullptr);
         ::unlink("./data/in.csv");
         if (c.content) writeFile("./data/in.csv", c.content);
+        StdoutCapture out;
         EXPECT_EQ(table_->rcpImport("in.csv"), c.result) << c.what;
+        const std::string log = out.take();
         EXPECT_EQ(boxTexts(), std::vector<std::string>{*c.box}) << c.what;
         EXPECT_EQ(recipeRows(*r), c.rows ? c.rows : kThreeLoaded) << c.what;
+        EXPECT_EQ(occurrences(log, "WARN:"), c.warned ? 1 : 0) << c.what << "\n" << log;
+        if (c.warned) {
+            EXPECT_NE(log.find("in.csv"), std::string::npos) << log;
+            EXPECT_NE(log.find(c.warned), std::string::npos) << log;
+        }
     }
+    zel::util::DEBUG::set(level, where);
 }
 
 TEST_F(TableRecipe, NamesThatLeaveTheDataFolderAndFilesThatCannotBeUsed) {

@@ -5,6 +5,7 @@
 // views outliving the tables bound to them, and the table-source test.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +268,50 @@ TEST_F(TableWidget, BindingFollowsOneVariableAndFallsBackToTheInnerTable) {
     t.bindPageSize(&pageSize);
     EXPECT_EQ(t.record()->pageSizeVar, &pageSize) << "remembered without a view";
     t.disBindData();
+}
+
+// Bound through a shared pointer, the table keeps its share for as long as
+// the binding holds, whoever else lets go (ASan sees any use after free);
+// rebinding, unbinding and destruction each give it back.
+TEST_F(TableWidget, ASharedBindingKeepsTheVariableAlive) {
+    struct Case {
+        const char* what;
+        std::function<void(ZELTable&)> release;
+    } const cases[] = {
+        {"rebound to another shared table", [](ZELTable& t) { t.bindData(std::shared_ptr<zel::IVariable>(numbered(1, "o"))); }},
+        {"rebound to a plain pointer", [](ZELTable& t) { t.bindData(t.record()->inner); }},
+        {"unbound", [](ZELTable& t) { t.disBindData(); }},
+    };
+    for (const Case& c : cases) {
+        auto t = std::make_unique<ZELTable>(kitRuntime(), nullptr, "t");
+        t->setMainArg(0, 0, 300, 100, "ID,I,40;NAME,N,80", 3, true, 15);
+        std::shared_ptr<zel::IVariable> shared(numbered(3, "s"));
+        std::weak_ptr<zel::IVariable> watch = shared;
+        t->bindData(shared);
+        shared.reset();  // the last outside owner
+        ASSERT_FALSE(watch.expired()) << c.what;
+        t->refresh();
+        pump();
+        EXPECT_EQ(t->getRecordCnt(), 3) << c.what;
+        EXPECT_EQ(bodyColumn(*t, 1, 3), (std::vector<std::string>{"n1", "n2", "n3"})) << c.what;
+        // The same variable again keeps it.
+        t->bindData(watch.lock());
+        EXPECT_FALSE(watch.expired()) << c.what;
+        c.release(*t);
+        EXPECT_TRUE(watch.expired()) << c.what;
+        t->refresh();
+        pump();
+    }
+    // Destroyed while bound, with a change of the variable still queued.
+    auto t = std::make_unique<ZELTable>(kitRuntime(), nullptr, "t");
+    std::shared_ptr<zel::IVariable> shared(numbered(2, "d"));
+    std::weak_ptr<zel::IVariable> watch = shared;
+    t->bindData(shared);
+    std::static_pointer_cast<TTable>(shared)->setValue(0, 1, std::string("queued"));
+    shared.reset();
+    t.reset();
+    EXPECT_TRUE(watch.expired());
+    pump();
 }
 
 TEST_F(TableWidget, FillRules) {

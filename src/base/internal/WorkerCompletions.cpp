@@ -58,6 +58,11 @@ bool WorkerHooks::take(int id, IAsynWorker*& worker, std::function<void()>& hook
     return false;
 }
 
+std::size_t WorkerHooks::size() {
+    std::lock_guard<std::mutex> lk(mtx_);
+    return hooks_.size();
+}
+
 void WorkerHooks::clear() {
     std::map<IAsynWorker*, Entry> gone;
     std::lock_guard<std::mutex> lk(mtx_);

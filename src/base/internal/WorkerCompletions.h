@@ -6,6 +6,7 @@
 // only hold the last id, so the list is what makes every hook run.
 // Process-wide and never freed: worker threads may finish after the
 // application is gone.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
     // Takes out the worker that has `id` with its hook; false when none.
     bool take(int id, IAsynWorker*& worker, std::function<void()>& hook);
     void clear();
+    // How many hooks wait for their worker's completion.
+    std::size_t size();
 
 private:
     struct Entry {

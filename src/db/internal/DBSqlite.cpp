@@ -14,6 +14,7 @@
 #include "util/Debug.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
+#include "util/StringUtil.h"
 
 namespace zel {
 namespace db {
@@ -420,6 +421,61 @@ void DBSqlite::query(std::string sql, zel::data::TTable* out) {
         ZLOG(2, "sqlite: query stopped on %s: %s", host.c_str(), errMsg.c_str());
     }
     dl_sqlite3_finalize(s);
+}
+
+long long DBSqlite::RowCells::integer(int column) const {
+    sqlite3_value* v = dl_sqlite3_column_value(s_, column);
+    switch (dl_sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return dl_sqlite3_value_int64(v);
+    case SQLITE_NULL: return 0;
+    default: break;
+    }
+    const unsigned char* text = dl_sqlite3_value_text(v);
+    return text ? util::StringUtil::safeStoll(reinterpret_cast<const char*>(text)) : 0;
+}
+
+double DBSqlite::RowCells::real(int column) const {
+    sqlite3_value* v = dl_sqlite3_column_value(s_, column);
+    switch (dl_sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<double>(dl_sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return dl_sqlite3_value_double(v);
+    case SQLITE_NULL: return 0.0;
+    default: break;
+    }
+    const unsigned char* text = dl_sqlite3_value_text(v);
+    return text ? util::StringUtil::safeStod(reinterpret_cast<const char*>(text)) : 0.0;
+}
+
+bool DBSqlite::eachRow(const std::string& sql, const std::function<bool(const RowCells&)>& row) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    checkConnection();
+    if (!db) {
+        fail(-1, kNotConnected);
+        return false;
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (rc != SQLITE_OK || !s) {
+        fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc, kInvalidSql);
+        if (s) dl_sqlite3_finalize(s);
+        return false;
+    }
+    fail(SQLITE_OK, "OK");
+    const RowCells cells(s);
+    bool stopped = false;
+    while ((rc = dl_sqlite3_step(s)) == SQLITE_ROW) {
+        if (!row(cells)) {
+            stopped = true;
+            break;
+        }
+    }
+    const bool ok = stopped || rc == SQLITE_DONE;
+    if (!ok) {
+        fail(rc, dl_sqlite3_errmsg(db));
+        ZLOG(2, "sqlite: query stopped on %s: %s", host.c_str(), errMsg.c_str());
+    }
+    dl_sqlite3_finalize(s);
+    return ok;
 }
 
 zel::data::TTable DBSqlite::query(std::string sql) {

@@ -17,6 +17,7 @@
 // transaction with a commit.
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,9 @@
     X(sqlite3_column_value)       \
     X(sqlite3_result_value)       \
     X(sqlite3_result_error)       \
-    X(sqlite3_result_error_toobig)
+    X(sqlite3_result_error_toobig) \
+    X(sqlite3_value_type)         \
+    X(sqlite3_value_double)
 
 namespace zel {
 namespace db {
@@ -103,6 +106,26 @@ public:
     uint8_t getDBType() override { return 0; }
     bool isConnectionAlive() override;
     bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) override;
+
+    // The cells of the row at hand in eachRow, read as numbers the way a
+    // table's typed reads take their text: an integer or real cell as
+    // stored, a text cell parsed (0 when it is no number), SQL NULL 0. One
+    // call into the library a cell: each takes the library's own lock, and
+    // the connection's lock is held meanwhile.
+    class RowCells {
+    public:
+        explicit RowCells(sqlite3_stmt* statement) : s_(statement) {}
+        long long integer(int column) const;
+        double real(int column) const;
+
+    private:
+        sqlite3_stmt* s_;
+    };
+    // Runs the query `sql` and hands its rows to `row` one at a time as they
+    // are read, keeping none, under the connection's lock. `row` returns
+    // false to stop early (the result is true then). False when the text
+    // does not compile or reading fails part way, with errCode/errMsg.
+    bool eachRow(const std::string& sql, const std::function<bool(const RowCells&)>& row);
 
     // Text of the first column of the first row ("" for none or SQL NULL).
     virtual std::string calc(std::string const& sql);

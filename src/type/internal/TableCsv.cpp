@@ -10,8 +10,12 @@ enum class State { FieldStart, Unquoted, Quoted };
 
 }  // namespace
 
-bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error) {
+bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error,
+              std::vector<std::size_t>* recordLines) {
     records.clear();
+    if (recordLines) recordLines->clear();
+    // The line the current record began on.
+    std::size_t recordLine = 1;
     std::vector<std::string> fields;
     std::string field;
     // Whether the current line holds anything (a character or a quote): a
@@ -24,6 +28,7 @@ bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& re
         if (lineHasContent) {
             fields.push_back(std::move(field));
             records.push_back(std::move(fields));
+            if (recordLines) recordLines->push_back(recordLine);
         }
         fields.clear();
         field.clear();
@@ -35,6 +40,7 @@ bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& re
     auto refuse = [&](const std::string& why) {
         error = "CSV line " + std::to_string(line) + ": " + why;
         records.clear();
+        if (recordLines) recordLines->clear();
         return false;
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -67,6 +73,7 @@ bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& re
         case '\n':
             endLine();
             ++line;
+            recordLine = line;
             break;
         case '\r':
             // A line end written as CRLF (or a CR closing the text) reads like LF.

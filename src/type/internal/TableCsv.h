@@ -24,7 +24,9 @@ namespace internal {
 // refuses the whole text (false, the reason in `error`, `records` empty).
 constexpr std::size_t kCsvMaxColumns = 4096;
 constexpr std::size_t kCsvMaxCellBytes = std::size_t(1) << 20;
-bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error);
+// With `recordLines`, the line (from 1) each record begins on, one per record.
+bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error,
+              std::vector<std::size_t>* recordLines = nullptr);
 
 // True when `field` has to be quoted: it holds a comma, a quote, CR or LF.
 bool csvNeedsQuotes(const std::string& field);

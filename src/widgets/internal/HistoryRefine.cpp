@@ -3,118 +3,186 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "db/IDatabase.h"
+#include "db/internal/DBSqlite.h"
 #include "op/SampleMgr.h"
 #include "op/SampleMgrHelper.h"
 #include "op/internal/SampleLocks.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "widgets/Lttb.h"
+#include "widgets/internal/LttbGrid.h"
 
 namespace zel {
 namespace widgets {
 namespace internal {
 
-// The samples fall into runs: the leading run (times up to the first grid
-// point), then after each grid point the run of samples up to the next grid
-// time (the limit after the last point), each run ending at the first later
-// sample. A grid point's nearest samples are thus the last one before its run
-// and the first one of its run or any later run, so only the run boundaries
-// are needed, not a record per sample and grid point.
-void regridHistory(int64_t start, int32_t step, int points, int64_t limit, int seriesCount, int interpolation,
-                   const std::vector<int64_t>& times, const std::vector<std::vector<float>>& rows,
-                   std::map<uint8_t, std::vector<float>>& result) {
-    if (points <= 0 || seriesCount <= 0) return;
-    const size_t S = static_cast<size_t>(seriesCount);
-    const size_t N = static_cast<size_t>(points);
-    const size_t R = std::min(times.size(), rows.size());
-    auto grid = [&](size_t i) { return start + static_cast<int64_t>(i) * step; };
-    // The end of the run starting at `from`: the first sample later than
-    // `next`. Every sample is looked at, eight at a time while all are taken:
-    // a search that skips samples would take others when the times do not
-    // ascend (a clock set back or ahead).
-    auto runEnd = [&](size_t from, int64_t next) {
-        while (from + 8 <= R) {
-            const int64_t* b = times.data() + from;
-            const int64_t hi = std::max(std::max(std::max(b[0], b[1]), std::max(b[2], b[3])),
-                                        std::max(std::max(b[4], b[5]), std::max(b[6], b[7])));
-            if (hi > next) break;
-            from += 8;
-        }
-        while (from < R && times[from] <= next) ++from;
-        return from;
-    };
+namespace {
 
-    // before[i]: how many samples precede grid point i; before[N]: how many
-    // are taken at all (later ones lie beyond the limit).
-    std::vector<size_t> before(N + 1);
-    size_t r = runEnd(0, grid(0));
-    for (size_t i = 0; i < N; ++i) {
-        before[i] = r;
-        r = runEnd(r, i + 1 < N ? grid(i + 1) : limit);
-    }
-    before[N] = r;
+int64_t saturated(__int128 v) {
+    if (v > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (v < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
 
-    std::vector<std::vector<float>*> out(S);
-    for (size_t m = 0; m < S; ++m) {
+}  // namespace
+
+HistoryRegrid::HistoryRegrid(int64_t start, int64_t step, int points, int64_t limit, int seriesCount,
+                             int interpolation, std::map<uint8_t, std::vector<float>>& result)
+    : start_(start),
+      step_(step),
+      limit_(limit),
+      points_(points > 0 && seriesCount > 0 ? points : 0),
+      interpolation_(interpolation) {
+    if (points_ == 0) return;
+    const size_t N = static_cast<size_t>(points_);
+    for (int m = 0; m < seriesCount; ++m) {
         std::vector<float>& v = result[static_cast<uint8_t>(m)];
         if (v.size() < N) v.resize(N, 0.0f);
-        out[m] = &v;
+        // A point no pair of neighbours fills is a gap.
+        std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(N), kHistoryGap);
+        out_.push_back(&v);
     }
-    const int64_t reach = 2 * static_cast<int64_t>(step);
-    for (size_t i = 0; i < N; ++i) {
-        const size_t n = before[i];
-        const bool found = n > 0 && n < before[N] && times[n] - times[n - 1] <= reach &&
-                           (interpolation == 0 || interpolation == 1);
-        if (!found) {
-            for (size_t m = 0; m < S; ++m) (*out[m])[i] = kHistoryGap;
-            continue;
-        }
-        const std::vector<float>& pv = rows[n - 1];
-        const std::vector<float>& nv = rows[n];
-        // Rows shorter than the series count count as 0.
-        auto at = [](const std::vector<float>& row, size_t m) { return m < row.size() ? row[m] : 0.0f; };
-        const float span = static_cast<float>(times[n] - times[n - 1]);
-        const float along = static_cast<float>(grid(i) - times[n - 1]);
-        for (size_t m = 0; m < S; ++m) {
-            const float a = at(pv, m);
+    prev_.assign(out_.size(), 0.0f);
+}
+
+__int128 HistoryRegrid::gridTime(long i) const { return static_cast<__int128>(start_) + static_cast<__int128>(i) * step_; }
+
+__int128 HistoryRegrid::runLimit(long run) const { return run + 1 < points_ ? gridTime(run + 1) : limit_; }
+
+void HistoryRegrid::add(int64_t time, const float* values) {
+    if (done_ || points_ == 0) return;
+    // The runs this sample ends; each grid point whose run starts now has
+    // the last sample taken before it and this one as its neighbours.
+    const long firstStarted = run_ + 1;
+    while (run_ < points_ && time > runLimit(run_)) ++run_;
+    if (run_ >= points_) {
+        // Beyond the limit: no later sample is taken, and the points whose
+        // runs start here have no neighbour after them.
+        done_ = true;
+        return;
+    }
+    const __int128 apart = static_cast<__int128>(time) - prevTime_;
+    const bool found = any_ && apart <= 2 * static_cast<__int128>(step_) && (interpolation_ == 0 || interpolation_ == 1);
+    for (long i = firstStarted; found && i <= run_; ++i) {
+        const float span = static_cast<float>(apart);
+        const float along = static_cast<float>(gridTime(i) - prevTime_);
+        for (size_t m = 0; m < out_.size(); ++m) {
+            const float a = prev_[m];
             // Two samples at one time give the earlier value, not a division by zero.
-            const float v = interpolation == 0 || span == 0.0f ? a : (at(nv, m) - a) * along / span + a;
-            (*out[m])[i] = v == kHistoryUnset ? kHistoryGap : v;
+            const float v = interpolation_ == 0 || span == 0.0f ? a : (values[m] - a) * along / span + a;
+            (*out_[m])[static_cast<size_t>(i)] = v == kHistoryUnset ? kHistoryGap : v;
         }
+    }
+    any_ = true;
+    prevTime_ = time;
+    std::copy(values, values + prev_.size(), prev_.begin());
+}
+
+void regridHistory(int64_t start, int64_t step, int points, int64_t limit, int seriesCount, int interpolation,
+                   const std::vector<int64_t>& times, const std::vector<std::vector<float>>& rows,
+                   std::map<uint8_t, std::vector<float>>& result) {
+    HistoryRegrid grid(start, step, points, limit, seriesCount, interpolation, result);
+    const size_t R = std::min(times.size(), rows.size());
+    std::vector<float> row(static_cast<size_t>(std::max(0, seriesCount)));
+    for (size_t r = 0; r < R; ++r) {
+        for (size_t m = 0; m < row.size(); ++m) row[m] = m < rows[r].size() ? rows[r][m] : 0.0f;
+        grid.add(times[r], row.data());
     }
 }
 
-std::function<void(const HistoryRefineJob&)> historyRefineBeforePost;
+HistoryReadLimits& historyReadLimits() {
+    static HistoryReadLimits* limits = new HistoryReadLimits();
+    return *limits;
+}
+
+int64_t historyGridStep(uint64_t span, int points) {
+    const uint64_t step = points > 0 ? span / static_cast<uint64_t>(points) : span;
+    return step < 1 ? 1 : static_cast<int64_t>(std::min<uint64_t>(step, std::numeric_limits<int64_t>::max()));
+}
+
+std::function<void(const HistoryRefineJob&, const HistoryReadReport&)> historyRefineBeforePost;
 std::function<void()> historyRefineFinished;
 
-HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
+HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job, HistoryReadReport* report) {
+    HistoryReadReport local;
+    HistoryReadReport& rep = report ? *report : local;
+    rep = HistoryReadReport();
     HistoryTrendResult result;
     result.sequence = job.sequence;
     const int S = std::max(0, std::min(job.seriesCount, 256));
-    const size_t N = static_cast<size_t>(std::max(0, job.points));
-    for (int s = 0; s < S; ++s) result.values[static_cast<uint8_t>(s)].assign(N, 0.0f);
+    const int N = std::max(0, job.points);
+    for (int s = 0; s < S; ++s) result.values[static_cast<uint8_t>(s)].assign(static_cast<size_t>(N), 0.0f);
     auto allGaps = [&] {
         for (auto& kv : result.values) std::fill(kv.second.begin(), kv.second.end(), kHistoryGap);
     };
-    const int64_t limit = job.end + job.period;
+    const int64_t limit = saturated(static_cast<__int128>(job.end) + job.period);
+    const int64_t from = std::max<int64_t>(0, saturated(static_cast<__int128>(job.start) - job.period));
 
-    std::vector<int64_t> times;
-    std::vector<std::vector<float>> rows;
+    op::SampleMgr::lock(job.sampleId);
+    // The result of an older read is dropped when it arrives; one that has
+    // not begun to read is not worth the reading.
+    if (job.newest && job.newest->load() > job.sequence) {
+        op::SampleMgr::unlock(job.sampleId);
+        rep.superseded = true;
+        return result;
+    }
+
+    // The grid: from the window drawn, never from an earlier one, and no
+    // larger than the bound, before anything is made.
+    rep.step = historyGridStep(job.span, N);
+    std::unique_ptr<LttbGrid> thinning;
+    std::unique_ptr<HistoryRegrid> regrid;
+    if (job.downSamplingType == 2) {
+        const __int128 width = job.end < job.start ? -1 : static_cast<__int128>(job.end) - job.start;
+        const uint64_t most = std::max<uint64_t>(2, historyReadLimits().gridPerPoint.load() * static_cast<uint64_t>(N));
+        __int128 gridSize = width < 0 ? 0 : width / rep.step + 1;
+        if (gridSize > static_cast<__int128>(most)) {
+            const int64_t fine = rep.step;
+            rep.step = saturated((width + static_cast<__int128>(most) - 2) / (static_cast<__int128>(most) - 1));
+            gridSize = width / rep.step + 1;
+            ZLOG(2, "history read of [%s]: a grid step of %lld ms gives more than %llu points a series; %lld ms taken",
+                 job.sampleId.c_str(), static_cast<long long>(fine), static_cast<unsigned long long>(most),
+                 static_cast<long long>(rep.step));
+        }
+        rep.gridValues = static_cast<size_t>(gridSize) * static_cast<size_t>(S);
+        thinning = std::make_unique<LttbGrid>(job.start, rep.step, static_cast<uint64_t>(gridSize), S);
+    } else {
+        regrid = std::make_unique<HistoryRegrid>(job.start, rep.step, N, limit, S, job.downSamplingType,
+                                                 result.values);
+    }
+    // Each row goes onto the grid as it arrives; false once the window
+    // holds more rows than a read takes.
+    const size_t maxRows = historyReadLimits().maxRows.load();
+    std::vector<float> row(static_cast<size_t>(S), 0.0f);
+    auto take = [&](int64_t time) {
+        if (rep.rows >= maxRows) {
+            rep.refused = true;
+            return false;
+        }
+        ++rep.rows;
+        if (thinning)
+            thinning->add(time, row.data());
+        else
+            regrid->add(time, row.data());
+        return true;
+    };
     // Newest first: read backwards so that the times ascend.
     auto readLive = [&](data::TTable& live) {
         for (int r = live.size() - 1; r >= 0; --r) {
             long long t = 0;
             live.getValue(r, 1, t);
-            std::vector<float> v(static_cast<size_t>(S), 0.0f);
-            for (int j = 0; j < S; ++j) live.getValue(r, j + 4, v[static_cast<size_t>(j)]);
-            times.push_back(t);
-            rows.push_back(std::move(v));
+            for (int j = 0; j < S; ++j) {
+                float v = 0.0f;
+                live.getValue(r, j + 4, v);
+                row[static_cast<size_t>(j)] = v;
+            }
+            if (!take(t)) return;
         }
     };
-    op::SampleMgr::lock(job.sampleId);
     if (job.realTime) {
         // The table of the task just locked: a load may have replaced the
         // task by now, and only this one is kept from changing.
@@ -138,40 +206,35 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job) {
         std::string columns;
         for (int j = 1; j <= S; ++j) columns += (j > 1 ? ",D" : "D") + std::to_string(j);
         char where[96];
-        std::snprintf(where, sizeof where, ") WHERE X1>=%lld AND X1<=%lld",
-                      static_cast<long long>(std::max<int64_t>(0, job.start - job.period)),
+        std::snprintf(where, sizeof where, ") WHERE X1>=%lld AND X1<=%lld", static_cast<long long>(from),
                       static_cast<long long>(limit));
         const std::string sql = "SELECT * FROM (SELECT " + columns + ", STIME AS X1 FROM SAMPLE_" + job.sampleId + where;
-        auto table = std::make_unique<data::TTable>("", "", "");
-        db->query(sql, table.get());
-        if (table->getColumnCount() < S + 1) {
+        // Sample files are SQLite files; their rows are read as they come.
+        auto* file = dynamic_cast<db::DBSqlite*>(db);
+        const bool read = file && file->eachRow(sql, [&](const db::DBSqlite::RowCells& cells) {
+            for (int j = 0; j < S; ++j) row[static_cast<size_t>(j)] = static_cast<float>(cells.real(j));
+            return take(cells.integer(S));
+        });
+        op::SampleMgr::unlock(job.sampleId);
+        if (!read) {
             // A missing column or table: the window has no data.
-            op::SampleMgr::unlock(job.sampleId);
             ZLOG(2, "history read of [%s]: query failed", job.sampleId.c_str());
             allGaps();
             return result;
         }
-        for (int r = 0; r < table->size(); ++r) {
-            long long t = 0;
-            table->getValue(r, S, t);
-            std::vector<float> v(static_cast<size_t>(S), 0.0f);
-            for (int j = 0; j < S; ++j) table->getValue(r, j, v[static_cast<size_t>(j)]);
-            times.push_back(t);
-            rows.push_back(std::move(v));
-        }
-        op::SampleMgr::unlock(job.sampleId);
     }
-
-    if (job.downSamplingType == 2) {
-        std::vector<std::vector<LvPoint>> thinned =
-            lttb(job.step, job.points, job.span, job.start, job.end, S, times, rows);
+    if (rep.refused) {
+        ZLOG(2, "history read of [%s]: the window holds more than %zu rows; not read", job.sampleId.c_str(), maxRows);
+        allGaps();
+        return result;
+    }
+    if (thinning) {
+        const std::vector<std::vector<LvPoint>> thinned = thinning->finish(static_cast<uint64_t>(N));
         for (size_t s = 0; s < thinned.size() && s < static_cast<size_t>(S); ++s) {
             std::vector<float>& out = result.values[static_cast<uint8_t>(s)];
             for (size_t u = 0; u < thinned[s].size() && u < out.size(); ++u)
                 out[u] = static_cast<float>(thinned[s][u].y);
         }
-    } else {
-        regridHistory(job.start, job.step, job.points, limit, S, job.downSamplingType, times, rows, result.values);
     }
     return result;
 }

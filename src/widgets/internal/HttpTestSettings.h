@@ -16,6 +16,11 @@ bool setCurlLibraryFiles(std::vector<std::string> files);
 // transfer that outlives its client until the job and its worker are gone.
 int liveHttpTransferStates();
 
+// The default time limits of later transfers: connecting, a whole get, post
+// or doPerform, and the seconds below one byte a second after which an
+// upload or download is given up.
+void setHttpTimeouts(long connectMs, long requestMs, long lowSpeedTimeS);
+
 }  // namespace internal
 }  // namespace widgets
 }  // namespace zel
