@@ -248,11 +248,29 @@ static double seek_origin(MmPlayer* r)
     return isnan(pos) ? (double)atomic_load(&r->seek_target) / 1000000.0 : pos;
 }
 
+/* Seconds as microseconds, truncated. A distance beyond any source's length
+ * (an infinite one included) is held at 10^12 s, where the conversion and
+ * the demuxer's bounds around the target stay within 64 bits. */
+static int64_t seek_us(double seconds)
+{
+    const double bound = 1e12;
+    if (seconds > bound)
+        seconds = bound;
+    else if (seconds < -bound)
+        seconds = -bound;
+    return (int64_t)(seconds * 1000000);
+}
+
 /* Both seeks: to `value` seconds (absolute) or by `value` from the current
  * position, within the source; then the request and the wait for the next
  * first picture. */
 static int seek_channel(uint8_t channel, int absolute, double value)
 {
+    if (isnan(value)) {
+        /* Neither clamp catches it: nothing is asked of the player. */
+        printf("[zel error]%s: the value is not a number\n", absolute ? "mm_player_seek2time" : "mm_player_seek");
+        return -1;
+    }
     MmPlayer* r = lock_playing(channel, absolute ? "[zel error]mm_player_seek2time failed\n"
                                                  : "[zel error]mm_player_seek failed\n");
     if (!r)
@@ -273,7 +291,7 @@ static int seek_channel(uint8_t channel, int absolute, double value)
         else
             printf("[zel info]start to seek to %.3f\n", target);
         const double relative = absolute ? value - pos : value;
-        stream_seek(r, (int64_t)(target * 1000000), (int64_t)(relative * 1000000), 0);
+        stream_seek(r, seek_us(target), seek_us(relative), 0);
         atomic_store(&r->first_frame_shown, 0);
         gettimeofday(&r->open_time, NULL);
         rc = 0;
@@ -406,6 +424,13 @@ int mm_player_set_window(int32_t x, int32_t y, int32_t width, int32_t height, ui
 {
     if (width < 8 || height < 8) {
         printf("[zel error]set window param is invalid!\n");
+        return -1;
+    }
+    /* The display port holds the window in 16-bit fields: a larger or
+     * negative value would wrap to another place. */
+    if (x < 0 || y < 0 || x > UINT16_MAX || y > UINT16_MAX || width > UINT16_MAX || height > UINT16_MAX) {
+        printf("[zel error]mm_player_set_window: window [%d %d %d %d] does not fit the display port (0 to %d)\n", x,
+               y, width, height, UINT16_MAX);
         return -1;
     }
     MmPlayer* r = lock_channel(channel);

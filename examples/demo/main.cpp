@@ -231,8 +231,17 @@ void showDisplayWidgets() {
                 image->getSrc() ? static_cast<const char*>(image->getSrc()) : "nothing", meter->getValueAngle());
     lv_refr_now(nullptr);
     lv_coord_t w = 0, h = 0;
-    if (const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h))
+    if (const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h)) {
         save_png("./data/widgets.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
+        // What the screen shows of the code, not what its buffer holds.
+        lv_area_t a;
+        lv_obj_get_coords(qr->getObj(), &a);
+        int dark = 0;
+        for (lv_coord_t y = std::max<lv_coord_t>(a.y1, 0); y <= std::min<lv_coord_t>(a.y2, h - 1); ++y)
+            for (lv_coord_t x = std::max<lv_coord_t>(a.x1, 0); x <= std::min<lv_coord_t>(a.x2, w - 1); ++x)
+                dark += (px[static_cast<size_t>(y) * w + x].full & 0xFFFFFFu) == 0 ? 1 : 0;
+        std::printf("demo: the screen shows the QR code with %d black pixels, written to ./data/widgets.png\n", dark);
+    }
     delete meter;
     delete image;
     delete spinner;
@@ -593,7 +602,11 @@ struct WriteWatcher : zel::ZelObject {
 
 class DemoWindow : public zel::ZELPage {
 public:
-    DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {}
+    // Hidden from the start: the application's onReady, which draws the
+    // demo's pictures, runs before the window's createParts.
+    DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {
+        if (getObj()) lv_obj_add_flag(getObj(), LV_OBJ_FLAG_HIDDEN);
+    }
     void onInit() override { step("window onInit"); }
     void createParts() override {
         step("window createParts");

@@ -75,9 +75,7 @@ int FileUtil::importTableFromFile(data::TTable& table, std::string const& path) 
     if (isPathOrFile(path) != 0) return 1;
     std::string text;
     if (!readTxtFile(path, text)) return 2;
-    // Spreadsheet programs start UTF-8 files with a byte-order mark; left
-    // in, it would become part of the first column's name.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    data::internal::dropByteOrderMark(text);
     if (text.empty()) return 3;
     std::string error;
     if (!data::internal::setTableFromCsv(table, text, error)) {

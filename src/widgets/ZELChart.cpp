@@ -258,7 +258,18 @@ LvChartSeries* ZELChart::addSeries(int colour, int axis) {
 }
 
 ZELChart* ZELChart::removeSeries(LvChartSeries* series) {
-    if (series) lv_chart_remove_series(getObj(), series);
+    if (!series) return this;
+    bool ours = false;
+    for (LvChartSeries* s = lv_chart_get_series_next(getObj(), nullptr); s && !ours;
+         s = lv_chart_get_series_next(getObj(), s))
+        ours = s == series;
+    lv_chart_remove_series(getObj(), series);
+    // The layer reuses the address for the next series: it starts without
+    // a real range.
+    if (ours) {
+        cp_->realMin.erase(series);
+        cp_->realMax.erase(series);
+    }
     return this;
 }
 

@@ -816,7 +816,7 @@ void ZELWidget::rotateDisp(int angle) {
     // The display knows four rotations: 360 is 0, -90 is 270.
     const int normal = ((angle % 360) + 360) % 360;
     lv_disp_set_rotation(disp, static_cast<uint8_t>(normal / 90));
-    Wiring::setScreenSize(lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
+    Wiring::followDisplaySize();
 }
 
 // ------------------------------------------------------------ helpers, boxes, op log

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,18 @@ int recordingScale(SwsContext* c, const uint8_t* const src[], const int stride[]
         g_shown.push_back(zel_media_picture_number(src[0], stride[0], 320, h));
     }
     return sws_scale(c, src, stride, y, h, dst, dstStride);
+}
+
+// The lines of `out` that hold `word` (the playing threads print too).
+std::vector<std::string> linesWith(const std::string& out, const std::string& word) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        if (line.find(word) != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 std::vector<int> shown() {
@@ -266,6 +279,92 @@ TEST_F(Api, CallsOnAnOpenChannel) {
     EXPECT_EQ(mm_player_switch_file(0), 0);
     EXPECT_NE(status() & MM_STATUS_SWITCH_FILE, 0);
     EXPECT_EQ(mm_player_flush_buffer(0), 0);
+}
+
+// A seek past either end stops at that end; a value that is not a number
+// asks nothing of the player.
+TEST_F(Api, SeekValuesClampedAndNotANumberRefused) {
+    ASSERT_EQ(open(media("av.nut")), 0);
+    MmPlayer* r = g_mmplayerArr[0];
+    const int64_t start = r->demuxer->start_time, end = r->demuxer->duration;
+    const struct {
+        double value;
+        int rc;
+        int64_t target;
+        int direction;  // the sign of the distance handed on
+    } cases[] = {
+        {NAN, -1, 0, 0}, {INFINITY, 0, end, 1}, {-INFINITY, 0, start, -1}, {1e9, 0, end, 1}, {-1e9, 0, start, -1},
+    };
+    for (int absolute = 0; absolute < 2; absolute++) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(absolute) + " " + std::to_string(c.value));
+            ASSERT_TRUE(zel_test::waitFor([&] { return atomic_load(&r->seek_pending) == 0; }));
+            const int64_t target = atomic_load(&r->seek_target), delta = atomic_load(&r->seek_delta);
+            zel_test::StdoutCapture cap;
+            EXPECT_EQ(absolute ? mm_player_seek2time(0, c.value) : mm_player_seek(0, c.value), c.rc);
+            const std::string out = cap.take();
+            if (c.rc != 0) {
+                EXPECT_EQ(linesWith(out, "seek"), std::vector<std::string>{std::string("[zel error]") +
+                                                                             (absolute ? "mm_player_seek2time"
+                                                                                       : "mm_player_seek") +
+                                                                             ": the value is not a number"});
+                EXPECT_EQ(atomic_load(&r->seek_pending), 0);
+                EXPECT_EQ(atomic_load(&r->seek_target), target);
+                EXPECT_EQ(atomic_load(&r->seek_delta), delta);
+                continue;
+            }
+            EXPECT_EQ(atomic_load(&r->seek_target), c.target) << out;
+            const int64_t handed = atomic_load(&r->seek_delta);
+            EXPECT_EQ((handed > 0) - (handed < 0), c.direction) << handed;
+        }
+    }
+}
+
+// A window the display port's 16-bit fields cannot hold changes nothing.
+TEST_F(Api, SetWindowRefusesWhatThePortCannotHold) {
+    g_opts_arr[0].enable_scaler = 1;
+    ASSERT_EQ(open(media("av.nut")), 0);
+    MmPlayer* r = g_mmplayerArr[0];
+    {
+        zel_test::StdoutCapture quiet;
+        ASSERT_EQ(mm_player_set_window(10, 20, 320, 240, 0), 0);
+    }
+    MI_DISP_InputPortAttr_t port;
+    ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &port), 0);
+    MI_DIVP_OutputPortAttr_t scaler;
+    ASSERT_EQ(MI_DIVP_GetOutputPortAttr(0, &scaler), 0);
+    const struct {
+        int32_t x, y, w, h;
+    } refused[] = {
+        {-5, 70000, 4000, 3000}, {-1, 0, 100, 100},  {0, -1, 100, 100},          {65536, 0, 100, 100},
+        {0, 65536, 100, 100},    {0, 0, 65536, 100}, {0, 0, 100, 65536},         {0, 0, INT32_MAX, 8},
+        {INT32_MIN, 0, 8, 8},    {4, 4, 4, 100},     {0, 0, INT32_MIN, INT32_MIN},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + " " +
+                     std::to_string(c.h));
+        zel_test::StdoutCapture cap;
+        EXPECT_EQ(mm_player_set_window(c.x, c.y, c.w, c.h, 0), -1);
+        const std::string out = cap.take();
+        EXPECT_EQ(linesWith(out, "window").size(), 1u) << out;
+        MI_DISP_InputPortAttr_t nowPort;
+        ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &nowPort), 0);
+        EXPECT_EQ(std::memcmp(&nowPort, &port, sizeof port), 0);
+        MI_DIVP_OutputPortAttr_t nowScaler;
+        ASSERT_EQ(MI_DIVP_GetOutputPortAttr(0, &nowScaler), 0);
+        EXPECT_EQ(std::memcmp(&nowScaler, &scaler, sizeof scaler), 0);
+        EXPECT_EQ(r->pos_x, 10);
+        EXPECT_EQ(r->pos_y, 20);
+        EXPECT_EQ(r->scaler_width, 320);
+        EXPECT_EQ(r->disp_height, 240);
+    }
+    // The far corner of the port still fits.
+    zel_test::StdoutCapture quiet;
+    ASSERT_EQ(mm_player_set_window(65535, 65535, 65535, 8, 0), 0);
+    ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &port), 0);
+    EXPECT_EQ(port.stDispWin.u16X, 65535);
+    EXPECT_EQ(port.stDispWin.u16Y, 65535);
+    EXPECT_EQ(port.stDispWin.u16Width, 65535);
 }
 
 TEST_F(Api, CallsOnClosedChannels) {

@@ -266,6 +266,34 @@ TEST_F(CsvTest, ImportDropsALeadingByteOrderMark) {
     }
 }
 
+// What the library exports it imports again exactly, also when the first
+// cell starts with a byte-order mark: written quoted, it is not the mark the
+// import drops.
+TEST_F(CsvTest, ExportThenImportIsExactForCellsStartingWithTheMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string table;  // the table's text form
+    } cases[] = {
+        {"a first column named with the mark first", bom + "id,name\n1,one"},
+        {"a first column named the mark alone", bom + "\nx"},
+        {"the mark alone, no rows", bom},
+        {"a later cell starting with the mark", "id,name\n" + bom + "1," + bom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTable table("tbl", "", "");
+        table.set(c.table);
+        ASSERT_EQ(FileUtil::exportTableToFile(table, at("mark.csv"), true), 0);
+        EXPECT_NE(readFile(at("mark.csv")).compare(0, 3, bom), 0) << "the file does not start with the mark";
+        TTable back("back", "", "");
+        ASSERT_EQ(FileUtil::importTableFromFile(back, at("mark.csv")), 0);
+        EXPECT_EQ(back.getColumnNames(), table.getColumnNames());
+        ASSERT_EQ(back.size(), table.size());
+        for (int r = 0; r < table.size(); ++r) EXPECT_EQ(back.getRow(r), table.getRow(r)) << r;
+    }
+}
+
 TEST_F(CsvTest, CachedConnectionSurvivesTheExport) {
     const std::string file = dbWithRows(3);
     zel::db::IDatabase* cached = zel::db::DBMgr::getdb(file, 0, file, 3306, "", "", "");

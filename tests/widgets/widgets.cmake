@@ -19,9 +19,13 @@ if(TARGET test_widgets_style_alloc)
   target_link_libraries(test_widgets_style_alloc PRIVATE zel_lvgl_testkit)
 endif()
 
-# The QR-code test compares its modules with the encoder's own.
+# The QR-code test compares its modules with the encoder's own and reads
+# the screen back with zbar.
 if(TARGET test_widgets_spinner_led_qr)
-  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN)
+  if(NOT TARGET PkgConfig::ZBAR)
+    pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+  endif()
+  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN PkgConfig::ZBAR)
 endif()
 
 # The operation-log tests drive the writer through the operations' waiter and

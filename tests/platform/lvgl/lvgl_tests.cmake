@@ -24,11 +24,12 @@ if(TARGET test_platform_lvgl_draw)
     COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
 endif()
 
-# The QR test reads its codes back with zbar.
+# The QR test reads its codes back with zbar; the canvas scene is the
+# screenshot tool's.
 if(TARGET test_platform_lvgl_canvas)
   pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
   target_link_libraries(test_platform_lvgl_canvas PRIVATE PkgConfig::ZBAR PkgConfig::PNG PkgConfig::JPEG
-    PkgConfig::QRCODEGEN)
+    PkgConfig::QRCODEGEN zel_lvgl_scenes)
 endif()
 
 # The image writer's test reads its files back with libpng and libjpeg.
