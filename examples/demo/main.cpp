@@ -65,6 +65,7 @@
 #include "alarm_demo.h"
 #include "cell_edit_demo.h"
 #include "settings_demo.h"
+#include "user_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -875,6 +876,7 @@ public:
         delete pulse_;
         pulse_ = nullptr;
         if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
+        if (!demo::showUserPages(getRuntime())) demo::countProblem();
         // With --pages the pages are written now; a window stays up until
         // it is closed.
         if (demo::stepsDone([this] { quit(); })) quit();
