@@ -17,6 +17,7 @@
 #include "widgets/ZELButton.h"
 #include "widgets/ZELChart.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELQRCode.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
@@ -85,6 +86,10 @@ void widgetsShot(const std::string& name) {
         label->refresh();
     }
 
+    // A QR code as a phone would scan it off the panel.
+    auto* qr = new zel::ZELQRCode(rt, nullptr, "gallery_qr");
+    qr->setMainArg(650, 320, 130, 130, 0xFFFFFF, 0x203040, "zel gallery");
+
     // Two buttons in the board's focus group.
     using zel::util::ENCODER;
     const bool encoderWas = ENCODER::enabled;
@@ -118,6 +123,7 @@ void widgetsShot(const std::string& name) {
 
     writeShot(name);
 
+    delete qr;
     delete label;
     ENCODER::clearObjects();
     for (zel::ZELWidget* b : buttons) delete b;

@@ -13,6 +13,7 @@
 #include "focus_demo.h"
 #include "media_demo.h"
 #include "render_demo.h"
+#include "sysservice_demo.h"
 #include "trend_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
@@ -65,6 +66,7 @@
 #include "cell_edit_demo.h"
 #include "file_demo.h"
 #include "settings_demo.h"
+#include "user_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -231,8 +233,17 @@ void showDisplayWidgets() {
                 image->getSrc() ? static_cast<const char*>(image->getSrc()) : "nothing", meter->getValueAngle());
     lv_refr_now(nullptr);
     lv_coord_t w = 0, h = 0;
-    if (const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h))
+    if (const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h)) {
         save_png("./data/widgets.png", px, static_cast<uint32_t>(w), static_cast<uint32_t>(h), false);
+        // What the screen shows of the code, not what its buffer holds.
+        lv_area_t a;
+        lv_obj_get_coords(qr->getObj(), &a);
+        int dark = 0;
+        for (lv_coord_t y = std::max<lv_coord_t>(a.y1, 0); y <= std::min<lv_coord_t>(a.y2, h - 1); ++y)
+            for (lv_coord_t x = std::max<lv_coord_t>(a.x1, 0); x <= std::min<lv_coord_t>(a.x2, w - 1); ++x)
+                dark += (px[static_cast<size_t>(y) * w + x].full & 0xFFFFFFu) == 0 ? 1 : 0;
+        std::printf("demo: the screen shows the QR code with %d black pixels, written to ./data/widgets.png\n", dark);
+    }
     delete meter;
     delete image;
     delete spinner;
@@ -593,7 +604,11 @@ struct WriteWatcher : zel::ZelObject {
 
 class DemoWindow : public zel::ZELPage {
 public:
-    DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {}
+    // Hidden from the start: the application's onReady, which draws the
+    // demo's pictures, runs before the window's createParts.
+    DemoWindow() : zel::ZELPage(zel::getRuntime(), 0, "demo_cmd", "Demo") {
+        if (getObj()) lv_obj_add_flag(getObj(), LV_OBJ_FLAG_HIDDEN);
+    }
     void onInit() override { step("window onInit"); }
     void createParts() override {
         step("window createParts");
@@ -741,6 +756,7 @@ public:
         // the project saves them; the next start loads them.
         std::printf("demo: savable variables saved: %s\n", mVarMgr->saveAll() ? "yes" : "no");
         demo::showStandingAlarms(getRuntime());
+        if (!endMediaWidget()) demo::countProblem();
     }
 
     void onReady() override {
@@ -767,11 +783,14 @@ public:
         showDisplayWidgets();
         demo::showChart();
         showHttp();
-        showMediaWidget(mVarMgr);
+        showMediaWidget(mVarMgr, [this] { quitWhenDone(); });
         showRealTrend(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
         showWidgetHelpers();
+        // A request to the system service (the fake one), answered once
+        // init() has started the link.
+        demo::sendSysRequest(getRuntime(), [this] { quitWhenDone(); });
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;
@@ -845,7 +864,7 @@ public:
 
     void quitWhenDone() {
         if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !demo::browseDone() || !saverRx_.done ||
-            !pulseRx_.finishedOnUi || !inputsDone_ || stepsDone_)
+            !pulseRx_.finishedOnUi || !inputsDone_ || !demo::sysReplyDone() || !mediaWidgetDone() || stepsDone_)
             return;
         stepsDone_ = true;
         finishInputWidgets();
@@ -858,6 +877,7 @@ public:
         delete pulse_;
         pulse_ = nullptr;
         if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
+        if (!demo::showUserPages(getRuntime())) demo::countProblem();
         // The file manager's copy ends on a thread of the page: the rest
         // follows it.
         demo::showFilePage(getRuntime(), [this] {
@@ -1202,9 +1222,11 @@ int main(int argc, char** argv) {
     if (!demo::startBoard(&boardExit)) return boardExit;
     defineSample();
     demo::defineAlarm();
+    demo::startSysService();
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
+    const bool sysOk = demo::endSysService();
     const bool textOk = demo::showTextArea();
     const bool renderOk = demo::showRendering();
     demo::endBoard();
@@ -1227,7 +1249,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && alarmed && textOk && renderOk && demo::problems() == 0;
+                    waveOk && playerOk && sampled && alarmed && textOk && renderOk && sysOk && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

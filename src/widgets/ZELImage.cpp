@@ -1,6 +1,9 @@
 #include "widgets/ZELImage.h"
 
+#include <cmath>
+
 #include "base/IVariable.h"
+#include "util/Debug.h"
 #include "util/internal/ConditionEval.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELMask.h"
@@ -88,7 +91,14 @@ int ZELImage::getOffsetX() const { return getObj() ? lv_img_get_offset_x(getObj(
 int ZELImage::getOffsetY() const { return getObj() ? lv_img_get_offset_y(getObj()) : 0; }
 
 ZELImage* ZELImage::setAngle(float degrees) {
-    if (getObj()) lv_img_set_angle(getObj(), static_cast<int16_t>(degrees * 10.0f));
+    if (!getObj()) return this;
+    if (!std::isfinite(degrees)) {
+        ZLOG(2, "image [%s]: angle %f refused", getId().c_str(), static_cast<double>(degrees));
+        return this;
+    }
+    // A whole turn is no turn: within one turn the tenths fit 16 bits.
+    const float tenths = std::fmod(degrees, 360.0f) * 10.0f;
+    lv_img_set_angle(getObj(), static_cast<int16_t>(tenths));
     return this;
 }
 
@@ -114,7 +124,19 @@ LvPoint ZELImage::getPivot() const {
 }
 
 ZELImage* ZELImage::setZoom(float factor) {
-    if (getObj()) lv_img_set_zoom(getObj(), static_cast<uint16_t>(factor * 256.0f));
+    if (!getObj()) return this;
+    if (std::isnan(factor)) {
+        ZLOG(2, "image [%s]: zoom NaN refused", getId().c_str());
+        return this;
+    }
+    // The layer's zoom is 1..65535 (256 = unscaled); beyond it the nearest.
+    const float zoom = factor * 256.0f;
+    const bool clamped = zoom < 1.0f || zoom > 65535.0f;
+    const uint16_t z = zoom < 1.0f ? 1 : zoom > 65535.0f ? 65535 : static_cast<uint16_t>(zoom);
+    if (clamped)
+        ZLOG(2, "image [%s]: zoom %f out of range, %u/256 taken", getId().c_str(), static_cast<double>(factor),
+             static_cast<unsigned>(z));
+    lv_img_set_zoom(getObj(), z);
     return this;
 }
 

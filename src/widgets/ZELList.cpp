@@ -269,7 +269,8 @@ std::string ZELList::getSelectedText() const {
 std::string ZELList::getSelectedValue() const {
     data::TTable* t = getData();
     const int sel = getSelectedIndex();
-    if (t && t->size() > 0 && sel >= 0 && sel < t->size()) return t->getValue(sel, 0);
+    // With options in a table, no selection (-1) is no value, never "-1".
+    if (t && t->size() > 0 && sel < t->size()) return widgets::internal::optionValueAt(t, sel);
     return getOptionCnt() == 0 ? std::string() : std::to_string(sel);
 }
 

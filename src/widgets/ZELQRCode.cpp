@@ -89,6 +89,8 @@ ZELQRCode* ZELQRCode::setSize(int w, int h) {
     }
     img->data = static_cast<const uint8_t*>(buf);
     lv_canvas_set_buffer(o, buf, static_cast<lv_coord_t>(w), static_cast<lv_coord_t>(h), LV_IMG_CF_INDEXED_1BIT);
+    // The old rows do not fit the new stride: the encoding clears the whole
+    // buffer first, also when the text does not fit the new size.
     update(text_);
     return this;
 }

@@ -28,8 +28,8 @@ public:
     // calls only resize.
     void setMainArg(int x, int y, int w, int h, int lightColor, int darkColor, const char* text);
     // Keeps at most `length` bytes of `data`, up to the first zero, and
-    // encodes all `length` bytes. LV_RES_INV when the data fit no code or
-    // the code does not exist yet.
+    // encodes all `length` bytes. LV_RES_INV when the data fit no code (the
+    // code then shows blank, all light) or the code does not exist yet.
     lv_res_t update(const void* data, int length);
     lv_res_t update(const std::string& text);
     const std::string& text() const { return text_; }

@@ -8,12 +8,18 @@
 #include "base/IPageManager.h"
 #include "base/IVariable.h"
 #include "type/TTable.h"
+#include "util/Debug.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/ZELWidgetInfo.h"
 #include "widgets/internal/OptionTable.h"
 
 namespace zel {
+
+namespace {
+// The wheel counts its rows in 16 bits.
+constexpr size_t kMaxRows = 0xFFFF;
+}  // namespace
 
 ZELRoller::ZELRoller(IRuntime* runtime, ZELWidget* parent, const std::string& id) : ZELWidget(runtime, parent, id) {
     setType(WidgetType::Roller);
@@ -53,7 +59,7 @@ void ZELRoller::setSelected(int index, bool notify) {
     lv_obj_t* o = getObj();
     if (!o || index < 0 || index >= lv_roller_get_option_cnt(o)) return;
     lv_roller_set_selected(o, static_cast<uint16_t>(index), LV_ANIM_ON);
-    last_ = static_cast<int16_t>(index);
+    last_ = static_cast<uint16_t>(index);
     if (!notify) return;
     widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue());
     lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
@@ -66,6 +72,10 @@ void ZELRoller::onDataChanged(ZelObject* sender, IVariable* variable) {
         if (!t) return;
         std::vector<std::string> values;
         if (!widgets::internal::optionLabels(t, values)) return;
+        if (values.size() > kMaxRows) {
+            ZLOG(2, "roller [%s]: %zu options, the first %zu shown", getId().c_str(), values.size(), kMaxRows);
+            values.resize(kMaxRows);
+        }
         std::string text;
         for (size_t i = 0; i < values.size(); ++i) {
             if (i) text += "\n";

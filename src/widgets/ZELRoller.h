@@ -68,7 +68,9 @@ private:
     void report(int index, uint16_t code, const LvEvent& ev);
 
     data::TTable* inner_ = nullptr;
-    int16_t last_ = 0;
+    // 16 bits as the wheel's rows: unsigned, so rows past 32767 compare
+    // equal to the layer's selection.
+    uint16_t last_ = 0;
 };
 
 }  // namespace zel

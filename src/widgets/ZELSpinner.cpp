@@ -104,7 +104,7 @@ void ZELSpinner::onDataChanged(ZelObject* sender, IVariable* variable) {
         // Faster than one turn a millisecond gives a quotient of 0: the
         // animation then takes 1 ms, never 0.
         const int64_t q = (d > 10000000 || d < -10000000) ? 0 : static_cast<int64_t>(10000000 / d);
-        clockwise = q > 0;
+        clockwise = d > 0;
         time = q == 0 ? 1 : static_cast<int>(q < 0 ? -q : q);
     }
     setAnim(s.arcLength, time, clockwise, -1, 0);

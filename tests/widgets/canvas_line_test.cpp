@@ -460,3 +460,56 @@ TEST_F(CanvasTest, LineArrayRulesAcrossTheParentAndItsIds) {
     rules.addHori(10);
     delete parent;
 }
+
+TEST_F(CanvasTest, LineArrayDropsLinesThatAreGone) {
+    {
+        // The parent, and its lines with it, deleted before the array.
+        auto* parent = new TestWidget(nullptr, "p");
+        parent->setSize(200, 100);
+        ZELLineArray rules(parent);
+        rules.addHori(10);
+        rules.addVert(20);
+        ASSERT_EQ(rules.size(), 2u);
+        delete parent;
+        EXPECT_EQ(rules.get(0), nullptr);
+        EXPECT_EQ(rules.size(), 0u);
+        rules.remove(0);
+        rules.removeAll();
+        const int before = zel::util::DEBUG::level();
+        const bool fileLine = zel::util::DEBUG::showFileLine();
+        zel::util::DEBUG::set(2, true);
+        StdoutCapture out;
+        EXPECT_EQ(rules.addHori(5), nullptr);  // nothing to put it on
+        const std::string text = out.take();
+        zel::util::DEBUG::set(before, fileLine);
+        EXPECT_EQ(occurrences(text, "WARN"), 1) << text;
+    }  // and the array's destructor (ASan)
+
+    // A line deleted on its own leaves the array; the others keep their order.
+    auto* parent = new TestWidget(nullptr, "q");
+    parent->setSize(200, 100);
+    ZELLineArray rules(parent);
+    ZELLine* first = rules.addHori(1);
+    ZELLine* second = rules.addHori(2);
+    ZELLine* third = rules.addHori(3);
+    delete second;
+    EXPECT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules.get(0), first);
+    EXPECT_EQ(rules.get(1), third);
+    EXPECT_EQ(rules.addVert(4)->getId(), "2");  // counts the lines there
+    rules.removeAll();
+    EXPECT_EQ(rules.size(), 0u);
+    EXPECT_EQ(lv_obj_get_child_cnt(parent->getObj()), 0u);
+    delete parent;
+}
+
+TEST_F(CanvasTest, TheMainArgumentsCanvasIsOnTheScreen) {
+    ZELCanvas c(nullptr, nullptr, "c");
+    c.setMainArg(10, 10, 100, 80, 0xFFFF00, 255, "");
+    zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+    EXPECT_TRUE(f.all({10, 10, 109, 89}, 0xFFFF00));
+    EXPECT_NE(f.rgb(110, 50), 0xFFFF00u);
+    EXPECT_NE(f.rgb(50, 90), 0xFFFF00u);
+    c.setPixelColor(50, 40, 0x0000FF);
+    EXPECT_EQ(zel::lvkit::refreshAndGrab().rgb(60, 50), 0x0000FFu);
+}

@@ -258,6 +258,28 @@ TEST_F(ChartWidget, RealValuesScaleIntoTheAxis) {
     c.setAllValue(nullptr, 1)->setNextValue(nullptr, 1)->setNextValue2(nullptr, 1, 1)->hideSeries(nullptr, true);
 }
 
+TEST_F(ChartWidget, ARemovedSeriesTakesItsRealRangeWithIt) {
+    ZELChart c(kitRuntime(), nullptr, "c");
+    place(c, 10);  // arrays of a size the series record does not share
+    LvChartSeries* kept = c.addSeries(0x0000FF, LV_CHART_AXIS_PRIMARY_Y);
+    LvChartSeries* gone = c.addSeries(0x00FF00, LV_CHART_AXIS_PRIMARY_Y);
+    c.setSeriesMinMax(kept, 0, 10);
+    c.setSeriesMinMax(gone, -1000, 1000);
+    c.removeSeries(gone);
+    // The layer frees the record, and a later series may get its address:
+    // every new series starts without a range.
+    bool reused = false;
+    for (int i = 0; i < 32; ++i) {
+        LvChartSeries* next = c.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
+        reused = reused || next == gone;
+        EXPECT_FLOAT_EQ(c.getSeriesMin(next), 0.0f) << i;
+        EXPECT_FLOAT_EQ(c.getSeriesMax(next), 0.0f) << i;
+    }
+    (void)reused;  // whether it happened depends on the allocator
+    EXPECT_FLOAT_EQ(c.getSeriesMin(kept), 0.0f);
+    EXPECT_FLOAT_EQ(c.getSeriesMax(kept), 10.0f);
+}
+
 TEST_F(ChartWidget, AddedSeriesAreRightAlignedOrCut) {
     struct Case {
         std::vector<float> values;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "base/IVariable.h"
 #include "support/TestSupport.h"
 #include "type/TVchar.h"
+#include "util/Debug.h"
 #include "widgets/ZELImage.h"
 #include "widgets/ZELMask.h"
 
@@ -144,6 +147,52 @@ TEST_F(ImageTest, TransformsSourceAndStyle) {
     img.setSrc("");
     EXPECT_EQ(img.getSrc(), nullptr);
     img.cacheInvalidateSrc(nullptr);
+}
+
+TEST_F(ImageTest, OutOfRangeZoomAndAngleAreGuarded) {
+    ZELImage img(nullptr, nullptr, "img");
+    img.setMainArg(5, 6, 40, 30, pics_["zero"]);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        uint16_t zoom;   // the layer's, afterwards
+        uint16_t angle;  // the layer's tenths, afterwards
+        int warnings;
+    };
+    // Each case starts from zoom 512 and angle 300 (30 degrees).
+    const Case cases[] = {
+        {"zoom 2", [&] { img.setZoom(2.0f); }, 512, 300, 0},
+        {"zoom 300: the largest", [&] { img.setZoom(300.0f); }, 65535, 300, 1},
+        {"zoom infinite: the largest", [&] { img.setZoom(inf); }, 65535, 300, 1},
+        {"zoom -1: the smallest", [&] { img.setZoom(-1.0f); }, 1, 300, 1},
+        {"zoom 0: the smallest", [&] { img.setZoom(0.0f); }, 1, 300, 1},
+        {"zoom NaN: refused", [&] { img.setZoom(nan); }, 512, 300, 1},
+        {"angle 5000: 320 in a turn", [&] { img.setAngle(5000.0f); }, 512, 3200, 0},
+        {"angle -90", [&] { img.setAngle(-90.0f); }, 512, 2700, 0},
+        {"angle 720: none", [&] { img.setAngle(720.0f); }, 512, 0, 0},
+        {"angle NaN: refused", [&] { img.setAngle(nan); }, 512, 300, 1},
+        {"angle infinite: refused", [&] { img.setAngle(-inf); }, 512, 300, 1},
+        {"rotate by NaN: refused", [&] { img.rotate(nan); }, 512, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lv_img_set_zoom(img.getObj(), 512);
+        lv_img_set_angle(img.getObj(), 300);
+        const int level = zel::util::DEBUG::level();
+        const bool fileLine = zel::util::DEBUG::showFileLine();
+        zel::util::DEBUG::set(2, true);
+        StdoutCapture out;
+        c.set();
+        const std::string text = out.take();
+        zel::util::DEBUG::set(level, fileLine);
+        EXPECT_EQ(occurrences(text, "WARN"), c.warnings) << text;
+        EXPECT_EQ(lv_img_get_zoom(img.getObj()), c.zoom);
+        EXPECT_EQ(lv_img_get_angle(img.getObj()), c.angle);
+    }
+    img.setAngle(-90.0f);
+    EXPECT_FLOAT_EQ(img.getAngle(), 270.0f);
 }
 
 // ------------------------------------------------------------------ masks

@@ -81,6 +81,11 @@ TEST_F(Lists, OptionsAndQueries) {
     EXPECT_EQ(l->getIds(), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(l->getNames(), (std::vector<std::string>{"A", "C"}));
     EXPECT_STREQ(lv_list_get_btn_text(l->getObj(), lv_obj_get_child(l->getObj(), 1)), "C");
+    // Options and nothing selected: no value (a page writing it on would
+    // take "-1" for an id).
+    EXPECT_EQ(l->getSelectedIndex(), -1);
+    EXPECT_EQ(l->getSelectedValue(), "");
+    EXPECT_EQ(l->getSelectedText(), "");
 
     // Options added one at a time: texts are kept exactly, no JSON involved.
     std::unique_ptr<ZELList> fresh = make("l1b", nullptr);

@@ -5,10 +5,12 @@
 #include <qrcodegen.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "LvQrKit.h"
 #include "WidgetKit.h"
 #include "support/TestSupport.h"
 #include "base/IVarManager.h"
@@ -16,6 +18,7 @@
 #include "type/TInt.h"
 #include "type/TVchar.h"
 #include "widgets/ZELLed.h"
+#include "widgets/ZELPage.h"
 #include "widgets/ZELQRCode.h"
 #include "widgets/ZELSpinner.h"
 #include "widgets/ZELStyle.h"
@@ -83,6 +86,15 @@ void expectModulesOf(lv_obj_t* qr, int size, const std::string& text) {
     EXPECT_EQ(wrong, 0) << text;
 }
 
+// Whether every pixel of the code's buffer is the light colour.
+bool blank(lv_obj_t* qr, uint32_t light) {
+    const lv_img_dsc_t* img = lv_canvas_get_img(qr);
+    for (lv_coord_t y = 0; y < static_cast<lv_coord_t>(img->header.h); ++y)
+        for (lv_coord_t x = 0; x < static_cast<lv_coord_t>(img->header.w); ++x)
+            if (lv_canvas_get_px(qr, x, y).full != light) return false;
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ spinner
@@ -103,9 +115,12 @@ TEST_F(SmallWidgets, SpinnerSpeedFollowsTheValue) {
         {10, 10, 2, 4, "10", 3333, true},
         {10, 10, 2, 4, "-7", 3333, true},
         {0, 100, 1, 10, "200", 526, true},  // outside the range: the line goes on
-        // Wide products stay defined; faster than a turn a millisecond: 1 ms.
-        {0, 100000, 0, 100000, "100000", 1, false},
-        {-2147483647, 2147483647, -2147483647, 2147483647, "2147483647", 1, false},
+        // Wide products stay defined; faster than a turn a millisecond: 1 ms,
+        // still in the direction of the speed.
+        {0, 100000, 0, 100000, "100000", 1, true},
+        {-2147483647, 2147483647, -2147483647, 2147483647, "2147483647", 1, true},
+        {0, 100, 1, 100000, "100", 1, true},
+        {0, 100, -100000, -1, "0", 1, false},
     };
     zel::IVariable* v = textVar("spin_speed");
     for (const Case& k : cases) {
@@ -262,8 +277,55 @@ TEST_F(SmallWidgets, QrCodeEncodesABoundTextAtOnce) {
     EXPECT_EQ(qr.text(), "https://example.invalid/a?b=1");
     expectModulesOf(qr.getObj(), 120, "https://example.invalid/a?b=1");
     qr.onDataChanged(&qr, v);  // its own write: nothing
-    EXPECT_EQ(qr.update(std::string(3000, 'x')), LV_RES_INV);  // fits no code: the old one stays
-    expectModulesOf(qr.getObj(), 120, "https://example.invalid/a?b=1");
+    EXPECT_EQ(qr.update(std::string(3000, 'x')), LV_RES_INV);  // fits no code: no code shown
+    EXPECT_TRUE(blank(qr.getObj(), 0xFFFFFFFFu));
+}
+
+TEST_F(SmallWidgets, QrCodeOnAPageIsReadFromTheScreen) {
+    zel::ZELPage page(kitRuntime(), nullptr, "pg", "");
+    page.setSize(800, 480);
+    ZELQRCode qr(nullptr, &page, "qr");
+    qr.setMainArg(200, 20, 200, 200, 0xFFFFFF, 0x000000, "hello W3");
+    // What a scanner held to the screen reads, and how many pixels are ink.
+    auto shown = [&qr](int* ink) {
+        lv_area_t a;
+        lv_obj_get_coords(qr.getObj(), &a);
+        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+        *ink = 0;
+        for (lv_coord_t y = a.y1; y <= a.y2; ++y)
+            for (lv_coord_t x = a.x1; x <= a.x2; ++x) *ink += zel::lvkit::dark(f.at(x, y)) ? 1 : 0;
+        return zel::lvkit::decodeQr(f, a);
+    };
+    int ink = 0;
+    EXPECT_EQ(shown(&ink), "hello W3");
+    EXPECT_GT(ink, 0);
+
+    // A change that leaves no code shows none, never the old one or noise.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* text;  // read from the screen afterwards
+    } steps[] = {
+        {"too long for any code", [&] { qr.update(std::string(3000, 'x')); }, ""},
+        {"a text that fits again", [&] { qr.update(std::string("hello W3")); }, "hello W3"},
+        {"resized below the module count", [&] { qr.setMainArg(0, 0, 20, 20, 0, 0, ""); }, ""},
+        {"resized to a size that fits", [&] { qr.setSize(300, 120); }, "hello W3"},
+        {"a text too long for 120 pixels", [&] { qr.update(std::string(1200, 'y')); }, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        kit().clearLog();
+        step.change();
+        EXPECT_EQ(shown(&ink), step.text);
+        if (*step.text) {
+            EXPECT_GT(ink, 0);
+            EXPECT_EQ(kit().warnings(), 0u);
+        } else {
+            EXPECT_EQ(ink, 0);
+            EXPECT_TRUE(blank(qr.getObj(), 0xFFFFFFFFu));
+            EXPECT_EQ(kit().warnings(), 1u);
+        }
+    }
 }
 
 TEST_F(SmallWidgets, QrCodeKeepsOnlyTheBytesItWasGiven) {

@@ -19,15 +19,25 @@ if(TARGET test_widgets_style_alloc)
   target_link_libraries(test_widgets_style_alloc PRIVATE zel_lvgl_testkit)
 endif()
 
-# The QR-code test compares its modules with the encoder's own.
+# The QR-code test compares its modules with the encoder's own and reads
+# the screen back with zbar.
 if(TARGET test_widgets_spinner_led_qr)
-  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN)
+  if(NOT TARGET PkgConfig::ZBAR)
+    pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+  endif()
+  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN PkgConfig::ZBAR)
 endif()
 
 # The operation-log tests drive the writer through the operations' waiter and
 # read the file with the sqlite3 tool.
 if(TARGET test_widgets_oplog)
   target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
+endif()
+
+# The reloads of the sampling manager hold the tasks' waits with the
+# operations' waiter.
+if(TARGET test_widgets_sample_reload)
+  target_link_libraries(test_widgets_sample_reload PRIVATE zel_op_kit)
 endif()
 
 # The export by kind saves real sample files through the operations' kit.
@@ -46,4 +56,16 @@ endif()
 if(TARGET test_widgets_panel_gif)
   find_package(GIF REQUIRED)
   target_link_libraries(test_widgets_panel_gif PRIVATE GIF::GIF)
+endif()
+
+# The media widget over the decoding player makes its clips with the
+# test-clip writer and sounds through the board's sink on the SDK stand-in
+# (a build without FFmpeg skips it).
+if(TARGET test_widgets_media_play)
+  if(TARGET zel_mediagen)
+    target_link_libraries(test_widgets_media_play PRIVATE zel_mediagen zel_assets zel_mi_fake)
+    target_compile_definitions(test_widgets_media_play PRIVATE ZEL_TEST_MEDIA=1)
+  else()
+    target_compile_definitions(test_widgets_media_play PRIVATE ZEL_TEST_MEDIA=0)
+  endif()
 endif()

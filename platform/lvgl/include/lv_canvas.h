@@ -21,7 +21,9 @@ extern const lv_obj_class_t lv_canvas_class;
 lv_obj_t * lv_canvas_create(lv_obj_t * parent);
 /* Shows `buf` (not copied, never freed) of w x h pixels in format cf:
  * LV_IMG_CF_TRUE_COLOR, _TRUE_COLOR_ALPHA or _INDEXED_1BIT; the object takes
- * that size. Other formats and sizes above 2047 are refused. */
+ * that size. Other formats and sizes above 2047 are refused. The canvas is
+ * an image (lv_img_class) whose source is its own descriptor: it is drawn,
+ * zoomed, turned and recoloured as an image is. */
 void lv_canvas_set_buffer(lv_obj_t * canvas, void * buf, lv_coord_t w, lv_coord_t h, lv_img_cf_t cf);
 /* Formats 4 and 5 store the colour (in 5 its alpha byte is the pixel's
  * opacity); format 7 takes the colour's lowest bit as the palette index.
@@ -67,8 +69,9 @@ extern const lv_obj_class_t lv_qrcode_class;
  * then (one re-set with lv_canvas_set_buffer included). */
 lv_obj_t * lv_qrcode_create(lv_obj_t * parent, lv_coord_t size, lv_color_t dark_color, lv_color_t light_color);
 /* Encodes the bytes (binary, error correction medium, smallest version),
- * scaled by the largest whole factor that fits, centred. LV_RES_INV and
- * the canvas unchanged when the data fit no code or the code no canvas. */
+ * scaled by the largest whole factor that fits, centred. LV_RES_INV, with
+ * a warning and the whole canvas light, when the data fit no code or the
+ * code no canvas (a canvas without a buffer is left alone). */
 lv_res_t lv_qrcode_update(lv_obj_t * qrcode, const void * data, uint32_t data_len);
 
 /* ---------------------------------------------------------------- snapshots */

@@ -61,6 +61,7 @@ enum {
     LV_FLEX_ALIGN_SPACE_BETWEEN = 5
 };
 
+/* The flow and the flex layout: the object becomes a flex container. */
 void lv_obj_set_flex_flow(lv_obj_t * obj, lv_flex_flow_t flow);
 /* main_place: along the flow in each track; cross_place: the items inside
  * their track; track_place: the tracks in the container. */

@@ -209,7 +209,9 @@ extern "C" {
 
 void lv_obj_set_flex_flow(lv_obj_t* obj, lv_flex_flow_t flow) {
     ZEL_LV_CHECK_OBJ(obj);
+    // A flow makes the object a flex container: programs set only the flow.
     lv_obj_set_style_flex_flow(obj, flow, 0);
+    lv_obj_set_style_layout(obj, LV_LAYOUT_FLEX, 0);
 }
 
 void lv_obj_set_flex_align(lv_obj_t* obj, lv_flex_align_t main_place, lv_flex_align_t cross_place,

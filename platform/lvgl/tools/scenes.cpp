@@ -124,10 +124,63 @@ void settings(lv_obj_t* scr) {
     lv_led_set_color(led, lv_color_hex(0x2E7D32));
 }
 
+// Canvases in each colour format and a QR code, all drawn as images are: a
+// true-colour canvas with alpha holding a frame and a diagonal, a one-bit
+// checkerboard in its two palette colours, a true-colour canvas zoomed and
+// turned, and a code a scanner reads as "canvas scene".
+void canvasQr(lv_obj_t* scr) {
+    lv_obj_set_style_bg_color(scr, lv_color_hex(0xFFFFFF), 0);
+    lv_obj_t* qr = lv_qrcode_create(scr, 120, lv_color_hex(0x102040), lv_color_hex(0xFFFFFF));
+    lv_obj_set_pos(qr, 10, 10);
+    lv_qrcode_update(qr, "canvas scene", 12);
+
+    static uint32_t rgba[120 * 80];
+    lv_obj_t* rich = lv_canvas_create(scr);
+    lv_obj_set_pos(rich, 150, 10);
+    lv_canvas_set_buffer(rich, rgba, 120, 80, LV_IMG_CF_TRUE_COLOR_ALPHA);
+    lv_canvas_fill_bg(rich, lv_color_hex(0x3060C0), LV_OPA_COVER);
+    lv_draw_rect_dsc_t frame;
+    lv_draw_rect_dsc_init(&frame);
+    frame.bg_color = lv_color_hex(0xFFD040);
+    frame.border_color = lv_color_hex(0x000000);
+    frame.border_width = 3;
+    frame.radius = 6;
+    lv_canvas_draw_rect(rich, 10, 10, 100, 60, &frame);
+    lv_draw_line_dsc_t line;
+    lv_draw_line_dsc_init(&line);
+    line.color = lv_color_hex(0xC00000);
+    line.width = 4;
+    const lv_point_t diagonal[] = {{14, 66}, {106, 14}};
+    lv_canvas_draw_line(rich, diagonal, 2, &line);
+
+    static uint8_t bits[8 + 40 * 8];
+    lv_obj_t* mono = lv_canvas_create(scr);
+    lv_obj_set_pos(mono, 150, 110);
+    lv_canvas_set_buffer(mono, bits, 60, 40, LV_IMG_CF_INDEXED_1BIT);
+    lv_canvas_set_palette(mono, 0, lv_color_hex(0x2E7D32));
+    lv_canvas_set_palette(mono, 1, lv_color_hex(0xE0F0E0));
+    for (lv_coord_t y = 0; y < 40; ++y)
+        for (lv_coord_t x = 0; x < 60; ++x) {
+            lv_color_t index;
+            index.full = ((x / 10 + y / 10) % 2) ? 1u : 0u;
+            lv_canvas_set_px_color(mono, x, y, index);
+        }
+
+    static uint32_t rgb[40 * 40];
+    lv_obj_t* turned = lv_canvas_create(scr);
+    lv_obj_set_pos(turned, 250, 160);
+    lv_canvas_set_buffer(turned, rgb, 40, 40, LV_IMG_CF_TRUE_COLOR);
+    lv_canvas_fill_bg(turned, lv_color_hex(0x8E24AA), LV_OPA_COVER);
+    for (lv_coord_t k = 0; k < 40; ++k) lv_canvas_set_px_color(turned, k, 20, lv_color_hex(0xFFFFFF));
+    lv_img_set_zoom(turned, 320);
+    lv_img_set_angle(turned, 300);
+}
+
 const Scene kScenes[] = {
     {"plain_page", "a page with a gradient, a border under a child, and a button with an outline", plainPage},
     {"shapes", "gradients, rounded corners, border sides and blend modes", shapes},
     {"settings", "a settings panel: rows of a label and a switch, slider, bar or LED, one hidden", settings},
+    {"canvas_qr", "canvases in formats 5, 7 and 4 (zoomed and turned) and a QR code", canvasQr},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "pages/PageFile.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
+#include "pages/PageUserInfo.h"
 #include "pages/internal/SettingsGate.h"
 
 namespace zel {
@@ -48,7 +49,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageOTA", nullptr},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", nullptr},
-    {"$PageUserInfo", nullptr},
+    {"$PageUserInfo", &openBuiltin<PageUserInfo>},
     {"$PageCode", nullptr},
     {"$PageWifiAP", nullptr},
     {"$PagePass", nullptr},

@@ -72,7 +72,13 @@ int findOptionRow(data::TTable* t, const std::string& id) {
 bool optionLabels(data::TTable* t, std::vector<std::string>& out) {
     int key = -1, label = -1;
     t->getKeyLabelIndex(key, label);
-    return label >= 0 && t->getColumnValues(t->getColumnName(label), out);
+    if (label < 0 || !t->getColumnValues(t->getColumnName(label), out)) return false;
+    // One row is one option: a line break inside a text would make it
+    // several rows of a roller and shift every row after it.
+    for (std::string& text : out)
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+    return true;
 }
 
 void writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value) {

@@ -45,7 +45,8 @@ std::string optionValueAt(data::TTable* t, int row);
 // The first row whose id (column 0) is `id`; -1 when none.
 int findOptionRow(data::TTable* t, const std::string& id);
 
-// The label column's texts of `t` (its key/label pair); false when it has
+// The label column's texts of `t` (its key/label pair), each on one line
+// (CR and LF shown as spaces; the table keeps its texts); false when it has
 // no label column.
 bool optionLabels(data::TTable* t, std::vector<std::string>& out);
 

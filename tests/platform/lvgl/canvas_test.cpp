@@ -1,15 +1,17 @@
-// The canvas's buffer side, the QR-code object and snapshot sizes.
+// The canvas's buffer side and what the screen shows of it, the QR-code
+// object and snapshot sizes.
+#include "LvQrKit.h"
 #include "LvTestKit.h"
+#include "scenes.h"
 
 #include <qrcodegen.h>
-#include <zbar.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+using zel::lvkit::Frame;
 using zel::lvkit::LvKitTest;
-using namespace zbar;
 
 namespace {
 
@@ -113,10 +115,57 @@ TEST_F(Canvas, WithoutABufferEveryCallDoesNothing) {
     EXPECT_EQ(lv_canvas_get_img(lv_scr_act()), nullptr);
 }
 
+TEST_F(Canvas, TheScreenShowsTheBufferInEachFormat) {
+    constexpr uint32_t kOrange = 0xFF8000, kBlueRgb = 0x0000FF, kGreen = 0x00C000;
+    const uint32_t bg = zel::lvkit::refreshAndGrab().rgb(400, 400);
+    const lv_img_cf_t formats[] = {LV_IMG_CF_TRUE_COLOR, LV_IMG_CF_TRUE_COLOR_ALPHA, LV_IMG_CF_INDEXED_1BIT};
+    for (lv_img_cf_t cf : formats) {
+        SCOPED_TRACE(int(cf));
+        const bool indexed = cf == LV_IMG_CF_INDEXED_1BIT;
+        std::vector<uint8_t> buf(indexed ? 8 + 30 * 5 : 40 * 30 * 4);
+        lv_obj_t* c = lv_canvas_create(lv_scr_act());
+        lv_obj_set_pos(c, 100, 50);
+        lv_canvas_set_buffer(c, buf.data(), 40, 30, cf);
+        if (indexed) {
+            lv_canvas_set_palette(c, 0, word(0xFF000000u | kBlueRgb));
+            lv_canvas_set_palette(c, 1, word(0xFF000000u | kOrange));
+            lv_canvas_fill_bg(c, word(1), LV_OPA_COVER);
+        } else {
+            lv_canvas_fill_bg(c, word(kOrange), LV_OPA_COVER);
+        }
+        Frame f = zel::lvkit::refreshAndGrab();
+        EXPECT_TRUE(f.all({100, 50, 139, 79}, kOrange));
+        for (lv_point_t p : {lv_point_t{99, 50}, lv_point_t{140, 79}, lv_point_t{100, 49}, lv_point_t{139, 80}})
+            EXPECT_EQ(f.rgb(p.x, p.y), bg) << p.x << "," << p.y;
+
+        // A pixel set after a refresh shows at the next one.
+        lv_canvas_set_px_color(c, 7, 3, indexed ? word(0) : word(0xFF000000u | kBlueRgb));
+        f = zel::lvkit::refreshAndGrab();
+        EXPECT_EQ(f.rgb(107, 53), kBlueRgb);
+        EXPECT_EQ(f.rgb(108, 53), kOrange);
+        if (indexed) {
+            // So does a palette entry.
+            lv_canvas_set_palette(c, 1, word(0xFF000000u | kGreen));
+            EXPECT_EQ(zel::lvkit::refreshAndGrab().rgb(120, 70), kGreen);
+            lv_canvas_set_palette(c, 1, word(0xFF000000u | kOrange));
+        }
+
+        // Zoomed as any image: twice as large about its centre (20, 15).
+        lv_img_set_zoom(c, 512);
+        f = zel::lvkit::refreshAndGrab();
+        EXPECT_EQ(f.rgb(82, 37), kOrange);
+        EXPECT_EQ(f.rgb(157, 92), kOrange);
+        EXPECT_EQ(f.rgb(78, 37), bg);
+        lv_obj_del(c);
+        EXPECT_EQ(zel::lvkit::refreshAndGrab().rgb(120, 70), bg);
+    }
+}
+
 // ------------------------------------------------------------------ QR code
 
 constexpr uint32_t kDark = 0xFF101010u, kLight = 0xFFF0F0F0u;
 
+// The code read back from the canvas's buffer.
 std::string zbarDecode(lv_obj_t* qr) {
     lv_img_dsc_t* img = lv_canvas_get_img(qr);
     const int w = static_cast<int>(img->header.w), h = static_cast<int>(img->header.h);
@@ -126,20 +175,16 @@ std::string zbarDecode(lv_obj_t* qr) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             gray[(y + pad) * W + x + pad] = lv_canvas_get_px(qr, x, y).full == kDark ? 0 : 255;
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t* zi = zbar_image_create();
-    zbar_image_set_format(zi, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(zi, W, H);
-    zbar_image_set_data(zi, gray.data(), gray.size(), nullptr);
-    std::string text;
-    if (zbar_scan_image(scanner, zi) > 0) {
-        const zbar_symbol_t* sym = zbar_image_first_symbol(zi);
-        if (sym != nullptr) text = zbar_symbol_get_data(sym);
-    }
-    zbar_image_destroy(zi);
-    zbar_image_scanner_destroy(scanner);
-    return text;
+    return zel::lvkit::decodeQr(gray, W, H);
+}
+
+// Whether every pixel of the buffer shows the light colour.
+bool allLight(lv_obj_t* qr) {
+    lv_img_dsc_t* img = lv_canvas_get_img(qr);
+    for (lv_coord_t y = 0; y < static_cast<lv_coord_t>(img->header.h); ++y)
+        for (lv_coord_t x = 0; x < static_cast<lv_coord_t>(img->header.w); ++x)
+            if (lv_canvas_get_px(qr, x, y).full != kLight) return false;
+    return true;
 }
 
 class QrCode : public LvKitTest {};
@@ -189,20 +234,46 @@ TEST_F(QrCode, TheWidgetsResizePathAndFailures) {
     EXPECT_GE(firstDark, 0);
     EXPECT_LT(firstDark, (100 - 21 * 4) / 2 + 1);
 
-    // Failures leave the canvas as it was.
-    std::vector<uint8_t> before(img->data, img->data + img->data_size);
-    std::string big(3000, 'x');
-    kit().clearLog();
-    EXPECT_EQ(lv_qrcode_update(qr, big.data(), static_cast<uint32_t>(big.size())), LV_RES_INV);
-    EXPECT_EQ(std::vector<uint8_t>(img->data, img->data + img->data_size), before);
+    // A failure of any kind shows no code: the whole canvas light (the
+    // palette kept), one warning each, never the previous code.
+    const std::string big(3000, 'x');
     lv_obj_t* tiny = lv_qrcode_create(lv_scr_act(), 20, word(kDark), word(kLight));
     const std::string longText(200, 'a');
-    EXPECT_EQ(lv_qrcode_update(tiny, longText.data(), static_cast<uint32_t>(longText.size())), LV_RES_INV);
-    EXPECT_EQ(lv_canvas_get_px(tiny, 10, 10).full, kLight);
-    EXPECT_GE(kit().warnings(), 2u);
+    const struct {
+        const char* what;
+        lv_obj_t* obj;
+        const void* data;
+        uint32_t len;
+    } failures[] = {
+        {"longer than any code", qr, big.data(), static_cast<uint32_t>(big.size())},
+        {"larger than the canvas", tiny, longText.data(), static_cast<uint32_t>(longText.size())},
+        {"a length without data", qr, nullptr, 5},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        lv_canvas_fill_bg(f.obj, word(0), LV_OPA_COVER);  // dark everywhere before
+        kit().clearLog();
+        EXPECT_EQ(lv_qrcode_update(f.obj, f.data, f.len), LV_RES_INV);
+        EXPECT_EQ(kit().warnings(), 1u);
+        EXPECT_TRUE(allLight(f.obj));
+        EXPECT_EQ(zbarDecode(f.obj), "");
+    }
     EXPECT_EQ(lv_qrcode_update(lv_scr_act(), "x", 1), LV_RES_INV);  // not a QR code
     // Deleting frees the reallocated buffer (the leak checker watches).
     lv_obj_del(qr);
+}
+
+// The screenshot tool's size.
+class CanvasScene : public LvKitTest {
+protected:
+    CanvasScene() : LvKitTest(320, 240) {}
+};
+
+TEST_F(CanvasScene, AsTheScreenshotToolRendersIt) {
+    zel::lvscenes::find("canvas_qr")->build(lv_scr_act());
+    const Frame f = zel::lvkit::refreshAndGrab();
+    zel::lvkit::expectGolden(f, "scene_canvas_qr");
+    EXPECT_EQ(zel::lvkit::decodeQr(f, {10, 10, 129, 129}), "canvas scene");
 }
 
 // ------------------------------------------------------------------ snapshots

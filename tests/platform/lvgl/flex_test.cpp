@@ -64,6 +64,39 @@ TEST_F(Flex, LayoutIdsAreRegisteredAtInitAndStayTheSame) {
     EXPECT_EQ(lv_obj_get_y(b), 30);
 }
 
+TEST_F(Flex, AFlowAloneMakesAFlexContainer) {
+    // Programs written for the graphics library set only the flow.
+    struct Case {
+        lv_flex_flow_t flow;
+        std::vector<lv_coord_t> x, y;  // of three 40 x 20 items in 100 x 50
+    };
+    const Case cases[] = {
+        {LV_FLEX_FLOW_ROW, {0, 40, 80}, {0, 0, 0}},
+        {LV_FLEX_FLOW_COLUMN, {0, 0, 0}, {0, 20, 40}},
+        {LV_FLEX_FLOW_ROW_WRAP, {0, 40, 0}, {0, 0, 20}},
+        {LV_FLEX_FLOW_COLUMN_WRAP, {0, 0, 40}, {0, 20, 0}},
+    };
+    for (const Case& tc : cases) {
+        for (bool layoutToo : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "flow " << int(tc.flow) << (layoutToo ? " with the layout" : ""));
+            lv_obj_t* c = lv_obj_create(lv_scr_act());
+            padAll(c, 0);
+            lv_obj_set_style_border_width(c, 0, 0);
+            lv_obj_set_style_pad_row(c, 0, 0);
+            lv_obj_set_style_pad_column(c, 0, 0);
+            lv_obj_set_size(c, 100, 50);
+            if (layoutToo) lv_obj_set_layout(c, LV_LAYOUT_FLEX);
+            lv_obj_set_flex_flow(c, tc.flow);
+            std::vector<lv_obj_t*> v{item(c, 40, 20), item(c, 40, 20), item(c, 40, 20)};
+            lv_obj_update_layout(c);
+            EXPECT_EQ(lv_obj_get_style_layout(c, 0), LV_LAYOUT_FLEX);
+            EXPECT_EQ(xs(v), tc.x);
+            EXPECT_EQ(ys(v), tc.y);
+            lv_obj_del(c);
+        }
+    }
+}
+
 TEST_F(Flex, ColumnPlacesChildrenWithTheRowGap) {
     // The setting pages' column: h1 + 10, h1 + h2 + 20.
     lv_obj_t* c = lv_obj_create(lv_scr_act());  // themed: padding 12, border 2

@@ -24,11 +24,12 @@ if(TARGET test_platform_lvgl_draw)
     COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
 endif()
 
-# The QR test reads its codes back with zbar.
+# The QR test reads its codes back with zbar; the canvas scene is the
+# screenshot tool's.
 if(TARGET test_platform_lvgl_canvas)
   pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
   target_link_libraries(test_platform_lvgl_canvas PRIVATE PkgConfig::ZBAR PkgConfig::PNG PkgConfig::JPEG
-    PkgConfig::QRCODEGEN)
+    PkgConfig::QRCODEGEN zel_lvgl_scenes)
 endif()
 
 # The image writer's test reads its files back with libpng and libjpeg.
@@ -73,4 +74,15 @@ endif()
 if(TARGET test_platform_lvgl_mask_draw)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
   target_link_libraries(test_platform_lvgl_mask_draw PRIVATE PkgConfig::CAIRO)
+endif()
+
+# The media player's playback tests make their clips with the test-clip
+# writer (a build without FFmpeg has neither and skips them).
+if(TARGET test_platform_lvgl_ffmpeg_play)
+  if(TARGET zel_mediagen)
+    target_link_libraries(test_platform_lvgl_ffmpeg_play PRIVATE zel_mediagen)
+    target_compile_definitions(test_platform_lvgl_ffmpeg_play PRIVATE ZEL_TEST_MEDIA=1)
+  else()
+    target_compile_definitions(test_platform_lvgl_ffmpeg_play PRIVATE ZEL_TEST_MEDIA=0)
+  endif()
 endif()

@@ -1,6 +1,6 @@
-// The canvas: an object showing a caller's pixel buffer through its image
+// The canvas: an image showing a caller's pixel buffer through its own
 // descriptor, with pixel access in formats 4, 5 and 7. Drawing into the
-// buffer is the renderer's.
+// buffer is the renderer's; the screen shows it through the image class.
 #include "widgets/lv_canvas_internal.h"
 
 #include <cstring>
@@ -9,18 +9,6 @@ namespace zel::lv {
 namespace {
 
 ObjExt* makeCanvasExt() { return new CanvasExt; }
-
-void canvasEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
-    classEventBase(class_p, e);
-    if (e->deleted) return;
-    if (e->code != LV_EVENT_GET_SELF_SIZE) return;
-    // The object is as large as its buffer.
-    auto* p = static_cast<lv_point_t*>(e->param);
-    const CanvasExt* c = canvasExt(e->current_target);
-    if (p == nullptr || c == nullptr) return;
-    p->x = std::max<lv_coord_t>(p->x, c->dsc.header.w);
-    p->y = std::max<lv_coord_t>(p->y, c->dsc.header.h);
-}
 
 // A pixel of the buffer, or nullptr outside it or without one.
 uint8_t* pixel(CanvasExt* c, lv_coord_t x, lv_coord_t y) {
@@ -60,7 +48,7 @@ using namespace zel::lv;
 extern "C" {
 
 const lv_obj_class_t lv_canvas_class = {
-    &lv_obj_class, nullptr, nullptr, canvasEvent, LV_SIZE_CONTENT, LV_SIZE_CONTENT, ZEL_LV_CLASS_ATTR_INHERIT,
+    &lv_img_class, nullptr, nullptr, nullptr, LV_SIZE_CONTENT, LV_SIZE_CONTENT, ZEL_LV_CLASS_ATTR_INHERIT,
     ZEL_LV_CLASS_ATTR_INHERIT, "lv_canvas", makeCanvasExt,
 };
 
@@ -87,8 +75,9 @@ void lv_canvas_set_buffer(lv_obj_t* canvas, void* buf, lv_coord_t w, lv_coord_t 
     c->dsc.header.h = static_cast<uint32_t>(h);
     c->dsc.data = static_cast<const uint8_t*>(buf);
     c->dsc.data_size = canvasBufSize(w, h, cf);
-    lv_obj_refresh_self_size(canvas);
-    lv_obj_invalidate(canvas);
+    // The image takes the buffer's size (the object's own size) and centres
+    // its pivot; it invalidates the object.
+    imgSetSrc(canvas, c, &c->dsc);
 }
 
 void lv_canvas_set_px_color(lv_obj_t* canvas, lv_coord_t x, lv_coord_t y, lv_color_t color) {

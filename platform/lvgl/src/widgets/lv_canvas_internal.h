@@ -1,13 +1,16 @@
-// The canvas's data, shared with the QR-code object and the renderer.
+// The canvas's data, shared with the QR-code object and the renderer. A
+// canvas is an image whose source is its own descriptor, so it is drawn
+// (zoomed, turned, recoloured) as any image is.
 #pragma once
 
 #include "lv_internal.h"
+#include "widgets/lv_img_internal.h"
 
 #include <algorithm>
 
 namespace zel::lv {
 
-struct CanvasExt : ObjExt {
+struct CanvasExt : ImgExt {
     lv_img_dsc_t dsc{};  // header zeroed: no buffer yet
 };
 

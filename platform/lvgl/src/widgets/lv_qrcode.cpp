@@ -57,7 +57,17 @@ lv_res_t lv_qrcode_update(lv_obj_t* qrcode, const void* data, uint32_t data_len)
         ZEL_LV_LOG_WARN("%s", "not a QR code with a buffer");
         return LV_RES_INV;
     }
-    if (data == nullptr && data_len > 0) return LV_RES_INV;
+    const int w = static_cast<int>(c->dsc.header.w), h = static_cast<int>(c->dsc.header.h);
+    auto* rows = const_cast<uint8_t*>(c->dsc.data) + 8;
+    const size_t stride = static_cast<size_t>(w + 7) / 8;
+    // Light everywhere: a code that cannot be made shows none rather than
+    // the previous one.
+    std::memset(rows, 0xFF, stride * h);
+    lv_obj_invalidate(qrcode);
+    if (data == nullptr && data_len > 0) {
+        ZEL_LV_LOG_WARN("%u bytes without data", static_cast<unsigned>(data_len));
+        return LV_RES_INV;
+    }
     if (data_len > qrcodegen_BUFFER_LEN_MAX) {
         ZEL_LV_LOG_WARN("%u bytes do not fit a QR code", static_cast<unsigned>(data_len));
         return LV_RES_INV;
@@ -71,7 +81,6 @@ lv_res_t lv_qrcode_update(lv_obj_t* qrcode, const void* data, uint32_t data_len)
         return LV_RES_INV;
     }
     const int modules = qrcodegen_getSize(qr.data());
-    const int w = static_cast<int>(c->dsc.header.w), h = static_cast<int>(c->dsc.header.h);
     const int scale = std::min(w, h) / modules;
     if (scale < 1) {
         ZEL_LV_LOG_WARN("a QR code of %d modules does not fit %d pixels", modules, std::min(w, h));
@@ -79,10 +88,7 @@ lv_res_t lv_qrcode_update(lv_obj_t* qrcode, const void* data, uint32_t data_len)
     }
     const int ofsX = (w - modules * scale) / 2;
     const int ofsY = (h - modules * scale) / 2;
-    // Light everywhere, then the dark modules (palette index 0).
-    auto* rows = const_cast<uint8_t*>(c->dsc.data) + 8;
-    const size_t stride = static_cast<size_t>(w + 7) / 8;
-    std::memset(rows, 0xFF, stride * h);
+    // The dark modules (palette index 0).
     for (int my = 0; my < modules; ++my)
         for (int mx = 0; mx < modules; ++mx) {
             if (!qrcodegen_getModule(qr.data(), mx, my)) continue;
@@ -90,7 +96,6 @@ lv_res_t lv_qrcode_update(lv_obj_t* qrcode, const void* data, uint32_t data_len)
                 for (int x = ofsX + mx * scale; x < ofsX + (mx + 1) * scale; ++x)
                     rows[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
         }
-    lv_obj_invalidate(qrcode);
     return LV_RES_OK;
 }
 
