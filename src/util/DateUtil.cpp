@@ -275,10 +275,10 @@ void DateUtil::setTimezone(int hours) {
 }
 
 int DateUtil::setDateTime(int year, int month, int day, int hour, int minute, int second) {
-    internal::platformHook().perform(
+    const int done = internal::platformHook().perform(
         internal::PlatformHook::kSetDateTime,
         StringUtil::snprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second));
-    return 1;
+    return done == -1 ? -1 : 1;
 }
 
 }  // namespace util

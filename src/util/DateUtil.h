@@ -83,7 +83,7 @@ public:
     static int getTimezone();
     // Zone in hours east of UTC and the system clock: requests to the
     // platform, which only logs them on the desktop and test builds.
-    // setDateTime returns 1.
+    // setDateTime returns -1 when the platform reports failure, else 1.
     static void setTimezone(int hours);
     static int setDateTime(int year, int month, int day, int hour, int minute, int second);
 };

@@ -8,6 +8,7 @@
 #include "base/GlobalStatic.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "util/Debug.h"
+#include "util/IniFileUtil.h"
 #include "util/Util.h"
 #include "util/internal/TimeSyncHook.h"
 
@@ -55,6 +56,11 @@ SyncRTCTimeFromNTP::SyncRTCTimeFromNTP(op::_RTThread_VarOpHelper* ticker, AppLoo
       lastCheck_(static_cast<uint64_t>(Util::getCurrentTimerMS(nullptr))),
       ticker_(ticker),
       findApp_(findApp) {
+    // Automatic synchronisation switched on in the date and time settings
+    // survives a restart.
+    std::string on;
+    if (iniFileUtil::readIniValue("rtc_sync:switch", on, "/customer/wifi.ini") && on == "1")
+        GlobalStatic::rtc_sync_state = 1;
     if (!ticker_) return;
     ticker_->put(this);
     moveToThread(ticker_);

@@ -85,19 +85,5 @@ std::vector<std::string> SysInfo::getUdisksHot() {
     return writable;
 }
 
-IniFile::IniFile(const std::string&) {}
-
-int IniFile::readString(const std::string&, std::string& value, const std::string& defaultValue) {
-    value = defaultValue;
-    return 0;
-}
-
-int IniFile::writeString(const std::string&, const std::string&) { return 0; }
-
-int iniFileUtil::readIniValue(const std::string&, std::string&, const std::string&) { return 0; }
-int iniFileUtil::writeIniValue(const std::string&, const std::string&, const std::string&) { return 0; }
-IniFile* iniFileUtil::load(const std::string&) { return nullptr; }
-void iniFileUtil::free(IniFile* ini) { delete ini; }
-
 }  // namespace util
 }  // namespace zel

@@ -1,5 +1,5 @@
 #pragma once
-// System information, removable disks and ini files. The device getters ask
+// System information and removable disks (ini files: util/IniFileUtil.h). The device getters ask
 // the installed system-information source (the panel's system service);
 // without one they answer "Linux" for the operating system and empty texts.
 // Removable disks are the folders under "/vendor/": USB disks named
@@ -7,6 +7,8 @@
 // optional digit.
 #include <string>
 #include <vector>
+
+#include "util/IniFileUtil.h"
 
 namespace zel {
 namespace util {
@@ -40,31 +42,6 @@ public:
     static std::vector<std::string> getSDCards();
     // The USB disks on which a probe folder can be created and removed again.
     static std::vector<std::string> getUdisksHot();
-};
-
-class IniFile {
-public:
-    explicit IniFile(const std::string& file);
-    // Copies `defaultValue` into `value`; 0.
-    int readString(const std::string& key, std::string& value, const std::string& defaultValue);
-    // 0, nothing written.
-    int writeString(const std::string& key, const std::string& value);
-
-private:
-    [[maybe_unused]] void* handle_ = nullptr;
-    std::string text_;
-};
-
-class iniFileUtil {
-public:
-    // Keys are "section:key". 0, `value` unchanged / nothing written.
-    static int readIniValue(const std::string& sectionKey, std::string& value, const std::string& file);
-    static int writeIniValue(const std::string& sectionKey, const std::string& value,
-                             const std::string& file);
-    // Null in this build.
-    static IniFile* load(const std::string& file);
-    // Deletes the object; null is ignored.
-    static void free(IniFile* ini);
 };
 
 }  // namespace util

@@ -273,9 +273,10 @@ TEST_F(DateUtilTest, StandardBiasInWholeHours) {
 
 struct RecordingHook : internal::PlatformHook {
     std::vector<std::string> seen;
+    int answer = 0;
     int perform(const std::string& request, const std::string& argument) override {
         seen.push_back(request + " " + argument);
-        return 0;
+        return answer;
     }
 };
 
@@ -288,6 +289,14 @@ TEST_F(DateUtilTest, ClockAndZoneSettingAreOnlyPlatformRequests) {
     EXPECT_EQ(hook.seen, (std::vector<std::string>{"datetime 2024-07-05 08:09:10", "timezone -5"}));
     // The default hook only logs.
     EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), 1);
+}
+
+TEST_F(DateUtilTest, AClockThePlatformCouldNotSetIsReported) {
+    RecordingHook hook;
+    hook.answer = -1;
+    internal::installPlatformHook(&hook);
+    EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), -1);
+    internal::installPlatformHook(nullptr);
 }
 
 // The default database lives in ./data of the working directory; one folder

@@ -127,18 +127,6 @@ TEST(UtilStubs, DesktopAnswers) {
     SysInfo::setHotPlugin(true);
     EXPECT_TRUE(SysInfo::getHotPlugin());
     SysInfo::setHotPlugin(false);
-
-    std::string value = "v";
-    EXPECT_EQ(iniFileUtil::readIniValue("wifi:apname", value, "/customer/wifi.ini"), 0);
-    EXPECT_EQ(value, "v");
-    EXPECT_EQ(iniFileUtil::writeIniValue("wifi:apname", "x", "/customer/wifi.ini"), 0);
-    EXPECT_EQ(iniFileUtil::load("/customer/wifi.ini"), nullptr);
-    iniFileUtil::free(nullptr);
-    auto* ini = new IniFile("/customer/wifi.ini");
-    EXPECT_EQ(ini->readString("a:b", value, "dflt"), 0);
-    EXPECT_EQ(value, "dflt");
-    EXPECT_EQ(ini->writeString("a:b", "c"), 0);
-    iniFileUtil::free(ini);
 }
 
 // Device folders under a temporary root for the test's lifetime.

@@ -11,11 +11,14 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "base/AppTestSupport.h"
 #include "base/GlobalStatic.h"
 #include "base/internal/Wiring.h"
 #include "support/TestSupport.h"
 #include "util/SyncRTCTimeFromNTP.h"
+#include "util/internal/DevicePath.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/TimeSyncHook.h"
 
@@ -236,4 +239,27 @@ TEST(TimeSyncApp, DestroyedWhileItsAttemptRuns) {
         CHILD_CHECK_EQ(HeldSource::calls(), 1);
         installTimeSyncFn(nullptr);
     });
+}
+
+// The automatic synchronisation switched on in the settings is on again
+// after a restart; switched off or never set, it stays off.
+TEST(TimeSyncRestore, SwitchInTheIniFileSetsTheStateAtConstruction) {
+    struct Case {
+        const char* ini;  // null: no file
+        int state;
+    } cases[] = {{"[rtc_sync]\nswitch = 1\n", 1}, {"[rtc_sync]\nswitch = 0\n", 0}, {nullptr, 0},
+                 {"[RTC_SYNC]\nSwitch=1\n", 1}};
+    for (const auto& c : cases) {
+        zel_test::TempDir root;
+        const std::string old = zel::util::internal::setDeviceRoot(root.path());
+        ASSERT_EQ(mkdir(root.file("customer").c_str(), 0700), 0);
+        if (c.ini) zel_test::writeFile(root.file("customer/wifi.ini"), c.ini);
+        GlobalStatic::rtc_sync_state = 0;
+        {
+            SyncRTCTimeFromNTP sync(nullptr, +[]() -> zel::HmiAppBase* { return nullptr; });
+            EXPECT_EQ(GlobalStatic::rtc_sync_state.load(), c.state) << (c.ini ? c.ini : "no file");
+        }
+        GlobalStatic::rtc_sync_state = 0;
+        zel::util::internal::setDeviceRoot(old);
+    }
 }

@@ -134,7 +134,9 @@ public:
     // ---- host stand-ins --------------------------------------------------
     // Installs, in this process, stand-ins for what only the device does:
     // a recording platform hook (reboot, date and time, time zone,
-    // backlight, ...) answering 0, and the device information source.
+    // backlight, ...) answering 0, the device information source, and a
+    // time source that reports success without touching the network or
+    // the clock.
     // Undone by stop(); installed again only when asked again.
     void installHostStandIns();
     // The requests the stand-ins' platform hook received, each "request

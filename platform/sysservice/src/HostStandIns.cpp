@@ -23,6 +23,7 @@ void HostStandIns::install() {
     installed_ = true;
     hookBefore_ = util::internal::installPlatformHook(&hook_);
     sysInfoBefore_ = util::internal::installSysInfoSource(&sysInfo_);
+    timeSyncBefore_ = util::internal::installTimeSyncFn(&simTimeSync);
 }
 
 void HostStandIns::uninstall() {
@@ -35,6 +36,9 @@ void HostStandIns::uninstall() {
     util::internal::SysInfoSource* info = util::internal::installSysInfoSource(sysInfoBefore_);
     if (info != &sysInfo_) util::internal::installSysInfoSource(info);
     sysInfoBefore_ = nullptr;
+    util::internal::TimeSyncFn sync = util::internal::installTimeSyncFn(timeSyncBefore_);
+    if (sync != &simTimeSync) util::internal::installTimeSyncFn(sync);
+    timeSyncBefore_ = nullptr;
 }
 
 std::vector<std::string> HostStandIns::platformRequests() const { return hook_.requests(); }

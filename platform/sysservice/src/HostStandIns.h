@@ -10,6 +10,7 @@
 
 #include "util/internal/PlatformHook.h"
 #include "util/internal/SysInfoSource.h"
+#include "util/internal/TimeSyncHook.h"
 
 namespace zel {
 namespace sysfake {
@@ -57,6 +58,10 @@ private:
     util::internal::PlatformHook* hookBefore_ = nullptr;
     SimSysInfo sysInfo_;
     util::internal::SysInfoSource* sysInfoBefore_ = nullptr;
+    // A time source that reports success without touching the network or
+    // the clock.
+    static bool simTimeSync() { return true; }
+    util::internal::TimeSyncFn timeSyncBefore_ = nullptr;
 };
 
 }  // namespace sysfake

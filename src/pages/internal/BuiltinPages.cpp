@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/internal/Wiring.h"
+#include "pages/PageBacklight.h"
 #include "pages/PageFile.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
@@ -36,7 +37,7 @@ struct BuiltinRow {
 
 // In the page manager's order of names.
 const BuiltinRow kBuiltinRows[] = {
-    {"$PageBacklight", nullptr},
+    {"$PageBacklight", &openBuiltin<PageBacklight>},
     {"$PageFG", nullptr},
     {"$PageIP", nullptr},
     {"$PageLocTime", nullptr},

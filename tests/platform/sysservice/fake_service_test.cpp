@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "util/SysInfo.h"
 #include "util/internal/PlatformHook.h"
+#include "util/internal/TimeSyncHook.h"
 #include "zel_sysservice_fake.h"
 
 using namespace zel_test;
@@ -285,8 +286,10 @@ TEST(FakeService, HostStandInsAnswerUntilStopped) {
     for (const std::string& v : info) EXPECT_FALSE(v.empty());
     EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kReboot, ""), 0);
     EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kSetTimezone, "8"), 0);
+    EXPECT_TRUE(zel::util::internal::syncClockFromTimeSource());
     fake.stop();
     EXPECT_EQ(&platformHook(), before);
+    EXPECT_FALSE(zel::util::internal::syncClockFromTimeSource()) << "the default source again";
     EXPECT_EQ(SysInfo::getHMIModel(), "");
     EXPECT_EQ(fake.platformRequests(), (std::vector<std::string>{"reboot ", "timezone 8"}));
 }
