@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/internal/Wiring.h"
+#include "pages/PageIP.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -37,7 +38,7 @@ struct BuiltinRow {
 const BuiltinRow kBuiltinRows[] = {
     {"$PageBacklight", nullptr},
     {"$PageFG", nullptr},
-    {"$PageIP", nullptr},
+    {"$PageIP", &openBuiltin<PageIP>},
     {"$PageLocTime", nullptr},
     {"$PageNetTest", nullptr},
     {"$PageSetting", &openBuiltin<PageSetting>},
