@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 
+#include "misc/internal/EthBackend.h"
 #include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
 
@@ -107,28 +109,76 @@ bool defaultGateway(const std::string& routeText, const std::string& name, std::
 
 }  // namespace internal
 
+namespace {
+
+// The host as it is: read, never changed.
+class HostBackend : public internal::EthBackend {
+public:
+    int getLocalIP(const std::string& name, std::string& out) override {
+        return readField(name, Field::Address, out);
+    }
+    int getLocalNetmask(const std::string& name, std::string& out) override {
+        return readField(name, Field::Netmask, out);
+    }
+    int getLocalGateway(const std::string& name, std::string& out) override {
+        if (!validName(name)) return -1;
+        std::ifstream in("/proc/net/route");
+        if (!in) return -1;
+        std::stringstream text;
+        text << in.rdbuf();
+        return internal::defaultGateway(text.str(), name, out) ? 0 : -1;
+    }
+    int setLocalIP(const std::string& name, const std::string&) override { return refuse("setLocalIP", name); }
+    int setLocalNetmask(const std::string& name, const std::string&) override {
+        return refuse("setLocalNetmask", name);
+    }
+    int setLocalGateway(const std::string& name, const std::string&) override {
+        return refuse("setLocalGateway", name);
+    }
+    int isUp(const std::string& name) override {
+        if (!validName(name)) return -1;
+        ifaddrs* list = nullptr;
+        if (getifaddrs(&list) != 0) return -1;
+        int rc = -1;
+        for (ifaddrs* i = list; i; i = i->ifa_next) {
+            if (name != i->ifa_name) continue;
+            rc = (i->ifa_flags & IFF_UP) ? 1 : 0;
+            break;
+        }
+        freeifaddrs(list);
+        return rc;
+    }
+    int callDHCP(const std::string& name) override { return refuse("callDHCP", name); }
+};
+
+HostBackend g_host;
+std::atomic<internal::EthBackend*> g_backend{nullptr};
+
+}  // namespace
+
+namespace internal {
+
+EthBackend& defaultEthBackend() { return g_host; }
+
+EthBackend& ethBackend() {
+    EthBackend* b = g_backend.load(std::memory_order_acquire);
+    return b ? *b : g_host;
+}
+
+EthBackend* installEthBackend(EthBackend* backend) { return g_backend.exchange(backend, std::memory_order_acq_rel); }
+
+}  // namespace internal
+
 int EthInf::turnOn(std::string const& name) { return refuse("turnOn", name); }
 
 int EthInf::turnOff(std::string const& name) { return refuse("turnOff", name); }
 
-int EthInf::isUp(std::string const& name) {
-    if (!validName(name)) return -1;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return -1;
-    int rc = -1;
-    for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (name != i->ifa_name) continue;
-        rc = (i->ifa_flags & IFF_UP) ? 1 : 0;
-        break;
-    }
-    freeifaddrs(list);
-    return rc;
-}
+int EthInf::isUp(std::string const& name) { return internal::ethBackend().isUp(name); }
 
-int EthInf::getLocalIP(std::string const& name, std::string& out) { return readField(name, Field::Address, out); }
+int EthInf::getLocalIP(std::string const& name, std::string& out) { return internal::ethBackend().getLocalIP(name, out); }
 
 int EthInf::getLocalNetmask(std::string const& name, std::string& out) {
-    return readField(name, Field::Netmask, out);
+    return internal::ethBackend().getLocalNetmask(name, out);
 }
 
 int EthInf::getLocalBroadcast(std::string const& name, std::string& out) {
@@ -153,25 +203,26 @@ int EthInf::getLocalMac(std::string const& name, std::string& out) {
 }
 
 int EthInf::getLocalGateway(std::string const& name, std::string& out) {
-    if (!validName(name)) return -1;
-    std::ifstream in("/proc/net/route");
-    if (!in) return -1;
-    std::stringstream text;
-    text << in.rdbuf();
-    return internal::defaultGateway(text.str(), name, out) ? 0 : -1;
+    return internal::ethBackend().getLocalGateway(name, out);
 }
 
-int EthInf::setLocalIP(std::string const& name, std::string const&) { return refuse("setLocalIP", name); }
+int EthInf::setLocalIP(std::string const& name, std::string const& value) {
+    return internal::ethBackend().setLocalIP(name, value);
+}
 
 int EthInf::setLocalMac(std::string const& name, std::string const&) { return refuse("setLocalMac", name); }
 
-int EthInf::setLocalNetmask(std::string const& name, std::string const&) { return refuse("setLocalNetmask", name); }
+int EthInf::setLocalNetmask(std::string const& name, std::string const& value) {
+    return internal::ethBackend().setLocalNetmask(name, value);
+}
 
 int EthInf::setLocalBroadcast(std::string const& name, std::string const&) {
     return refuse("setLocalBroadcast", name);
 }
 
-int EthInf::setLocalGateway(std::string const& name, std::string const&) { return refuse("setLocalGateway", name); }
+int EthInf::setLocalGateway(std::string const& name, std::string const& value) {
+    return internal::ethBackend().setLocalGateway(name, value);
+}
 
 std::vector<std::string> EthInf::getUpEthInfo() {
     std::vector<std::string> up;
@@ -185,7 +236,7 @@ std::vector<std::string> EthInf::getUpEthInfo() {
     return up;
 }
 
-int EthInf::callDHCP(std::string const& name) { return refuse("callDHCP", name); }
+int EthInf::callDHCP(std::string const& name) { return internal::ethBackend().callDHCP(name); }
 
 }  // namespace misc
 }  // namespace zel

@@ -1,8 +1,9 @@
 #pragma once
 // Network interfaces, named as the system names them ("eth0", "wlan0").
-// Addresses and masks are dotted-decimal text. The getters read the host;
-// everything that would reconfigure it is refused on this build (-1), since
-// the desktop's network belongs to the desktop.
+// Addresses and masks are dotted-decimal text. The address, netmask and
+// gateway functions, isUp and callDHCP act on the installed backend
+// (misc/internal/EthBackend.h); the default one reads the host and refuses
+// every change (-1), since the desktop's network belongs to the desktop.
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ public:
     static int getLocalBroadcast(std::string const& name, std::string& out);
     static int getLocalGateway(std::string const& name, std::string& out);
 
-    // Refused on this build: -1, nothing set.
+    // 0 when set; -1 when the backend refused or failed (the default one
+    // always refuses). setLocalMac and setLocalBroadcast are refused.
     static int setLocalIP(std::string const& name, std::string const& value);
     static int setLocalMac(std::string const& name, std::string const& value);
     static int setLocalNetmask(std::string const& name, std::string const& value);
@@ -36,7 +38,8 @@ public:
 
     // The interfaces that are up, each once, in the system's order.
     static std::vector<std::string> getUpEthInfo();
-    // Refused on this build: -1.
+    // 0 once a lease is asked for (not awaited); the default backend
+    // refuses: -1.
     static int callDHCP(std::string const& name);
 };
 

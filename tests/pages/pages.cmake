@@ -16,3 +16,11 @@ foreach(stem user_info user_add user_auth)
     target_link_libraries(test_pages_page_${stem} PRIVATE zel_op_kit)
   endif()
 endforeach()
+
+# The network pages apply addresses to the fake system service's simulated
+# interfaces.
+foreach(stem ip)
+  if(TARGET test_pages_page_${stem})
+    target_link_libraries(test_pages_page_${stem} PRIVATE zel_sysservice_fake)
+  endif()
+endforeach()

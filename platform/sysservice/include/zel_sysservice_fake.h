@@ -134,14 +134,19 @@ public:
     // ---- host stand-ins --------------------------------------------------
     // Installs, in this process, stand-ins for what only the device does:
     // a recording platform hook (reboot, date and time, time zone,
-    // backlight, ...) answering 0, the device information source, and a
-    // time source that reports success without touching the network or
-    // the clock.
+    // backlight, ...) answering 0, the device information source, a time
+    // source that reports success without touching the network or the
+    // clock, and simulated network interfaces ("eth0" 192.168.1.50/255.255.255.0
+    // via 192.168.1.1; "eth1" 10.0.0.50/255.0.0.0, no gateway; "wlan0" up
+    // with no address) whose setters change only the table.
     // Undone by stop(); installed again only when asked again.
     void installHostStandIns();
     // The requests the stand-ins' platform hook received, each "request
     // argument", in order.
     std::vector<std::string> platformRequests() const;
+    // The calls the simulated interfaces received, each "function name" or
+    // "function name value", in order.
+    std::vector<std::string> ethCalls() const;
 
 private:
     void run();

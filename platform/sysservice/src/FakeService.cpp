@@ -351,6 +351,8 @@ void FakeService::installHostStandIns() {
 
 std::vector<std::string> FakeService::platformRequests() const { return standIns_->platformRequests(); }
 
+std::vector<std::string> FakeService::ethCalls() const { return standIns_->ethCalls(); }
+
 // ---- script files --------------------------------------------------------
 
 bool parseScriptLine(const std::string& line, std::string& p, std::string& t, std::string& packet,

@@ -14,6 +14,90 @@ std::vector<std::string> HostStandIns::RecordingHook::requests() const {
     return requests_;
 }
 
+HostStandIns::SimEth::SimEth() {
+    table_["eth0"] = Iface{true, "192.168.1.50", "255.255.255.0", "192.168.1.1"};
+    table_["eth1"] = Iface{true, "10.0.0.50", "255.0.0.0", ""};
+    table_["wlan0"] = Iface{true, "", "", ""};
+}
+
+void HostStandIns::SimEth::record(const char* what, const std::string& name, const std::string& value) {
+    calls_.push_back(std::string(what) + " " + name + (value.empty() ? std::string() : " " + value));
+}
+
+int HostStandIns::SimEth::get(const char* what, const std::string& name, Field field, std::string& out) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record(what, name, std::string());
+    auto it = table_.find(name);
+    if (it == table_.end()) return -1;
+    const Iface& i = it->second;
+    const std::string& v = field == Field::Address ? i.address : field == Field::Netmask ? i.netmask : i.gateway;
+    if (v.empty()) return -1;
+    out = v;
+    return 0;
+}
+
+int HostStandIns::SimEth::set(const char* what, const std::string& name, Field field, const std::string& value) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record(what, name, value);
+    auto it = table_.find(name);
+    if (it == table_.end()) return -1;
+    Iface& i = it->second;
+    switch (field) {
+        case Field::Address:
+            i.address = value;
+            // No address, no network behind it.
+            if (value.empty()) i.netmask.clear();
+            break;
+        case Field::Netmask: i.netmask = value; break;
+        case Field::Gateway: i.gateway = value; break;
+    }
+    return 0;
+}
+
+int HostStandIns::SimEth::getLocalIP(const std::string& name, std::string& out) {
+    return get("getLocalIP", name, Field::Address, out);
+}
+int HostStandIns::SimEth::getLocalNetmask(const std::string& name, std::string& out) {
+    return get("getLocalNetmask", name, Field::Netmask, out);
+}
+int HostStandIns::SimEth::getLocalGateway(const std::string& name, std::string& out) {
+    return get("getLocalGateway", name, Field::Gateway, out);
+}
+int HostStandIns::SimEth::setLocalIP(const std::string& name, const std::string& value) {
+    return set("setLocalIP", name, Field::Address, value);
+}
+int HostStandIns::SimEth::setLocalNetmask(const std::string& name, const std::string& value) {
+    return set("setLocalNetmask", name, Field::Netmask, value);
+}
+int HostStandIns::SimEth::setLocalGateway(const std::string& name, const std::string& value) {
+    return set("setLocalGateway", name, Field::Gateway, value);
+}
+
+int HostStandIns::SimEth::isUp(const std::string& name) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record("isUp", name, std::string());
+    auto it = table_.find(name);
+    return it == table_.end() ? -1 : (it->second.up ? 1 : 0);
+}
+
+int HostStandIns::SimEth::callDHCP(const std::string& name) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record("callDHCP", name, std::string());
+    auto it = table_.find(name);
+    if (it == table_.end()) return -1;
+    // The fake's own DHCP server: one address per lease, on 192.168.1.0/24.
+    Iface& i = it->second;
+    i.address = "192.168.1." + std::to_string(100 + (leases_++ % 100));
+    i.netmask = "255.255.255.0";
+    i.gateway = "192.168.1.1";
+    return 0;
+}
+
+std::vector<std::string> HostStandIns::SimEth::calls() const {
+    std::lock_guard<std::mutex> lk(mtx_);
+    return calls_;
+}
+
 HostStandIns::HostStandIns() = default;
 
 HostStandIns::~HostStandIns() { uninstall(); }
@@ -24,6 +108,7 @@ void HostStandIns::install() {
     hookBefore_ = util::internal::installPlatformHook(&hook_);
     sysInfoBefore_ = util::internal::installSysInfoSource(&sysInfo_);
     timeSyncBefore_ = util::internal::installTimeSyncFn(&simTimeSync);
+    ethBefore_ = misc::internal::installEthBackend(&eth_);
 }
 
 void HostStandIns::uninstall() {
@@ -39,6 +124,9 @@ void HostStandIns::uninstall() {
     util::internal::TimeSyncFn sync = util::internal::installTimeSyncFn(timeSyncBefore_);
     if (sync != &simTimeSync) util::internal::installTimeSyncFn(sync);
     timeSyncBefore_ = nullptr;
+    misc::internal::EthBackend* eth = misc::internal::installEthBackend(ethBefore_);
+    if (eth != &eth_) misc::internal::installEthBackend(eth);
+    ethBefore_ = nullptr;
 }
 
 std::vector<std::string> HostStandIns::platformRequests() const { return hook_.requests(); }

@@ -3,11 +3,13 @@
 // installed into the process's seams on request and undone together. Each
 // stand-in is one member with its installation in install() and its removal
 // in uninstall(); later areas add theirs the same way.
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "misc/internal/EthBackend.h"
 #include "util/internal/PlatformHook.h"
 #include "util/internal/SysInfoSource.h"
 #include "util/internal/TimeSyncHook.h"
@@ -28,6 +30,7 @@ public:
     bool installed() const { return installed_; }
 
     std::vector<std::string> platformRequests() const;
+    std::vector<std::string> ethCalls() const { return eth_.calls(); }
 
 private:
     // Records each request and answers 0 (done) without acting.
@@ -53,6 +56,37 @@ private:
         std::string getFwDay() override { return "2024-09-02"; }
     };
 
+    // Simulated network interfaces: a table the setters change; every call
+    // is recorded as "function name value".
+    class SimEth : public misc::internal::EthBackend {
+    public:
+        SimEth();
+        int getLocalIP(const std::string& name, std::string& out) override;
+        int getLocalNetmask(const std::string& name, std::string& out) override;
+        int getLocalGateway(const std::string& name, std::string& out) override;
+        int setLocalIP(const std::string& name, const std::string& value) override;
+        int setLocalNetmask(const std::string& name, const std::string& value) override;
+        int setLocalGateway(const std::string& name, const std::string& value) override;
+        int isUp(const std::string& name) override;
+        int callDHCP(const std::string& name) override;
+        std::vector<std::string> calls() const;
+
+    private:
+        struct Iface {
+            bool up = true;
+            std::string address, netmask, gateway;
+        };
+        enum class Field { Address, Netmask, Gateway };
+        int get(const char* what, const std::string& name, Field field, std::string& out);
+        int set(const char* what, const std::string& name, Field field, const std::string& value);
+        void record(const char* what, const std::string& name, const std::string& value);
+
+        mutable std::mutex mtx_;
+        std::map<std::string, Iface> table_;
+        std::vector<std::string> calls_;
+        int leases_ = 0;
+    };
+
     bool installed_ = false;
     RecordingHook hook_;
     util::internal::PlatformHook* hookBefore_ = nullptr;
@@ -62,6 +96,8 @@ private:
     // the clock.
     static bool simTimeSync() { return true; }
     util::internal::TimeSyncFn timeSyncBefore_ = nullptr;
+    SimEth eth_;
+    misc::internal::EthBackend* ethBefore_ = nullptr;
 };
 
 }  // namespace sysfake

@@ -8,6 +8,7 @@
 #include "base/internal/Wiring.h"
 #include "pages/PageBacklight.h"
 #include "pages/PageFile.h"
+#include "pages/PageIP.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -39,7 +40,7 @@ struct BuiltinRow {
 const BuiltinRow kBuiltinRows[] = {
     {"$PageBacklight", &openBuiltin<PageBacklight>},
     {"$PageFG", nullptr},
-    {"$PageIP", nullptr},
+    {"$PageIP", &openBuiltin<PageIP>},
     {"$PageLocTime", nullptr},
     {"$PageNetTest", nullptr},
     {"$PageSetting", &openBuiltin<PageSetting>},

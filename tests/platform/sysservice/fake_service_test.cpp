@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
 #include "support/TestSupport.h"
+#include "misc/EthInf.h"
 #include "util/SysInfo.h"
 #include "util/internal/PlatformHook.h"
 #include "util/internal/TimeSyncHook.h"
@@ -292,4 +294,59 @@ TEST(FakeService, HostStandInsAnswerUntilStopped) {
     EXPECT_FALSE(zel::util::internal::syncClockFromTimeSource()) << "the default source again";
     EXPECT_EQ(SysInfo::getHMIModel(), "");
     EXPECT_EQ(fake.platformRequests(), (std::vector<std::string>{"reboot ", "timezone 8"}));
+}
+
+TEST(FakeServiceStandInsTest, SimulatedInterfacesTakeChangesAndNothingReachesTheHost) {
+    using zel::misc::EthInf;
+    TempDir dir;
+    FakeService fake(dir.file("s.sock"));
+    fake.installHostStandIns();
+    struct Read {
+        const char* name;
+        const char* ip;
+        const char* mask;
+        const char* gw;
+    } table[] = {
+        {"eth0", "192.168.1.50", "255.255.255.0", "192.168.1.1"},
+        {"eth1", "10.0.0.50", "255.0.0.0", nullptr},
+        {"wlan0", nullptr, nullptr, nullptr},
+        {"lo", nullptr, nullptr, nullptr},  // the host's own are not seen
+    };
+    for (const Read& r : table) {
+        std::string ip = "-", mask = "-", gw = "-";
+        EXPECT_EQ(EthInf::getLocalIP(r.name, ip), r.ip ? 0 : -1) << r.name;
+        EXPECT_EQ(EthInf::getLocalNetmask(r.name, mask), r.mask ? 0 : -1) << r.name;
+        EXPECT_EQ(EthInf::getLocalGateway(r.name, gw), r.gw ? 0 : -1) << r.name;
+        EXPECT_EQ(ip, r.ip ? r.ip : "-") << r.name;
+        EXPECT_EQ(mask, r.mask ? r.mask : "-") << r.name;
+        EXPECT_EQ(gw, r.gw ? r.gw : "-") << r.name;
+    }
+    EXPECT_EQ(EthInf::isUp("wlan0"), 1);
+    EXPECT_EQ(EthInf::isUp("lo"), -1);
+
+    EXPECT_EQ(EthInf::setLocalIP("eth1", "10.0.0.7"), 0);
+    EXPECT_EQ(EthInf::setLocalGateway("eth1", "10.0.0.1"), 0);
+    EXPECT_EQ(EthInf::setLocalIP("eth0", ""), 0);  // cleared
+    EXPECT_EQ(EthInf::setLocalIP("lo", "10.9.9.9"), -1);
+    EXPECT_EQ(EthInf::callDHCP("wlan0"), 0);
+    std::string ip, gw, mask = "-";
+    EXPECT_EQ(EthInf::getLocalIP("eth1", ip), 0);
+    EXPECT_EQ(ip, "10.0.0.7");
+    EXPECT_EQ(EthInf::getLocalGateway("eth1", gw), 0);
+    EXPECT_EQ(gw, "10.0.0.1");
+    EXPECT_EQ(EthInf::getLocalIP("eth0", ip), -1);
+    EXPECT_EQ(EthInf::getLocalNetmask("eth0", mask), -1);
+    EXPECT_EQ(EthInf::getLocalIP("wlan0", ip), 0);  // leased by the fake
+    EXPECT_EQ(ip.rfind("192.168.1.", 0), 0u) << ip;
+    const std::vector<std::string> calls = fake.ethCalls();
+    for (const char* c : {"setLocalIP eth1 10.0.0.7", "setLocalGateway eth1 10.0.0.1", "setLocalIP eth0",
+                          "setLocalIP lo 10.9.9.9", "callDHCP wlan0"})
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), c), 1) << c;
+
+    fake.stop();
+    // Back on the host, which is never changed.
+    EXPECT_EQ(EthInf::getLocalIP("lo", ip), 0);
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(EthInf::setLocalIP("eth1", "10.0.0.8"), -1);
+    EXPECT_EQ(EthInf::callDHCP("wlan0"), -1);
 }
