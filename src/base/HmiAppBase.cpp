@@ -13,6 +13,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/AppRuntime.h"
+#include "base/internal/RuntimeLink.h"
 #include "base/internal/WorkerCompletions.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
@@ -99,6 +100,9 @@ void HmiAppBase::init() {
         p->onLoad();
         p->display();
     }
+    // After onReady, where a project may set the "sysservice" parameter;
+    // before the home page, whose requests then find the link running.
+    if (UbusHelper* link = base::internal::RuntimeLink::of(runtime_)) link->start();
     if (mPageMgr) mPageMgr->open("", 0, nullptr);
     if (mDvcMgr) mDvcMgr->run();
     ZelLooper* looper = ZelLooper::currentLooper();
