@@ -1,6 +1,7 @@
 // Saving sampled rows: one saveToDB of 600 unsaved rows with 8 value columns
-// into a sample file in write-ahead-log mode (the save opens the file, checks
-// its schema, writes one bound batch and closes it again), against the same
+// into a sample file in write-ahead-log mode (the first save opens the file
+// and checks its schema; the file stays open for the saves after it, each one
+// bound batch in one transaction), against the same
 // 600 rows inserted through one prepared statement with bound values on a raw
 // connection that stays open, in one transaction.
 #include <benchmark/benchmark.h>

@@ -2,14 +2,20 @@
 
 #include <crypt.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelLooper.h"
+#include "core/ZelTask.h"
 #include "db/DBMgr.h"
 #include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
@@ -157,6 +163,163 @@ bool loggedInAsAdmin() {
     return false;
 }
 
+// Runs the slow hash work off the user-interface thread: one thread, jobs
+// in the order posted. At exit the job running is finished and the rest
+// dropped (their answers would have nobody to go to).
+class HashWorker {
+public:
+    static HashWorker& instance() {
+        static HashWorker worker;
+        return worker;
+    }
+    void post(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        jobs_.push_back(std::move(job));
+        wake_.notify_one();
+    }
+    ~HashWorker() {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            dropped.swap(jobs_);
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    HashWorker() = default;
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (stop_) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Runs `work` on the hash worker, then `apply` on `home` unless the ticket
+// was cancelled by then.
+void offThread(ZelLooper* home, const std::shared_ptr<AuthMgr::Ticket>& ticket, std::function<void()> work,
+               std::function<void()> apply) {
+    HashWorker::instance().post([home, ticket, work = std::move(work), apply = std::move(apply)]() mutable {
+        if (!ticket->cancelled()) work();
+        home->enqueue(makeZelTask(nullptr, [ticket, apply = std::move(apply)] {
+            if (!ticket->cancelled()) apply();
+        }));
+    });
+}
+
+// A login in its three steps: the stored row (calling thread), the hash work
+// (any thread), the login itself (calling thread).
+struct LoginCheck {
+    std::string uid;
+    std::string password;
+    std::string storedUid;
+    std::string uname;
+    std::string stored;
+    bool ok = false;
+    std::string upgrade;  // the new hash of an older stored value
+};
+
+bool loginRow(db::IDatabase* db, const std::string& uid, LoginCheck& c) {
+    data::TTable row = query(db, "SELECT UID, UNAME, PWD FROM S_USER WHERE UID = '" + q(uid) + "'");
+    if (row.size() != 1) return false;
+    c.uid = uid;
+    c.storedUid = row.getValue(0, 0);
+    c.uname = row.getValue(0, 1);
+    c.stored = row.getValue(0, 2);
+    return true;
+}
+
+void checkLogin(LoginCheck& c) {
+    c.ok = verify(c.storedUid, c.stored, c.password);
+    // An older value is replaced by a hash now that the password is known.
+    if (c.ok && !isHash(c.stored)) c.upgrade = hashPassword(c.password);
+}
+
+bool applyLogin(db::IDatabase* db, const LoginCheck& c, User& user) {
+    if (!c.ok) return false;
+    user.uid = c.storedUid;
+    user.uname = c.uname;
+    std::vector<std::string> ids;
+    for (const KV_Str_Str& g : AuthMgr::getUserGroups(c.uid)) ids.push_back(g.key);
+    IVarManager* vm = Wiring::varManager();
+    if (IVariable* v = vm->get(SysVar::UserID)) v->set(user.uid);
+    if (IVariable* v = vm->get(SysVar::UserName)) v->set(user.uname);
+    if (IVariable* v = vm->get(SysVar::UserGrp)) v->set(StringUtil::join(ids, ","));
+    long long now = 0;
+    vm->getLong(SysVar::Now, now, false);
+    vm->setLong(SysVar::LoginTime, now, false);
+    // The login stands even if the upgrade's write fails.
+    if (!isHash(c.stored)) {
+        if (c.upgrade.empty() ||
+            !db->execute("UPDATE S_USER SET PWD = '" + q(c.upgrade) + "' WHERE UID = '" + q(c.storedUid) + "';"))
+            ZLOG(2, "auth: stored password of user [%s] not upgraded", c.storedUid.c_str());
+    }
+    return true;
+}
+
+// A password change in the same three steps.
+struct PwdChange {
+    std::string name;
+    std::string uid;
+    std::string stored;
+    std::string oldPassword;
+    std::string newPassword;
+    std::string hash;  // the new password's hash; "" refuses the change
+};
+
+bool pwdChangeRow(const std::string& name, const std::string& oldPassword, const std::string& newPassword,
+                  const std::string& confirmation, PwdChange& c) {
+    if (!sameText(newPassword, confirmation)) return false;
+    if (!acceptablePassword(oldPassword, "password change") || !acceptablePassword(newPassword, "password change"))
+        return false;
+    if (oldPassword.empty() && t_adminDepth == 0 && !loggedInAsAdmin()) {
+        ZLOG(2, "auth: password of user [%s] not reset: the old password is needed", name.c_str());
+        return false;
+    }
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    data::TTable row = query(db, "SELECT UNAME, PWD, UID FROM S_USER WHERE UNAME = '" + q(name) + "'");
+    if (row.size() != 1) return false;
+    c.name = name;
+    c.stored = row.getValue(0, 1);
+    c.uid = row.getValue(0, 2);
+    c.oldPassword = oldPassword;
+    c.newPassword = newPassword;
+    return true;
+}
+
+void checkPwdChange(PwdChange& c) {
+    if (!c.oldPassword.empty() && !verify(c.uid, c.stored, c.oldPassword)) return;
+    c.hash = hashPassword(c.newPassword);
+}
+
+bool applyPwdChange(db::IDatabase* db, const PwdChange& c) {
+    if (c.hash.empty()) return false;
+    return db->execute("UPDATE S_USER SET PWD = '" + q(c.hash) + "' WHERE UNAME = '" + q(c.name) + "';");
+}
+
+// Whether the user's stored password is still the one a check read.
+bool unchanged(db::IDatabase* db, const std::string& column, const std::string& key, const std::string& stored) {
+    data::TTable row = query(db, "SELECT PWD FROM S_USER WHERE " + column + " = '" + q(key) + "'");
+    return row.size() == 1 && row.getValue(0, 0) == stored;
+}
+
 }  // namespace
 
 AuthMgr::AdminScope::AdminScope() { ++t_adminDepth; }
@@ -214,21 +377,32 @@ bool AuthMgr::delUser(std::string uid) {
 }
 
 bool AuthMgr::changePwd(std::string name, std::string oldPassword, std::string newPassword, std::string confirmation) {
-    if (!sameText(newPassword, confirmation)) return false;
-    if (!acceptablePassword(oldPassword, "password change") || !acceptablePassword(newPassword, "password change"))
-        return false;
-    if (oldPassword.empty() && t_adminDepth == 0 && !loggedInAsAdmin()) {
-        ZLOG(2, "auth: password of user [%s] not reset: the old password is needed", name.c_str());
-        return false;
-    }
+    PwdChange c;
+    if (!pwdChangeRow(name, oldPassword, newPassword, confirmation, c)) return false;
+    checkPwdChange(c);
     db::IDatabase* db = db::internal::defaultDb();
-    if (!db) return false;
-    data::TTable row = query(db, "SELECT UNAME, PWD, UID FROM S_USER WHERE UNAME = '" + q(name) + "'");
-    if (row.size() != 1) return false;
-    if (!oldPassword.empty() && !verify(row.getValue(0, 2), row.getValue(0, 1), oldPassword)) return false;
-    const std::string hash = hashPassword(newPassword);
-    if (hash.empty()) return false;
-    return db->execute("UPDATE S_USER SET PWD = '" + q(hash) + "' WHERE UNAME = '" + q(name) + "';");
+    return db && applyPwdChange(db, c);
+}
+
+std::shared_ptr<AuthMgr::Ticket> AuthMgr::changePwdAsync(std::string name, std::string oldPassword,
+                                                         std::string newPassword, std::string confirmation,
+                                                         std::function<void(bool)> done) {
+    auto ticket = std::make_shared<Ticket>();
+    auto c = std::make_shared<PwdChange>();
+    const bool found = pwdChangeRow(name, oldPassword, newPassword, confirmation, *c);
+    offThread(
+        ZelLooper::currentLooper(), ticket, [c, found] { if (found) checkPwdChange(*c); },
+        [c, found, done = std::move(done)] {
+            db::IDatabase* db = db::internal::defaultDb();
+            bool ok = found && db && !c->hash.empty();
+            if (ok && !unchanged(db, "UNAME", c->name, c->stored)) {
+                ZLOG(2, "auth: password of user [%s] not changed: it changed during the check", c->name.c_str());
+                ok = false;
+            }
+            ok = ok && applyPwdChange(db, *c);
+            if (done) done(ok);
+        });
+    return ticket;
 }
 
 bool AuthMgr::addUserToGroup(std::string uid, std::string gid) {
@@ -291,32 +465,41 @@ std::vector<KV_Str_Str> AuthMgr::getUserGroups(std::string uid) {
 bool AuthMgr::userAuth(std::string uid, std::string password, User& user) {
     if (!acceptablePassword(password, "login")) return false;
     db::IDatabase* db = db::internal::defaultDb();
-    if (!db) return false;
-    data::TTable row = query(db, "SELECT UID, UNAME, PWD FROM S_USER WHERE UID = '" + q(uid) + "'");
-    if (row.size() != 1) return false;
-    const std::string storedUid = row.getValue(0, 0);
-    const std::string stored = row.getValue(0, 2);
-    if (!verify(storedUid, stored, password)) return false;
-    user.uid = storedUid;
-    user.uname = row.getValue(0, 1);
-    std::vector<std::string> ids;
-    for (const KV_Str_Str& g : getUserGroups(uid)) ids.push_back(g.key);
-    IVarManager* vm = Wiring::varManager();
-    if (IVariable* v = vm->get(SysVar::UserID)) v->set(user.uid);
-    if (IVariable* v = vm->get(SysVar::UserName)) v->set(user.uname);
-    if (IVariable* v = vm->get(SysVar::UserGrp)) v->set(StringUtil::join(ids, ","));
-    long long now = 0;
-    vm->getLong(SysVar::Now, now, false);
-    vm->setLong(SysVar::LoginTime, now, false);
-    // An older value is replaced by a hash now that the password is known;
-    // the login stands even if that write fails.
-    if (!isHash(stored)) {
-        const std::string hash = hashPassword(password);
-        if (hash.empty() ||
-            !db->execute("UPDATE S_USER SET PWD = '" + q(hash) + "' WHERE UID = '" + q(storedUid) + "';"))
-            ZLOG(2, "auth: stored password of user [%s] not upgraded", storedUid.c_str());
+    LoginCheck c;
+    if (!db || !loginRow(db, uid, c)) return false;
+    c.password = std::move(password);
+    checkLogin(c);
+    return applyLogin(db, c, user);
+}
+
+std::shared_ptr<AuthMgr::Ticket> AuthMgr::userAuthAsync(std::string uid, std::string password,
+                                                        std::function<void(bool, const User&)> done) {
+    auto ticket = std::make_shared<Ticket>();
+    auto c = std::make_shared<LoginCheck>();
+    bool found = acceptablePassword(password, "login");
+    if (found) {
+        db::IDatabase* db = db::internal::defaultDb();
+        found = db && loginRow(db, uid, *c);
     }
-    return true;
+    c->password = std::move(password);
+    offThread(
+        ZelLooper::currentLooper(), ticket,
+        [c, found] {
+            if (found) checkLogin(*c);
+            c->password.clear();
+        },
+        [c, found, done = std::move(done)] {
+            db::IDatabase* db = db::internal::defaultDb();
+            User user;
+            bool ok = found && db && c->ok;
+            if (ok && !unchanged(db, "UID", c->storedUid, c->stored)) {
+                ZLOG(2, "auth: login of user [%s] refused: the user changed during the check", c->storedUid.c_str());
+                ok = false;
+            }
+            ok = ok && applyLogin(db, *c, user);
+            if (done) done(ok, user);
+        });
+    return ticket;
 }
 
 std::vector<User> AuthMgr::getGroupUsers(std::string gid) {

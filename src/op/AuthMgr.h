@@ -14,6 +14,9 @@
 // Ids are texts and sort as texts ("10" before "2"). Every function is meant
 // for the user-interface thread. Without a default database the functions
 // answer their failure results (an empty text, false, an empty list).
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,17 @@ public:
         ~AdminScope();
         AdminScope(const AdminScope&) = delete;
         AdminScope& operator=(const AdminScope&) = delete;
+    };
+
+    // A check running on the hash worker. Cancelled (user-interface thread),
+    // its answer is dropped instead of applied.
+    class Ticket {
+    public:
+        void cancel() { cancelled_.store(true); }
+        bool cancelled() const { return cancelled_.load(); }
+
+    private:
+        std::atomic<bool> cancelled_{false};
     };
 
     // The new group's id (the counter SEED_USERGROUP), or "" for an empty or
@@ -84,6 +98,19 @@ public:
     // user in (the four variables) and returns true. Nothing changes on
     // failure.
     static bool userAuth(std::string uid, std::string password, User& user);
+    // userAuth with the slow hash work (the check and the upgrade of an older
+    // stored value) on a worker thread, so the calling thread keeps running.
+    // `done` later runs on the calling thread's looper with userAuth's
+    // answer; on success the user is logged in just before. A user whose
+    // stored password changed or who was deleted meanwhile is refused. Every
+    // refusal, also an immediate one, arrives through `done`; nothing arrives
+    // once the ticket is cancelled.
+    static std::shared_ptr<Ticket> userAuthAsync(std::string uid, std::string password,
+                                                 std::function<void(bool, const User&)> done);
+    // changePwd in the same way: the check of the old password and the new
+    // hash on the worker, the write and `done` on the calling thread.
+    static std::shared_ptr<Ticket> changePwdAsync(std::string name, std::string oldPassword, std::string newPassword,
+                                                  std::string confirmation, std::function<void(bool)> done);
     // The users in the group, by UID.
     static std::vector<User> getGroupUsers(std::string gid);
     // Empties $uid, $uname, $ugrp and sets $logintime to 0; always true.

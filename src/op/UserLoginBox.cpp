@@ -44,6 +44,7 @@ UserLoginBox::UserLoginBox(IRuntime* runtime, ZELWidget* parent, const std::stri
 }
 
 UserLoginBox::~UserLoginBox() {
+    if (check_) check_->cancel();
     delete titleLabel;
     delete okButton;
     delete cancelButton;
@@ -142,7 +143,13 @@ void UserLoginBox::refuse(const char* text) {
     if (IDialog* box = mPageMgr ? mPageMgr->getMessageBox(text, 0) : nullptr) box->show();
 }
 
+void UserLoginBox::showChecking(bool on) {
+    if (okButton) okButton->setEnable(!on);
+    if (passwordArea) passwordArea->setEnable(!on);
+}
+
 void UserLoginBox::onbtnOKClicked(uint16_t code, LvEvent event) {
+    if (check_) return;
     data::TTable* table = userDropdown ? userDropdown->getData() : nullptr;
     const int row = table ? table->getSelectedIndex() : -1;
     std::string uid;
@@ -155,15 +162,21 @@ void UserLoginBox::onbtnOKClicked(uint16_t code, LvEvent event) {
         refuse("_L(\"请选择用户！\")");
         return;
     }
-    User user;
-    if (!AuthMgr::userAuth(uid, passwordArea->getText(), user)) {
-        refuse("_L(\"验证失败\")");
-        return;
-    }
-    beginAnswer();
-    doEventHandler(1, code, event);
-    if (okCallback) okCallback();
-    close();
+    // The click's parameter lives only as long as the click.
+    event.param = nullptr;
+    showChecking(true);
+    check_ = AuthMgr::userAuthAsync(uid, passwordArea->getText(), [this, code, event](bool ok, const User&) {
+        check_.reset();
+        showChecking(false);
+        if (!ok) {
+            refuse("_L(\"验证失败\")");
+            return;
+        }
+        beginAnswer();
+        doEventHandler(1, code, event);
+        if (okCallback) okCallback();
+        close();
+    });
 }
 
 void UserLoginBox::onbtnCancelClicked(uint16_t, LvEvent event) { answerCancel(event); }

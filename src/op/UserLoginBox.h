@@ -3,13 +3,18 @@
 // Cancel. OK authenticates the chosen user (AuthMgr::userAuth, which sets
 // $uid, $uname, $ugrp and $logintime), then runs the key-1 handlers, the OK
 // callback and closes; a missing choice or a wrong password shows a message
-// and the box stays. Cancel: key-0 handlers, Cancel callback, close. The
+// and the box stays. The password is checked on a worker: meanwhile OK and
+// the password field are disabled (greyed) and a second OK is ignored; the
+// answer is applied on the user-interface thread, and a box closed before it
+// arrives drops it. Cancel: key-0 handlers, Cancel callback, close. The
 // open callback runs at show(), the dispose callback at close(); dismiss()
 // closes it from outside. The password field accepts digits, ASCII letters
 // and "_" only and never writes to the operation log. User-interface thread.
+#include <memory>
 #include <string>
 
 #include "base/DialogBoxBase.h"
+#include "op/AuthMgr.h"
 
 namespace zel {
 
@@ -53,6 +58,11 @@ protected:
 private:
     // A message box over the login box, which stays open.
     void refuse(const char* text);
+    // Shows (or ends) the waiting state of a running check.
+    void showChecking(bool on);
+
+    // The running password check; null when none runs.
+    std::shared_ptr<AuthMgr::Ticket> check_;
 };
 
 }  // namespace op

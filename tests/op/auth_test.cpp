@@ -1,6 +1,8 @@
+// test-labels: threads
 // The user store: users, groups and memberships in the default database, the
 // login into the four system variables, password hashes and the values
-// earlier versions stored, and who may reset a password. No password of a
+// earlier versions stored, who may reset a password, and the login and
+// password change with their hash work on the worker thread. No password of a
 // test ever appears on standard output, whatever the log level.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include "base/Constants.h"
 #include "base/IVariable.h"
+#include "core/ZelLooper.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
 #include "op/AuthMgr.h"
@@ -21,6 +24,7 @@
 #include "util/Encrypt.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
+#include "support/TestSupport.h"
 
 using namespace zel;
 using op::AuthMgr;
@@ -357,3 +361,102 @@ TEST_F(Auth, WithoutADefaultDatabaseNothingHappens) {
 }
 
 }  // namespace
+
+namespace {
+// Runs the test thread's looper until `answered` holds (bounded).
+bool awaitAnswer(const bool& answered) {
+    return zel_test::waitFor([&] {
+        ZelLooper::currentLooper()->exec(0);
+        return answered;
+    }, std::chrono::seconds(30));
+}
+}  // namespace
+
+// The worker's answers are userAuth's and changePwd's answers, with the same
+// effects, and they arrive only through the test thread's looper.
+TEST_F(Auth, AnswersFromTheWorkerAreTheDirectOnes) {
+    legacyUser("1", "ann", util::Encrypt("1", pw("legacy-pass"), op::internal::kAuthStoreKey));
+    ASSERT_EQ(AuthMgr::addUser("2", "bob", pw("bob-pass"), ""), "2");
+    vm_->get(constant::SysVar::Now)->set("1709600000");
+    struct Row {
+        const char* uid;
+        std::string password;
+        bool ok;
+        std::vector<std::string> vars;
+    };
+    const Row rows[] = {
+        {"2", pw("bob-wrong"), false, {"", "", "", "0"}},
+        {"9", "bob-pass", false, {"", "", "", "0"}},
+        {"2", std::string("bob-pass\0x", 10), false, {"", "", "", "0"}},
+        {"2", "bob-pass", true, {"2", "bob", "", "1709600000"}},
+        {"1", "legacy-pass", true, {"1", "ann", "", "1709600000"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.uid);
+        AuthMgr::userLogout();
+        bool answered = false, ok = !r.ok;
+        User user;
+        auto ticket = AuthMgr::userAuthAsync(r.uid, r.password, [&](bool yes, const User& u) {
+            answered = true;
+            ok = yes;
+            user = u;
+        });
+        EXPECT_FALSE(answered);  // never inside the call
+        ASSERT_TRUE(awaitAnswer(answered));
+        EXPECT_EQ(ok, r.ok);
+        EXPECT_EQ(loginVars(), r.vars);
+        if (r.ok) {
+            EXPECT_EQ(user.uid, r.uid);
+        }
+    }
+    EXPECT_EQ(stored("1").substr(0, 3), "$y$");  // the older value was upgraded
+
+    struct Change {
+        const char* old;
+        const char* fresh;
+        const char* confirm;
+        bool ok;
+    };
+    for (const Change& c : {Change{"bob-wrong", "bob-2", "bob-2", false}, Change{"bob-pass", "bob-2", "bob-3", false},
+                            Change{"bob-pass", "bob-2", "bob-2", true}}) {
+        SCOPED_TRACE(c.fresh);
+        bool answered = false, ok = !c.ok;
+        auto ticket = AuthMgr::changePwdAsync("bob", c.old, pw(c.fresh), c.confirm, [&](bool yes) {
+            answered = true;
+            ok = yes;
+        });
+        ASSERT_TRUE(awaitAnswer(answered));
+        EXPECT_EQ(ok, c.ok);
+    }
+    EXPECT_TRUE(login("2", "bob-2"));
+}
+
+// A check whose user changed meanwhile is refused; a cancelled ticket's
+// answer never arrives. The worker runs its jobs in order, so a later check's
+// answer shows the earlier one has had its chance.
+TEST_F(Auth, ChangesDuringTheCheckAndCancelledTickets) {
+    ASSERT_EQ(AuthMgr::addUser("2", "bob", pw("bob-pass"), ""), "2");
+    bool first = false, firstOk = true;
+    auto t1 = AuthMgr::userAuthAsync("2", "bob-pass", [&](bool yes, const User&) {
+        first = true;
+        firstOk = yes;
+    });
+    bool changed = false;
+    auto t2 = AuthMgr::changePwdAsync("bob", "bob-pass", pw("bob-new"), "bob-new", [&](bool) { changed = true; });
+    // The password changes under the pending login before its answer runs.
+    ASSERT_TRUE(AuthMgr::changePwd("bob", "bob-pass", pw("bob-other"), "bob-other"));
+    ASSERT_TRUE(awaitAnswer(changed));
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(firstOk);
+    EXPECT_EQ(var(constant::SysVar::UserID), "");
+    EXPECT_TRUE(login("2", "bob-other"));  // the stale change was not written either
+    AuthMgr::userLogout();
+
+    bool dropped = false, last = false;
+    auto t3 = AuthMgr::userAuthAsync("2", "bob-other", [&](bool, const User&) { dropped = true; });
+    t3->cancel();
+    auto t4 = AuthMgr::userAuthAsync("2", "bob-wrong", [&](bool, const User&) { last = true; });
+    ASSERT_TRUE(awaitAnswer(last));
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(var(constant::SysVar::UserID), "");
+}

@@ -3,9 +3,14 @@
 // dialogs and users in the kit's ./data/default.db: which user OK logs in,
 // refusals, the order of handlers and callbacks against the login
 // variables, the logout text, a logout with nobody logged in, names with
-// "_L", geometry, the password field and the page manager's factory slots.
+// "_L", geometry, the password field and the page manager's factory slots;
+// the user-interface loop during a slow password check.
+#include <crypt.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +19,11 @@
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "core/ZelLooper.h"
+#include "core/ZelTask.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
+#include "support/TestSupport.h"
 #include "op/AuthMgr.h"
 #include "op/UserLoginBox.h"
 #include "op/UserLogoutBox.h"
@@ -51,7 +61,17 @@ public:
     zel::ZELDropdown* users() const { return userDropdown; }
     zel::ZELTextArea* password() const { return passwordArea; }
     zel::ZELPanel* panel() const { return rootPanel; }
+    zel::ZELButton* ok() const { return okButton; }
 };
+
+// Runs the user-interface loop until `answered` holds (bounded): the login
+// box's answer arrives from the hash worker through the loop.
+bool settle(const std::function<bool()>& answered) {
+    return zel_test::waitFor([&] {
+        pump();
+        return answered();
+    }, std::chrono::seconds(60));
+}
 
 class Logout : public UserLogoutBox {
 public:
@@ -127,6 +147,7 @@ TEST_F(UserBoxes, LoginOkAndItsRefusals) {
         EXPECT_EQ(box->getId(), "UserLoginBox");
         box->password()->addText(r.password);
         pointer().click(kLoginOk.x, kLoginOk.y);
+        ASSERT_TRUE(settle([&] { return alive.expired() || pages().lastBox() != nullptr; }));
         EXPECT_EQ(t.log, r.trace);
         if (r.message.empty()) {
             EXPECT_TRUE(alive.expired());
@@ -394,7 +415,7 @@ TEST_F(UserBoxes, AGuardedButtonReplaysAfterTheLoginBox) {
         static_cast<zel::ZELDropdown*>(root->getChildWidget(2))->setSelected(r.row, true);
         static_cast<zel::ZELTextArea*>(root->getChildWidget(4))->addText(r.password);
         pointer().click(kLoginOk.x, kLoginOk.y);
-        pump();
+        ASSERT_TRUE(settle([&] { return clicks.count > 0 || pm.lastBox() != nullptr; }));
         EXPECT_EQ(clicks.count, r.clicks);
         if (r.message) {
             ASSERT_NE(pm.lastBox(), nullptr);
@@ -417,4 +438,113 @@ TEST_F(UserBoxes, LogoutCancelKeepsTheUser) {
     pointer().click(kLogoutCancel.x, kLogoutCancel.y);
     EXPECT_EQ(t.log, (std::vector<std::string>{"open uid=8", "key0 uid=8", "cancel uid=8", "dispose uid=8"}));
     EXPECT_TRUE(alive.expired());
+}
+
+namespace {
+// Stores `password` for `uid` hashed at a cost well above the default, so
+// that checking it takes a good part of a second or more.
+void slowPassword(const std::string& uid, const std::string& password) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    ASSERT_NE(crypt_gensalt_rn("$y$", 6, nullptr, 0, salt, sizeof salt), nullptr);
+    auto data = std::make_unique<crypt_data>();
+    std::memset(data.get(), 0, sizeof(crypt_data));
+    const char* hash = crypt_r(password.c_str(), salt, data.get());
+    ASSERT_NE(hash, nullptr);
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db->execute("UPDATE S_USER SET PWD = '" + std::string(hash) + "' WHERE UID = '" + uid + "'"));
+}
+
+bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(static_cast<lv_obj_t*>(w->getObj()), LV_STATE_DISABLED); }
+}  // namespace
+
+// While the slow check runs the loop keeps running: its tasks and the layer's
+// timers run, OK and the password field are greyed, a second OK (clicked or
+// called) starts nothing; the answer then arrives once, through the loop.
+TEST_F(UserBoxes, TheLoopRunsDuringASlowCheck) {
+    ASSERT_EQ(AuthMgr::addUser("5", "eve", "pw5", ""), "5");
+    struct Row {
+        const char* password;
+        std::vector<std::string> trace;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"pw5", {"open uid=", "key1 uid=5", "ok uid=5", "dispose uid=5"}, nullptr},
+        {"pw6", {"open uid="}, "_L(\"验证失败\")"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.password);
+        slowPassword("5", "pw5");
+        AuthMgr::userLogout();
+        pages().reset();
+        Trace t;
+        std::weak_ptr<int> alive;
+        auto* box = new Login();
+        wire(box, t, &alive);
+        box->show();
+        box->password()->addText(r.password);
+        pointer().click(kLoginOk.x, kLoginOk.y);
+        ASSERT_FALSE(alive.expired());
+        EXPECT_TRUE(disabled(box->ok()));
+        EXPECT_TRUE(disabled(box->password()));
+        pointer().click(kLoginOk.x, kLoginOk.y);
+        box->onbtnOKClicked(0xF0, LvEvent{});
+        // A task posted now and a layer timer both run before the answer.
+        int tasks = 0, ticks = 0;
+        std::vector<std::string> seenByTask;
+        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(nullptr, [&] {
+            ++tasks;
+            seenByTask = t.log;
+        }));
+        lv_timer_t* timer = lv_timer_create([](lv_timer_t* tm) { ++*static_cast<int*>(tm->user_data); }, 0, &ticks);
+        pump();
+        EXPECT_EQ(tasks, 1);
+        EXPECT_GE(ticks, 1);
+        EXPECT_EQ(seenByTask, std::vector<std::string>{"open uid="});
+        ASSERT_TRUE(settle([&] { return alive.expired() || pages().lastBox() != nullptr; }));
+        lv_timer_del(timer);
+        for (int i = 0; i < 3; ++i) pump();
+        EXPECT_EQ(t.log, r.trace);
+        if (r.message) {
+            ASSERT_EQ(pages().boxes.size(), 1u);
+            EXPECT_EQ(pages().lastBox()->text, r.message);
+            EXPECT_FALSE(disabled(box->ok()));
+            EXPECT_FALSE(disabled(box->password()));
+            box->dismiss();
+        }
+    }
+}
+
+// A box closed (Cancel, dismissed) while its check runs drops the answer:
+// nobody is logged in and no handler of the closed box runs.
+TEST_F(UserBoxes, ABoxClosedDuringTheCheckDropsTheAnswer) {
+    ASSERT_EQ(AuthMgr::addUser("5", "eve", "pw5", ""), "5");
+    slowPassword("5", "pw5");
+    for (bool byCancel : {true, false}) {
+        SCOPED_TRACE(byCancel ? "cancel" : "dismiss");
+        pages().reset();
+        Trace t;
+        std::weak_ptr<int> alive;
+        auto* box = new Login();
+        wire(box, t, &alive);
+        box->show();
+        box->password()->addText("pw5");
+        pointer().click(kLoginOk.x, kLoginOk.y);
+        ASSERT_FALSE(alive.expired());
+        if (byCancel)
+            box->onbtnCancelClicked(0xF1, LvEvent{});
+        else
+            box->dismiss();
+        EXPECT_TRUE(alive.expired());
+        // The worker takes checks in order: a later check's answer comes
+        // after the dropped one had its chance.
+        bool later = false;
+        auto ticket = AuthMgr::userAuthAsync("5", "wrong", [&](bool, const zel::op::User&) { later = true; });
+        ASSERT_TRUE(settle([&] { return later; }));
+        pump();
+        EXPECT_EQ(t.log, (byCancel ? std::vector<std::string>{"open uid=", "key0 uid=", "cancel uid=", "dispose uid="}
+                                   : std::vector<std::string>{"open uid=", "dispose uid="}));
+        EXPECT_EQ(var(SysVar::UserID), "");
+        EXPECT_TRUE(pages().boxes.empty());
+    }
 }
