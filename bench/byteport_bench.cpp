@@ -3,14 +3,18 @@
 // and the tick-interval jitter a 20-ms probe sees on a ticker that also ticks
 // N mode-0 serial ports (each holds the tick for its 50-ms read window) and
 // one network port whose peer no longer answers, against no ports at all;
-// and "varop" ticks per second with and without one idle serial printer.
+// "varop" ticks per second with and without one idle serial printer; and the
+// bytes per second a serial port takes from a line that sends as fast as it
+// can, against a plain read loop on the same kind of pseudo-terminal.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "base/NetComBase.h"
+#include "base/IVariable.h"
 #include "base/UARTBase.h"
 #include "base/internal/FrameParser.h"
 #include "core/IVarOperate.h"
@@ -274,6 +279,97 @@ BENCHMARK(BM_VaropTicksPerSecond)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("serial_printer")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- stream intake ----
+
+// Bytes per second taken from a pseudo-terminal whose other end writes
+// 64-byte frames as fast as the line takes them (a full line holds the
+// writer back): by a plain read loop (the line's own rate, arg 0) or by a
+// serial port on a 20-ms ticker cutting the frames (arg 1). 921600 baud is
+// 92160 bytes per second.
+void BM_SerialStreamIntake(benchmark::State& state) {
+    zel::util::DEBUG::set(0, false);
+    const bool viaPort = state.range(0) != 0;
+    int master = -1, slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        state.SkipWithError("openpty failed");
+        return;
+    }
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> taken{0};
+
+    struct Taker : zel::ZelObject {
+        zel::UARTBase* port = nullptr;
+        std::atomic<int64_t>* taken = nullptr;
+        void on(zel::ZelObject*, zel::IVariable*) {
+            std::vector<uint8_t> f;
+            int n;
+            while ((n = port->rd(f)) > 0) *taken += n;
+        }
+    } taker;
+    std::unique_ptr<zel::op::_RTThread_VarOpHelper> ticker;
+    std::unique_ptr<zel::UARTBase> port;
+    std::thread reader;
+    if (viaPort) {
+        ticker = std::make_unique<zel::op::_RTThread_VarOpHelper>("bench-stream", 20);
+        port = std::make_unique<zel::UARTBase>();
+        port->setTicker(ticker.get());
+        port->set(std::string(R"({"p":")") + name + R"(","b":"921600","s":"8","r":"0","o":"1","m":"3","l":"64"})");
+        taker.port = port.get();
+        taker.taken = &taken;
+        port->statusVar.changed.connect(&taker, &Taker::on, zel::CONNECT_DIRECT);
+        if (port->open() != 1) {
+            state.SkipWithError("port did not open");
+            return;
+        }
+    } else {
+        reader = std::thread([&] {
+            std::vector<char> buf(4096);
+            while (!stop.load()) {
+                pollfd p{slave, POLLIN, 0};
+                if (poll(&p, 1, 10) <= 0) continue;
+                const ssize_t n = read(slave, buf.data(), buf.size());
+                if (n > 0) taken += n;
+            }
+        });
+    }
+    std::thread writer([&] {
+        std::vector<uint8_t> block(4096);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i % 64);
+        while (!stop.load()) {
+            pollfd p{master, POLLOUT, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            (void)!write(master, block.data(), block.size());
+        }
+    });
+    const auto t0 = Clock::now();
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int64_t bytes = taken.load();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    stop = true;
+    writer.join();
+    if (reader.joinable()) reader.join();
+    if (port) {
+        port->close();
+        port->statusVar.changed.disconnect(&taker, &Taker::on);
+    }
+    close(master);
+    close(slave);
+    state.counters["bytes_per_s"] = static_cast<double>(bytes) / seconds;
+}
+BENCHMARK(BM_SerialStreamIntake)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("port")
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

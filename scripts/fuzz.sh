@@ -32,12 +32,15 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 # One target: its summary (and on failure the log's end and the inputs that
 # failed) goes to $SCRATCH/$n.out; the exit status says whether it held.
 run_one() {
-  local n="$1" bin="$BUILD/bin/fuzz_$1" start runs
+  local n="$1" bin="$BUILD/bin/fuzz_$1" start runs limits=()
   mkdir -p "$SCRATCH/$n" "$SCRATCH/artifacts-$n"
   start=$(date +%s)
+  # The picture decoder's budget in the target is 4 Mpx (16 MB of pixels);
+  # with the JPEG reader's 16 MB allowance no allocation may come near 32 MB.
+  if [ "$n" = image ]; then limits=(-malloc_limit_mb=32); fi
   # -close_fd_mask=1: the code's own log lines on standard output stay quiet.
   if "$bin" "$SCRATCH/$n" "$CORPORA/$n" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=65536 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$SCRATCH/artifacts-$n/" \
+       "${limits[@]}" -max_len=65536 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$SCRATCH/artifacts-$n/" \
        >"$SCRATCH/$n.log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$SCRATCH/$n.log" | grep -o '[0-9]*$' || true)
     echo "fuzz_$n: ${runs:-?} runs in $(( $(date +%s) - start ))s, no failure"

@@ -47,6 +47,9 @@ ZEL_ASSETS_API void zel_ao_set_volume2(int volume);
  * call answers the first failure other than busy, else 0. */
 ZEL_ASSETS_API void zel_ao_init_4ffmpeg(int rate, uint8_t mono);
 ZEL_ASSETS_API int zel_ao_play_4ffmpeg(const uint8_t* data, int len);
+/* How many bytes handed to the sink the device still holds (its busy
+ * count); -1 when the device cannot tell (not set up). */
+ZEL_ASSETS_API int zel_ao_held_4ffmpeg(void);
 
 #ifdef __cplusplus
 }

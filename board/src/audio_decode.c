@@ -157,6 +157,7 @@ int audio_resample(MmPlayer* r, int64_t now_us)
     }
     MmFrameQueue* ring = &r->audio_ring;
     int waiting = 0, waited = 0;
+    double playing_out = 0;
     pthread_mutex_lock(&ring->mutex);
     for (;;) {
         if (ring->count - ring->shown > 0) {
@@ -166,6 +167,11 @@ int audio_resample(MmPlayer* r, int64_t now_us)
         if (audio_queue_aborted(&r->audio_pkts) || atomic_load(&r->stopping))
             break;
         if (!atomic_load(&r->audio_over) && atomic_load(&r->at_end) && audio_packets_empty(&r->audio_pkts)) {
+            /* Done once the output has played what it holds, not when it
+             * took the last frame. */
+            playing_out = mm_audio_held_seconds(r);
+            if (playing_out > 0)
+                break;
             atomic_store(&r->audio_over, 1);
             mm_status_set(r, atomic_load(&r->video_over) ? MM_STATUS_AUDIO_DONE | MM_STATUS_VIDEO_DONE
                                                           : MM_STATUS_AUDIO_DONE);
@@ -179,6 +185,11 @@ int audio_resample(MmPlayer* r, int64_t now_us)
         waited = 1;
     }
     pthread_mutex_unlock(&ring->mutex);
+    if (playing_out > 0) {
+        /* On the board's clock, as the output plays. */
+        zel_board_sleep_us(playing_out > 0.01 ? 10000 : (uint64_t)(playing_out * 1000000) + 1);
+        return -1;
+    }
     if (!waiting || atomic_load(&r->single_step))
         return -1;
     /* The frame moves to the playing thread's own frame under the stream's
@@ -275,9 +286,46 @@ int audio_resample(MmPlayer* r, int64_t now_us)
         r->pcm_next = f->data[0];
         result = data_size;
     }
+    r->audio_start_time = slot_time;
     r->audio_end_time = isnan(slot_time) ? NAN : slot_time + (double)f->nb_samples / f->sample_rate;
     r->audio_end_generation = slot_generation;
     return result;
+}
+
+/* While the sound is not sent, a frame waits until the leading clock has
+ * reached it: the sound keeps its place in the medium instead of running
+ * through in no time. */
+static void audio_wait_turn(MmPlayer* r, double start)
+{
+    while (!isnan(start) && !atomic_load(&r->stopping) && atomic_load(&r->ignore_audio) == 1 &&
+           !atomic_load(&r->pause_on)) {
+        const double lead = get_master_clock(r);
+        if (isnan(lead) || lead >= start)
+            return;
+        const double left = start - lead;
+        zel_board_sleep_us(left > 0.01 ? 10000 : (uint64_t)(left * 1000000) + 1);
+    }
+}
+
+/* Sets the audio clock after a hand-over: the end of what the output took,
+ * less what it still holds, is what has been heard. */
+static void audio_clock_after_send(MmPlayer* r)
+{
+    const double held = mm_audio_held_seconds(r);
+    set_clock_at(&r->clock_audio, r->audio_end_time - held, r->audio_end_generation, mm_now());
+    atomic_store(&r->audio_heard_end, r->audio_end_time);
+    atomic_store(&r->audio_clock_off, 0);
+}
+
+/* The sound stops being sent: the external clock goes on from what was
+ * heard, so positions and pictures do not jump. */
+static void audio_clock_hand_over(MmPlayer* r)
+{
+    if (atomic_load(&r->audio_clock_off))
+        return;
+    const double heard = get_clock(&r->clock_audio);
+    set_clock(&r->clock_external, isnan(heard) ? r->audio_start_time : heard, r->audio_end_generation);
+    atomic_store(&r->audio_clock_off, 1);
 }
 
 void audio_playing_thread(MmPlayer* r)
@@ -301,15 +349,23 @@ void audio_playing_thread(MmPlayer* r)
             out_paused = 0;
             r->pcm_next_len = n;
         }
+        const int ignoring = atomic_load(&r->ignore_audio) == 1;
+        if (ignoring && n != MM_AUDIO_PAUSED) {
+            audio_clock_hand_over(r);
+            audio_wait_turn(r, r->audio_start_time);
+        }
         if (r->pcm_next && r->ops.audio_play) {
             r->play_result = r->ops.audio_play(r, r->pcm_next, r->pcm_next_len);
             sent = 1;
         }
-        if (!isnan(r->audio_end_time)) {
+        if (!isnan(r->audio_end_time) && n != MM_AUDIO_PAUSED) {
             /* The play call answers a device code, not bytes still queued:
-             * the clock stands at the end of the frame just handed over,
-             * whether the send succeeded or failed. */
-            set_clock_at(&r->clock_audio, r->audio_end_time, r->audio_end_generation, mm_now());
+             * the output's own count of what it holds says what is heard
+             * (after a failed send too). */
+            if (ignoring)
+                atomic_store(&r->audio_heard_end, r->audio_end_time);
+            else
+                audio_clock_after_send(r);
             r->play_result = 0;
         }
     }

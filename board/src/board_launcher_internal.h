@@ -3,6 +3,7 @@
 #ifndef ZEL_BOARD_LAUNCHER_INTERNAL_H
 #define ZEL_BOARD_LAUNCHER_INTERNAL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "board_internal.h"
@@ -21,9 +22,19 @@ typedef struct {
     uint8_t rotated;   /* 0 none, 1 90, 2 180, 3 270 degrees */
 } zel_rotation_t;
 
-/* The display driver, draw buffer and every input device. */
-ZEL_BOARD_INTERNAL void hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation,
-                                 zel_ts_parameter_t * touch);
+/* The largest panel side the board drives, in pixels. */
+#define ZEL_PANEL_MAX_SIDE 1920
+
+/* The display driver, draw buffer and every input device. A panel record
+ * with a side of 0 or over ZEL_PANEL_MAX_SIDE is replaced by the default
+ * panel first. -1 when the draw buffer cannot be had: no display, no input
+ * devices; else 0. */
+ZEL_BOARD_INTERNAL int hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation,
+                                zel_ts_parameter_t * touch);
+/* The draw buffer's allocator (null: the graphics layer's lv_mem_alloc);
+ * returns the one used before. Tests make it fail. */
+typedef void * (*zel_draw_buf_alloc_fn)(size_t bytes);
+ZEL_BOARD_INTERNAL zel_draw_buf_alloc_fn zel_board_draw_buf_alloc_install(zel_draw_buf_alloc_fn alloc);
 /* The graphics layer's print callback, writing to zlog's category. */
 ZEL_BOARD_INTERNAL void lv_zlog_cb(int8_t level, const char * file, uint32_t line, const char * func,
                                    const char * text);

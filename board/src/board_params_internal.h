@@ -12,6 +12,8 @@ extern "C" {
 /* Puts the three exported records back to their built-in defaults and
  * releases the command bytes the library allocated. */
 ZEL_BOARD_INTERNAL void zel_board_params_reset(void);
+/* The built-in panel record into `panel`. */
+ZEL_BOARD_INTERNAL void zel_board_panel_defaults(MI_PANEL_ParamConfig_t* panel);
 /* Command bytes the library holds (0 or 1 buffer). */
 ZEL_BOARD_INTERNAL int zel_board_params_cmd_buffers(void);
 

@@ -52,7 +52,10 @@ void stream_toggle_pause(MmPlayer* r)
     const int paused = !atomic_load(&r->pause_on);
     atomic_store(&r->pause_on, paused);
     mm_clock_set_frozen(&r->clock_video, paused);
-    mm_clock_set_frozen(&r->clock_audio, paused);
+    /* The sound's clocks stand at what had been heard and go on from
+     * there: a pause is not heard. */
+    mm_clock_hold(&r->clock_audio, paused);
+    mm_clock_hold(&r->clock_external, paused);
 }
 
 void toggle_pause(MmPlayer* r)
@@ -407,6 +410,12 @@ static void demux_seek(MmPlayer* r)
             packet_queue_flush(&r->audio_pkts);
             packet_queue_put_marker(&r->audio_pkts, a_flush_pkt);
             pthread_mutex_unlock(&r->audio_lock);
+            /* The sound from before the seek is not heard any more: the
+             * output drops it and the audio clock waits for the new. */
+            if (atomic_load(&r->audio_out_ready) && r->ops.audio_clear_buf)
+                r->ops.audio_clear_buf(r);
+            set_clock(&r->clock_audio, NAN, -1);
+            atomic_store(&r->audio_heard_end, NAN);
         }
         if (r->video_index >= 0) {
             pthread_mutex_lock(&r->video_lock);

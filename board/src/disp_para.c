@@ -2,6 +2,7 @@
  * section the environment value "dispout" names), "/customer/cfginfo.ini". */
 #include <fcntl.h>
 #include <iniparser/iniparser.h>
+#include <limits.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 
 #include "board_params_internal.h"
 #include "board_seams.h"
+#include "zel_board_path.h"
 #include "zel_envstore.h"
 
 /* ------------------------------------------------------------ layout */
@@ -256,22 +258,30 @@ void zel_board_params_reset(void)
     ts_parameter = kTsDefaults;
 }
 
+void zel_board_panel_defaults(MI_PANEL_ParamConfig_t* panel) { *panel = kPanelDefaults; }
+
 int zel_board_params_cmd_buffers(void) { return g_cmd_buf != NULL; }
 
 /* ------------------------------------------------------------ ini files */
 
-/* Loads an ini file at a device path. It is opened through the device I/O
- * seam (mapped under the root, seen by the tests' fake kernel) and parsed by
- * iniparser through that descriptor. */
-static dictionary* ini_load(const char* device_path)
+/* Loads an ini file at a device path. A file that cannot be opened through
+ * the device I/O seam (mapped under the root, seen by the tests' fake
+ * kernel) is missing, quietly. One that is there is parsed by iniparser
+ * under its real path, so the parser's own messages name it; one it refuses
+ * (a syntax error, a line of 1024 characters or more) is reported with
+ * `instead`, what is used in its place. */
+static dictionary* ini_load(const char* device_path, const char* instead)
 {
     int fd = zel_dev_open(device_path, O_RDONLY, 0);
     if (fd < 0)
         return NULL;
-    char proc[64];
-    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    dictionary* d = iniparser_load(proc);
     zel_dev_close(fd);
+    char path[PATH_MAX];
+    zel_board_path(device_path, path, sizeof path); /* it fitted: the open mapped it */
+    dictionary* d = iniparser_load(path);
+    if (!d)
+        printf("[zel] %s refused by the ini parser (a syntax error or a line over 1023 characters); %s\n", path,
+               instead);
     return d;
 }
 
@@ -402,7 +412,8 @@ static void read_cmd_list(dictionary* d, const char* section, MI_PANEL_MipiDsiCo
 
 int getLcdPara(MI_PANEL_ParamConfig_t* panel, MI_PANEL_MipiDsiConfig_t* mipi)
 {
-    dictionary* d = ini_load("/misc/config.ini");
+    dictionary* d =
+        ini_load("/misc/config.ini", "the panel parameters come from /customer/cfginfo.ini or the defaults");
     if (!d)
         return -1;
     char section[48] = {0};
@@ -447,7 +458,7 @@ int korvi_get_disp_para(MI_PANEL_ParamConfig_t* panel, MI_PANEL_MipiDsiConfig_t*
 {
     if (getLcdPara(panel, mipi) == 0)
         return 0;
-    dictionary* d = ini_load("/customer/cfginfo.ini");
+    dictionary* d = ini_load("/customer/cfginfo.ini", "the default display parameters are used");
     if (!d)
         return -1;
     const char* name = iniparser_getstring(d, "display:disp_name", NULL);
@@ -480,7 +491,7 @@ int korvi_get_disp_para(MI_PANEL_ParamConfig_t* panel, MI_PANEL_MipiDsiConfig_t*
 
 int korvi_get_rts_para(zel_ts_parameter_t* ts)
 {
-    dictionary* d = ini_load("/customer/cfginfo.ini");
+    dictionary* d = ini_load("/customer/cfginfo.ini", "the default touch screen parameters are used");
     if (!d)
         return -1;
     const char* name = iniparser_getstring(d, "touch_screen:rts_name", NULL);

@@ -41,11 +41,15 @@ static const zel_tslib_ops * tslib(void)
 #define MAPPING_PATH 20
 
 /* One opened USB device. The axis ranges are kept per device: touch screens
- * of different ranges each map fully. */
+ * of different ranges each map fully. A kernel node hands out whole events;
+ * a FIFO standing in for one may not, so the bytes of an event begun are
+ * kept until the rest comes. */
 typedef struct {
     char path[MAPPING_PATH];
     int fd;
     int32_t x_min, x_max, y_min, y_max;
+    unsigned char partial[sizeof(struct input_event)];
+    size_t partial_len;
 } evdev_mapping_t;
 
 static evdev_mapping_t evdev_fd_mapping[MAPPING_MAX];
@@ -64,8 +68,9 @@ static int32_t evdev_root_x_touch;
 static int32_t evdev_root_y_touch;
 static uint8_t input_evdev_touch;
 
-static float cos_theta = 1.0f;
-static float sin_theta = 0.0f;
+/* The rotation's cosine and sine: 0 or +-1 only. */
+static int cos_theta = 1;
+static int sin_theta = 0;
 static uint8_t mouse_speed = 1;
 
 void zel_evdev_reset(void)
@@ -79,8 +84,8 @@ void zel_evdev_reset(void)
     evdev_button = input_evdev_button = 0;
     evdev_root_x_touch = evdev_root_y_touch = 0;
     input_evdev_touch = 0;
-    cos_theta = 1.0f;
-    sin_theta = 0.0f;
+    cos_theta = 1;
+    sin_theta = 0;
     mouse_speed = 1;
 }
 
@@ -215,10 +220,10 @@ static void open_usb_touch(const char * path)
 static void open_usb_mouse(const char * path)
 {
     switch(zel_board_disp_drv()->rotated) {
-        case 1: cos_theta = 0.0f; sin_theta = 1.0f; break;
-        case 2: cos_theta = -1.0f; sin_theta = 0.0f; break;
-        case 3: cos_theta = 0.0f; sin_theta = -1.0f; break;
-        default: cos_theta = 1.0f; sin_theta = 0.0f; break;
+        case 1: cos_theta = 0; sin_theta = 1; break;
+        case 2: cos_theta = -1; sin_theta = 0; break;
+        case 3: cos_theta = 0; sin_theta = -1; break;
+        default: cos_theta = 1; sin_theta = 0; break;
     }
     int fd = open_event_node(path);
     if(fd < 0) return;
@@ -261,11 +266,24 @@ static void panel_res(int32_t * w, int32_t * h)
     *h = drv->ver_res;
 }
 
-static int32_t clamp_to(int32_t v, int32_t size)
+static int32_t clamp_to(int64_t v, int32_t size)
 {
-    if(v > size - 1) v = size - 1;
+    if(v > (int64_t)size - 1) v = (int64_t)size - 1;
     if(v < 0) v = 0;
-    return v;
+    return (int32_t)v;
+}
+
+/* The device's next whole event; 0 when none is complete yet. */
+static int next_event(evdev_mapping_t * m, struct input_event * ev)
+{
+    while(m->partial_len < sizeof *ev) {
+        const ssize_t n = zel_dev_read(m->fd, m->partial + m->partial_len, sizeof *ev - m->partial_len);
+        if(n <= 0) return 0;
+        m->partial_len += (size_t)n;
+    }
+    memcpy(ev, m->partial, sizeof *ev);
+    m->partial_len = 0;
+    return 1;
 }
 
 /* What a reader hands the graphics layer: the point, first kept on a
@@ -332,10 +350,10 @@ void evdev_read_usb_touch(lv_indev_drv_t * drv, lv_indev_data_t * data)
 {
     int32_t w, h;
     panel_res(&w, &h);
-    const evdev_mapping_t * m = mapping_of((const char *)drv->user_data);
+    evdev_mapping_t * m = mapping_of((const char *)drv->user_data);
     if(m != NULL && m->fd >= 0) {
         struct input_event ev;
-        while(zel_dev_read(m->fd, &ev, sizeof ev) == (ssize_t)sizeof ev) {
+        while(next_event(m, &ev)) {
             if(ev.type == EV_ABS && ev.code == ABS_X) {
                 if(in_range(ev.value, m->x_min, m->x_max))
                     evdev_root_x_touch = map_range(ev.value, m->x_min, m->x_max, 0, w);
@@ -361,6 +379,7 @@ static void mouse_hotplug(evdev_mapping_t * m)
     if(access(full, F_OK) != 0) {
         if(m->fd >= 0) zel_dev_close(m->fd);
         m->fd = -1;
+        m->partial_len = 0;
     }
     else if(m->fd < 0) {
         m->fd = zel_dev_open(m->path, O_RDWR | O_NOCTTY | O_NONBLOCK, 0);
@@ -375,17 +394,15 @@ void evdev_read_usb_mouse(lv_indev_drv_t * drv, lv_indev_data_t * data)
     if(m != NULL) mouse_hotplug(m);
     if(m != NULL && m->fd >= 0) {
         struct input_event ev;
-        while(zel_dev_read(m->fd, &ev, sizeof ev) == (ssize_t)sizeof ev) {
+        while(next_event(m, &ev)) {
             if(ev.type == EV_REL && (ev.code == REL_X || ev.code == REL_Y)) {
-                const float d = (float)ev.value * (float)mouse_speed;
-                if(ev.code == REL_X) {
-                    evdev_root_x = (int32_t)((float)evdev_root_x + cos_theta * d);
-                    evdev_root_y = (int32_t)((float)evdev_root_y + -sin_theta * d);
-                }
-                else {
-                    evdev_root_x = (int32_t)((float)evdev_root_x + sin_theta * d);
-                    evdev_root_y = (int32_t)((float)evdev_root_y + cos_theta * d);
-                }
+                /* Any 32-bit step times the top speed fits 64 bits; the
+                 * point stops at the panel's edge before it narrows. */
+                const int64_t d = (int64_t)ev.value * mouse_speed;
+                const int64_t dx = ev.code == REL_X ? cos_theta * d : sin_theta * d;
+                const int64_t dy = ev.code == REL_X ? -sin_theta * d : cos_theta * d;
+                evdev_root_x = clamp_to(evdev_root_x + dx, w);
+                evdev_root_y = clamp_to(evdev_root_y + dy, h);
             }
             else if(ev.type == EV_KEY && ev.code == BTN_MIDDLE) {
                 /* Every edge steps the speed: a click (press and release)

@@ -12,6 +12,7 @@
 
 #include "board_input_internal.h"
 #include "board_launcher_internal.h"
+#include "board_params_internal.h"
 #include "board_seams.h"
 #include "mi_sys.h"
 #include "zel_board_input.h"
@@ -200,15 +201,39 @@ static void discover_inputs(void)
     globfree(&found);
 }
 
-void hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation, zel_ts_parameter_t * touch)
+static zel_draw_buf_alloc_fn draw_buf_alloc = lv_mem_alloc;
+
+zel_draw_buf_alloc_fn zel_board_draw_buf_alloc_install(zel_draw_buf_alloc_fn alloc)
+{
+    const zel_draw_buf_alloc_fn old = draw_buf_alloc;
+    draw_buf_alloc = alloc ? alloc : lv_mem_alloc;
+    return old;
+}
+
+int hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation, zel_ts_parameter_t * touch)
 {
     (void)touch;
     beep_setup();
 
+    /* The buffer's size comes from a parameter file: a damaged one must not
+     * ask for gigabytes, nor for nothing. */
+    if(panel->u16Width == 0 || panel->u16Height == 0 || panel->u16Width > ZEL_PANEL_MAX_SIDE ||
+       panel->u16Height > ZEL_PANEL_MAX_SIDE) {
+        printf("[zel] hal_init: a %ux%u panel is beyond what the board drives (1 to %d pixels a side), "
+               "the default panel is used\n",
+               (unsigned)panel->u16Width, (unsigned)panel->u16Height, ZEL_PANEL_MAX_SIDE);
+        zel_board_panel_defaults(panel);
+    }
     const uint32_t w = panel->u16Width;
     const uint32_t h = panel->u16Height;
-    buf1_1 = lv_mem_alloc((size_t)w * h * 4u);
+    buf1_1 = draw_buf_alloc((size_t)w * h * 4u);
     buf1_2 = NULL;
+    if(buf1_1 == NULL) {
+        printf("[zel] hal_init: no memory for the %ux%u draw buffer, start-up failed: "
+               "no display, no input devices\n",
+               (unsigned)w, (unsigned)h);
+        return -1;
+    }
     lv_disp_draw_buf_init(&disp_buf, buf1_1, buf1_2, w * h);
 
     lv_disp_drv_init(&disp_drv);
@@ -223,11 +248,12 @@ void hal_init(MI_PANEL_ParamConfig_t * panel, const zel_rotation_t * rotation, z
     if(disp == NULL) {
         /* A panel record of 0 pixels: nothing can be shown or pointed at. */
         printf("[zel] hal_init: no display for a %ux%u panel, no input devices\n", (unsigned)w, (unsigned)h);
-        return;
+        return 0;
     }
 
     discover_inputs();
     zel_board_input_setup(disp);
+    return 0;
 }
 
 /* ------------------------------------------------------------ start-up */

@@ -77,6 +77,22 @@ int mm_audio_resume(MmPlayer* r)
     return 0;
 }
 
+int mm_audio_held(MmPlayer* r)
+{
+    MI_AO_ChnState_t st;
+    memset(&st, 0, sizeof st);
+    if (MI_AO_QueryChnStat(device_of(r), MM_AO_CHN, &st) != 0)
+        return -1;
+    return (int)st.u32ChnBusyNum;
+}
+
+double mm_audio_held_seconds(MmPlayer* r)
+{
+    const int bps = r->audio_out_fmt.bytes_per_second;
+    const int held = r->ops.audio_held && bps > 0 ? r->ops.audio_held(r) : -1;
+    return held > 0 ? (double)held / bps : 0;
+}
+
 void mm_audio_clear_buf(MmPlayer* r)
 {
     const MI_AUDIO_DEV dev = device_of(r);

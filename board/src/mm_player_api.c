@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -92,6 +93,32 @@ static MmPlayer* mm_layer_handler(MmPlayer* r)
     return r;
 }
 
+/* Opens a path that names a file without ever blocking (a FIFO or a device
+ * could hold the open, or a later read, for ever): regular files only. The
+ * descriptor, back in blocking mode, or -1 after one error line. */
+static int open_regular(const char* path, const char* caller)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        printf("[zel error]%s: cannot open %s: %s\n", caller, path, strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        printf("[zel error]%s: %s is not a regular file\n", caller, path);
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+/* A source that names a file: not a URL, not a camera. */
+static int names_a_file(const char* path)
+{
+    return !strstr(path, "://") && strncmp(path, "/dev/video", 10) != 0;
+}
+
 int mm_player_open(const char* path, uint16_t x, uint16_t y, uint16_t width, uint16_t height, int32_t channel)
 {
     if (!valid_channel(channel)) {
@@ -103,6 +130,14 @@ int mm_player_open(const char* path, uint16_t x, uint16_t y, uint16_t width, uin
         printf("input parameter check error!\n");
         unlock_channel(channel);
         return -1;
+    }
+    if (names_a_file(path)) {
+        const int fd = open_regular(path, "mm_player_open");
+        if (fd < 0) {
+            unlock_channel(channel);
+            return -1;
+        }
+        close(fd);
     }
     printf("RADORUZO_VERSION\n");
     if (width < 128 || width > 1920) {
@@ -218,7 +253,17 @@ int mm_player_getposition(double* position, uint8_t channel)
     MmPlayer* r = lock_playing(channel, "[zel error]mm_player_getposition failed\n");
     if (!r)
         return -1;
-    const double pos = clock_stamp(r->video_track ? &r->clock_video : &r->clock_audio);
+    double pos;
+    if (r->video_track) {
+        pos = clock_stamp(&r->clock_video);
+    } else {
+        /* Sound alone: as far as it has been heard, never past what the
+         * output took. */
+        pos = get_master_clock(r);
+        const double end = atomic_load(&r->audio_heard_end);
+        if (!isnan(end) && pos > end)
+            pos = end;
+    }
     int rc = -1;
     if (!isnan(pos)) {
         if (position)
@@ -248,11 +293,29 @@ static double seek_origin(MmPlayer* r)
     return isnan(pos) ? (double)atomic_load(&r->seek_target) / 1000000.0 : pos;
 }
 
+/* Seconds as microseconds, truncated. A distance beyond any source's length
+ * (an infinite one included) is held at 10^12 s, where the conversion and
+ * the demuxer's bounds around the target stay within 64 bits. */
+static int64_t seek_us(double seconds)
+{
+    const double bound = 1e12;
+    if (seconds > bound)
+        seconds = bound;
+    else if (seconds < -bound)
+        seconds = -bound;
+    return (int64_t)(seconds * 1000000);
+}
+
 /* Both seeks: to `value` seconds (absolute) or by `value` from the current
  * position, within the source; then the request and the wait for the next
  * first picture. */
 static int seek_channel(uint8_t channel, int absolute, double value)
 {
+    if (isnan(value)) {
+        /* Neither clamp catches it: nothing is asked of the player. */
+        printf("[zel error]%s: the value is not a number\n", absolute ? "mm_player_seek2time" : "mm_player_seek");
+        return -1;
+    }
     MmPlayer* r = lock_playing(channel, absolute ? "[zel error]mm_player_seek2time failed\n"
                                                  : "[zel error]mm_player_seek failed\n");
     if (!r)
@@ -273,7 +336,7 @@ static int seek_channel(uint8_t channel, int absolute, double value)
         else
             printf("[zel info]start to seek to %.3f\n", target);
         const double relative = absolute ? value - pos : value;
-        stream_seek(r, (int64_t)(target * 1000000), (int64_t)(relative * 1000000), 0);
+        stream_seek(r, seek_us(target), seek_us(relative), 0);
         atomic_store(&r->first_frame_shown, 0);
         gettimeofday(&r->open_time, NULL);
         rc = 0;
@@ -381,9 +444,8 @@ int mm_player_intercut_wav(const char* path, uint8_t channel)
     MmPlayer* r = lock_channel(channel);
     if (!r)
         return -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular(path, "mm_player_intercut_wav");
     if (fd < 0) {
-        printf("[zel error]mm_player_intercut_wav: cannot open %s\n", path);
         unlock_channel(channel);
         return -1;
     }
@@ -406,6 +468,13 @@ int mm_player_set_window(int32_t x, int32_t y, int32_t width, int32_t height, ui
 {
     if (width < 8 || height < 8) {
         printf("[zel error]set window param is invalid!\n");
+        return -1;
+    }
+    /* The display port holds the window in 16-bit fields: a larger or
+     * negative value would wrap to another place. */
+    if (x < 0 || y < 0 || x > UINT16_MAX || y > UINT16_MAX || width > UINT16_MAX || height > UINT16_MAX) {
+        printf("[zel error]mm_player_set_window: window [%d %d %d %d] does not fit the display port (0 to %d)\n", x,
+               y, width, height, UINT16_MAX);
         return -1;
     }
     MmPlayer* r = lock_channel(channel);

@@ -153,6 +153,7 @@ int mm_player_callback(MmPlayer* r)
     r->ops.audio_resume = mm_audio_resume;
     r->ops.audio_clear_buf = mm_audio_clear_buf;
     r->ops.audio_play = mm_audio_play;
+    r->ops.audio_held = mm_audio_held;
     r->ops.video_init = mm_video_init;
     r->ops.video_deinit = mm_video_deinit;
     r->ops.video_play = mm_video_play;
@@ -239,13 +240,35 @@ void mm_clock_set_frozen(MmClock* c, int frozen)
     pthread_mutex_unlock(&c->lock);
 }
 
+void mm_clock_hold(MmClock* c, int paused)
+{
+    pthread_mutex_lock(&c->lock);
+    const double now = mm_now();
+    if (paused && !c->frozen) {
+        c->stamp = c->drift + now;
+        c->frozen = 1;
+    } else if (!paused && c->frozen) {
+        c->drift = c->stamp - now;
+        c->updated_at = now;
+        c->frozen = 0;
+    }
+    pthread_mutex_unlock(&c->lock);
+}
+
 int get_master_sync_type(MmPlayer* r)
 {
     int mode = atomic_load(&r->sync_mode);
     if (mode == 1)
         return r->video_track ? 1 : 0;
-    if (mode == 0)
-        return r->audio_track ? 0 : 2;
+    if (mode == 0) {
+        if (!r->audio_track)
+            return 2;
+        /* Sound that is not sent is not heard: the pictures lead, or
+         * without them the external clock. */
+        if (atomic_load(&r->audio_clock_off))
+            return r->video_track ? 1 : 2;
+        return 0;
+    }
     return 2;
 }
 
@@ -399,8 +422,10 @@ MmPlayer* player_init(const char* path)
     made |= MADE_LOCKS;
     init_clock(&r->clock_video, &r->video_pkts.generation);
     init_clock(&r->clock_audio, &r->audio_pkts.generation);
-    /* The external clock has no queue: it always reads NaN. */
-    set_clock(&r->clock_external, NAN, -1);
+    /* The external clock goes with the sound's queue: it takes over from
+     * the audio clock when the sound stops being sent. */
+    init_clock(&r->clock_external, &r->audio_pkts.generation);
+    atomic_store(&r->audio_heard_end, NAN);
     atomic_store(&r->stopping, 0);
     atomic_store(&r->sync_mode, 0);
     atomic_store(&r->picture_due, 0.0);

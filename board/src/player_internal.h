@@ -51,6 +51,9 @@ typedef struct {
     int (*audio_resume)(MmPlayer* record);
     void (*audio_clear_buf)(MmPlayer* record);
     int (*audio_play)(MmPlayer* record, const uint8_t* data, int length);
+    /* Bytes handed to the output that it has not played yet; negative when
+     * it cannot tell. */
+    int (*audio_held)(MmPlayer* record);
     int (*video_init)(MmPlayer* record);
     int (*video_deinit)(MmPlayer* record);
     int (*video_play)(MmPlayer* record, AVFrame* frame);
@@ -153,6 +156,13 @@ struct MmPlayer {
     int audio_frames;   /* frames the audio decoder returned since it opened */
     AVFrame* audio_held; /* the frame the audio playing thread plays */
     int audio_waits_picture; /* a video stream is in use: sound starts with the first picture */
+    double audio_start_time;  /* the start of the frame audio_resample prepared */
+    /* The end of the last sound the output accepted (what a position never
+     * passes), NaN before any. */
+    ZEL_ATOMIC(double) audio_heard_end;
+    /* The sound is not sent (ignore_audio): the pictures, or the external
+     * clock, lead instead of the audio clock. */
+    ZEL_ATOMIC(int) audio_clock_off;
 };
 
 /* ------------------------------------------------------------ status */
@@ -192,6 +202,9 @@ ZEL_BOARD_INTERNAL void set_clock_at(MmClock* c, double stamp, int generation, d
 ZEL_BOARD_INTERNAL void set_clock(MmClock* c, double stamp, int generation);
 ZEL_BOARD_INTERNAL double get_clock(MmClock* c);
 ZEL_BOARD_INTERNAL void mm_clock_set_frozen(MmClock* c, int frozen);
+/* Pauses a running clock at its current reading, or lets a paused one run
+ * on from there. */
+ZEL_BOARD_INTERNAL void mm_clock_hold(MmClock* c, int paused);
 ZEL_BOARD_INTERNAL int get_master_sync_type(MmPlayer* r);
 ZEL_BOARD_INTERNAL double get_master_clock(MmPlayer* r);
 ZEL_BOARD_INTERNAL double compute_target_delay(MmPlayer* r, double delay);
@@ -298,6 +311,9 @@ ZEL_BOARD_INTERNAL int mm_audio_pause(MmPlayer* r);
 ZEL_BOARD_INTERNAL int mm_audio_resume(MmPlayer* r);
 ZEL_BOARD_INTERNAL void mm_audio_clear_buf(MmPlayer* r);
 ZEL_BOARD_INTERNAL int mm_audio_play(MmPlayer* r, const uint8_t* data, int length);
+ZEL_BOARD_INTERNAL int mm_audio_held(MmPlayer* r);
+/* Seconds of sound the output still holds (0 when it cannot tell). */
+ZEL_BOARD_INTERNAL double mm_audio_held_seconds(MmPlayer* r);
 
 /* ------------------------------------------------------------ video playing */
 

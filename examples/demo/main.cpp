@@ -13,6 +13,7 @@
 #include "focus_demo.h"
 #include "media_demo.h"
 #include "render_demo.h"
+#include "sysservice_demo.h"
 #include "trend_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
@@ -64,6 +65,7 @@
 #include "alarm_demo.h"
 #include "cell_edit_demo.h"
 #include "settings_demo.h"
+#include "user_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -753,6 +755,7 @@ public:
         // the project saves them; the next start loads them.
         std::printf("demo: savable variables saved: %s\n", mVarMgr->saveAll() ? "yes" : "no");
         demo::showStandingAlarms(getRuntime());
+        if (!endMediaWidget()) demo::countProblem();
     }
 
     void onReady() override {
@@ -779,11 +782,14 @@ public:
         showDisplayWidgets();
         demo::showChart();
         showHttp();
-        showMediaWidget(mVarMgr);
+        showMediaWidget(mVarMgr, [this] { quitWhenDone(); });
         showRealTrend(mVarMgr);
         showInputWidgets();
         showFocusNavigation();
         showWidgetHelpers();
+        // A request to the system service (the fake one), answered once
+        // init() has started the link.
+        demo::sendSysRequest(getRuntime(), [this] { quitWhenDone(); });
         // A periodic worker: three actions on its thread, then the user-
         // interface thread stops it and its finish handler reports.
         pulseRx_.app = this;
@@ -857,7 +863,7 @@ public:
 
     void quitWhenDone() {
         if (!hookDone_ || timerRx_.fires < 2 || !sampleRx_.fired_ || !demo::browseDone() || !saverRx_.done ||
-            !pulseRx_.finishedOnUi || !inputsDone_ || stepsDone_)
+            !pulseRx_.finishedOnUi || !inputsDone_ || !demo::sysReplyDone() || !mediaWidgetDone() || stepsDone_)
             return;
         stepsDone_ = true;
         finishInputWidgets();
@@ -870,6 +876,7 @@ public:
         delete pulse_;
         pulse_ = nullptr;
         if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
+        if (!demo::showUserPages(getRuntime())) demo::countProblem();
         // With --pages the pages are written now; a window stays up until
         // it is closed.
         if (demo::stepsDone([this] { quit(); })) quit();
@@ -1210,9 +1217,11 @@ int main(int argc, char** argv) {
     if (!demo::startBoard(&boardExit)) return boardExit;
     defineSample();
     demo::defineAlarm();
+    demo::startSysService();
     auto* app = new DemoApp();  // deleted by the end of init()
     app->init();
     step("init returned");
+    const bool sysOk = demo::endSysService();
     const bool textOk = demo::showTextArea();
     const bool renderOk = demo::showRendering();
     demo::endBoard();
@@ -1235,7 +1244,7 @@ int main(int argc, char** argv) {
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
     const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && alarmed && textOk && renderOk && demo::problems() == 0;
+                    waveOk && playerOk && sampled && alarmed && textOk && renderOk && sysOk && demo::problems() == 0;
     std::printf("demo: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

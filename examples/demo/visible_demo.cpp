@@ -100,7 +100,7 @@ void writePages() {
 }  // namespace
 
 const std::vector<std::string>& pageNames() {
-    static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo"};
+    static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo"};
     return names;
 }
 

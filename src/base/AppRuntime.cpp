@@ -9,6 +9,7 @@
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/RuntimeLink.h"
 #include "base/internal/SndMsgQueue.h"
 #include "base/internal/VarMgrBase.h"
 #include "base/internal/Wiring.h"
@@ -101,6 +102,8 @@ AppRuntime::AppRuntime() : ZelObject(nullptr) {
 }
 
 AppRuntime::~AppRuntime() {
+    // The link first: a reply arriving now would reach pages being closed.
+    ubus_.quit();
     // Everything that may still write goes first, so nothing it writes is
     // lost or reaches a closed connection: the tickers (joined), then the
     // project timers, sampling, events and the operation log.
@@ -132,6 +135,11 @@ AppRuntime::~AppRuntime() {
     std::lock_guard<std::mutex> lk(mapMtx_);
     apps_.clear();
     params_.clear();
+}
+
+UbusHelper* base::internal::RuntimeLink::of(IRuntime* runtime) {
+    auto* app = dynamic_cast<AppRuntime*>(runtime);
+    return app ? &app->ubus_ : nullptr;
 }
 
 void AppRuntime::setIPageMgr(IPageManager* manager) {

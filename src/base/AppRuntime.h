@@ -2,8 +2,9 @@
 // The process-wide runtime: builds, owns and hands out the managers, keeps
 // the default font, the parameter map, the application of each thread and
 // the current language ("$language"), queues the texts written to
-// "$sndmsg" for the device's system service and shows network and update
-// messages on a full-screen overlay.
+// "$sndmsg" for the device's system service, owns the link that delivers
+// them (UbusHelper, started by the application's init()) and shows network
+// and update messages on a full-screen overlay.
 //
 // Reached through getRuntime(), which builds it on first use (normally from
 // the application's constructor on the user-interface thread). The
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "base/IRuntime.h"
+#include "base/UbusHelper.h"
 #include "core/ZelObject.h"
 
 namespace zel {
@@ -29,7 +31,8 @@ class IVariable;
 namespace base {
 namespace internal {
 class IOverlay;
-}
+struct RuntimeLink;
+}  // namespace internal
 }  // namespace base
 
 class AppRuntime : public ZelObject, public IRuntime {
@@ -42,9 +45,10 @@ public:
     // the system variables, "$language" = "zh_CN", language). Use
     // getRuntime() rather than constructing one directly.
     AppRuntime();
-    // Stops what may still write (tickers, project timers, sampling,
-    // events, operation log) before committing and closing the databases,
-    // then deletes the managers it owns.
+    // Stops the system-service link first (no reply reaches a page being
+    // destroyed), then what may still write (tickers, project timers,
+    // sampling, events, operation log) before committing and closing the
+    // databases, then deletes the managers it owns.
     ~AppRuntime() override;
 
     void setIPageMgr(IPageManager* manager) override;
@@ -96,6 +100,11 @@ public:
     void destroy() {}
 
 private:
+    friend struct base::internal::RuntimeLink;
+
+    // Its address comes from the parameters; it writes through the
+    // variable manager.
+    UbusHelper ubus_{this};
     std::atomic<void*> defaultFont_{nullptr};
     std::atomic<IPageManager*> pageMgr_{nullptr};
     std::atomic<IFontManager*> fontMgr_{nullptr};

@@ -13,11 +13,11 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/AppRuntime.h"
+#include "base/internal/RuntimeLink.h"
 #include "base/internal/WorkerCompletions.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
 #include "db/DBMgr.h"
-#include "lvgl.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "widgets/ZELPage.h"
@@ -44,11 +44,9 @@ HmiAppBase::HmiAppBase(IRuntime* runtime)
         ZLOG(2, "application: cannot create ./data: %s", std::strerror(errno));
     db::DBMgr::restore(false);
     running_.store(true);
-    // The graphics layer is up (the host started the board first): the
-    // screen size that overlays, dialogs and the screen saver use is the
-    // display's.
-    if (lv_is_initialized() && lv_disp_get_default())
-        base::internal::Wiring::setScreenSize(lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr));
+    // The screen size that overlays, dialogs and the screen saver use is the
+    // display's, once there is one (the host may start the board first).
+    base::internal::Wiring::followDisplaySize();
     runtime_ = runtime ? runtime : zel::getRuntime();
     if (!runtime_) {
         ZLOG(3, "%s", "application: no runtime; the application cannot run");
@@ -87,10 +85,14 @@ void HmiAppBase::init() {
         return;
     }
     inInit_ = true;
+    // A display registered by a hook counts from the next step on.
     construct();
+    base::internal::Wiring::followDisplaySize();
     onInit();
+    base::internal::Wiring::followDisplaySize();
     loadValue();
     onReady();
+    base::internal::Wiring::followDisplaySize();
     for (ZELPage* page : HmiAppBaseHelper::mCmdWins) {
         IPage* p = page;
         p->onInit();
@@ -98,11 +100,18 @@ void HmiAppBase::init() {
         p->onLoad();
         p->display();
     }
+    // After onReady, where a project may set the "sysservice" parameter;
+    // before the home page, whose requests then find the link running.
+    if (UbusHelper* link = base::internal::RuntimeLink::of(runtime_)) link->start();
     if (mPageMgr) mPageMgr->open("", 0, nullptr);
     if (mDvcMgr) mDvcMgr->run();
     ZelLooper* looper = ZelLooper::currentLooper();
     while (running_.load()) {
-        looper->exec(20);
+        // Bounded whatever is queued: a task due later must not stop the
+        // timers, animations and input reading of the pump.
+        looper->exec_for(20);
+        // A display registered, made the default or turned meanwhile.
+        base::internal::Wiring::followDisplaySize();
         base::internal::Wiring::pump();
     }
     inInit_ = false;
@@ -114,6 +123,15 @@ void HmiAppBase::suspend() { onSuspend(); }
 void HmiAppBase::resume() { onResume(); }
 
 void HmiAppBase::quit() {
+    if (std::this_thread::get_id() != uiThread_) {
+        // From another thread the quit is handed to the user-interface
+        // thread: the hooks, the loop's end and the destruction happen
+        // there. Dropped with the application's other tasks if it goes
+        // first.
+        ZelTaskBase* task = makeZelTask(this, [this] { quit(); });
+        eventLooper()->enqueue(task);
+        return;
+    }
     if (!running_.load()) return;
     onQuit();
     running_.store(false);
@@ -174,7 +192,7 @@ void HmiAppBase::regCmdWindow(ZELPage*& slot, ZELPage* page) {
 void HmiAppBase::regNumPadPage(const std::string& id) { ZELTextAreaInfo::currentInputPageId = id; }
 
 int HmiAppBase::onThreadRun() {
-    ZelLooper::currentLooper()->exec(20);
+    ZelLooper::currentLooper()->exec_for(20);
     return 1;
 }
 

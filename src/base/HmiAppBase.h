@@ -10,9 +10,10 @@
 //         return 0;
 //     }
 //
-// init() brings the system up and runs the user-interface loop: every queued
-// task of the thread's looper, then one pass of the graphics pump, until
-// quit(). The application deletes itself when the loop ends (or at once
+// init() brings the system up and runs the user-interface loop: the due
+// tasks of the thread's looper (at most 20 ms of them and of waiting, so a
+// task due later never holds the loop), then one pass of the graphics pump,
+// until quit(). The application deletes itself when the loop ends (or at once
 // when quit() is called while init() is not running); the caller must not
 // use it after quit().
 #include <atomic>
@@ -59,7 +60,8 @@ public:
     void suspend() override;
     void resume() override;
     // Calls onQuit() and clears the run flag; the loop ends after its
-    // current pass. A second call does nothing.
+    // current pass. A second call does nothing. Called on another thread it
+    // is handed to the user-interface thread and runs there within a pass.
     void quit() override;
     IRuntime* getRuntime() override { return runtime_; }
 

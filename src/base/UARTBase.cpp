@@ -468,8 +468,12 @@ void UARTBase::readFromDevice() {
         if (n > 0) {
             got = true;
             if (appendReceived(chunk_.data(), n) > threshold) break;
-            if (mode0 || (elapsed >= 1 && elapsed <= 49)) {
-                Util::sleepfor(2);
+            // Bytes keep coming: read on within the tick's 50 ms, also when
+            // the first chunk came within its first millisecond, and at once
+            // while chunks come full (more is waiting). A line at 921600
+            // baud outran one chunk per tick, and one per 2 ms sleep too.
+            if (mode0 || elapsed <= 49) {
+                if (n < room) Util::sleepfor(2);
                 continue;
             }
             break;

@@ -1,5 +1,6 @@
 #include "core/ZelLooper.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -105,6 +106,19 @@ int ZelLooper::exec(int ms) {
         ZelTaskBase* raw = nullptr;
         if (!queue_.dequeue(raw, ms)) return 1;
         if (dispatch(raw)) queue_.waitdelay();
+    }
+}
+
+int ZelLooper::exec_for(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+    for (;;) {
+        if (!running_.load()) return 1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        ZelTaskBase* raw = nullptr;
+        if (!queue_.dequeue(raw, left > 0 ? static_cast<int>(left) : 0)) return 1;
+        if (dispatch(raw)) queue_.waitdelay(deadline);
+        if (Clock::now() >= deadline) return 1;
     }
 }
 

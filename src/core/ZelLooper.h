@@ -32,6 +32,12 @@ public:
     // (ms < 0: until woken) and returns 1. Tasks posted while it runs, also by
     // the running tasks themselves, run in the same call.
     int exec(int ms);
+    // exec with a bound: returns once `ms` (0 or more) have passed, whatever
+    // is queued. Due tasks run in order as in exec; a delayed task not yet
+    // due stays queued and holds the call no longer than the bound. For a
+    // loop that has other work each period (the user-interface loop pumps
+    // the graphics layer).
+    int exec_for(int ms);
     // At most one dequeue and at most one task run.
     void exec_once(int ms);
     // Sleeps until the earliest delayed task is due or anything is posted.

@@ -137,7 +137,9 @@ void ZelQueue::remove(void* owner) {
 
 void ZelQueue::remove(ZelObject* owner) { remove(static_cast<void*>(owner)); }
 
-void ZelQueue::waitdelay() {
+void ZelQueue::waitdelay() { waitdelay(std::chrono::steady_clock::time_point::max()); }
+
+void ZelQueue::waitdelay(std::chrono::steady_clock::time_point limit) {
     std::unique_lock<std::mutex> hl(headMtx_);
     std::unique_lock<std::mutex> lk(mtx_);
     if (head_.empty() && tasks_.empty()) return;
@@ -150,7 +152,7 @@ void ZelQueue::waitdelay() {
     }
     if (soonest <= 0) return;
     hl.unlock();
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(soonest);
+    const auto due = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(soonest), limit);
     waitLocked(lk, [&](std::unique_lock<std::mutex>& l) { cv_.wait_until(l, due); });
 }
 

@@ -7,6 +7,7 @@
 // a producer wakes the consumer only when it is waiting. Operations that
 // look at the whole list (remove, take, size, close) hold both mutexes, the
 // head's first. No mutex is held while a task runs or is destroyed.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
     // Sleeps until the soonest queued task is due, or until anything is
     // posted. Returns at once when the queue is empty or a task is due.
     void waitdelay();
+    // The same, but never past `limit`.
+    void waitdelay(std::chrono::steady_clock::time_point limit);
 
     // Wakes one waiter.
     void notifyOne();

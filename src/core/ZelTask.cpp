@@ -4,17 +4,24 @@
 #include <new>
 #include <vector>
 
+#include "util/internal/ClockSource.h"
+
 namespace zel {
 
-ZelDelayTaskPolicy::ZelDelayTaskPolicy() : due_(std::chrono::steady_clock::now()) {}
+// The monotonic clock through the one place that reads it, so tests move
+// due times without sleeping.
+ZelDelayTaskPolicy::ZelDelayTaskPolicy() : dueNs_(util::internal::ClockSource::monoNowNs()) {}
 
 int64_t ZelDelayTaskPolicy::ttl() {
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due_ - std::chrono::steady_clock::now());
-    if (left.count() < 1000000) return 0;
-    return static_cast<int64_t>(left.count() / 1000000);
+    const int64_t left = dueNs_ - util::internal::ClockSource::monoNowNs();
+    if (left < 1000000) return 0;
+    return left / 1000000;
 }
 
-void ZelDelayTaskPolicy::setTtl(std::chrono::milliseconds ms) { due_ = std::chrono::steady_clock::now() + ms; }
+void ZelDelayTaskPolicy::setTtl(std::chrono::milliseconds ms) {
+    dueNs_ = util::internal::ClockSource::monoNowNs() +
+             std::chrono::duration_cast<std::chrono::nanoseconds>(ms).count();
+}
 
 // ---- task memory ------------------------------------------------------------
 //

@@ -65,7 +65,7 @@ public:
     void setTtl(std::chrono::milliseconds ms) override;
 
 private:
-    std::chrono::steady_clock::time_point due_;
+    int64_t dueNs_;  // on the monotonic clock
 };
 
 template <class Policy>

@@ -85,6 +85,22 @@ bool verify(const std::string& uid, const std::string& stored, const std::string
     return sameText(stored, password);
 }
 
+// The hash reads a password up to its first zero byte and refuses one as
+// long as its buffer or longer: either would let another password in, or
+// fail only after an id was taken. Refused with one WARN line (the password
+// itself is never logged).
+bool acceptablePassword(const std::string& password, const char* what) {
+    if (password.find('\0') != std::string::npos) {
+        ZLOG(2, "auth: %s refused: the password holds a zero byte", what);
+        return false;
+    }
+    if (password.size() >= CRYPT_MAX_PASSPHRASE_SIZE) {
+        ZLOG(2, "auth: %s refused: the password is longer than %d bytes", what, CRYPT_MAX_PASSPHRASE_SIZE - 1);
+        return false;
+    }
+    return true;
+}
+
 // What a caller may see of a stored value: a hash, never an older value it
 // could read the password from.
 std::string shown(const std::string& stored) { return isHash(stored) ? stored : std::string(); }
@@ -199,6 +215,8 @@ bool AuthMgr::delUser(std::string uid) {
 
 bool AuthMgr::changePwd(std::string name, std::string oldPassword, std::string newPassword, std::string confirmation) {
     if (!sameText(newPassword, confirmation)) return false;
+    if (!acceptablePassword(oldPassword, "password change") || !acceptablePassword(newPassword, "password change"))
+        return false;
     if (oldPassword.empty() && t_adminDepth == 0 && !loggedInAsAdmin()) {
         ZLOG(2, "auth: password of user [%s] not reset: the old password is needed", name.c_str());
         return false;
@@ -246,15 +264,16 @@ std::string AuthMgr::addUser(std::string uid, std::string name, std::string pass
     if (!db || name.empty()) return std::string();
     for (const User& u : getUserLists())
         if (u.uname == name) return std::string();
+    if (!acceptablePassword(password, "new user")) return std::string();
     if (!gid.empty() && !rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return std::string();
+    if (!uid.empty() && rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return std::string();
+    // Hashed before an id is taken: a hash that fails uses up no id.
+    const std::string hash = hashPassword(password);
+    if (hash.empty()) return std::string();
     if (uid.empty()) {
         uid = db::DBMgr::getSeed("SEED_USERID");
         if (uid.empty()) return std::string();
-    } else if (rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) {
-        return std::string();
     }
-    const std::string hash = hashPassword(password);
-    if (hash.empty()) return std::string();
     // A re-used id (the counter behind the table) must not inherit the
     // groups, and with them the rights, of the user it belonged to.
     std::list<std::string> sqls{
@@ -270,6 +289,7 @@ std::vector<KV_Str_Str> AuthMgr::getUserGroups(std::string uid) {
 }
 
 bool AuthMgr::userAuth(std::string uid, std::string password, User& user) {
+    if (!acceptablePassword(password, "login")) return false;
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     data::TTable row = query(db, "SELECT UID, UNAME, PWD FROM S_USER WHERE UID = '" + q(uid) + "'");

@@ -66,8 +66,8 @@ void DSTaskBaseHandler::shutdown() {
         // A reader holding either lock (a trend's background read, a table
         // paging) finishes with the live table first; one that looked the
         // task up and waits for a lock finds it gone once it gets it.
-        std::lock_guard<std::mutex> nav(shared_->nav);
-        std::lock_guard<std::mutex> live(shared_->live);
+        std::lock_guard<internal::TaskLock> nav(shared_->nav);
+        std::lock_guard<internal::TaskLock> live(shared_->live);
         shared_->gone = true;
     }
     shared_->startWait.stop();
@@ -137,7 +137,7 @@ void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable* var) {
     lastClearValue = static_cast<int8_t>(v);
     if (v != clearValue || !data::internal::isPlainSqlName(STBL)) return;
     // Between two batches of a save, never inside one.
-    std::lock_guard<std::mutex> nav(shared_->nav);
+    std::lock_guard<internal::TaskLock> nav(shared_->nav);
     db::IDatabase* db = getdb("", false);
     if (!db) return;
     if (!db->execute("DELETE FROM " + STBL))
@@ -145,9 +145,9 @@ void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable* var) {
     db->close();
 }
 
-std::mutex& DSTaskBaseHandler::liveMutex() { return shared_->live; }
+internal::TaskLock& DSTaskBaseHandler::liveMutex() { return shared_->live; }
 
-std::mutex& DSTaskBaseHandler::navMutex() { return shared_->nav; }
+internal::TaskLock& DSTaskBaseHandler::navMutex() { return shared_->nav; }
 
 void DSTaskBaseHandler::setScaling(IVariable* var, double factor, double offset) {
     std::lock_guard<std::mutex> lk(scalingMtx_);
@@ -215,7 +215,7 @@ void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const s
     for (const auto& column : vars) row.push_back(valueText(column.second));
     row.push_back("0");
     {
-        std::lock_guard<std::mutex> lk(shared_->live);
+        std::lock_guard<internal::TaskLock> lk(shared_->live);
         table->setNotifier(false);
         table->insertRow(0, row);
         ++taken_;
@@ -283,7 +283,7 @@ void DSTaskBaseHandler::closeStaleFile() {
 
 void DSTaskBaseHandler::markSaved(const Batch& batch) {
     data::TTable* table = liveTable();
-    std::lock_guard<std::mutex> lk(shared_->live);
+    std::lock_guard<internal::TaskLock> lk(shared_->live);
     table->setNotifier(false);
     const int saved = kColValues + static_cast<int>(vars.size());
     const uint64_t moved = taken_ - batch.takenBefore;
@@ -312,7 +312,7 @@ bool DSTaskBaseHandler::saveToDB() {
     std::vector<bool> textColumn;
     for (const auto& column : vars) textColumn.push_back(column.second && internal::isTextType(column.second->type()));
 
-    std::lock_guard<std::mutex> nav(shared_->nav);
+    std::lock_guard<internal::TaskLock> nav(shared_->nav);
     closeStaleFile();
     if (const int dropped = dropped_.exchange(0))
         ZLOG(2, "sample [%s]: %d unsaved rows dropped from the full live table since the last save", SID.c_str(),
@@ -322,7 +322,7 @@ bool DSTaskBaseHandler::saveToDB() {
     // Keyed by yyyymmdd, so the oldest day comes first.
     std::map<std::string, Batch> groups;
     {
-        std::lock_guard<std::mutex> lk(shared_->live);
+        std::lock_guard<internal::TaskLock> lk(shared_->live);
         const int saved = kColValues + static_cast<int>(vars.size());
         for (int r = 0; r < table->size(); ++r) {
             std::vector<std::string> cells = table->getRow(r);

@@ -50,6 +50,7 @@ namespace op {
 namespace internal {
 struct SampleTaskState;
 struct SampleTaskAccess;
+class TaskLock;
 }  // namespace internal
 
 class DSTaskBaseHandler : public ZelObject {
@@ -102,8 +103,9 @@ public:
     // The live table, null until created. It outlives the task (the sampling
     // manager keeps it), so a widget bound to it never holds a freed table.
     data::TTable* liveTable() const { return tv_.load(std::memory_order_acquire); }
-    std::mutex& liveMutex();
-    std::mutex& navMutex();
+    // The two locks (op/internal/TaskLock.h); any thread may release them.
+    internal::TaskLock& liveMutex();
+    internal::TaskLock& navMutex();
     uint8_t state() const { return state_.load(std::memory_order_acquire); }
     // Sets or replaces the scaling of one sampled variable: later rows hold
     // float(factor) * value + float(offset) for it.

@@ -1,7 +1,9 @@
 #include "op/DSTaskTriHandler.h"
 
 #include "base/IVariable.h"
+#include "core/ZelLooper.h"
 #include "core/ZelSignal.h"
+#include "core/ZelTask.h"
 #include "op/internal/Console.h"
 #include "op/internal/SampleTaskState.h"
 #include "util/DateUtil.h"
@@ -18,7 +20,8 @@ DSTaskTriHandler::DSTaskTriHandler(IRuntime* runtime) : DSTaskBaseHandler(runtim
 
 DSTaskTriHandler::~DSTaskTriHandler() {
     shutdown();
-    if (triVar) triVar->changed.disconnect(this, &DSTaskTriHandler::onDataChanged);
+    // Also drops the captured changes still queued.
+    if (triVar) triVar->changed.disconnect(this, &DSTaskTriHandler::captureChange);
 }
 
 void DSTaskTriHandler::start(int delayS) {
@@ -26,7 +29,7 @@ void DSTaskTriHandler::start(int delayS) {
         state_.store(kRunning);
         if (triVar) {
             lastTriValue = static_cast<uint8_t>(StringUtil::safeStoi(triVar->toStr(0)));
-            triVar->changed.connect(this, &DSTaskTriHandler::onDataChanged, CONNECT_QUEUED);
+            triVar->changed.connect(this, &DSTaskTriHandler::captureChange, CONNECT_DIRECT);
         }
         connectPauseAndClear(true);
     });
@@ -42,10 +45,23 @@ void DSTaskTriHandler::start(int delayS) {
     });
 }
 
+void DSTaskTriHandler::captureChange(ZelObject* sender, IVariable* var) {
+    // The task's own write-back is no change to evaluate.
+    if (!var || sender == static_cast<ZelObject*>(this)) return;
+    const std::string text = var->toStr(0);
+    const uint64_t at = util::DateUtil::getMsTimeStamp2();
+    eventLooper()->enqueue(makeZelTask(zelOwnerOf(this), [this, sender, text, at] { evaluate(sender, text, at); }));
+}
+
 void DSTaskTriHandler::onDataChanged(ZelObject* sender, IVariable* var) {
-    if (!var || sender == static_cast<ZelObject*>(this) || state() == kCreated) return;
+    if (!var) return;
+    evaluate(sender, var->toStr(0), util::DateUtil::getMsTimeStamp2());
+}
+
+void DSTaskTriHandler::evaluate(ZelObject* sender, const std::string& text, uint64_t at) {
+    if (!triVar || sender == static_cast<ZelObject*>(this) || state() == kCreated) return;
     std::lock_guard<std::mutex> lk(mtxTrigger);
-    const int v = StringUtil::safeStoi(var->toStr(0));
+    const int v = StringUtil::safeStoi(text);
     const uint8_t last = lastTriValue;
     // Paused: no row, but the last value follows, so a resume invents no edge.
     bool edge = false;
@@ -66,12 +82,17 @@ void DSTaskTriHandler::onDataChanged(ZelObject* sender, IVariable* var) {
     }
     lastTriValue = static_cast<uint8_t>(v);
     if (!edge) return;
+    std::string shown = text;
     if (invert) {
-        // Comes back with this task as the sender and is ignored above.
-        var->setWith(this, v <= 0 ? "1" : "0");
+        // Comes back with this task as the sender and is ignored. An
+        // internal variable shows the written value at once, and the row
+        // shows it too; a device variable keeps the value that triggered
+        // until the device reports back.
+        triVar->setWith(this, v <= 0 ? "1" : "0");
         lastTriValue = v <= 0 ? 1 : 0;
+        shown = triVar->toStr(0);
     }
-    takeRow(util::DateUtil::getMsTimeStamp2(), var->getName(), var->toStr(0));
+    takeRow(at, triVar->getName(), shown);
     if (unsavedRows() >= kEarlySaveRows) shared().saverWait.wake();
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <set>
 #include <thread>
 
 #include "base/AppRuntime.h"
@@ -170,9 +171,27 @@ void startRefresher(EventMgr* mgr) {
     r.thread = std::thread(refresherLoop, mgr);
 }
 
+// The ids of the handlers, for the acknowledgements of other threads, which
+// may not walk the handler list.
+std::mutex g_handlerIdsMtx;
+std::set<std::string> g_handlerIds;
+
+void setHandlerIds() {
+    std::set<std::string> ids;
+    for (EventTaskHandler* h : EventMgr::vct_Event_Handler) ids.insert(h->EID);
+    std::lock_guard<std::mutex> lk(g_handlerIdsMtx);
+    g_handlerIds.swap(ids);
+}
+
+bool hasHandlerId(const std::string& eid) {
+    std::lock_guard<std::mutex> lk(g_handlerIdsMtx);
+    return g_handlerIds.count(eid) > 0;
+}
+
 void deleteHandlers() {
     for (EventTaskHandler* h : EventMgr::vct_Event_Handler) delete h;
     EventMgr::vct_Event_Handler.clear();
+    setHandlerIds();
 }
 
 // At shut-down, after sampling: the handlers go, a last pass draws and
@@ -287,6 +306,12 @@ void joinAlarmTransaction(db::IDatabase* db, const std::string& day) {
     if (!db) return;
     // Handlers made without load: their thread is the alarm thread.
     if (!g_alarmLooper.load()) g_alarmLooper.store(ZelLooper::currentLooper());
+    // Only the handlers' thread commits; begun elsewhere, a transaction
+    // would hold the connection for good. The writes then go one by one.
+    if (!onAlarmThread()) {
+        ZLOG(3, "%s", "alarm writes outside the handlers' thread: no transaction begun");
+        return;
+    }
     if (db->inTransaction && g_txn.db == db) return;
     if (!db->inTransaction) db->begin_transaction();
     if (!db->inTransaction) return;
@@ -429,6 +454,7 @@ int EventMgr::load() {
     } else {
         ZLOG(2, "%s", "alarms: project database not open, no alarm loaded");
     }
+    setHandlerIds();
     EventHelper::cloneEventTable(&g_logView);
     for (EventTaskHandler* h : vct_Event_Handler) h->start();
     return 1;
@@ -508,6 +534,16 @@ void* EventMgr::getFont(const std::string& eid) {
 }
 
 bool EventMgr::confirm(const std::string& eid) {
+    ZelLooper* handlers = g_alarmLooper.load();
+    if (handlers && !onAlarmThread()) {
+        // Applied on the handlers' thread, after what is queued there: the
+        // handler list and the alarm transaction belong to that thread.
+        if (!hasHandlerId(eid)) return false;
+        handlers->enqueue(makeZelTask(zelOwnerOf(this), [this, eid] {
+            if (EventTaskHandler* h = find(eid)) h->confirm();
+        }));
+        return true;
+    }
     EventTaskHandler* h = find(eid);
     if (!h) return false;
     h->confirm();
@@ -527,7 +563,7 @@ std::string EventMgr::getConfirmEID() {
 void EventMgr::confirm2(uint16_t, LvEvent) {
     const std::string eid = getConfirmEID();
     ZLOG(1, "ConfirmEID is %s", eid.c_str());
-    if (EventTaskHandler* h = find(eid)) h->confirm();
+    confirm(eid);
 }
 
 void EventMgr::confirmWarn(const std::string& eid, const std::string& ext2) {

@@ -20,9 +20,11 @@
 // it: the refresher, on its own thread, hands its commits to the handlers'
 // looper and never begins one.
 //
-// Threads: load, destroy, handler control, acknowledgement and the colour
-// and font getters run on the handlers' thread; the refresher reads the views
-// under viewsMutex().
+// Threads: load, destroy, handler control, the table widget's
+// acknowledgement and the colour and font getters run on the handlers'
+// thread; the application's acknowledgement (confirm, confirm2) may come from
+// any thread and is carried there; the refresher reads the views under
+// viewsMutex().
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -96,7 +98,9 @@ public:
     void* getFont(const std::string& eid);
 
     // The application's acknowledgement through the first handler with that
-    // id; false when there is none.
+    // id; false when there is none. Any thread: called elsewhere than on the
+    // handlers' thread, it is applied there, after what is queued there, in
+    // call order.
     bool confirm(const std::string& eid);
     static void setConfirmEID(const std::string& eid);
     static std::string getConfirmEID();

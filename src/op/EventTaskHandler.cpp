@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelLooper.h"
 #include "core/ZelSignal.h"
+#include "core/ZelTask.h"
 #include "db/IDatabase.h"
 #include "misc/WavePlayer.h"
 #include "op/EventHelper.h"
@@ -129,10 +132,11 @@ const char* const kCountStanding = "SELECT COUNT(EID) AS C1 FROM S_EVENTS WHERE 
 
 }  // namespace
 
-EventTaskHandler::EventTaskHandler(IRuntime* rt) : runtime(rt) {}
+EventTaskHandler::EventTaskHandler(IRuntime* rt) : runtime(rt), home_(std::this_thread::get_id()) {}
 
 EventTaskHandler::~EventTaskHandler() {
-    if (RVAR && connected_) RVAR->changed.disconnect(this, &EventTaskHandler::onDataChanged);
+    // Also drops the captured changes still queued.
+    if (RVAR && connected_) RVAR->changed.disconnect(this, &EventTaskHandler::captureChange);
 }
 
 void EventTaskHandler::load(const std::vector<KV_Str_Str>& row) {
@@ -189,8 +193,9 @@ void EventTaskHandler::load(const std::vector<KV_Str_Str>& row) {
 
 void EventTaskHandler::start() {
     if (state != kCreated) return;
+    // Direct: the value is taken on the writing thread, the moment it changes.
     if (RVAR && !connected_)
-        connected_ = RVAR->changed.connect(this, &EventTaskHandler::onDataChanged, CONNECT_QUEUED);
+        connected_ = RVAR->changed.connect(this, &EventTaskHandler::captureChange, CONNECT_DIRECT);
     state = kRunning;
     startTime = util::DateUtil::getMsTimeStamp2();
 }
@@ -203,11 +208,21 @@ void EventTaskHandler::resume() {
     if (state == kPaused) state = kRunning;
 }
 
+bool EventTaskHandler::onHandlersThread(std::function<void()> work) {
+    if (std::this_thread::get_id() == home_) return true;
+    // The transaction of the alarm writes belongs to the handlers' thread:
+    // begun anywhere else it would never be committed.
+    eventLooper()->enqueue(makeZelTask(zelOwnerOf(this), std::move(work)));
+    return false;
+}
+
 bool EventTaskHandler::checkTriggering() {
-    const uint64_t now = util::DateUtil::getMsTimeStamp2();
-    if (now - startTime < static_cast<uint64_t>(DELY) * 1000) return false;
+    return RVAR && conditionHolds(RVAR->toStr(0), util::DateUtil::getMsTimeStamp2());
+}
+
+bool EventTaskHandler::conditionHolds(const std::string& value, uint64_t at) {
+    if (at - startTime < static_cast<uint64_t>(DELY) * 1000) return false;
     if (!RVAR) return false;
-    const std::string value = RVAR->toStr(0);
     const std::string cmp = DYNC ? (CMPRVAR ? CMPRVAR->toStr(0) : std::string()) : CMPR;
     switch (condKindOf(RVAR->type())) {
     case CondKind::Signed:
@@ -230,13 +245,28 @@ bool EventTaskHandler::checkTriggering() {
     return false;
 }
 
+void EventTaskHandler::captureChange(ZelObject* sender, IVariable* var) {
+    // Its own writes (the acknowledgement's ASKV) are not changes to evaluate.
+    if (sender == static_cast<ZelObject*>(this) || !var) return;
+    const std::string value = var->toStr(0);
+    const uint64_t at = util::DateUtil::getMsTimeStamp2();
+    eventLooper()->enqueue(
+        makeZelTask(zelOwnerOf(this), [this, sender, value, at] { evaluate(sender, value, at); }));
+}
+
 void EventTaskHandler::onDataChanged(ZelObject* sender, IVariable*) {
+    const std::string value = RVAR ? RVAR->toStr(0) : std::string();
+    const uint64_t at = util::DateUtil::getMsTimeStamp2();
+    if (onHandlersThread([this, sender, value, at] { evaluate(sender, value, at); })) evaluate(sender, value, at);
+}
+
+void EventTaskHandler::evaluate(ZelObject* sender, const std::string& value, uint64_t at) {
     if (sender == static_cast<ZelObject*>(this) || state != kRunning) return;
     if (EventMgr* mgr = EventMgr::existing()) mgr->rebind();
-    if (checkTriggering()) {
-        if (!active) execTrigger();
+    if (conditionHolds(value, at)) {
+        if (!active) raiseAt(at);
     } else if (active) {
-        resetTrigger(false);
+        endAt(at);
     }
 }
 
@@ -256,6 +286,17 @@ void EventTaskHandler::createDbtable(db::IDatabase* db) {
 // Lock order: a connection's lock (held by an open alarm transaction across
 // raises) before mutexEvent; the connections are obtained before either.
 void EventTaskHandler::execTrigger() {
+    const uint64_t at = util::DateUtil::getMsTimeStamp2();
+    if (onHandlersThread([this, at] { raiseAt(at); })) raiseAt(at);
+}
+
+void EventTaskHandler::resetTrigger(bool) {
+    const uint64_t at = util::DateUtil::getMsTimeStamp2();
+    if (onHandlersThread([this, at] { endAt(at); })) endAt(at);
+}
+
+// `at`: when the condition began, the time of the log row and of the raise.
+void EventTaskHandler::raiseAt(uint64_t at) {
     std::string standing;
     bool counted = false;
     const std::string day = internal::eventToday();
@@ -271,7 +312,7 @@ void EventTaskHandler::execTrigger() {
         if (ECNT && ECNV) writeAs(this, ECNV, std::to_string(ACCE));
         const std::string message = replaceWatches();
         const std::string user = lookupVar(constant::SysVar::UserName)->toStr(0);
-        const uint64_t now = util::DateUtil::getMsTimeStamp2();
+        const uint64_t now = at;
         if (db) {
             internal::joinAlarmTransaction(db, day);
             db->execute("UPDATE S_EVENTS SET ACCE = '" + std::to_string(ACCE) + "', STAT = '1' WHERE EID = '" + EID +
@@ -295,7 +336,7 @@ void EventTaskHandler::execTrigger() {
             standing = firstCellOf(db, kCountStanding);
             counted = true;
         }
-        triggerTime = util::DateUtil::getMsTimeStamp2();
+        triggerTime = at;
         raiseDay_ = day;
         if (ENTF && ENTV) writeAs(this, ENTV, ENTS ? "1" : "0");
         if (EVOI && !EVWV.empty()) misc::WavePlayer::playWave("./images/" + EVWV, 0, 100);
@@ -305,14 +346,16 @@ void EventTaskHandler::execTrigger() {
     if (counted) lookupVar(constant::SysVar::WarningQty)->set(standing);
 }
 
-void EventTaskHandler::resetTrigger(bool) {
+// `at`: when the condition ended, the end of the row's duration.
+void EventTaskHandler::endAt(uint64_t at) {
     std::string standing;
     bool counted = false;
     const std::string today = internal::eventToday();
     const bool logged = isIntegerText(EID);
     const bool wasStanding = triggerTime != 0;
-    const uint64_t now = util::DateUtil::getMsTimeStamp2();
-    const uint64_t acct = wasStanding ? ACCT + (now - triggerTime) : ACCT;
+    const uint64_t now = at;
+    // A clock set back while the alarm stood adds nothing.
+    const uint64_t acct = wasStanding ? ACCT + (now > triggerTime ? now - triggerTime : 0) : ACCT;
     // The raise's row lies in the file of the raise's day; in daily mode
     // that is yesterday's file for an alarm standing across midnight.
     const std::string rowDay = raiseDay_.empty() ? today : raiseDay_;
@@ -367,8 +410,12 @@ void EventTaskHandler::resetTrigger(bool) {
 }
 
 void EventTaskHandler::confirm() {
-    if (!ASKV.empty() && RVAR) RVAR->setWith(this, ASKV);
-    resetTrigger(false);
+    const uint64_t at = util::DateUtil::getMsTimeStamp2();
+    auto apply = [this, at] {
+        if (!ASKV.empty() && RVAR) RVAR->setWith(this, ASKV);
+        endAt(at);
+    };
+    if (onHandlersThread(apply)) apply();
 }
 
 }  // namespace op

@@ -6,16 +6,23 @@
 //
 // Built by EventMgr::load from one row of S_EVENTS and owned by the manager.
 // A handler lives on the thread that called load (normally the user-interface
-// thread): its change slot is delivered there, and it is deleted there.
+// thread, the handlers' thread): it is deleted there, and every raise and end
+// runs there. A change of the alarm variable is captured when it happens
+// (value and time, on the writing thread) and evaluated there in order, so a
+// condition that rises and falls before that thread runs is still logged as
+// a raise and an end. Calls from other threads (an acknowledgement from a
+// worker) are carried over to that thread and applied there, in call order.
 //
 // Event-log writes: a raise and an end obtain and prepare their connection
 // first, then run their statements as one unit under the connection's lock,
 // inside the alarm transaction of the handlers' thread (EventMgr), so no
 // commit ever splits one of them. Text values are bound, never pasted.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/KVUtil.h"
@@ -54,16 +61,20 @@ public:
 
     // The alarm condition for the variable's current value.
     bool checkTriggering();
-    // Raise and end; the argument of resetTrigger is not examined.
+    // Raise and end, now; the argument of resetTrigger is not examined.
+    // Called elsewhere than on the handlers' thread, they run there later.
     void execTrigger();
     void resetTrigger(bool flag = false);
-    // Change slot of the alarm variable: its own writes and any state but
-    // running are ignored; waiting view bindings are retried first.
+    // Evaluates the variable's current value now: its own writes and any
+    // state but running are ignored; waiting view bindings are retried
+    // first. Called elsewhere than on the handlers' thread, the value is
+    // taken now and evaluated there later.
     void onDataChanged(ZelObject* sender, IVariable* var);
     // The same; nothing connects it.
     void onCompareVarDataChanged(ZelObject* sender, IVariable* var);
     // The application's acknowledgement: ASKV into the alarm variable (as
-    // this handler), then the alarm ends.
+    // this handler), then the alarm ends. From another thread it is carried
+    // to the handlers' thread.
     void confirm();
     // INFO with every "<name>" of a watched variable replaced by its text.
     std::string replaceWatches();
@@ -110,9 +121,23 @@ public:
     int32_t lastLid = -1;
 
 private:
+    // Direct slot of the alarm variable, on the writing thread: takes the
+    // value and the time and queues their evaluation to this handler.
+    void captureChange(ZelObject* sender, IVariable* var);
+    // One change of the alarm variable to `value` at `at` (ms since 1970).
+    void evaluate(ZelObject* sender, const std::string& value, uint64_t at);
+    bool conditionHolds(const std::string& value, uint64_t at);
+    void raiseAt(uint64_t at);
+    void endAt(uint64_t at);
+    // True on the handlers' thread; elsewhere queues `work` there (dropped
+    // with the handler) and gives false.
+    bool onHandlersThread(std::function<void()> work);
+
     // The day (yyyymmdd) whose file holds the row of the current raise.
     std::string raiseDay_;
     bool connected_ = false;
+    // The handlers' thread: the one that made the handler.
+    std::thread::id home_;
 };
 
 }  // namespace op

@@ -1,12 +1,15 @@
 #include "op/OpLogMgr.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <list>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
@@ -48,17 +51,42 @@ constexpr size_t kOpLogQueueCap = internal::OpLogAccess::kQueueCap;
 std::atomic<OpLogMgr*> g_opLogMgr{nullptr};
 std::mutex g_opLogMakeMtx;
 
+const char* const kOpLogInsert =
+    "INSERT INTO S_OPLOG(TDATE,UID,WIN,CNAME,ACTION,TAG_NAME,INFORMATION) VALUES(?,?,?,?,?,?,?)";
+
 std::string opLogVar(const std::string& name) {
     IVariable* v = Wiring::varManager()->get(name);
     return v ? v->toStr(0) : std::string();
 }
 
+// A text up to its first zero byte, as the savable variables store theirs.
+std::string upToZero(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+// The statement was refused for the values of this one entry (a constraint,
+// a trigger's RAISE, a text too big), as opposed to the database failing
+// (gone, busy, read-only, full, broken, its table changed), which would
+// refuse every entry alike.
+bool refusedForItsValues(int code) {
+    if (code < 0) return false;  // no connection
+    switch (code & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 struct OpLogMgr::Data {
+    // One entry: the values of kOpLogInsert, in order.
+    using Entry = db::IDatabase::BoundRow;
     IRuntime* runtime = nullptr;
     std::mutex m;  // guards queue, warned
-    std::deque<std::string> queue;
+    std::deque<Entry> queue;
     bool warned = false;
     std::atomic<bool> enabled{true};
     // After the shutdown flush: every entry is written as it is added.
@@ -71,28 +99,32 @@ struct OpLogMgr::Data {
     data::TTableView* views[2] = {nullptr, nullptr};
 
     // Appends under the lock, dropping the oldest beyond the cap.
-    void push(std::string sql);
-    // Puts a failed batch back in front of what came meanwhile.
-    void requeue(std::list<std::string>& batch);
+    void push(Entry entry);
+    // Puts entries not written back in front of what came meanwhile.
+    void requeue(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
     void writeQueue();
+    // After a failed batch: one entry at a time; an entry refused on its
+    // own is dropped (one ERR line each). False, with the rest put back,
+    // when the database itself fails.
+    bool writeOneByOne(db::IDatabase* db, std::vector<Entry>& batch);
     // The table and its row cap. False when the table cannot be made.
     static bool ensureSchema(db::IDatabase* db);
     void runWriter(internal::StopWaiter& w);
     void stopWriter();
 };
 
-void OpLogMgr::Data::push(std::string sql) {
+void OpLogMgr::Data::push(Entry entry) {
     std::lock_guard<std::mutex> lk(m);
-    queue.push_back(std::move(sql));
+    queue.push_back(std::move(entry));
     if (queue.size() <= kOpLogQueueCap) return;
     queue.pop_front();
     if (!warned) ZLOG(2, "operation log: more than %zu entries wait, the oldest are dropped", kOpLogQueueCap);
     warned = true;
 }
 
-void OpLogMgr::Data::requeue(std::list<std::string>& batch) {
+void OpLogMgr::Data::requeue(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
     std::lock_guard<std::mutex> lk(m);
-    queue.insert(queue.begin(), batch.begin(), batch.end());
+    queue.insert(queue.begin(), std::make_move_iterator(first), std::make_move_iterator(last));
     while (queue.size() > kOpLogQueueCap) {
         queue.pop_front();
         if (!warned) ZLOG(2, "operation log: more than %zu entries wait, the oldest are dropped", kOpLogQueueCap);
@@ -111,22 +143,44 @@ bool OpLogMgr::Data::ensureSchema(db::IDatabase* db) {
 }
 
 void OpLogMgr::Data::writeQueue() {
-    std::list<std::string> batch;
+    std::vector<Entry> batch;
     {
         std::lock_guard<std::mutex> lk(m);
         if (queue.empty()) return;
-        batch.assign(queue.begin(), queue.end());
+        batch.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
         queue.clear();
     }
     db::IDatabase* db = OpLogHelper::getOpLogDB();
-    if (!db || !ensureSchema(db) || !db->execute(batch)) {
-        ZLOG(2, "operation log: %zu entries not written, kept for the next write: %s", batch.size(),
-             db ? db->errMsg.c_str() : "no database");
-        requeue(batch);
+    const bool ready = db && ensureSchema(db);
+    if (ready && db->executeRows(kOpLogInsert, batch)) {
+        std::lock_guard<std::mutex> lk(m);
+        warned = false;
         return;
     }
+    // One entry the database refuses must not hold back the others for good.
+    if (ready && refusedForItsValues(db->errCode) && writeOneByOne(db, batch)) return;
+    if (!batch.empty()) {
+        ZLOG(2, "operation log: %zu entries not written, kept for the next write: %s", batch.size(),
+             db ? db->errMsg.c_str() : "no database");
+        requeue(batch.begin(), batch.end());
+    }
+}
+
+bool OpLogMgr::Data::writeOneByOne(db::IDatabase* db, std::vector<Entry>& batch) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (db->executeRows(kOpLogInsert, {batch[i]})) continue;
+        if (!refusedForItsValues(db->errCode)) {
+            batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
+        // TDATE and CNAME tell which entry it was.
+        ZLOG(3, "operation log: the entry of [%s] at %s was refused and is dropped: %s",
+             batch[i][3].value_or("").c_str(), batch[i][0].value_or("").c_str(), db->errMsg.c_str());
+    }
+    batch.clear();
     std::lock_guard<std::mutex> lk(m);
     warned = false;
+    return true;
 }
 
 void OpLogMgr::Data::runWriter(internal::StopWaiter& w) {
@@ -199,18 +253,15 @@ OpLogMgr* OpLogMgr::getInstance(IRuntime* runtime) {
 
 void OpLogMgr::add(const std::string& win, const std::string& cname, const std::string& action,
                    const std::string& tagName, const std::string& information) {
-    if (information.empty() || !d_->enabled.load(std::memory_order_acquire)) return;
+    const std::string info = upToZero(information);
+    if (info.empty() || !d_->enabled.load(std::memory_order_acquire)) return;
     const std::string tdate = util::DateUtil::getTimeString("%Y-%m-%d %H:%M:%S");
     const std::string uid = opLogVar(constant::SysVar::UserID);
     const std::string user = uid.empty() ? std::string() : uid + "(" + opLogVar(constant::SysVar::UserName) + ")";
-    std::string sql = "INSERT INTO S_OPLOG(TDATE,UID,WIN,CNAME,ACTION,TAG_NAME,INFORMATION) VALUES(";
-    bool first = true;
-    for (const std::string* v : {&tdate, &user, &win, &cname, &action, &tagName, &information}) {
-        sql += (first ? "'" : ",'") + util::StringUtil::sqlEsc(*v) + "'";
-        first = false;
-    }
-    sql += ")";
-    d_->push(std::move(sql));
+    Data::Entry entry;
+    for (const std::string* v : {&tdate, &user, &win, &cname, &action, &tagName, &info})
+        entry.emplace_back(upToZero(*v));
+    d_->push(std::move(entry));
     if (d_->direct.load(std::memory_order_acquire)) d_->writeQueue();
 }
 

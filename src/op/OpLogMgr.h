@@ -29,12 +29,15 @@ public:
 
     // Queues one row; nothing for an empty `information` or while paused.
     // The user is "$uid(" + "$uname)", or empty when nobody is logged in.
+    // Each text is kept up to its first zero byte.
     void add(const std::string& win, const std::string& cname, const std::string& action,
              const std::string& tagName, const std::string& information);
     // Stops / restarts recording; what was queued is still written.
     void pause();
     void resume();
-    // Writes the queue now. A batch that fails stays queued for the next try.
+    // Writes the queue now. When the database fails (gone, busy, full) the
+    // entries stay queued for the next try; an entry the database refuses
+    // on its own is dropped with one ERR line and the others are written.
     void refresh();
     // Empties the log and restarts its row numbers at 1; entries still queued
     // are written later.

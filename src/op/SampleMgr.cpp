@@ -124,7 +124,89 @@ void deleteAllSampleTasks() {
     for (DSTaskTriHandler* t : triggered) internal::deleteSampleTask(t);
 }
 
-// A lock taken through SampleMgr::lock/locknav: the state whose mutex it
+// Pauses every task, then saves the rows the started ones took since their
+// last save, so no row is lost with them (at a reload and at shut-down).
+void pauseAndSaveTasks() {
+    SampleMgr::pause("");
+    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+        if (t->state() != DSTaskBaseHandler::kCreated) t->saveToDB();
+    for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler)
+        if (t->state() != DSTaskBaseHandler::kCreated) t->saveToDB();
+}
+
+// The live tables of the current tasks.
+std::set<IVariable*> currentLiveTables() {
+    std::set<IVariable*> tables;
+    for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
+        if (data::TTable* table = t->liveTable()) tables.insert(table);
+    for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler)
+        if (data::TTable* table = t->liveTable()) tables.insert(table);
+    return tables;
+}
+
+// The table widgets bind() gave a task's live table, so that a reload can
+// give each the live table of the task that replaces it. A widget leaves
+// when it is destroyed (told through its watchers) or bound otherwise.
+class LiveBindings final : public ZelObjectWatcher {
+public:
+    struct Binding {
+        ZELWidget* widget;
+        std::string id;
+        bool desc;
+    };
+
+    void record(ZELWidget* widget, const std::string& id, bool desc) {
+        // Outside the lock: the widget's destruction calls back under its
+        // own lock of its watchers.
+        widget->addWatcher(this);
+        std::lock_guard<std::mutex> lk(m_);
+        bindings_[static_cast<ZelObject*>(widget)] = Binding{widget, id, desc};
+    }
+    void forget(ZELWidget* widget) {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            if (bindings_.erase(static_cast<ZelObject*>(widget)) == 0) return;
+        }
+        widget->removeWatcher(this);
+    }
+    std::vector<Binding> snapshot() {
+        std::lock_guard<std::mutex> lk(m_);
+        std::vector<Binding> out;
+        for (const auto& b : bindings_) out.push_back(b.second);
+        return out;
+    }
+    void watchedDestroyed(ZelObject* object) override {
+        std::lock_guard<std::mutex> lk(m_);
+        bindings_.erase(object);
+    }
+
+private:
+    std::mutex m_;
+    std::map<ZelObject*, Binding> bindings_;
+};
+
+LiveBindings& liveBindings() {
+    // Never freed: widgets destroyed late in the exit still tell it.
+    static LiveBindings* b = new LiveBindings();
+    return *b;
+}
+
+// After a reload: each widget still showing one of the `replaced` tables
+// gets the live table of the new task with its id, or the blank view when
+// there is none; then the replaced tables nothing shows any more are freed.
+void rebindLiveWidgets(const std::set<IVariable*>& replaced) {
+    SampleMgr* mgr = g_sampleMgr.load(std::memory_order_acquire);
+    for (const LiveBindings::Binding& b : liveBindings().snapshot()) {
+        if (!mgr || replaced.count(b.widget->getVariable()) == 0) {
+            liveBindings().forget(b.widget);
+            continue;
+        }
+        mgr->bind(b.widget, b.id, "", 0, true, b.desc);
+    }
+    internal::releaseUnboundLiveTables();
+}
+
+// A lock taken through SampleMgr::lock/locknav: the state whose lock it
 // holds (null: no task of the kind had the id) and its task, valid while the
 // lock is held because the task's deletion waits for it.
 struct HeldSampleLock {
@@ -132,15 +214,24 @@ struct HeldSampleLock {
     DSTaskBaseHandler* task = nullptr;
 };
 using HeldSampleLocks = std::map<std::string, std::vector<HeldSampleLock>>;
-using SampleTaskMutex = std::mutex internal::SampleTaskState::*;
+using SampleTaskLock = internal::TaskLock internal::SampleTaskState::*;
 
-// By id, newest last. A mutex is released by the thread that took it, so
-// each thread keeps its own.
-thread_local HeldSampleLocks t_heldSampleLive;
-thread_local HeldSampleLocks t_heldSampleNav;
+// By id, newest last. A lock belongs to its id, not to a thread: whichever
+// thread unlocks the id releases its newest lock.
+struct HeldLocks {
+    std::mutex m;
+    HeldSampleLocks live;
+    HeldSampleLocks nav;
+};
+
+HeldLocks& heldLocks() {
+    // Never freed: readers on other threads may unlock during the exit.
+    static HeldLocks* h = new HeldLocks();
+    return *h;
+}
 
 template <class Task>
-HeldSampleLock lockSampleTaskOf(const std::vector<Task*>& tasks, const std::string& id, SampleTaskMutex which) {
+HeldSampleLock lockSampleTaskOf(const std::vector<Task*>& tasks, const std::string& id, SampleTaskLock which) {
     for (;;) {
         HeldSampleLock lock;
         {
@@ -161,19 +252,28 @@ HeldSampleLock lockSampleTaskOf(const std::vector<Task*>& tasks, const std::stri
     }
 }
 
-void takeSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
-    held[id].push_back(lockSampleTaskOf(SampleMgr::vct_DSTaskTimerHandler, id, which));
+void takeSampleTaskLock(const std::string& id, SampleTaskLock which, HeldSampleLocks HeldLocks::*held) {
+    HeldSampleLock lock = lockSampleTaskOf(SampleMgr::vct_DSTaskTimerHandler, id, which);
+    HeldLocks& h = heldLocks();
+    std::lock_guard<std::mutex> lk(h.m);
+    (h.*held)[id].push_back(std::move(lock));
 }
 
-void releaseSampleTaskLock(const std::string& id, SampleTaskMutex which, HeldSampleLocks& held) {
-    auto it = held.find(id);
-    if (it == held.end()) {
-        ZLOG(2, "sampling: [%s] unlocked by a thread that did not lock it, nothing released", id.c_str());
-        return;
+void releaseSampleTaskLock(const std::string& id, SampleTaskLock which, HeldSampleLocks HeldLocks::*held) {
+    std::shared_ptr<internal::SampleTaskState> state;
+    {
+        HeldLocks& h = heldLocks();
+        std::lock_guard<std::mutex> lk(h.m);
+        HeldSampleLocks& locks = h.*held;
+        auto it = locks.find(id);
+        if (it == locks.end()) {
+            ZLOG(2, "sampling: [%s] unlocked while not locked, nothing released", id.c_str());
+            return;
+        }
+        state = std::move(it->second.back().state);
+        it->second.pop_back();
+        if (it->second.empty()) locks.erase(it);
     }
-    std::shared_ptr<internal::SampleTaskState> state = std::move(it->second.back().state);
-    it->second.pop_back();
-    if (it->second.empty()) held.erase(it);
     if (state) ((*state).*which).unlock();
 }
 
@@ -184,11 +284,18 @@ bool isEightDigits(const std::string& s) {
     return true;
 }
 
+// The rows of the local days fromDate..toDate (yyyymmdd). Signed: a day at
+// or before the epoch starts before 0 ms, where every row lies after it,
+// so the range then runs from the first row.
 std::string sampleRange(int fromDate, int toDate) {
+    const int64_t from = util::DateUtil::getMsTimeStamp2(fromDate, 0, 0, 0, 0);
+    const int64_t to = util::DateUtil::getMsTimeStamp2(toDate, 23, 59, 59, 999);
     char buf[96];
-    std::snprintf(buf, sizeof buf, " STIME >= %llu AND STIME <= %llu",
-                  static_cast<unsigned long long>(util::DateUtil::getMsTimeStamp2(fromDate, 0, 0, 0, 0)),
-                  static_cast<unsigned long long>(util::DateUtil::getMsTimeStamp2(toDate, 23, 59, 59, 999)));
+    if (from <= 0)
+        std::snprintf(buf, sizeof buf, " STIME <= %lld", static_cast<long long>(to));
+    else
+        std::snprintf(buf, sizeof buf, " STIME >= %lld AND STIME <= %lld", static_cast<long long>(from),
+                      static_cast<long long>(to));
     return buf;
 }
 
@@ -321,11 +428,20 @@ SampleMgr* SampleMgr::getInstance(IRuntime* runtime) {
 }
 
 bool SampleMgr::load(int delayS) {
+    // The replaced tasks' rows go to their files, as at shut-down.
+    pauseAndSaveTasks();
+    const std::set<IVariable*> replaced = currentLiveTables();
     deleteAllSampleTasks();
+    loadTasks(delayS);
+    rebindLiveWidgets(replaced);
+    return true;
+}
+
+void SampleMgr::loadTasks(int delayS) {
     db::IDatabase* db = projectDb();
     if (!db) {
         ZLOG(2, "%s", "sampling: project database not open, no sampling task loaded");
-        return true;
+        return;
     }
     data::TTable rows("", "", "");
     db->query("SELECT * FROM S_SAMPLES ORDER BY SID", &rows);
@@ -357,7 +473,6 @@ bool SampleMgr::load(int delayS) {
         t->moveToThread(&ticker);
         if (t->mode & 2) t->start(delay);
     }
-    return true;
 }
 
 int SampleMgr::pause(const std::string& id) {
@@ -377,22 +492,22 @@ int SampleMgr::resume(const std::string& id) {
 }
 
 int SampleMgr::lock(const std::string& id) {
-    takeSampleTaskLock(id, &internal::SampleTaskState::live, t_heldSampleLive);
+    takeSampleTaskLock(id, &internal::SampleTaskState::live, &HeldLocks::live);
     return 0;
 }
 
 int SampleMgr::unlock(const std::string& id) {
-    releaseSampleTaskLock(id, &internal::SampleTaskState::live, t_heldSampleLive);
+    releaseSampleTaskLock(id, &internal::SampleTaskState::live, &HeldLocks::live);
     return 0;
 }
 
 int SampleMgr::locknav(const std::string& id) {
-    takeSampleTaskLock(id, &internal::SampleTaskState::nav, t_heldSampleNav);
+    takeSampleTaskLock(id, &internal::SampleTaskState::nav, &HeldLocks::nav);
     return 0;
 }
 
 int SampleMgr::unlocknav(const std::string& id) {
-    releaseSampleTaskLock(id, &internal::SampleTaskState::nav, t_heldSampleNav);
+    releaseSampleTaskLock(id, &internal::SampleTaskState::nav, &HeldLocks::nav);
     return 0;
 }
 
@@ -406,8 +521,10 @@ bool internal::readTriggeredLiveTable(const std::string& id, const std::function
 }
 
 data::TTable* internal::heldLiveTable(const std::string& id) {
-    auto it = t_heldSampleLive.find(id);
-    if (it == t_heldSampleLive.end()) return nullptr;
+    HeldLocks& h = heldLocks();
+    std::lock_guard<std::mutex> lk(h.m);
+    auto it = h.live.find(id);
+    if (it == h.live.end()) return nullptr;
     DSTaskBaseHandler* task = it->second.back().task;
     return task ? task->liveTable() : nullptr;
 }
@@ -458,6 +575,10 @@ bool SampleMgr::bind(ZELWidget* widget, const std::string& id, const std::string
         view = data::TTableView::blankTable;
     }
     if (type != WidgetType::Table) return true;
+    if (live)
+        liveBindings().record(widget, id, desc);
+    else
+        liveBindings().forget(widget);
     widget->bindData(view);
     if (view->type() == 6) {
         auto* paged = static_cast<data::TTableView*>(view);
@@ -503,8 +624,15 @@ int SampleMgr::deleteDB(const std::string& ids, int fromDate, int toDate) {
         if (rule < 1) {
             db::IDatabase* file = SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
             if (!file) continue;
-            file->execute("DELETE FROM SAMPLE_" + sid + " WHERE" + sampleRange(fromDate, toDate));
-            ++count;
+            // Counted when rows went, as a daily file counts when it went.
+            std::lock_guard<std::recursive_mutex> unit(file->connectionLock());
+            if (!file->execute("DELETE FROM SAMPLE_" + sid + " WHERE" + sampleRange(fromDate, toDate))) {
+                ZLOG(2, "sampling: rows of [%s] not deleted: %s", sid.c_str(), file->errMsg.c_str());
+                continue;
+            }
+            data::TTable changes("", "", "");
+            file->query("SELECT changes()", &changes);
+            if (changes.size() > 0 && util::StringUtil::safeStoi(changes.getValue(0, 0)) > 0) ++count;
             continue;
         }
         for (const auto& f : dailySampleFiles(sid, false)) {
@@ -609,10 +737,12 @@ void SampleMgr::exportCSV(const std::string& ids, int fromDate, int toDate, cons
         abandonExport(kExportFailed, "no application for the background export.");
         return;
     }
+    // Set before this returns, so a caller polling it never reads the end
+    // of the previous export as the end of this one; the job clears it.
+    isexporting.store(true, std::memory_order_release);
     (new AsynWorker(app))
         ->invoke([] {
             std::lock_guard<std::mutex> lk(mtxExport);
-            isexporting.store(true, std::memory_order_release);
             {
                 std::lock_guard<std::mutex> st(g_exportStatusMtx);
                 mapExportStatus.clear();
@@ -660,11 +790,7 @@ std::map<std::string, std::string> SampleMgr::getExportResult() {
 void SampleMgr::destroy(IRuntime*) {
     if (!g_sampleLoaded.exchange(false, std::memory_order_acq_rel)) return;
     // Rows taken since the last save would be lost with the tasks.
-    for (DSTaskTimerHandler* t : vct_DSTaskTimerHandler)
-        if (t->state() != DSTaskBaseHandler::kCreated) t->saveToDB();
-    for (DSTaskTriHandler* t : vct_DSTaskTriHandler)
-        if (t->state() != DSTaskBaseHandler::kCreated) t->saveToDB();
-    pause("");
+    pauseAndSaveTasks();
     deleteAllSampleTasks();
 }
 

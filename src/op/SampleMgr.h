@@ -8,8 +8,11 @@
 // Ownership: the manager owns its tasks, the views it hands out and the live
 // tables of the tasks it deleted; callers never delete what `get` returns.
 // A view is cached by (id, day, order): asking again returns the same view,
-// reloaded. Nothing of this is freed before the process ends, because pages
-// closed late in the shutdown may still be bound to it.
+// reloaded. Views are not freed before the process ends, because pages
+// closed late in the shutdown may still be bound to them; the live table of
+// a task a reload replaced is freed by that reload (or a later one) once no
+// widget shows it, so a live table got from `get` is good until the next
+// load.
 //
 // Threads: load, destroy, pause, resume, get and bind run on the
 // user-interface thread (get, lock and unlock also on a trend's background
@@ -43,19 +46,24 @@ public:
     // calls ignore their argument.
     static SampleMgr* getInstance(IRuntime* runtime);
 
-    // Deletes every task (periodic first), then builds the tasks of
+    // Saves what the current tasks took since their last save and deletes
+    // them (periodic first), then builds the tasks of
     // "SELECT * FROM S_SAMPLES ORDER BY SID" and starts those whose MODE has
-    // bit 1 set after max(delayS, 5) seconds. Always true, also when there is
-    // no definition or no project database.
+    // bit 1 set after max(delayS, 5) seconds. Table widgets that bind() gave
+    // a replaced task's live table get the new task's (the blank view when
+    // the id is gone); a replaced live table is freed once no widget shows
+    // it. Always true, also when there is no definition or no project
+    // database.
     static bool load(int delayS);
 
     // Every task whose SID is `id` ("" : every task) of both kinds. 0 / 1.
     static int pause(const std::string& id);
     static int resume(const std::string& id);
-    // Periodic tasks only: the task's live-table mutex / navigation mutex.
-    // unlock/unlocknav release what the same thread's latest lock/locknav of
-    // the id took, even when a load replaced the task meanwhile (nothing when
-    // that found no periodic task; a WARN when there was no such lock). All
+    // Periodic tasks only: the task's live-table lock / navigation lock.
+    // A lock belongs to the id, not to a thread: unlock/unlocknav, from any
+    // thread, release what the id's latest lock/locknav took, even when a
+    // load replaced the task meanwhile (nothing when that found no periodic
+    // task; a WARN, releasing nothing, when the id holds no such lock). All
     // give 0.
     static int lock(const std::string& id);
     static int unlock(const std::string& id);
@@ -129,6 +137,8 @@ public:
 
 private:
     SampleMgr() = default;
+    // Builds and starts the tasks of S_SAMPLES.
+    static void loadTasks(int delayS);
 };
 
 }  // namespace op

@@ -1,7 +1,6 @@
 #include "op/TimerMgr.h"
 
 #include <atomic>
-#include <cassert>
 #include <vector>
 
 #include "base/IVarManager.h"
@@ -58,14 +57,31 @@ TimerMgr* TimerMgr::getInstance() {
     return m;
 }
 
-// The registry belongs to the thread that first filled it.
-void TimerMgr::checkThread() {
-    if (timers_.empty()) owner_ = std::this_thread::get_id();
-    assert(owner_ == std::this_thread::get_id() && "project timers: user-interface thread only");
+// The registry belongs to the thread that first filled it; an empty one,
+// with no call under way, goes to the next thread that uses it. A call from
+// any other thread is refused: the timers live on their owner's thread and
+// the registry has no lock for its contents.
+bool TimerMgr::enter(const char* what) {
+    const std::thread::id me = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lk(ownerMtx_);
+    // busy_ first: while a call is under way its thread changes the map.
+    if (busy_ == 0 && timers_.empty()) owner_ = me;
+    if (owner_ != me) {
+        ZLOG(2, "project timers: %s refused, called outside the thread that owns the timers", what);
+        return false;
+    }
+    ++busy_;
+    return true;
+}
+
+void TimerMgr::leave() {
+    std::lock_guard<std::mutex> lk(ownerMtx_);
+    --busy_;
 }
 
 int TimerMgr::add(const std::string& name, const std::string& settings, ZelObject* receiver, LvEventHandler handler) {
-    checkThread();
+    if (!enter("add")) return kRefused;
+    Leave done{this};
     if (timers_.count(name)) return kNameTaken;
     std::vector<KV_Str_Str> keys;
     for (const char* k : {"tmod", "triv", "tmcy", "udyn", "dynv", "inbg"}) keys.push_back(KV_Str_Str{k, ""});
@@ -106,13 +122,15 @@ int TimerMgr::add(const std::string& name, const std::string& settings, ZelObjec
 }
 
 ZELTimer* TimerMgr::get(const std::string& name) {
-    checkThread();
+    if (!enter("get")) return nullptr;
+    Leave done{this};
     auto it = timers_.find(name);
     return it == timers_.end() ? nullptr : it->second;
 }
 
 int TimerMgr::remove(const std::string& name) {
-    checkThread();
+    if (!enter("remove")) return 1;
+    Leave done{this};
     auto it = timers_.find(name);
     if (it == timers_.end()) return 1;
     ZELTimer* timer = it->second;
@@ -122,6 +140,8 @@ int TimerMgr::remove(const std::string& name) {
 }
 
 void TimerMgr::removeAll() {
+    if (!enter("removeAll")) return;
+    Leave done{this};
     while (!timers_.empty()) {
         auto last = std::prev(timers_.end());
         ZELTimer* timer = last->second;

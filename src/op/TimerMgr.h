@@ -14,8 +14,11 @@
 // variable); "triv" the trigger variable; "inbg" 1 ticks the timer on the
 // ticker thread. The handler gets event code 31.
 //
-// User-interface thread only: the registry has no lock.
+// User-interface thread only: the registry belongs to the thread that
+// filled it, and a call from any other thread is refused (one WARN line and
+// the call's error answer: kRefused, null, 1; removeAll does nothing).
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -47,10 +50,20 @@ public:
 
 private:
     TimerMgr() = default;
-    void checkThread();
+    // False, with one WARN line, when called outside the owning thread.
+    bool enter(const char* what);
+    void leave();
+    struct Leave {
+        TimerMgr* m;
+        ~Leave() { m->leave(); }
+    };
 
     std::map<std::string, ZELTimer*> timers_;
+    // Guards owner_ and busy_, and the emptiness test that hands the
+    // registry to another thread.
+    std::mutex ownerMtx_;
     std::thread::id owner_;
+    int busy_ = 0;
 };
 
 }  // namespace op

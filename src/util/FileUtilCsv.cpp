@@ -23,9 +23,6 @@ namespace util {
 
 namespace {
 
-constexpr int kPageRows = 500;
-// How often, in rows of a page, the export looks at the stream's state.
-constexpr int kCheckEvery = 100;
 constexpr const char* kWriteFailed = "Failed to write to CSV file";
 
 bool fail(std::string& error, const std::string& text) {
@@ -75,9 +72,7 @@ int FileUtil::importTableFromFile(data::TTable& table, std::string const& path) 
     if (isPathOrFile(path) != 0) return 1;
     std::string text;
     if (!readTxtFile(path, text)) return 2;
-    // Spreadsheet programs start UTF-8 files with a byte-order mark; left
-    // in, it would become part of the first column's name.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    data::internal::dropByteOrderMark(text);
     if (text.empty()) return 3;
     std::string error;
     if (!data::internal::setTableFromCsv(table, text, error)) {
@@ -126,34 +121,50 @@ bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
         return fail(error, table + " is not exist.");
     }
     const std::string source = query.empty() ? quotedName(table) : "(" + query + ") tmptable";
-    // The count and every page read one snapshot of the file: writers that
-    // add rows or cap the table meanwhile (write-ahead log) shift no page.
-    // The connection's destructor ends the read on every return.
+    // Every row comes from one snapshot of the file: writers that add rows
+    // or cap the table meanwhile (write-ahead log) change nothing of it. One
+    // statement stepped to its end: each row is written as it is read, so the
+    // work grows with the rows and only one row is held at a time. The
+    // connection's destructor ends the read on every return.
     db.begin_transaction();
-    db.query("SELECT COUNT(*) AS C1 FROM " + source, &page);
-    const int count = page.size() > 0 ? StringUtil::safeStoi(page.getValue(0, 0)) : 0;
-    if (count <= 0) {
+    auto* stmt = static_cast<sqlite3_stmt*>(db.getStatement("SELECT * FROM " + source));
+    if (!stmt) {
+        ZLOG(2, "export of %s not started: %s", table.c_str(), db::dl_sqlite3_errmsg(static_cast<sqlite3*>(db.getDb())));
+        return fail(error, "DB read failed.");
+    }
+    struct Finalize {
+        db::DBSqlite& db;
+        ~Finalize() { db.closeStatment(); }
+    } finalize{db};
+    const int columns = db::dl_sqlite3_column_count(stmt);
+    std::vector<std::string> fields(static_cast<size_t>(columns));
+    std::string buf;
+    size_t rows = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = db::dl_sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (rows++ == 0) {
+            for (int c = 0; c < columns; ++c) {
+                const char* name = db::dl_sqlite3_column_name(stmt, c);
+                fields[static_cast<size_t>(c)] = name ? name : "";
+            }
+            if (!writeLine(out, fields, buf)) return fail(error, kWriteFailed);
+        }
+        // SQL NULL is an empty cell.
+        for (int c = 0; c < columns; ++c) {
+            const unsigned char* text = db::dl_sqlite3_column_text(stmt, c);
+            fields[static_cast<size_t>(c)] = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        if (!writeLine(out, fields, buf)) return fail(error, kWriteFailed);
+    }
+    if (rc != SQLITE_DONE) {
+        // Rows missing from the end of the file must not pass for a complete
+        // export.
+        ZLOG(2, "export of %s stopped: %s", table.c_str(), db::dl_sqlite3_errmsg(static_cast<sqlite3*>(db.getDb())));
+        return fail(error, "DB read failed.");
+    }
+    if (rows == 0) {
         ZLOG(2, "no data in table %s.\n", table.c_str());
         return fail(error, table + " has no data.");
-    }
-    const int pages = (count + kPageRows - 1) / kPageRows;
-    std::string buf;
-    for (int p = 0; p < pages; ++p) {
-        db.query("SELECT * FROM " + source + " LIMIT " + std::to_string(kPageRows) + " OFFSET " +
-                     std::to_string(p * kPageRows),
-                 &page);
-        if (db.errCode != 0) {
-            // Rows missing from the middle of the file must not pass for a
-            // complete export.
-            ZLOG(2, "export of %s stopped: %s", table.c_str(), db.errMsg.c_str());
-            return fail(error, "DB read failed.");
-        }
-        if (p == 0 && !writeLine(out, page.getColumnNames(), buf)) return fail(error, kWriteFailed);
-        const int rows = page.size();
-        for (int i = 0; i < rows; ++i) {
-            writeLine(out, page.getRow(i), buf);
-            if (i % kCheckEvery == 0 && !out.good()) return fail(error, kWriteFailed);
-        }
     }
     if (!out.commit()) return fail(error, kWriteFailed);
     return true;

@@ -21,6 +21,7 @@
 #include "util/internal/CLocale.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/DateLanguage.h"
+#include "util/internal/DateText.h"
 
 namespace zel {
 namespace util {
@@ -533,10 +534,16 @@ std::string StringUtil::formatDate(unsigned long long seconds, const std::string
                                    bool hour, bool minute, bool second, bool weekday, bool local) {
     if (seconds > static_cast<unsigned long long>(std::numeric_limits<time_t>::max()))
         return std::string();
-    const time_t t = static_cast<time_t>(seconds);
+    std::string out;
+    internal::formatDateAt(static_cast<time_t>(seconds), language, year, month, day, hour, minute, second, weekday,
+                           local, out);
+    return out;
+}
+
+bool internal::formatDateAt(time_t t, const std::string& language, bool year, bool month, bool day, bool hour,
+                            bool minute, bool second, bool weekday, bool local, std::string& text) {
     struct tm tmv;
-    if (!(local ? internal::ClockSource::localTime(t, &tmv) : gmtime_r(&t, &tmv) != nullptr))
-        return std::string();
+    if (!(local ? internal::ClockSource::localTime(t, &tmv) : gmtime_r(&t, &tmv) != nullptr)) return false;
 
     const bool units = language == "中文" && internal::DateLanguage::language() == "zh_CN";
     std::string out;
@@ -565,7 +572,8 @@ std::string StringUtil::formatDate(unsigned long long seconds, const std::string
         const int wd = tmv.tm_wday >= 0 && tmv.tm_wday < 7 ? tmv.tm_wday : 0;
         out += internal::DateLanguage::tag(keys[wd]);
     }
-    return out;
+    text = out;
+    return true;
 }
 
 std::string StringUtil::trancoding(const std::string& fromCode, const std::string& toCode,

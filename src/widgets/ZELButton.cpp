@@ -71,6 +71,23 @@ const BtnOpMode kBtnOpModes[24] = {
     {kOp5, kStepUpLow, false},                           // 23
 };
 
+// A whole decimal number, spaces around it allowed; false for anything else
+// (a sign, other characters, nothing, more than an int holds).
+bool pageNumberOf(const std::string& text, int& out) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    const size_t last = text.find_last_not_of(' ');
+    long long v = 0;
+    for (size_t i = first; i <= last; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > 2147483647LL) return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
 // The built-in setting pages by index (15 is unassigned).
 const char* const kBuiltInPages[17] = {
     "$PageSetting", "$PageSysInfo", "$PageLocTime", "$PageBacklight", "$PageIP",   "$PageWifi",
@@ -385,8 +402,15 @@ void ZELButton::bindCloseFormHandler(int code, const std::string& page) {
 
 int ZELButton::opDataObj(uint8_t code, IVariable* variable, const std::string& settings) {
     if (!variable) {
-        const int index = std::atoi(settings.c_str());
-        if (index < 0 || index > 16 || !kBuiltInPages[index]) return -1;
+        // Only a page number names a built-in page: settings meant for a
+        // variable that is missing must not open one.
+        int index = 0;
+        if (!pageNumberOf(settings, index)) {
+            ZLOG(2, "button [%s]: no variable, and [%s] is no built-in page number: nothing bound", getId().c_str(),
+                 settings.c_str());
+            return -1;
+        }
+        if (index > 16 || !kBuiltInPages[index]) return -1;
         bindOpenFormHandler(code, kBuiltInPages[index], 0, nullptr);
         return 0;
     }
@@ -468,30 +492,45 @@ void ZELButton::lvBtnEventHandler(lv_event_t* e) {
     LvEvent ev;
     ev.target = b;
     lv_obj_t* current = lv_event_get_current_target(e);
-    ev.currentTarget = current ? static_cast<ZELWidget*>(lv_obj_get_user_data(current)) : nullptr;
+    ev.currentTarget = ZELWidget::widgetOfObj(current);
     ev.code = static_cast<uint16_t>(code);
     const bool needsRights = b->hasFlagBit(WidgetFlag::AuthRequired) && !b->hasFlagBit(WidgetFlag::Authorized);
-    if ((needsRights || b->hasFlagBit(WidgetFlag::Confirm)) && b->isGuarded(ev.code)) {
+    if ((needsRights || b->hasFlagBit(WidgetFlag::Confirm)) && b->isGuarded(ev.code, needsRights)) {
         b->holdForBox(ev);
         return;
     }
     b->lvBtnEventHandlerCb(ev);
 }
 
-bool ZELButton::isGuarded(uint16_t code) const {
+namespace {
+
+// Operations that act while the button is held: a press switches them on,
+// the release off.
+bool isHeldOperation(int type) { return type == 3 || type == 4 || type == 9 || type == 10 || (type >= 18 && type <= 21); }
+
+}  // namespace
+
+bool ZELButton::isGuarded(uint16_t code, bool needsRights) const {
     if (IVarOperate* op = bi_->operation) {
         const int t = op->type();
         if (op->event() == code && (t == 0 || t == 1 || t == 2 || t == 6 || t == 7 || t == 8)) return true;
+        // Without the right no operation acts: the held ones on press and
+        // release, the counting ones on each click.
+        if (needsRights && isHeldOperation(t) && (code == LV_EVENT_PRESSED || code == LV_EVENT_RELEASED)) return true;
+        if (needsRights && (t == 16 || t == 17 || t == 22 || t == 23) && code == LV_EVENT_CLICKED) return true;
     }
     for (const EHandlerEntry& h : priv()->handlers)
-        if (h.code == code) return true;
+        if (h.code == code && h.receiver) return true;
     return bi_->openHandlers.count(code) != 0 || bi_->closeHandlers.count(code) != 0;
 }
 
-bool ZELButton::lvBtnEventHandlerCb(LvEvent event) {
+bool ZELButton::lvBtnEventHandlerCb(LvEvent event) { return dispatchAction(event, true); }
+
+bool ZELButton::dispatchAction(LvEvent event, bool withOperation) {
     const std::shared_ptr<bool> alive = aliveToken();
     const uint16_t code = event.code;
-    if (bi_->operation && !(event.flags & 1)) bi_->operation->sendEvent(static_cast<uint8_t>(code), &event);
+    if (withOperation && bi_->operation && !(event.flags & 1))
+        bi_->operation->sendEvent(static_cast<uint8_t>(code), &event);
     if (hasFlagBit(WidgetFlag::OpLog)) {
         IVariable* v = getVariable();
         if (code == LV_EVENT_PRESSED) {
@@ -545,13 +584,17 @@ void ZELButton::holdForBox(const LvEvent& event) {
     box->show();
 }
 
-void ZELButton::replay() {
+void ZELButton::replay(bool afterLogin) {
+    // A held operation's press and release are not played again after a
+    // login: nothing may be left switched on without a release the user
+    // gave. The user presses again.
+    const bool withOperation = !(afterLogin && bi_->operation && isHeldOperation(bi_->operation->type()));
     // By index over a queue that stays: a replayed handler may delete the
     // button, and the queue is emptied only by the next guarded action.
     const std::shared_ptr<bool> alive = aliveToken();
     for (size_t i = 0; i < bi_->held.size(); ++i) {
         const LvEvent e = bi_->held[i];
-        if (!lvBtnEventHandlerCb(e) || !*alive) return;
+        if (!dispatchAction(e, withOperation) || !*alive) return;
     }
 }
 
@@ -559,7 +602,7 @@ void ZELButton::onConfirm(uint16_t key, LvEvent) {
     forgetBox();
     setFlagBit(WidgetFlag::AwaitConfirm, false);
     if (key != 0)
-        replay();
+        replay(false);
     else
         bi_->held.clear();
 }
@@ -572,7 +615,7 @@ void ZELButton::onAuth(uint16_t key, LvEvent) {
         return;
     }
     if (hasFlagBit(WidgetFlag::Authorized)) {
-        replay();
+        replay(true);
         return;
     }
     IPageManager* pm = runtime_ ? runtime_->getIPageMgr() : nullptr;

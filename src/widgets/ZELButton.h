@@ -100,8 +100,9 @@ public:
     void bindCloseFormHandler(int code, const std::string& page);
     // Settings JSON: "op" (mode 0-23) and "initvalue", "setvalue", "step",
     // "lowerlimit", "uplimit", "period" as the mode needs them. Without a
-    // variable `settings` is a built-in page index (0-16). 0 on success, -1
-    // on failure.
+    // variable `settings` is a built-in page index (0-16): a whole decimal
+    // number, spaces around it allowed (anything else: WARN line, -1). 0 on
+    // success, -1 on failure.
     int opDataObj(uint8_t code, IVariable* variable, const std::string& settings);
     IVarOperate* getOperation() const { return bi_->operation; }
 
@@ -119,10 +120,15 @@ protected:
     bool lvBtnEventHandlerCb(LvEvent event);
 
 private:
-    bool isGuarded(uint16_t code) const;
+    // Whether the event waits for a box; without the right (`needsRights`)
+    // every event the operation acts on does.
+    bool isGuarded(uint16_t code, bool needsRights) const;
     void holdForBox(const LvEvent& event);
     // Dispatches the held events in order; stops when the button goes.
-    void replay();
+    // After a login a held operation (momentary, repeat) is left out.
+    void replay(bool afterLogin);
+    // lvBtnEventHandlerCb, with or without feeding the operation.
+    bool dispatchAction(LvEvent event, bool withOperation);
     // Vertical centring of the own text (kind 0).
     void centreText();
     void showImageAndTitle(const KV_Str_Str& entry);

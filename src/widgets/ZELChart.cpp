@@ -49,6 +49,9 @@ ZELChart::ZELChart(IRuntime* runtime, ZELWidget* parent, const std::string& id)
     : ZELWidget(runtime, parent, id), cp_(new ZELChartPrivate()) {
     cp_->container = new Box(runtime, parent);
     lv_obj_t* box = cp_->container->getObj();
+    // The chart's object lives in the box: cleaning the parent deletes the
+    // chart, which deletes its box.
+    holdObject(box);
     ZELStyle* bs = cp_->container->getStyle();
     bs->setRadius(0, 0);
     bs->bg->setOpa(255, 0)->setColor(0xFFFFFF, 0);
@@ -81,6 +84,7 @@ ZELChart::~ZELChart() {
         // Out of the box first: deleting the box must not take the chart
         // object with it (the widget base deletes that one).
         lv_obj_t* bo = box->getObj();
+        releaseObject(bo);
         if (live && bo && lv_obj_is_valid(bo) && lv_obj_get_parent(o) == bo)
             lv_obj_set_parent(o, lv_obj_get_parent(bo));
         cp_->container = nullptr;

@@ -24,6 +24,7 @@
 #include "util/StringUtil.h"
 #include "util/internal/UrlRedact.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/internal/RtspProbeTimeouts.h"
 #include "zel_lvgl_ext.h"
 
 namespace zel {
@@ -214,12 +215,23 @@ ZELFFmpeg* ZELFFmpeg::setSize(int w, int h) {
 }
 
 bool ZELFFmpeg::setSrc(const char* src) {
-    if (!guard()) return false;
+    if (!guard()) return noteSrc(false);
     mSource = src ? src : "";
-    if (!mPlayer) return false;
+    if (!mPlayer) return noteSrc(false);
     if (!rtsp_transport.empty()) lv_ffmpeg_player_set_rtsp_transport(rtsp_transport.c_str());
+    // A network source may take as long to open as the reachability probe
+    // may take to answer.
+    lv_ffmpeg_set_open_timeout(internal::rtspConnectTimeoutMs() + internal::rtspRecvTimeoutMs());
     const bool ok = lv_ffmpeg_player_set_src(mPlayer, src) == LV_RES_OK;
     lv_ffmpeg_player_set_flip(mPlayer, mFlip);
+    return noteSrc(ok);
+}
+
+bool ZELFFmpeg::noteSrc(bool ok) {
+    mSrcOk = ok;
+    if (!ok && IsInited && mPlayer)
+        ZLOG(2, "media widget [%s]: the player cannot play \"%s\"", getId().c_str(),
+             util::internal::redactUrl(mSource).c_str());
     return ok;
 }
 
@@ -476,7 +488,8 @@ ZELFFmpeg* ZELFFmpeg::setMainArg(int x, int y, int w, int h, int camW, int camH,
     if (getObj()) invalidate();
     if (!source.empty()) {
         setPlayList(source);
-        mediaPrint("[ZELFFmpeg] set video source ok.\n");
+        // Said only when the player took it.
+        mediaPrint(mSrcOk ? "[ZELFFmpeg] set video source ok.\n" : "[ZELFFmpeg] can't set video source. \n");
     } else {
         mediaPrint("[ZELFFmpeg] can't set video source. \n");
     }
@@ -696,9 +709,9 @@ ZELFFmpegSoft::ZELFFmpegSoft(IRuntime* runtime, ZELWidget* parent, std::string n
     : ZELFFmpeg(runtime, parent, name) {}
 
 bool ZELFFmpegSoft::setSrc(const char* src) {
-    if (!guard()) return false;
+    if (!guard()) return noteSrc(false);
     mSource = src ? src : "";
-    const bool ok = mPlayer && lv_ffmpeg_player_set_src(mPlayer, src) == LV_RES_OK;
+    const bool ok = noteSrc(mPlayer && lv_ffmpeg_player_set_src(mPlayer, src) == LV_RES_OK);
     std::printf("[zel info] ZELFFmpeg::setSrc(%s) %s!\n", util::internal::redactUrl(mSource).c_str(),
                 ok ? "OK" : "FAIL");
     std::fflush(stdout);

@@ -171,6 +171,9 @@ protected:
     void setUpFromSource(int x, int y, int w, int h, const std::string& src);
     // The full set-up's steps 1 to 4.
     void applyGeometry(int x, int y, int w, int h, int camW, int camH, int fps);
+    // The player's answer to a source: remembered, and a refusal logged
+    // (one warning naming the source, without its credentials).
+    bool noteSrc(bool ok);
 
     lv_obj_t* mPlayer = nullptr;
     std::string mSource;
@@ -179,6 +182,7 @@ protected:
     bool mIsMedia = false;
     bool mFlip = false;
     int mPendingDelay = -1;
+    bool mSrcOk = false;  // the player accepted the last source
 
 private:
     friend int playNextCb(lv_obj_t* player);

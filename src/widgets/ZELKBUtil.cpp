@@ -56,23 +56,57 @@ void makePanel(lv_obj_t* ime) {
     lv_obj_add_event_cb(o, onKbPanelDeleted, LV_EVENT_DELETE, nullptr);
 }
 
+// The look given to one area of the input method, kept so that an input
+// method built again (a text area's destruction deletes it) gets it too.
+struct AreaLook {
+    bool set = false;
+    int bg = 0, itemBg = 0, itemCheckedBg = 0, itemText = 0, itemCheckedText = 0, rowGap = 0, columnGap = 0;
+};
+AreaLook keysLook;
+AreaLook candidatesLook;
+// The input method object that has the looks; null once it is deleted.
+lv_obj_t* styledIme = nullptr;
+
 // The paddings and colours shared by both areas' styling.
-void styleArea(lv_obj_t* area, int bg, int itemBg, int itemCheckedBg, int itemText, int itemCheckedText, int rowGap,
-               int columnGap) {
+void styleArea(lv_obj_t* area, const AreaLook& look) {
     ZELStyle* st = ZELStyleHelper::attach(area, 1);
     // The facade writes every colour with full alpha.
-    st->bg->setColor(bg, 0);
-    st->bg->setColor(itemBg, 0x50000)->setColor(itemCheckedBg, 0x50001);
-    st->text->setColor(itemText, 0x50000)->setColor(itemCheckedText, 0x50001);
-    const int pad = (rowGap + columnGap) / 2;
-    st->pad->setRow(rowGap, 0)->setColumn(columnGap, 0);
+    st->bg->setColor(look.bg, 0);
+    st->bg->setColor(look.itemBg, 0x50000)->setColor(look.itemCheckedBg, 0x50001);
+    st->text->setColor(look.itemText, 0x50000)->setColor(look.itemCheckedText, 0x50001);
+    const int pad = (look.rowGap + look.columnGap) / 2;
+    st->pad->setRow(look.rowGap, 0)->setColumn(look.columnGap, 0);
     st->pad->setTop(pad, 0)->setBottom(pad, 0)->setLeft(pad, 0)->setRight(pad, 0);
 }
 
+void styleKeys(lv_obj_t* ime) {
+    if (keysLook.set) styleArea(lv_obj_get_child(ime, 0), keysLook);
+}
+
+void styleCandidates(lv_obj_t* ime) {
+    if (!candidatesLook.set) return;
+    lv_obj_t* cands = lv_obj_get_child(ime, 1);
+    styleArea(cands, candidatesLook);
+    lv_obj_set_style_bg_opa(cands, LV_OPA_COVER, LV_PART_MAIN);
+    lv_obj_set_style_radius(cands, 0, LV_PART_MAIN);
+}
+
+void onStyledImeDeleted(lv_event_t*) { styledIme = nullptr; }
+
 }  // namespace
 
+lv_obj_t* ZELKBUtil::ime() {
+    lv_obj_t* obj = zel_ime_get_def();
+    if (!obj || obj == styledIme) return obj;
+    styledIme = obj;
+    lv_obj_add_event_cb(obj, onStyledImeDeleted, LV_EVENT_DELETE, nullptr);
+    styleKeys(obj);
+    styleCandidates(obj);
+    return obj;
+}
+
 void ZELKBUtil::showIME(ZELTextArea* field, bool showMinMax) {
-    lv_obj_t* ime = zel_ime_get_def();
+    lv_obj_t* ime = ZELKBUtil::ime();
     if (!field || !field->getObj() || !ime) return;
     lv_obj_t* root = field->getRootObject();
     const bool scrollable = root && lv_obj_has_flag(root, LV_OBJ_FLAG_SCROLLABLE);
@@ -120,25 +154,24 @@ void ZELKBUtil::setInputText(const std::string& text) {
 
 void ZELKBUtil::setInputAreaStyle(IRuntime*, int bg, int itemBg, int itemCheckedBg, int itemText,
                                   int itemCheckedText, int rowGap, int columnGap) {
-    lv_obj_t* ime = zel_ime_get_def();
-    if (!ime) return;
-    styleArea(lv_obj_get_child(ime, 0), bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap);
-    lv_obj_add_flag(ime, LV_OBJ_FLAG_HIDDEN);
+    keysLook = AreaLook{true, bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap};
+    lv_obj_t* obj = ime();
+    if (!obj) return;
+    styleKeys(obj);
+    lv_obj_add_flag(obj, LV_OBJ_FLAG_HIDDEN);
 }
 
 void ZELKBUtil::setCandiAreaStyle(IRuntime*, int bg, int itemBg, int itemCheckedBg, int itemText,
                                   int itemCheckedText, int rowGap, int columnGap) {
-    lv_obj_t* ime = zel_ime_get_def();
-    if (!ime) return;
-    lv_obj_t* cands = lv_obj_get_child(ime, 1);
-    styleArea(cands, bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap);
-    lv_obj_set_style_bg_opa(cands, LV_OPA_COVER, LV_PART_MAIN);
-    lv_obj_set_style_radius(cands, 0, LV_PART_MAIN);
-    lv_obj_add_flag(ime, LV_OBJ_FLAG_HIDDEN);
+    candidatesLook = AreaLook{true, bg, itemBg, itemCheckedBg, itemText, itemCheckedText, rowGap, columnGap};
+    lv_obj_t* obj = ime();
+    if (!obj) return;
+    styleCandidates(obj);
+    lv_obj_add_flag(obj, LV_OBJ_FLAG_HIDDEN);
 }
 
 ZELStyle* ZELKBUtil::getStyleRootPanel() {
-    lv_obj_t* ime = zel_ime_get_def();
+    lv_obj_t* ime = ZELKBUtil::ime();
     return ime ? new ZELStyle(ime, 1) : nullptr;
 }
 

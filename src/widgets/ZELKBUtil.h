@@ -9,6 +9,8 @@
 // Static members only; user-interface thread only.
 #include <string>
 
+#include "lvgl.h"
+
 namespace zel {
 
 class IRuntime;
@@ -38,6 +40,10 @@ public:
                                   int itemCheckedText, int rowGap, int columnGap);
     // A new style facade over the input method object; the caller owns it.
     static ZELStyle* getStyleRootPanel();
+    // The shared input method (built on first use), with the looks given
+    // through setInputAreaStyle and setCandiAreaStyle also when it was built
+    // again since. Null without a display.
+    static lv_obj_t* ime();
 };
 
 }  // namespace zel

@@ -12,6 +12,7 @@
 #include "type/TTable.h"
 #include "util/DateUtil.h"
 #include "util/StringUtil.h"
+#include "util/internal/DateText.h"
 #include "widgets/ZELStyle.h"
 #include "zel_lvgl_ext.h"
 
@@ -203,14 +204,12 @@ void ZELLabel::display(const std::string& text, IVariable* variable) {
     } else if (k == kLabelKindDate) {
         long long t = 0;
         const bool ok = variable ? varToValue<long long>(variable, t) : StringUtil::safeStoll(text, t);
-        if (ok) {
-            const uint8_t f = fd_->flags;
-            shown = StringUtil::formatDate(static_cast<unsigned long long>(t), fd_->prefix, fd_->suffix, f & 0x02,
-                                           f & 0x04, f & 0x08, f & 0x10, f & 0x20, f & 0x40, f & 0x80,
-                                           t > kLabelCalendarFrom);
-        } else {
+        // Before 1970 too; a time past the calendar's range has no date.
+        const uint8_t f = fd_->flags;
+        if (!ok || !util::internal::formatDateAt(static_cast<time_t>(t), fd_->prefix, f & 0x02, f & 0x04, f & 0x08,
+                                                 f & 0x10, f & 0x20, f & 0x40, f & 0x80, t > kLabelCalendarFrom,
+                                                 shown))
             shown = variable ? variable->toStr(0) : "";
-        }
     } else {
         shown = variable ? variable->toStr(0) : translate(text);
     }

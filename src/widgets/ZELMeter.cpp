@@ -24,10 +24,6 @@ lv_color_t meterColour(int rgb) {
 // on the top (270 degrees) when the argument is 0.
 int meterRotation(int rotation, int angleRange) { return rotation + 270 - angleRange / 2; }
 
-ZELMeter* meterOfObject(void* obj) {
-    return obj ? static_cast<ZELMeter*>(lv_obj_get_user_data(static_cast<lv_obj_t*>(obj))) : nullptr;
-}
-
 }  // namespace
 
 ZELMeter::ZELMeter(IRuntime* runtime, ZELWidget* parent, const std::string& id)
@@ -434,6 +430,11 @@ ZELMeter* ZELMeter::setIndicatorEndValue(LvMeterIndicator* indicator, int v) {
         animate(&ZELMeter::animEndValueCB1, v);
     mp_->lastValue = v;
     return this;
+}
+
+ZELMeter* ZELMeter::meterOfObject(void* obj) {
+    ZELWidget* w = ownerOf(static_cast<lv_obj_t*>(obj));
+    return w && w->widgetType() == WidgetType::Meter ? static_cast<ZELMeter*>(w) : nullptr;
 }
 
 void ZELMeter::animValueCB1(void* var, int32_t value) {

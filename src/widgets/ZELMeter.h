@@ -128,6 +128,8 @@ public:
     const ZELMeterPrivate& record() const { return *mp_; }
 
 private:
+    // The meter owning a graphics object (the animations' variable).
+    static ZELMeter* meterOfObject(void* obj);
     // Position, size, a new scale and its range.
     void placeWithNewScale(int x, int y, int w, int h, int min, int max, int angleRange, int rotation);
     void animate(lv_anim_exec_xcb_t step, int v);

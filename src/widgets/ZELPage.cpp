@@ -1,5 +1,8 @@
 #include "widgets/ZELPage.h"
 
+#include <cstdio>
+
+#include "base/GlobalStatic.h"
 #include "base/IDvcVariable.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
@@ -48,6 +51,10 @@ void ZELPage::init(IRuntime* runtime, lv_obj_t* where) {
 }
 
 ZELPage::~ZELPage() {
+    // A page that goes takes its own cache entry with it (another instance
+    // filed under its id stays).
+    auto cached = GlobalStatic::cachedPages.find(getId());
+    if (cached != GlobalStatic::cachedPages.end() && cached->second == this) GlobalStatic::cachedPages.erase(cached);
     for (const std::string& name : pd_->resideVars) {
         auto* v = mVarMgr ? dynamic_cast<IDvcVariable*>(mVarMgr->get(name)) : nullptr;
         if (v) v->setReside(false);
@@ -120,6 +127,8 @@ void ZELPage::snapshotToPng(const std::string& path, bool flag, ZELFFmpeg* m0, Z
         panel->setHidden(true);
         covers.push_back(panel);
         const std::string file = "./res/pic/zeltmp" + std::to_string(i) + ".jpg";
+        // A frame left by an earlier snapshot must not pass for this one.
+        std::remove(file.c_str());
         const uint64_t start = util::DateUtil::getMsTimeStamp();
         m->saveJpg(file);
         bool there = util::FileUtil::fileExists(file);

@@ -124,10 +124,6 @@ lv_indev_type_t taActiveDevice() {
     return act ? lv_indev_get_type(act) : LV_INDEV_TYPE_NONE;
 }
 
-ZELTextArea* taFieldOf(lv_obj_t* obj) {
-    return obj ? static_cast<ZELTextArea*>(lv_obj_get_user_data(obj)) : nullptr;
-}
-
 // A limit from a limit variable's change: not the field's own, not a text
 // or table type, and a number.
 bool taLimitFrom(ZelObject* self, ZelObject* sender, IVariable* variable, double& out) {
@@ -156,6 +152,9 @@ struct ZELTextArea::Input {
     std::string exchJson;
     double no = 0, nv = 0, mo = 0, mv = 0;
     std::string ownPageId;
+    // Keypad keystrokes left text that is not written yet (a partial
+    // number, or a confirm still to ask): Enter or leaving settles it.
+    bool keyTyped = false;
 };
 
 bool ZELTextArea::isSelectAllOnFocus = true;
@@ -229,7 +228,9 @@ void ZELTextArea::mirror() {
 
 void ZELTextArea::onDataChanged(ZelObject* sender, IVariable* variable) {
     lv_obj_t* o = getObj();
-    if (!o || !variable || sender == this || editing()) return;
+    // What the user typed stays while it is being edited or confirmed.
+    if (!o || !variable || sender == this || editing() || in_->keyTyped || hasFlagBit(WidgetFlag::AwaitConfirm))
+        return;
     const uint8_t type = variable->type();
     if (type == 4 || type == 5 || type == 6 || type == IVariable::kUntyped) return;
     std::string text;
@@ -539,7 +540,7 @@ void ZELTextArea::setCustomSpecialKey(const std::string& label, const std::strin
 void ZELTextArea::setCustomKeyFont(void*) {}
 
 ZELStyle* ZELTextArea::getImeStyle(int which) {
-    lv_obj_t* ime = zel_ime_get_def();
+    lv_obj_t* ime = ZELKBUtil::ime();
     if (!ime) return nullptr;
     return ZELStyleHelper::attach(which == 1 ? lv_obj_get_child(ime, 0) : ime, 1);
 }
@@ -550,13 +551,26 @@ bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& i
     if (!field || !field->getObj()) return true;
     IVariable* var = field->getVariable();
     if (!var) return true;
-    Input& in = *field->in_;
     std::string candidate = lv_textarea_get_text(field->getObj());
     if (partial)
         candidate.insert(taByteOffset(candidate, lv_textarea_get_cursor_pos(field->getObj())), inserted);
+    const uint8_t type = var->type();
+    if (!textAreaTypeCheck(field, candidate, partial)) return false;
+    // A complete entry for a number is a number: "", "-" or "." may only
+    // grow into one.
+    double whole = 0;
+    if (!partial && taIsNumericType(type) && !StringUtil::safeStod(candidate, whole)) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial) {
+    Input& in = *field->in_;
+    const uint8_t type = field->getVariable()->type();
     double lo = std::fabs(in.low - kTaNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
     double hi = std::fabs(in.up - kTaNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
-    const uint8_t type = var->type();
     double value = 0;
     long long n = 0;
     if (!candidate.empty()) {
@@ -609,7 +623,11 @@ bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& i
 
 bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) {
     Wiring::notifyEvdevInput(false);
-    return textAreaPreInputCheck(taFieldOf(obj), inserted ? inserted : "", true);
+    // The field that owns the object, whatever its user data was set to: the
+    // check holds for it all the same.
+    ZELWidget* w = ownerOf(obj);
+    auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
+    return textAreaPreInputCheck(field, inserted ? inserted : "", true);
 }
 
 // ---- the commit ----
@@ -626,13 +644,18 @@ void ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     if (!var || (field->in_->exch & 0x01)) return;
     if (!taIsNumericType(var->type())) {
         var->setWith(field, text);
+        field->in_->valueText = text;
+        field->in_->keyTyped = false;
         return;
     }
     double d = 0;
     if (!StringUtil::safeStod(text, d)) return;
-    const Input& in = *field->in_;
+    Input& in = *field->in_;
     if ((in.exch & kTaExchMask) == kTaExchActive) d = d * (in.mv - in.nv) / (in.mo - in.no) + in.nv;
     var->setWith(field, StringUtil::formatFloat(d, 6, false, 0, false, "", ""));
+    // The written text is what a later cancel or refusal returns to.
+    in.valueText = text;
+    in.keyTyped = false;
 }
 
 // ---- events ----
@@ -672,8 +695,7 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
         return;
     case LV_EVENT_VALUE_CHANGED:
         if (device == LV_INDEV_TYPE_KEYPAD) {
-            lvTaValueChangedEventHandlerCb(f);
-            f->eventCallback(e);
+            f->onKeyTyped(e);
             return;
         }
         if (device == LV_INDEV_TYPE_ENCODER) util::ENCODER::reset();
@@ -681,15 +703,80 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
         return;
     case LV_EVENT_DEFOCUSED:
     case LV_EVENT_LEAVE:
+        if (f->in_->keyTyped && !f->editing()) {
+            const std::shared_ptr<bool> alive = f->aliveToken();
+            f->settleTyped();
+            if (!*alive) return;
+        }
         f->onLeave(e);
         return;
     case LV_EVENT_CANCEL:
         f->onCancel(e, device);
         return;
+    case LV_EVENT_CLICKED:
+        // A keypad clicks with Enter: what was typed is settled first.
+        if (device == LV_INDEV_TYPE_KEYPAD && f->in_->keyTyped && !f->editing()) {
+            const std::shared_ptr<bool> alive = f->aliveToken();
+            f->settleTyped();
+            if (!*alive) return;
+        }
+        f->eventCallback(e);
+        return;
     default:
         f->eventCallback(e);
         return;
     }
+}
+
+void ZELTextArea::onKeyTyped(lv_event_t* e) {
+    // A keystroke writes only a complete, valid entry, and never past a
+    // confirm: the rest waits for Enter or leaving.
+    if (!getVariable() || (!hasFlagBit(WidgetFlag::Confirm) && textAreaPreInputCheck(this, "", false))) {
+        lvTaValueChangedEventHandlerCb(this);
+        eventCallback(e);
+        return;
+    }
+    in_->keyTyped = true;
+}
+
+void ZELTextArea::settleTyped() {
+    if (lv_textarea_get_text(getObj()) == in_->valueText) {
+        in_->keyTyped = false;
+        return;
+    }
+    if (!textAreaPreInputCheck(this, "", false)) {
+        refuse();
+        return;
+    }
+    if (hasFlagBit(WidgetFlag::AwaitConfirm)) return;
+    if (hasFlagBit(WidgetFlag::Confirm))
+        askToConfirm();
+    else
+        commitAndReport();
+}
+
+void ZELTextArea::askToConfirm() {
+    if (!askConfirm(priv()->confirmText, static_cast<LvEventHandler>(&ZELTextArea::onConfirm))) {
+        // Nobody can confirm: the value comes back, nothing is written.
+        LvEvent cancel;
+        onConfirm(0, cancel);
+    }
+}
+
+void ZELTextArea::commitAndReport() {
+    lvTaValueChangedEventHandlerCb(this);
+    dispatchEvent(LV_EVENT_VALUE_CHANGED, selfEvent(LV_EVENT_VALUE_CHANGED));
+}
+
+void ZELTextArea::showValue() {
+    in_->keyTyped = false;
+    setText(in_->valueText);
+    if (IVariable* v = getVariable()) onDataChanged(nullptr, v);
+}
+
+void ZELTextArea::refuse() {
+    showValue();
+    util::DEBUG::LOG(2, __FILE__, __LINE__, "%s", "input number error.");
 }
 
 void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
@@ -699,7 +786,7 @@ void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
     } else if (device != LV_INDEV_TYPE_KEYPAD && device != LV_INDEV_TYPE_BUTTON) {
         const uint8_t mode = getImeMode();
         if (mode != 6) {
-            lv_obj_t* ime = zel_ime_get_def();
+            lv_obj_t* ime = ZELKBUtil::ime();
             if (ime) {
                 lv_obj_clear_flag(ime, LV_OBJ_FLAG_HIDDEN);
                 lv_obj_move_foreground(ime);
@@ -750,7 +837,7 @@ void ZELTextArea::stopCursor() {
 void ZELTextArea::releaseIme() {
     if (zel_ime_get_ta() != getObj()) return;
     zel_ime_set_ta(nullptr);
-    if (lv_obj_t* ime = zel_ime_get_def()) lv_obj_add_flag(ime, LV_OBJ_FLAG_HIDDEN);
+    if (lv_obj_t* ime = ZELKBUtil::ime()) lv_obj_add_flag(ime, LV_OBJ_FLAG_HIDDEN);
     ZELKBUtil::hideIME();
 }
 
@@ -784,18 +871,15 @@ void ZELTextArea::onLeave(lv_event_t* e) {
         confirmOrCommit(e);
         return;
     }
-    setText(in_->valueText);
-    util::DEBUG::LOG(2, __FILE__, __LINE__, "%s", "input number error.");
+    refuse();
 }
 
 void ZELTextArea::confirmOrCommit(lv_event_t* e) {
     if (hasFlagBit(WidgetFlag::AwaitConfirm)) return;
-    if (hasFlagBit(WidgetFlag::Confirm) && lv_event_get_code(e) == LV_EVENT_LEAVE) {
-        if (!askConfirm(priv()->confirmText, static_cast<LvEventHandler>(&ZELTextArea::onConfirm))) {
-            // Nobody can confirm: the old text comes back, nothing is written.
-            LvEvent cancel;
-            onConfirm(0, cancel);
-        }
+    // Every path that writes asks first: leaving, Enter on a keypad and the
+    // input page's Enter alike.
+    if (hasFlagBit(WidgetFlag::Confirm)) {
+        askToConfirm();
         return;
     }
     lvTaValueChangedEventHandlerCb(this);
@@ -804,6 +888,7 @@ void ZELTextArea::confirmOrCommit(lv_event_t* e) {
 
 void ZELTextArea::onCancel(lv_event_t* e, lv_indev_type_t device) {
     lv_obj_t* o = getObj();
+    in_->keyTyped = false;
     setText(in_->valueText);
     in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
     // The input method stays up only for the field that still edits with it.
@@ -838,8 +923,18 @@ void ZELTextArea::onInputPageEvent(lv_event_t* e) {
         vars->setChar(constant::SysVar::InputUL, StringUtil::formatFloat(in_->up, digits, false, 0, false, "", ""),
                       false);
         vars->setChar(constant::SysVar::CurrentInput, lv_textarea_get_text(o), false);
-        const std::string& id = in_->ownPageId.empty() ? ZELTextAreaInfo::currentInputPageId : in_->ownPageId;
+        const std::string id = in_->ownPageId.empty() ? ZELTextAreaInfo::currentInputPageId : in_->ownPageId;
+        const std::shared_ptr<bool> alive = aliveToken();
         IPage* page = pages ? pages->open(id, 1, nullptr) : nullptr;
+        if (!*alive) return;
+        if (!page) {
+            // Nothing to type on: the field stays as it was, and the next
+            // press (of this field or another) may try again.
+            if (ZELTextAreaInfo::currentInputTa == this) ZELTextAreaInfo::currentInputTa = nullptr;
+            ZELTextAreaInfo::currentInputPage = nullptr;
+            ZLOG(2, "text area [%s]: input page [%s] did not open", getId().c_str(), id.c_str());
+            return;
+        }
         ZELTextAreaInfo::currentInputPage = page;
         placeInputPage(page);
         in_->valueText = lv_textarea_get_text(o);
@@ -867,7 +962,7 @@ void ZELTextArea::onInputPageEvent(lv_event_t* e) {
         if (textAreaPreInputCheck(this, "", false))
             confirmOrCommit(e);
         else
-            setText(in_->valueText);
+            refuse();
         return;
     }
     default:
@@ -912,16 +1007,13 @@ void ZELTextArea::onConfirm(uint16_t key, LvEvent) {
     setFlagBit(WidgetFlag::AwaitConfirm, false);
     if (!getObj()) return;
     if (key != 0) {
-        lvTaValueChangedEventHandlerCb(this);
-        LvEvent ev;
-        ev.target = this;
-        ev.currentTarget = this;
-        ev.code = LV_EVENT_VALUE_CHANGED;
-        dispatchEvent(LV_EVENT_VALUE_CHANGED, ev);
+        commitAndReport();
         return;
     }
-    setText(in_->valueText);
     in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    // The variable's value as it is now: it may have changed while the box
+    // was up.
+    showValue();
     if (getImeMode() != 7) rootToFullHeight();
     lv_obj_clear_state(getObj(), LV_STATE_FOCUSED);
 }

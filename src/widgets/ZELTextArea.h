@@ -144,6 +144,8 @@ public:
 
 private:
     struct Input;
+    // The format, range and limit tests of the variable's type.
+    static bool textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial);
     bool editing() const;
     // The handlers of the event's code; those of 28 also for 16.
     bool eventCallback(lv_event_t* e);
@@ -155,6 +157,21 @@ private:
     void onLeave(lv_event_t* e);
     void onCancel(lv_event_t* e, lv_indev_type_t device);
     void onInputPageEvent(lv_event_t* e);
+    // A keypad keystroke changed the text.
+    void onKeyTyped(lv_event_t* e);
+    // Enter or leaving after keypad typing: the check, then the confirm or
+    // the commit, or the refusal.
+    void settleTyped();
+    // The confirm box with the confirm text (none to be had: a cancel).
+    void askToConfirm();
+    // Writes the text, then the value-changed handlers.
+    void commitAndReport();
+    // The variable's current value (the text before editing when it cannot
+    // be shown).
+    void showValue();
+    // A typed text that fails the check: never written, the value shown
+    // again, one WARN.
+    void refuse();
     // After a passing check: the confirm box on leave when asked for, else
     // the commit and the handlers.
     void confirmOrCommit(lv_event_t* e);

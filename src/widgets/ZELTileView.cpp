@@ -27,7 +27,10 @@ ZELTileView::ZELTileView(IRuntime* runtime, ZELWidget* parent, const std::string
 }
 
 ZELTileView::~ZELTileView() {
-    for (ZELTile* t : td_->tiles) delete t;
+    for (ZELTile* t : td_->tiles) {
+        releaseObject(t->getObj());
+        delete t;
+    }
     td_->tiles.clear();
     lv_obj_t* o = getObj();
     if (o && lv_obj_is_valid(o)) {
@@ -55,7 +58,12 @@ void ZELTileView::build() {
     if (!td_->tiles.empty() || !getObj()) return;
     const uint8_t dir = td_->rows == 1 ? LV_DIR_HOR : td_->columns == 1 ? LV_DIR_VER : LV_DIR_ALL;
     for (uint8_t r = 0; r < td_->rows; ++r)
-        for (uint8_t c = 0; c < td_->columns; ++c) td_->tiles.push_back(new ZELTile(nullptr, this, c, r, dir));
+        for (uint8_t c = 0; c < td_->columns; ++c) {
+            auto* tile = new ZELTile(nullptr, this, c, r, dir);
+            // The list keeps the tiles: cleaning the view must not free them.
+            holdObject(tile->getObj());
+            td_->tiles.push_back(tile);
+        }
     setTileIndex(0, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
 
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
@@ -63,7 +64,19 @@ void graphicsPump() {
 }
 [[maybe_unused]] const bool kPumpInstalled = (Wiring::installGraphicsPump(&graphicsPump), true);
 
-ZELWidget* widgetOf(lv_obj_t* obj) { return obj ? static_cast<ZELWidget*>(lv_obj_get_user_data(obj)) : nullptr; }
+// Every object a widget owns, and every object a widget holds for itself,
+// with that widget. The user data alone is no proof: a caller may have
+// replaced it with anything.
+std::unordered_map<const lv_obj_t*, ZELWidget*>& objectOwners() {
+    static auto* m = new std::unordered_map<const lv_obj_t*, ZELWidget*>();
+    return *m;
+}
+std::unordered_map<const lv_obj_t*, ZELWidget*>& objectHolders() {
+    static auto* m = new std::unordered_map<const lv_obj_t*, ZELWidget*>();
+    return *m;
+}
+
+ZELWidget* widgetOf(const lv_obj_t* obj) { return ZELWidget::widgetOfObj(obj); }
 
 uint8_t flagBitsOf(const lv_event_t* e) {
     return static_cast<uint8_t>((e->deleted ? 1u : 0u) | (e->stop_processing ? 2u : 0u) |
@@ -84,6 +97,8 @@ ZELWidget::~ZELWidget() {
     d_->openBox = nullptr;
     *d_->alive = false;
     if (box) box->dismiss();
+    // An animation still running on this widget would call into it.
+    lv_anim_del(this, nullptr);
 
     if (obj_) InternalUtil::erase(static_cast<void*>(obj_));
     disBindData();
@@ -91,14 +106,18 @@ ZELWidget::~ZELWidget() {
     d_->helpers.clear();
     d_->helperOps.clear();
     d_->handlers.clear();
+    dropReceiverWatch();
 
-    // A resident page embedded alone in this panel outlives it.
-    if (ZELPage* page = residentChild()) keepResident(page, true);
+    // Resident pages embedded in this panel outlive it.
+    keepResidentPages(true);
 
     clearChildren();
 
+    while (!d_->heldObjects.empty()) releaseObject(d_->heldObjects.back());
     if (obj_) {
-        // Callbacks still on the object must not find a widget being destroyed.
+        // Callbacks still on the object must not find a widget being
+        // destroyed, nor the object's own deletion this widget.
+        objectOwners().erase(obj_);
         if (lv_obj_is_valid(obj_)) {
             lv_obj_set_user_data(obj_, nullptr);
             lv_obj_del(obj_);
@@ -481,6 +500,61 @@ lv_obj_t* ZELWidget::getChildObject(int i) const { return lv_obj_get_child(obj_,
 
 ZELWidget* ZELWidget::getChildWidget(int i) const { return widgetOf(lv_obj_get_child(obj_, i)); }
 
+ZELWidget* ZELWidget::widgetOfObj(const lv_obj_t* obj) {
+    ZELWidget* w = ownerOf(obj);
+    return w && lv_obj_get_user_data(const_cast<lv_obj_t*>(obj)) == static_cast<void*>(w) ? w : nullptr;
+}
+
+ZELWidget* ZELWidget::ownerOf(const lv_obj_t* obj) {
+    if (!obj) return nullptr;
+    auto it = objectOwners().find(obj);
+    return it == objectOwners().end() ? nullptr : it->second;
+}
+
+ZELWidget* ZELWidget::holderOf(const lv_obj_t* obj) {
+    if (!obj) return nullptr;
+    auto it = objectHolders().find(obj);
+    return it == objectHolders().end() ? nullptr : it->second;
+}
+
+void ZELWidget::setObj(lv_obj_t* obj) {
+    if (obj_) {
+        auto it = objectOwners().find(obj_);
+        if (it != objectOwners().end() && it->second == this) objectOwners().erase(it);
+        if (lv_obj_is_valid(obj_)) lv_obj_remove_event_cb(obj_, &ZELWidget::lvObjDeleted);
+    }
+    obj_ = obj;
+    if (!obj_) return;
+    objectOwners()[obj_] = this;
+    // Told when the object goes with an ancestor while the widget lives on.
+    lv_obj_add_event_cb(obj_, &ZELWidget::lvObjDeleted, LV_EVENT_DELETE, nullptr);
+}
+
+void ZELWidget::lvObjDeleted(lv_event_t* e) {
+    lv_obj_t* target = lv_event_get_target(e);
+    ZELWidget* owner = ownerOf(target);
+    if (owner && owner->obj_ == target) owner->objectGone();
+}
+
+void ZELWidget::lvHeldObjectDeleted(lv_event_t* e) {
+    lv_obj_t* target = lv_event_get_target(e);
+    if (ZELWidget* holder = holderOf(target)) holder->releaseObject(target);
+}
+
+void ZELWidget::objectGone() {
+    if (!obj_) return;
+    InternalUtil::erase(static_cast<void*>(obj_));
+    objectOwners().erase(obj_);
+    obj_ = nullptr;
+    // A cached page must always have its object: the next opening builds
+    // the page anew.
+    if (d_->type == WidgetType::Page) {
+        auto it = GlobalStatic::cachedPages.find(d_->id);
+        if (it != GlobalStatic::cachedPages.end() && static_cast<ZELWidget*>(it->second) == this)
+            GlobalStatic::cachedPages.erase(it);
+    }
+}
+
 uint32_t ZELWidget::getChildCnt() const { return lv_obj_get_child_cnt(obj_); }
 
 uint32_t ZELWidget::getIndex() const { return lv_obj_get_index(obj_); }
@@ -496,6 +570,7 @@ void ZELWidget::del() {
     if (!obj_) return;
     // The destructor looks the entry up by object, which is gone after this.
     InternalUtil::erase(static_cast<void*>(obj_));
+    objectOwners().erase(obj_);
     lv_obj_del(obj_);
     obj_ = nullptr;
 }
@@ -569,8 +644,54 @@ LvArea ZELWidget::getAbsPosition(int x, int y) {
 
 // ------------------------------------------------------------ page handlers and events
 
+// Drops the handler entries of a receiver that is destroyed. The entries are
+// emptied in place, not removed, so that a dispatch under way keeps its
+// indexes.
+class ZELWidget::ReceiverWatch final : public ZelObjectWatcher {
+public:
+    explicit ReceiverWatch(ZELWidget* widget) : widget_(widget) {}
+    ~ReceiverWatch() = default;
+
+    void watch(ZelObject* receiver) {
+        if (std::find(watched_.begin(), watched_.end(), receiver) != watched_.end()) return;
+        watched_.push_back(receiver);
+        receiver->addWatcher(this);
+    }
+    void unwatchAll() {
+        for (ZelObject* r : watched_) r->removeWatcher(this);
+        watched_.clear();
+    }
+    void watchedDestroyed(ZelObject* object) override {
+        watched_.erase(std::remove(watched_.begin(), watched_.end(), object), watched_.end());
+        for (EHandlerEntry& e : widget_->d_->handlers)
+            if (e.receiver == object) {
+                e.receiver = nullptr;
+                e.handler = nullptr;
+            }
+    }
+
+private:
+    ZELWidget* widget_;
+    std::vector<ZelObject*> watched_;
+};
+
 void ZELWidget::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
     d_->handlers.push_back(EHandlerEntry{code, receiver, handler});
+    if (!receiver) return;
+    // The widget itself and the objects it belongs to (its page) are
+    // destroyed after it: they need no watch.
+    for (const ZelObject* o = this; o; o = o->parent())
+        if (o == receiver) return;
+    if (!d_->receiverWatch) d_->receiverWatch = new ReceiverWatch(this);
+    static_cast<ReceiverWatch*>(d_->receiverWatch)->watch(receiver);
+}
+
+void ZELWidget::dropReceiverWatch() {
+    auto* watch = static_cast<ReceiverWatch*>(d_->receiverWatch);
+    d_->receiverWatch = nullptr;
+    if (!watch) return;
+    watch->unwatchAll();
+    delete watch;
 }
 
 LvEvent ZELWidget::eventFrom(lv_event_t* e) {
@@ -689,58 +810,98 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
 
 // ------------------------------------------------------------ clean, fonts, styles, screen
 
-ZELPage* ZELWidget::residentChild() const {
-    if (d_->type != WidgetType::Panel || !obj_ || lv_obj_get_child_cnt(obj_) != 1) return nullptr;
-    ZELWidget* w = widgetOf(lv_obj_get_child(obj_, 0));
-    if (!w || w->widgetType() != WidgetType::Page) return nullptr;
-    if (GlobalStatic::residentPageIds.count(w->getId()) == 0) return nullptr;
-    return dynamic_cast<ZELPage*>(w);
+void ZELWidget::keepResidentPages(bool replaceCached) {
+    if (d_->type != WidgetType::Panel || !obj_ || !lv_obj_is_valid(obj_)) return;
+    // Collected first: each one leaves the panel's children.
+    std::vector<ZELPage*> pages;
+    const uint32_t n = lv_obj_get_child_cnt(obj_);
+    for (uint32_t i = 0; i < n; ++i) {
+        ZELWidget* w = ownerOf(lv_obj_get_child(obj_, static_cast<int32_t>(i)));
+        if (!w || w->widgetType() != WidgetType::Page) continue;
+        if (GlobalStatic::residentPageIds.count(w->getId()) == 0) continue;
+        if (auto* page = dynamic_cast<ZELPage*>(w)) pages.push_back(page);
+    }
+    for (ZELPage* page : pages) {
+        page->setHidden(true);
+        lv_obj_set_parent(page->getObj(), lv_obj_get_screen(obj_));
+        removeAchild(page);
+        // The page no longer lives in this panel: nothing may reach the
+        // panel through it once the panel is gone.
+        if (page->d_->parent == this) page->d_->parent = nullptr;
+        if (replaceCached)
+            GlobalStatic::cachedPages[page->getId()] = page;
+        else
+            GlobalStatic::cachedPages.emplace(page->getId(), page);
+    }
 }
 
-void ZELWidget::keepResident(ZELPage* page, bool replaceCached) {
-    page->setHidden(true);
-    lv_obj_set_parent(page->getObj(), lv_obj_get_screen(obj_));
-    removeAchild(page);
-    // The page no longer lives in this panel: nothing may reach the panel
-    // through it once the panel is gone.
-    if (page->d_->parent == this) page->d_->parent = nullptr;
-    if (replaceCached)
-        GlobalStatic::cachedPages[page->getId()] = page;
-    else
-        GlobalStatic::cachedPages.emplace(page->getId(), page);
+namespace {
+
+// The objects under `obj` (not `obj` itself), parents before children.
+void collectDescendants(lv_obj_t* obj, std::vector<lv_obj_t*>& out) {
+    const uint32_t n = lv_obj_get_child_cnt(obj);
+    for (uint32_t i = 0; i < n; ++i) {
+        lv_obj_t* c = lv_obj_get_child(obj, static_cast<int32_t>(i));
+        out.push_back(c);
+        collectDescendants(c, out);
+    }
+}
+
+using WidgetList = std::vector<std::pair<ZELWidget*, std::shared_ptr<bool>>>;
+
+void addOnce(WidgetList& list, ZELWidget* w) {
+    for (const auto& e : list)
+        if (e.first == w) return;
+    list.emplace_back(w, w->aliveToken());
+}
+
+// Each widget still alive, in order: deleting one may delete others.
+void deleteAll(const WidgetList& list) {
+    for (const auto& e : list)
+        if (*e.second) delete e.first;
+}
+
+}  // namespace
+
+void ZELWidget::deletePlainChild(lv_obj_t* obj) {
+    std::vector<lv_obj_t*> under;
+    collectDescendants(obj, under);
+    WidgetList widgets;
+    for (lv_obj_t* o : under) {
+        ZELWidget* holder = holderOf(o);
+        if (holder == this) return;  // something of ours is in it: it stays
+        if (ZELWidget* w = holder ? holder : ownerOf(o)) addOnce(widgets, w);
+    }
+    deleteAll(widgets);
+    if (!lv_obj_is_valid(obj)) return;
+    // No registry entry may outlive its object.
+    under.clear();
+    collectDescendants(obj, under);
+    for (lv_obj_t* o : under) InternalUtil::erase(static_cast<void*>(o));
+    InternalUtil::erase(static_cast<void*>(obj));
+    lv_obj_del(obj);
 }
 
 ZELWidget* ZELWidget::clean() {
     if (!obj_) return this;
-    if (ZELPage* page = residentChild()) {
-        keepResident(page, false);
-        return this;
-    }
-    const uint32_t n = lv_obj_get_child_cnt(obj_);
-    if (n == 0) {
-        lv_obj_clean(obj_);
-        return this;
-    }
+    keepResidentPages(false);
     // Collected first: deleting one widget may delete others.
-    std::vector<std::pair<ZELWidget*, std::shared_ptr<bool>>> widgets;
+    WidgetList widgets;
     std::vector<lv_obj_t*> plain;
+    const uint32_t n = lv_obj_get_child_cnt(obj_);
     for (uint32_t i = 0; i < n; ++i) {
         lv_obj_t* child = lv_obj_get_child(obj_, static_cast<int32_t>(i));
-        if (std::find(d_->heldObjects.begin(), d_->heldObjects.end(), child) != d_->heldObjects.end()) continue;
-        if (ZELWidget* w = widgetOf(child))
-            widgets.emplace_back(w, w->d_->alive);
+        ZELWidget* holder = holderOf(child);
+        if (holder == this) continue;
+        if (ZELWidget* w = holder ? holder : ownerOf(child))
+            addOnce(widgets, w);
         else
             plain.push_back(child);
     }
-    for (auto& w : widgets)
-        if (*w.second) delete w.first;
+    deleteAll(widgets);
     if (!widgets.empty()) return this;  // children without a widget stay
-    if (d_->heldObjects.empty()) {
-        lv_obj_clean(obj_);
-        return this;
-    }
     for (lv_obj_t* o : plain)
-        if (lv_obj_is_valid(o)) lv_obj_del(o);
+        if (lv_obj_is_valid(o) && lv_obj_get_parent(o) == obj_) deletePlainChild(o);
     return this;
 }
 
@@ -816,18 +977,26 @@ void ZELWidget::rotateDisp(int angle) {
     // The display knows four rotations: 360 is 0, -90 is 270.
     const int normal = ((angle % 360) + 360) % 360;
     lv_disp_set_rotation(disp, static_cast<uint8_t>(normal / 90));
-    Wiring::setScreenSize(lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
+    Wiring::followDisplaySize();
 }
 
 // ------------------------------------------------------------ helpers, boxes, op log
 
 void ZELWidget::holdObject(lv_obj_t* obj) {
-    if (obj && std::find(d_->heldObjects.begin(), d_->heldObjects.end(), obj) == d_->heldObjects.end())
-        d_->heldObjects.push_back(obj);
+    if (!obj || std::find(d_->heldObjects.begin(), d_->heldObjects.end(), obj) != d_->heldObjects.end()) return;
+    d_->heldObjects.push_back(obj);
+    objectHolders()[obj] = this;
+    // An object deleted by someone else is held no more.
+    lv_obj_add_event_cb(obj, &ZELWidget::lvHeldObjectDeleted, LV_EVENT_DELETE, nullptr);
 }
 
 void ZELWidget::releaseObject(lv_obj_t* obj) {
-    d_->heldObjects.erase(std::remove(d_->heldObjects.begin(), d_->heldObjects.end(), obj), d_->heldObjects.end());
+    auto held = std::find(d_->heldObjects.begin(), d_->heldObjects.end(), obj);
+    if (held == d_->heldObjects.end()) return;
+    d_->heldObjects.erase(held);
+    auto it = objectHolders().find(obj);
+    if (it != objectHolders().end() && it->second == this) objectHolders().erase(it);
+    if (lv_obj_is_valid(obj)) lv_obj_remove_event_cb(obj, &ZELWidget::lvHeldObjectDeleted);
 }
 
 bool ZELWidget::addHelper(uint8_t kind, ZelObject* helper, WidgetHelperOps ops) {

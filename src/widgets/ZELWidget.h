@@ -68,9 +68,12 @@ struct ZELWidgetPrivate {
     // The base's own bookkeeping.
     std::map<uint8_t, WidgetHelperOps> helperOps;
     IDialog* openBox = nullptr;  // a shown box this widget opened
-    // Objects the widget's class keeps inside its object for itself (an
-    // animated background, say): clean() leaves them to their holder.
+    // Objects the widget's class keeps for itself (an animated background,
+    // the tiles of a tile view): clean() leaves them to their holder.
     std::vector<lv_obj_t*> heldObjects;
+    // Told when a handler's receiver is destroyed; made with the first
+    // receiver that needs watching.
+    ZelObjectWatcher* receiverWatch = nullptr;
     // Cleared first thing in the destructor: whoever holds a copy learns
     // that the widget is gone without touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -200,9 +203,15 @@ public:
     ZELWidget* getChildWidget(int i) const;
     uint32_t getChildCnt() const;
     uint32_t getIndex() const;
+    // What the last setUserData gave (the widget itself until then).
     void* getUserData() const;
-    // Replacing the user data cuts the object off from its widget.
+    // Replacing the user data cuts the object off from its widget: the event
+    // path no longer finds the widget and its presses do nothing.
     ZELWidget* setUserData(void* data);
+    // The widget whose object `obj` is, while the object's user data still
+    // names it; null for an object without a widget or one cut off. The
+    // user data is never followed on its own.
+    static ZELWidget* widgetOfObj(const lv_obj_t* obj);
     // Deletes the object now; the widget may then only be destroyed.
     void del();
     ZELWidget* getParentWidget() const;
@@ -236,9 +245,12 @@ public:
     // (x + parent's cached x, y + parent's cached y, 0, 0).
     LvArea getAbsPosition(int x, int y);
 
-    // Empties the object: child widgets are deleted through their widgets;
-    // only when none of the children has a widget are the others deleted
-    // (never an object the widget holds).
+    // Empties the object. A panel first lets every resident page embedded in
+    // it go to the page cache (an entry already there stays). Child widgets
+    // are deleted through their widgets; only when none of the children has
+    // a widget are the others deleted, each after the widgets inside it.
+    // Objects a widget holds (a panel's animated background, a tile view's
+    // tiles) stay; an object held by another widget goes with that widget.
     ZELWidget* clean();
 
     // ---- fonts and styles ----
@@ -274,7 +286,8 @@ public:
     static void rotateDisp(int angle);
 
     // ---- page handlers ----
-    // Appends a handler; entries are never removed (twice: runs twice).
+    // Appends a handler (twice: runs twice). A receiver that is destroyed
+    // first loses its entries, so nothing calls into it afterwards.
     void onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler);
 
     // ---- the two callbacks every widget object carries, and the drag ----
@@ -293,7 +306,10 @@ protected:
     bool dispatchEvent(uint16_t code, const LvEvent& ev);
 
     // The object the derived constructor made; the base deletes it.
-    void setObj(lv_obj_t* obj) { obj_ = obj; }
+    void setObj(lv_obj_t* obj);
+    // The widget that owns `obj`, whatever the object's user data says (for
+    // a class's own callbacks on its own objects); null for none.
+    static ZELWidget* ownerOf(const lv_obj_t* obj);
     // The object a child widget's object is made in: the parent's, else the
     // active screen.
     static lv_obj_t* parentObjOf(const ZELWidget* parent);
@@ -331,7 +347,9 @@ protected:
     void refreshHelpers();
 
     // ---- objects of the class's own ----
-    // clean() leaves `obj` in place; the class deletes it itself.
+    // clean() leaves `obj` in place (cleaning another widget that holds it
+    // in its object deletes this widget instead); the class deletes it
+    // itself.
     void holdObject(lv_obj_t* obj);
     void releaseObject(lv_obj_t* obj);
 
@@ -357,11 +375,24 @@ protected:
     void addOpLog(const std::string& action, const std::string& info);
 
 private:
-    // A panel whose object holds a resident page alone: that page.
-    ZELPage* residentChild() const;
-    // Hides the page, moves its object to the screen, lets it go as a child
-    // and files it in the page cache (replacing an entry or keeping it).
-    void keepResident(ZELPage* page, bool replaceCached);
+    class ReceiverWatch;
+    // The widget holding `obj` for itself, or null.
+    static ZELWidget* holderOf(const lv_obj_t* obj);
+    // On the deletion of a widget's object, and of an object a widget holds.
+    static void lvObjDeleted(lv_event_t* e);
+    static void lvHeldObjectDeleted(lv_event_t* e);
+    // A panel lets every resident page embedded in it go: hidden, moved to
+    // the screen, no longer its child, filed in the page cache (replacing an
+    // entry under its id, or keeping it).
+    void keepResidentPages(bool replaceCached);
+    // Deletes, through their widgets, the widgets whose objects lie under
+    // `obj`, then `obj` itself unless something in it is held by this widget.
+    void deletePlainChild(lv_obj_t* obj);
+    // The object went under the widget (a parent object deleted without
+    // it): the widget forgets it; a page also leaves the page cache.
+    void objectGone();
+    // Takes the widget off every receiver it watches.
+    void dropReceiverWatch();
 
     ZELWidgetPrivate* d_;
     lv_obj_t* obj_ = nullptr;

@@ -16,6 +16,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/NullObjects.h"
+#include "base/internal/RuntimeLink.h"
 #include "base/internal/SndMsgQueue.h"
 #include "base/internal/Wiring.h"
 #include "base/RecordingFakes.h"
@@ -26,6 +27,7 @@
 #include "util/internal/DateLanguage.h"
 #include "widgets/ZELPage.h"
 #include "zel_board_input.h"
+#include "zel_sysservice_fake.h"
 
 using namespace zel_test;
 using zel::base::internal::SndMsgQueue;
@@ -40,13 +42,18 @@ std::vector<std::string> withPrefix(const std::vector<std::string>& all, const s
     return out;
 }
 
+std::string linkState() {
+    zel::UbusHelper* link = zel::base::internal::RuntimeLink::of(zel::getRuntime());
+    return std::string("link:") + (!link ? "none" : link->isRunning() ? "running" : "stopped");
+}
+
 class RecWin : public zel::ZELPage {
 public:
     explicit RecWin(const std::string& n) : zel::ZELPage(zel::getRuntime(), 0, n, "") {}
     void onInit() override { Recorder::rec(getId() + ":onInit"); }
     void createParts() override { Recorder::rec(getId() + ":createParts"); }
     void onLoad() override { Recorder::rec(getId() + ":onLoad"); }
-    void display() override { Recorder::rec(getId() + ":display"); }
+    void display() override { Recorder::rec(getId() + ":display " + linkState()); }
 };
 
 class OrderApp : public TestApp {
@@ -66,6 +73,16 @@ public:
 
 int g_sndNotified = 0;
 
+// Records whether the system-service link runs when the home page opens.
+class LinkPage : public RecPage {
+public:
+    using RecPage::RecPage;
+    zel::IPage* open(const std::string& name, int kind, zel::ZELWidget* parent) override {
+        Recorder::rec(linkState());
+        return RecPage::open(name, kind, parent);
+    }
+};
+
 }  // namespace
 
 // The whole life of an application: runtime construction, application
@@ -74,7 +91,9 @@ int g_sndNotified = 0;
 TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
     runInChild([] {
         TempCwd cwd;
-        installRecordingFakes([](zel::IRuntime*) {
+        installRecordingFakes([](zel::IRuntime* rt) {
+            zel::UbusHelper* link = zel::base::internal::RuntimeLink::of(rt);
+            Recorder::rec(std::string("shutdown:link ") + (link && !link->isRunning() ? "stopped" : "running"));
             // Written by a shutdown hook inside a transaction: the runtime
             // must commit it after the hooks, not close the database before.
             zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
@@ -92,6 +111,7 @@ TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
         // Restored by the application's constructor before anything else.
         zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "")->execute("DROP TABLE S_USER");
         zel::db::DBMgr::closeAll();
+        Wiring::installPageManagerFactory([](zel::IApplication* a) -> zel::IPageManager* { return new LinkPage(a); });
 
         size_t winsBefore = zel::HmiAppBaseHelper::mCmdWins.size();
         // The host starts the board (graphics layer and display) before the
@@ -107,7 +127,11 @@ TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
         CHILD_CHECK(rt->getAppInstance(std::this_thread::get_id()) == app);
         app->onConstruct = [] { Recorder::rec("construct"); };
         app->onInitFn = [rt] { Recorder::rec("onInit language=" + rt->getLanguage()); };
-        app->onReadyFn = [rt] { Recorder::rec("onReady language=" + rt->getLanguage()); };
+        app->onReadyFn = [rt] {
+            Recorder::rec("onReady language=" + rt->getLanguage() + " " + linkState());
+            // Where a project names its service: the link starts after this.
+            rt->setParameter(R"({"sysservice":"/nonexistent/zel-sys.sock"})");
+        };
         app->onQuitFn = [] { Recorder::rec("onQuit"); };
         app->onDtor = [] { Recorder::rec("app:dtor"); };
         installTestPump([app] {
@@ -128,9 +152,10 @@ TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
             "app:ctor",
             "construct",
             "onInit language=zh_CN",
-            "onReady language=en_US",
-            "A:onInit", "A:createParts", "A:onLoad", "A:display",
-            "B:onInit", "B:createParts", "B:onLoad", "B:display",
+            "onReady language=en_US link:stopped",
+            "A:onInit", "A:createParts", "A:onLoad", "A:display link:stopped",
+            "B:onInit", "B:createParts", "B:onLoad", "B:display link:stopped",
+            "link:running",
             "page:open '' 0 null",
             "dvc:run",
             "pump",
@@ -139,6 +164,7 @@ TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
             "shutdown:timers tickers=stopped",
             "shutdown:sampling",
             "shutdown:events",
+            "shutdown:link stopped",
             "shutdown:wrote",
             "shutdown:oplog",
             "page:delete",
@@ -219,6 +245,17 @@ TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
         for (std::string t; SndMsgQueue::global().take(t);) sent.push_back(t);
         CHILD_CHECK(sent == (std::vector<std::string>{"a", "b", "c", "c"}));
 
+        // The runtime's own link, started without an application, carries
+        // "$sndmsg" to the service until the runtime goes.
+        zel::sysfake::FakeService fake(cwd.path() + "/sys.sock");
+        CHILD_CHECK(fake.start());
+        rt->setParameter(R"({"sysservice":")" + fake.socketPath() + R"("})");
+        zel::UbusHelper* link = zel::base::internal::RuntimeLink::of(rt);
+        CHILD_CHECK(link && link->start() == 1);
+        snd->set("to the service");
+        CHILD_CHECK(fake.waitForRequests(1));
+        CHILD_CHECK(fake.requests() == std::vector<std::string>{"to the service"});
+
         // Overlay: keywords ignored; first message opens it with "Downloading...".
         for (const char* m : {"UPDAT", "first", "second", "RERUN", "CFGSCR"}) art->onUNetworkOTA(m);
 
@@ -228,6 +265,8 @@ TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
 
         delete art;
         CHILD_CHECK(zel::getRuntime() == nullptr);
+        // The link went with the runtime: the service's side is closed.
+        CHILD_CHECK(waitFor([&] { return !fake.push("late"); }));
         Wiring::notifyEvdevInput(true);  // nobody to tell any more
         CHILD_CHECK_EQ(zel::util::internal::DateLanguage::language(), std::string("zh_CN"));
 

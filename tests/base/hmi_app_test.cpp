@@ -6,17 +6,25 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "base/AppRuntime.h"
 #include "base/AppTestSupport.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "core/ZelLooper.h"
 #include "db/DBMgr.h"
+#include "lvgl.h"
 #include "type/TFloat.h"
+#include "util/Util.h"
+#include "util/internal/ClockSource.h"
+#include "widgets/ZELWidget.h"
+#include "zel_lvgl_ext.h"
 #include "support/TestSupport.h"
 #include "widgets/ZELTextAreaInfo.h"
 
@@ -199,6 +207,164 @@ TEST(HmiApp, LoopPassesAndQuitFromThePump) {
         CHILD_CHECK_EQ(onQuitCalls, 1);
         CHILD_CHECK_EQ(pumps.load(), quitAtPass);  // no pump after the quitting pass
     });
+}
+
+namespace {
+
+using zel::util::internal::ClockSource;
+
+// The layer's tick and the delayed tasks' due times both read the pinned
+// monotonic clock, which each pass of the test pump moves by 20 ms.
+uint32_t pinnedTickMs() { return static_cast<uint32_t>(ClockSource::monoNowNs() / 1000000); }
+constexpr int64_t kT0Ms = 1000000;
+int64_t pinnedMs() { return ClockSource::monoNowNs() / 1000000 - kT0Ms; }
+void pinMs(int64_t ms) { ClockSource::pin((kT0Ms + ms) * 1000000, (kT0Ms + ms) * 1000000); }
+
+}  // namespace
+
+// A task due in 2 s on the user-interface looper holds neither the pump (a
+// 10 ms layer timer fires on every pass) nor a quit() from another thread
+// (it acts within a pass); left alone, the task runs once, on its due pass.
+TEST(HmiApp, ADelayedTaskNeverHoldsTheLoop) {
+    const struct {
+        const char* name;
+        int64_t quitAtMs;
+        bool quitFromAnotherThread;
+        int delayedRuns;
+    } cases[] = {
+        {"quit from another thread at 300 ms", 300, true, 0},
+        {"the task left to run", 2100, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runInChild([&c] {
+            TempCwd cwd;
+            pinMs(0);
+            lv_init();
+            zel_lv_tick_set_source(pinnedTickMs);
+            auto* app = new TestApp();
+            std::atomic<int> passes{0};
+            int fires = 0, delayedRuns = 0, passesAtDelayed = -1;
+            int64_t delayedAtMs = -1;
+            app->onReadyFn = [&] {
+                auto* delayed = zel::makeZelTask<zel::ZelDelayTaskPolicy>(nullptr, [&] {
+                    ++delayedRuns;
+                    delayedAtMs = pinnedMs();
+                    passesAtDelayed = passes.load();
+                });
+                delayed->setTtl(2000);
+                zel::ZelTaskBase* task = delayed;
+                zel::ZelLooper::currentLooper()->enqueue(task);
+                lv_timer_create([](lv_timer_t* t) { ++*static_cast<int*>(t->user_data); }, 10, &fires);
+            };
+            // A second thread waits for the pump to reach the quitting time
+            // (and quits from there when the case says so). When the loop is
+            // held it moves the clock on itself after a while, so the loop
+            // ends and the checks fail instead of hanging.
+            std::mutex mtx;
+            std::condition_variable cv;
+            bool reached = false;
+            int quitPass = -1;
+            std::atomic<bool> quitDone{false};
+            std::atomic<int> passesAfterQuit{0};
+            std::thread helper([&] {
+                {
+                    std::unique_lock<std::mutex> lk(mtx);
+                    if (!cv.wait_for(lk, std::chrono::seconds(20), [&] { return reached; })) {
+                        CHILD_CHECK(!"the pump never reached the quitting time");
+                        pinMs(2000);
+                    }
+                }
+                if (!c.quitFromAnotherThread) return;
+                app->quit();
+                quitDone = true;
+            });
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            installTestPump([&] {
+                if (quitDone) ++passesAfterQuit;
+                const int n = ++passes;
+                if (std::chrono::steady_clock::now() > bound) {
+                    CHILD_CHECK(!"the loop never reached the quitting time");
+                    app->quit();
+                    return;
+                }
+                pinMs(20 * n);
+                lv_timer_handler();
+                if (pinnedMs() < c.quitAtMs || quitPass >= 0) return;
+                quitPass = n;
+                {
+                    std::lock_guard<std::mutex> lk(mtx);
+                    reached = true;
+                    cv.notify_one();
+                }
+                if (!c.quitFromAnotherThread) {
+                    app->quit();
+                    quitDone = true;
+                }
+            });
+            app->init();
+            helper.join();
+            CHILD_CHECK_EQ(quitPass, static_cast<int>(c.quitAtMs / 20));
+            // The quit acts within a pass (two when the pass it came in had
+            // overrun its period on a busy machine); from the loop's own
+            // thread at once.
+            CHILD_CHECK(passesAfterQuit.load() <= (c.quitFromAnotherThread ? 2 : 0));
+            CHILD_CHECK(fires >= quitPass);  // the timer kept its period
+            CHILD_CHECK_EQ(delayedRuns, c.delayedRuns);
+            if (c.delayedRuns > 0) {
+                CHILD_CHECK_EQ(delayedAtMs, int64_t(2000));
+                CHILD_CHECK_EQ(passesAtDelayed, 100);
+            }
+            ClockSource::unpin();
+        });
+    }
+}
+
+// The screen size follows the display: registered before the application
+// is made, in onInit or in onReady, and turned, by the widget base or
+// directly.
+TEST(HmiApp, TheScreenSizeFollowsTheDisplay) {
+    enum When { kBefore, kOnInit, kOnReady };
+    for (When when : {kBefore, kOnInit, kOnReady}) {
+        SCOPED_TRACE(when);
+        runInChild([when] {
+            TempCwd cwd;
+            lv_init();
+            auto size = [] {
+                const uint64_t v = zel::util::Util::getScrSize();
+                return std::to_string(uint32_t(v)) + "x" + std::to_string(uint32_t(v >> 32));
+            };
+            lv_disp_t* disp = nullptr;
+            auto make = [&] { disp = zel_lv_headless_display_create(1024, 600); };
+            if (when == kBefore) make();
+            auto* app = new TestApp();
+            std::vector<std::string> seen;
+            app->onInitFn = [&] {
+                if (when == kOnInit) make();
+            };
+            app->onReadyFn = [&] {
+                seen.push_back(size());
+                if (when == kOnReady) make();
+            };
+            int pass = 0;
+            installTestPump([&] {
+                seen.push_back(size());
+                switch (++pass) {
+                case 1: zel::ZELWidget::rotateDisp(90); seen.push_back(size()); break;
+                case 2: lv_disp_set_rotation(disp, 0); break;
+                default: app->quit();
+                }
+            });
+            app->init();
+            const std::string before = when == kOnReady ? "800x480" : "1024x600";
+            CHILD_CHECK_EQ(seen.size(), size_t(5));
+            CHILD_CHECK_EQ(seen[0], before);            // in onReady
+            CHILD_CHECK_EQ(seen[1], std::string("1024x600"));  // the first pass
+            CHILD_CHECK_EQ(seen[2], std::string("600x1024"));  // turned by the widget base
+            CHILD_CHECK_EQ(seen[3], std::string("600x1024"));
+            CHILD_CHECK_EQ(seen[4], std::string("1024x600"));  // turned back by the layer itself
+        });
+    }
 }
 
 // quit() while init() is not running destroys the application at once;

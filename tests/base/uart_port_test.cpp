@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -334,6 +335,74 @@ TEST_F(UartPortTest, UserThreadAgainstTicks) {
     device.join();
     EXPECT_TRUE(enough);
     EXPECT_EQ(port.close(), 1);
+}
+
+// A line at 921600 baud streaming frames for 2 s: the port takes them as
+// fast as they come (each tick reads on while bytes keep coming), so the
+// bytes waiting in the line stay well below its 4 KiB, where a real UART
+// without flow control would start losing them; every frame arrives, in
+// order. The frames are 64 bytes: a tick that comes late may gather a full
+// line and 50 ms more, over 8 KiB, and more than 256 shorter frames would
+// overrun the queue of received frames.
+TEST_F(UartPortTest, AFastLineIsReadAsFastAsItSends) {
+    op::_RTThread_VarOpHelper ticker("port-fast", 20);
+    UARTBase port;
+    port.setTicker(&ticker);
+    ASSERT_EQ(port.set(R"({"p":")" + path_ + R"(","b":"921600","s":"8","r":"0","o":"1","m":"3","l":"64"})"), 1);
+    ASSERT_EQ(port.open(), 1);
+    constexpr int kFrame = 64;
+    constexpr int kBytesPerSecond = 921600 / 10;  // 8 data bits, start and stop bit
+    constexpr int kFrames = 2 * kBytesPerSecond / kFrame;
+    std::atomic<long> waitingSum{0}, samples{0};
+    std::atomic<int> waitingMost{0};
+    std::thread device([&] {
+        // Paced like the line: frame i leaves at i * 32 / rate; a full line
+        // holds the writer back, as a pseudo-terminal does.
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * kFrame * 1000000 /
+                                                                            kBytesPerSecond));
+            uint8_t frame[kFrame];
+            for (int b = 0; b < kFrame; ++b) frame[b] = static_cast<uint8_t>(b < 4 ? i >> (24 - 8 * b) : i + b);
+            for (size_t sent = 0; sent < sizeof frame;) {
+                const ssize_t n = write(master_, frame + sent, sizeof frame - sent);
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+            int waiting = 0;
+            ioctl(slave_, FIONREAD, &waiting);
+            waitingSum += waiting;
+            ++samples;
+            if (waiting > waitingMost) waitingMost = waiting;
+        }
+    });
+    // Taken inside the tick that announces them, as a driver's own port
+    // thread would.
+    struct Taker : ZelObject {
+        UARTBase* port = nullptr;
+        std::atomic<int> next{0}, firstOutOfOrder{-1};
+        void on(ZelObject*, IVariable*) {
+            std::vector<uint8_t> f;
+            while (port->rd(f) > 0) {
+                const int seq = f[0] << 24 | f[1] << 16 | f[2] << 8 | f[3];
+                if (firstOutOfOrder < 0 && (f.size() != size_t(kFrame) || seq != next)) firstOutOfOrder = next.load();
+                ++next;
+            }
+        }
+    } taker;
+    taker.port = &port;
+    ASSERT_TRUE(port.statusVar.changed.connect(&taker, &Taker::on, CONNECT_DIRECT));
+    waitFor([&] { return taker.next >= kFrames; }, std::chrono::seconds(30));
+    device.join();
+    EXPECT_EQ(port.close(), 1);
+    port.statusVar.changed.disconnect(&taker, &Taker::on);
+    EXPECT_EQ(taker.next.load(), kFrames);
+    EXPECT_EQ(taker.firstOutOfOrder.load(), -1);
+    const long mean = waitingSum / std::max(1L, samples.load());
+    EXPECT_LT(mean, 2048) << "bytes waiting in the line, on average (most " << waitingMost << ")";
 }
 
 // Frames reach a subscriber on another thread through the queued signal.

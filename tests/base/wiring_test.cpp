@@ -12,17 +12,32 @@
 
 using namespace zel::base::internal;
 
-TEST(SndMsgQueue, KeepsItsBoundDroppingTheOldestWithAWarning) {
+// Full, the queue drops its oldest text with a WARN that names a request
+// by its area and operation, anything else by its length: a dropped Wi-Fi
+// connect request keeps its password out of the log.
+TEST(SndMsgQueue, KeepsItsBoundAndLogsNoDroppedText) {
     zel::util::DEBUG::set(3, false, false);
     SndMsgQueue q(3);
     EXPECT_FALSE(q.push(""));
+    EXPECT_FALSE(q.pushFront(""));
+    const std::string conn = R"({"c":"call","p":"wifi","t":"connect","m":{"ssid":"lab","pwd":"s3cret-pw"}})";
     zel_test::StdoutCapture cap;
-    for (const char* t : {"a", "b", "c", "d", "e"}) EXPECT_TRUE(q.push(t));
+    for (const std::string& t : {conn, std::string("s3cret-pw plain"), std::string(R"(["s3cret-pw"])"),
+                                 std::string("c"), std::string("d"), std::string("e")})
+        EXPECT_TRUE(q.push(t));
+    // A text taken and put back is the oldest: a full queue drops it.
+    EXPECT_FALSE(q.pushFront("taken"));
     const std::string out = cap.take();
-    EXPECT_NE(out.find("oldest text dropped: a"), std::string::npos) << out;
-    EXPECT_NE(out.find("oldest text dropped: b"), std::string::npos) << out;
+    EXPECT_EQ(out.find("s3cret-pw"), std::string::npos) << out;
+    EXPECT_EQ(out.find("taken"), std::string::npos) << out;
+    for (const char* shown : {"oldest text dropped: request \"wifi\" \"connect\"",
+                              "oldest text dropped: a text of 15 bytes", "oldest text dropped: a text of 13 bytes",
+                              "oldest text dropped: a text of 5 bytes"})
+        EXPECT_EQ(zel_test::occurrences(out, shown), 1) << shown << "\n" << out;
     EXPECT_EQ(q.size(), 3u);
     std::string t;
+    ASSERT_TRUE(q.take(t));
+    EXPECT_TRUE(q.pushFront(t));
     for (const char* want : {"c", "d", "e"}) {
         ASSERT_TRUE(q.take(t));
         EXPECT_EQ(t, want);

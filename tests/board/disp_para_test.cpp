@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -236,6 +237,71 @@ TEST_F(DispPara, LoadingTwiceHoldsOneCommandBuffer) {
     EXPECT_EQ(mipiDsiConfig.m_pCmdBuff[0], 9);
     EXPECT_EQ(mipiDsiConfig.m_pCmdBuff[1], 8);
     // LeakSanitizer checks at exit that the first buffer was released.
+}
+
+// The parser refuses a file with a line of 1024 characters or more: the file
+// is named, by the parser and by one line saying what is used instead.
+TEST_F(DispPara, AFileTheParserRefusesIsNamed) {
+    auto cmdLine = [](int entries) {
+        std::string line = "m_pCmdBuff={";
+        for (int i = 0; i < entries; i++) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X,", i & 0xFF);
+            line += hex;
+        }
+        return line + "}";
+    };
+    ASSERT_EQ(cmdLine(200).size(), 1013u);
+    ASSERT_EQ(cmdLine(202).size(), 1023u) << "with its end of line, 1024";
+    const struct {
+        const char* file;
+        std::string text;
+        bool read;
+        std::vector<std::string> lines;  // the "[zel]" lines printed
+    } cases[] = {
+        {"/misc/config.ini", "[mipi]\nm_pPanelName = MIPI\neLinkType = 11\n" + cmdLine(200) + "\n", true,
+         {"[zel] load default touch screen parameters"}},
+        {"/misc/config.ini", "[mipi]\nm_pPanelName = MIPI\neLinkType = 11\n" + cmdLine(202) + "\n", false,
+         {"[zel] " + full("/misc/config.ini") +
+              " refused by the ini parser (a syntax error or a line over 1023 characters); the panel parameters "
+              "come from /customer/cfginfo.ini or the defaults",
+          "[zel] load default disp parameters", "[zel] load default touch screen parameters"}},
+        {"/customer/cfginfo.ini", "[display]\ndisp_name = " + std::string(1100, 'N') + "\n", false,
+         {"[zel] " + full("/customer/cfginfo.ini") +
+              " refused by the ini parser (a syntax error or a line over 1023 characters); the default display "
+              "parameters are used",
+          "[zel] load default disp parameters",
+          "[zel] " + full("/customer/cfginfo.ini") +
+              " refused by the ini parser (a syntax error or a line over 1023 characters); the default touch "
+              "screen parameters are used",
+          "[zel] load default touch screen parameters"}},
+    };
+    ASSERT_EQ(setEnvVar("dispout", "mipi"), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        zel_board_params_reset();
+        std::remove(full("/misc/config.ini").c_str());
+        std::remove(full("/customer/cfginfo.ini").c_str());
+        put(c.file, c.text);
+        zel_test::StdoutCapture err(2);
+        const std::string out = load();
+        const std::string parser = err.take();
+        std::vector<std::string> lines;
+        for (size_t at = 0; (at = out.find("[zel]", at)) != std::string::npos; at = out.find('\n', at))
+            lines.push_back(out.substr(at, out.find('\n', at) - at));
+        EXPECT_EQ(lines, c.lines) << out;
+        if (c.read) {
+            EXPECT_STREQ(stPanelParam.m_pPanelName, "MIPI");
+            ASSERT_EQ(mipiDsiConfig.m_u32CmdBufSize, 200u);
+            EXPECT_EQ(mipiDsiConfig.m_pCmdBuff[199], 199);
+            continue;
+        }
+        EXPECT_NE(parser.find(full(c.file)), std::string::npos) << parser;
+        EXPECT_EQ(parser.find("/proc/self/fd"), std::string::npos) << parser;
+        EXPECT_STREQ(stPanelParam.m_pPanelName, "AT070TN92");
+        EXPECT_EQ(stPanelParam.eLinkType, 0u);
+        EXPECT_EQ(mipiDsiConfig.m_pCmdBuff, nullptr);
+    }
 }
 
 TEST_F(DispPara, CommandLists) {

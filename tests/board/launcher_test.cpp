@@ -242,16 +242,68 @@ TEST_F(Launcher, DefaultFontFromTheCustomerFolder) {
     EXPECT_NE(fnt_app_default.font, nullptr) << "made again at the next start-up";
 }
 
-TEST_F(Launcher, APanelOfNoPixelsStartsWithoutDevices) {
-    put("/customer/cfginfo.ini", "[display]\ndisp_Width=0\n");
+// A damaged parameter file's panel size never sizes the draw buffer: a side
+// of 0 or over the largest panel the board drives gives the default panel.
+TEST_F(Launcher, PanelSizesOutsideTheBoardsRangeUseTheDefaultPanel) {
     kernel().addEventDevice("event0", mouseDevice());
+    const struct {
+        const char* cfginfo;
+        const char* warning;  // null: none
+        int w, h;
+    } cases[] = {
+        {"[display]\ndisp_Width=65535\ndisp_Height=65535\n", "a 65535x65535 panel", 800, 480},
+        {"[display]\ndisp_Width=0\n", "a 0x480 panel", 800, 480},
+        {"[display]\ndisp_Width=1024\ndisp_Height=0\n", "a 1024x0 panel", 800, 480},
+        {"[display]\ndisp_Width=1921\ndisp_Height=1080\n", "a 1921x1080 panel", 800, 480},
+        {"[display]\ndisp_Width=1080\ndisp_Height=1920\n", nullptr, 1080, 1920},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cfginfo);
+        if (started_) stop();
+        zel_evdev_reset();
+        zel_board_params_reset();
+        put("/customer/cfginfo.ini", c.cfginfo);
+        start();
+        const size_t warned = printed_.find("[zel] hal_init: ");
+        if (c.warning) {
+            ASSERT_NE(warned, std::string::npos) << printed_;
+            EXPECT_EQ(printed_.substr(warned, printed_.find('\n', warned) - warned),
+                      std::string("[zel] hal_init: ") + c.warning +
+                          " is beyond what the board drives (1 to 1920 pixels a side), the default panel is used");
+            EXPECT_EQ(printed_.find("[zel] hal_init: ", warned + 1), std::string::npos) << "one line";
+            EXPECT_STREQ(stPanelParam.m_pPanelName, "AT070TN92");
+        } else {
+            EXPECT_EQ(warned, std::string::npos) << printed_;
+        }
+        EXPECT_EQ(stPanelParam.u16Width, c.w);
+        EXPECT_EQ(stPanelParam.u16Height, c.h);
+        EXPECT_EQ(lv_disp_get_hor_res(nullptr), c.w);
+        EXPECT_EQ(lv_disp_get_ver_res(nullptr), c.h);
+        EXPECT_EQ(zel_board_draw_buf()->size, static_cast<uint32_t>(c.w * c.h));
+        EXPECT_NE(zel_board_draw_buf()->buf1, nullptr);
+        EXPECT_EQ(pointers().size(), 1u) << "the mouse found";
+    }
+}
+
+void* refuseAlloc(size_t) { return nullptr; }
+
+// Without memory for the draw buffer nothing is registered that would draw
+// into a null buffer, and the failure is said.
+TEST_F(Launcher, ADrawBufferThatCannotBeHadStopsTheDisplay) {
+    kernel().addEventDevice("event0", mouseDevice());
+    const zel_draw_buf_alloc_fn old = zel_board_draw_buf_alloc_install(refuseAlloc);
     start();
-    EXPECT_NE(printed_.find("[zel] hal_init: no display for a 0x480 panel, no input devices\n"), std::string::npos)
+    zel_board_draw_buf_alloc_install(old);
+    EXPECT_NE(printed_.find("[zel] hal_init: no memory for the 800x480 draw buffer, start-up failed: no display, no "
+                            "input devices\n"),
+              std::string::npos)
         << printed_;
     EXPECT_EQ(lv_disp_get_default(), nullptr);
     EXPECT_EQ(lv_indev_get_next(nullptr), nullptr);
     EXPECT_EQ(cursor_obj, nullptr);
-    EXPECT_EQ(fakeLog().back(), "MI_SYS_Init()") << "start-up went on";
+    clock().advanceMs(40);
+    lv_timer_handler();
+    EXPECT_EQ(fakeLog().back(), "MI_SYS_Init()") << "the rest of start-up ran";
 }
 
 // ------------------------------------------------------------------ logging
@@ -498,6 +550,87 @@ TEST_F(Launcher, MouseSpeedRotationAndHotPlug) {
     d = move({ev(EV_REL, REL_Y, -9)});
     EXPECT_EQ(d.point.x, 790);
     EXPECT_FALSE(hidden(cursor_obj));
+}
+
+// Moves of any 32-bit size at any speed and rotation put the pointer on the
+// edge they head for.
+TEST_F(Launcher, MouseMovesOfAnySizeStopAtTheEdge) {
+    kernel().addEventDevice("event0", mouseDevice());
+    // Where a positive REL_X and REL_Y go on the unrotated panel: the
+    // coordinate moved (0 x, 1 y) and its direction.
+    const struct {
+        int degrees;
+        int xAxis, xDir, yAxis, yDir;
+    } rotations[] = {{0, 0, 1, 1, 1}, {90, 1, -1, 0, 1}, {180, 0, -1, 1, -1}, {270, 1, 1, 0, -1}};
+    const int32_t values[] = {INT32_MAX, INT32_MIN, INT32_MAX / 4, INT32_MIN / 4};
+    const int32_t size[2] = {800, 480};
+    for (const auto& rot : rotations) {
+        if (started_) stop();
+        zel_evdev_reset();
+        start(rot.degrees);
+        lv_indev_t* mouse = pointers().at(0);
+        int32_t at[2] = {0, 0};
+        for (int speed : {1, 10}) {
+            if (speed == 10) {
+                // Nine edges of the middle button: 1 -> 10.
+                std::vector<input_event> edges;
+                for (int i = 0; i < 9; i++) edges.push_back(ev(EV_KEY, BTN_MIDDLE, i % 2 == 0));
+                kernel().sendEvents("event0", edges);
+            }
+            for (uint16_t code : {REL_X, REL_Y}) {
+                for (int32_t v : values) {
+                    SCOPED_TRACE(std::to_string(rot.degrees) + " speed " + std::to_string(speed) + " code " +
+                                 std::to_string(code) + " value " + std::to_string(v));
+                    const int axis = code == REL_X ? rot.xAxis : rot.yAxis;
+                    const int dir = (code == REL_X ? rot.xDir : rot.yDir) * (v > 0 ? 1 : -1);
+                    at[axis] = dir > 0 ? size[axis] - 1 : 0;
+                    kernel().sendEvents("event0", {ev(EV_REL, code, v)});
+                    const lv_indev_data_t d = read(mouse);
+                    EXPECT_EQ(d.point.x, at[0]);
+                    EXPECT_EQ(d.point.y, at[1]);
+                }
+            }
+        }
+    }
+}
+
+// An event that reaches a node in two pieces is applied once whole, and the
+// events after it are read in step.
+TEST_F(Launcher, EventsSplitAcrossReadsArriveWhole) {
+    kernel().addEventDevice("event0", mouseDevice());
+    kernel().addEventDevice("event1", touchDevice(kUsbLink, 799, 479));
+    start();
+    const auto ps = pointers();
+    ASSERT_EQ(ps.size(), 2u);
+    const struct {
+        const char* node;
+        size_t dev;
+        input_event split;
+        std::vector<input_event> after;
+        lv_point_t before, point;
+        lv_indev_state_t state;
+    } cases[] = {
+        {"event0", 0, ev(EV_REL, REL_X, 5), {ev(EV_REL, REL_Y, 7), ev(EV_KEY, BTN_LEFT, 1)}, {0, 0}, {5, 7},
+         LV_INDEV_STATE_PRESSED},
+        {"event1", 1, ev(EV_ABS, ABS_X, 300), {ev(EV_ABS, ABS_Y, 200), ev(EV_KEY, BTN_TOUCH, 1)}, {0, 0}, {300, 200},
+         LV_INDEV_STATE_PRESSED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&c.split);
+        kernel().sendBytes(c.node, bytes, 10);
+        lv_indev_data_t d = read(ps[c.dev]);
+        EXPECT_EQ(d.point.x, c.before.x) << "not whole yet";
+        EXPECT_EQ(d.point.y, c.before.y);
+        std::vector<unsigned char> rest(bytes + 10, bytes + sizeof(input_event));
+        const auto* after = reinterpret_cast<const unsigned char*>(c.after.data());
+        rest.insert(rest.end(), after, after + c.after.size() * sizeof(input_event));
+        kernel().sendBytes(c.node, rest.data(), rest.size());
+        d = read(ps[c.dev]);
+        EXPECT_EQ(d.point.x, c.point.x);
+        EXPECT_EQ(d.point.y, c.point.y);
+        EXPECT_EQ(d.state, c.state);
+    }
 }
 
 TEST_F(Launcher, I2cTouchSamplesThroughTslib) {

@@ -4,11 +4,17 @@
 // display and audio sink, pause, seek, loop play, the sound and picture
 // calls, closes in every state, flushes and calls racing a close.
 #ifndef ZEL_NO_PLAYER
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,9 +52,66 @@ int recordingScale(SwsContext* c, const uint8_t* const src[], const int stride[]
     return sws_scale(c, src, stride, y, h, dst, dstStride);
 }
 
+// The lines of `out` that hold `word` (the playing threads print too).
+std::vector<std::string> linesWith(const std::string& out, const std::string& word) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        if (line.find(word) != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::vector<int> shown() {
     std::lock_guard<std::mutex> lock(g_shownMutex);
     return g_shown;
+}
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Seconds of sound the paced stand-in has played: what it took less what it
+// still holds (48 kHz mono, 16 bits).
+// *playing: the stand-in still holds sound.
+double heardSeconds(bool* playing = nullptr) {
+    MI_AO_ChnState_t st{};
+    if (MI_AO_QueryChnStat(0, 0, &st) != 0) return NAN;
+    if (playing) *playing = st.u32ChnBusyNum > 0;
+    return (double(mi_fake_ao_sink_size()) - st.u32ChnBusyNum) / 96000.0;
+}
+
+// Open to done on the steady clock, split at the first sound the output
+// took: the start-up (opening, the first picture) varies with the machine's
+// load; from the first sound the clip takes its own length.
+struct PlayTime {
+    Clock::time_point open = Clock::now(), firstSound{};
+    bool sounding = false;
+    void poll() {
+        if (!sounding && mi_fake_ao_sink_size() > 0) {
+            sounding = true;
+            firstSound = Clock::now();
+        }
+    }
+    double startUp() const { return std::chrono::duration<double>(firstSound - open).count(); }
+    double sinceFirstSound() const { return secondsSince(firstSound); }
+};
+
+// Runs `call` on a thread of its own; when it has not returned within
+// `bound`, `unblock` frees it (so the test can fail instead of hanging) and
+// the answer is false.
+bool returnsWithin(const std::function<void()>& call, std::chrono::milliseconds bound,
+                   const std::function<void()>& unblock) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        call();
+        done = true;
+    });
+    const bool ok = zel_test::waitFor([&] { return done.load(); }, bound);
+    if (!ok) unblock();
+    t.join();
+    return ok;
 }
 
 class Api : public BoardTest {
@@ -131,8 +194,17 @@ TEST_F(Api, OpenChecks) {
 }
 
 TEST_F(Api, PlaysTheClipToItsEnd) {
+    PlayTime t;
     ASSERT_EQ(open(media("av.nut")), 0);
-    ASSERT_TRUE(waitStatus(0x3));
+    ASSERT_TRUE(zel_test::waitFor(
+        [&] {
+            t.poll();
+            return (status() & 0x3) == 0x3;
+        },
+        std::chrono::seconds(30)));
+    // Done once the sound has been heard: the clip's own length.
+    EXPECT_LT(t.startUp(), 0.5);
+    EXPECT_NEAR(t.sinceFirstSound(), 2.0, 0.2);
     std::vector<int> got = shown();
     ASSERT_GE(got.size(), 50u);
     for (int i = 0; i < 50; i++) EXPECT_EQ(got[i], i) << "picture " << i;
@@ -157,6 +229,143 @@ TEST_F(Api, PlaysTheClipToItsEnd) {
     EXPECT_EQ(h, 240);
     EXPECT_EQ(fps, 25);
     EXPECT_EQ(frames, int(g_mmplayerArr[0]->video_track->nb_frames));
+}
+
+// The audio clock is what has been heard (the device holds seconds of
+// sound): pictures keep to it, positions follow it, and the clip is done
+// when its sound has played out.
+TEST_F(Api, TheAudioClockIsWhatHasBeenHeard) {
+    struct Case {
+        const char* what;
+        ZelMediaKind kind;
+    } cases[] = {{"pictures and sound", ZEL_MEDIA_AV}, {"sound alone", ZEL_MEDIA_AUDIO}};
+    for (const Case& c : cases) {
+        const std::string path = full("/clip4.nut");
+        ASSERT_EQ(zel_media_write(path.c_str(), c.kind, 4.0), 0);
+        g_shown.clear();
+        mi_fake_ao_sink_clear();
+        PlayTime t;
+        ASSERT_EQ(open(path), 0) << c.what;
+        MmPlayer* r = g_mmplayerArr[0];
+        double worst = 0, posAt1 = NAN, elapsedAt1 = 0;
+        Clock::time_point firstSound{};
+        int samples = 0;
+        ASSERT_TRUE(zel_test::waitFor(
+            [&] {
+                t.poll();
+                const double clock = get_clock(&r->clock_audio);
+                bool playing = false;
+                const double heard = heardSeconds(&playing);
+                // While the output plays (it holds sound).
+                if (!std::isnan(clock) && heard > 0 && playing) {
+                    if (samples++ == 0) firstSound = Clock::now();
+                    worst = std::max(worst, std::fabs(clock - heard));
+                    if (std::isnan(posAt1) && secondsSince(firstSound) >= 1.0) {
+                        zel_test::StdoutCapture quiet;
+                        elapsedAt1 = secondsSince(firstSound);
+                        mm_player_getposition(&posAt1, 0);
+                    }
+                }
+                return (status() & 0x3) == 0x3;
+            },
+            std::chrono::seconds(20)))
+            << c.what;
+        EXPECT_LT(t.startUp(), 0.5) << c.what;
+        EXPECT_NEAR(t.sinceFirstSound(), 4.0, 0.2) << c.what;
+        EXPECT_GT(samples, 50) << c.what;
+        EXPECT_LE(worst, 0.1) << c.what;
+        EXPECT_NEAR(posAt1, elapsedAt1, 0.2) << c.what << ": the position is what was heard";
+        EXPECT_NEAR(heardSeconds(), 4.0, 0.03) << c.what << ": played out";
+        if (c.kind == ZEL_MEDIA_AV) {
+            const std::vector<int> got = shown();
+            ASSERT_GE(got.size(), 100u);
+            EXPECT_EQ(got[99], 99);
+        }
+        zel_test::StdoutCapture quiet;
+        mm_player_close(0);
+    }
+}
+
+// Turning the sound off while playing hands the clock to the pictures (or,
+// for sound alone, to the external clock) at the position heard.
+TEST_F(Api, TurningTheSoundOffKeepsThePosition) {
+    struct Case {
+        const char* what;
+        const char* clip;
+    } cases[] = {{"pictures and sound", "av.nut"}, {"sound alone", "audio.nut"}};
+    for (const Case& c : cases) {
+        mi_fake_ao_sink_clear();
+        PlayTime t;
+        ASSERT_EQ(open(media(c.clip)), 0) << c.what;
+        double before = NAN, after = NAN;
+        ASSERT_TRUE(zel_test::waitFor([&] {
+            t.poll();
+            zel_test::StdoutCapture quiet;
+            return mm_player_getposition(&before, 0) == 0 && before >= 0.5;
+        }))
+            << c.what;
+        const auto off = Clock::now();
+        mm_player_ignore_audio(1, 0);
+        ASSERT_TRUE(zel_test::waitFor([&] { return secondsSince(off) >= 0.3; }));
+        {
+            zel_test::StdoutCapture quiet;
+            ASSERT_EQ(mm_player_getposition(&after, 0), 0);
+        }
+        EXPECT_NEAR(after - before, secondsSince(off), 0.15) << c.what << ": no jump";
+        ASSERT_TRUE(waitStatus(0x3)) << c.what;
+        EXPECT_NEAR(t.sinceFirstSound(), 2.0, 0.25) << c.what;
+        zel_test::StdoutCapture quiet;
+        mm_player_close(0);
+    }
+}
+
+// A FIFO (with or without a writer) is neither an intercut file nor a
+// source: refused at once, and the channel's calls still return.
+TEST_F(Api, AFifoIsRefusedAtOnce) {
+    ASSERT_EQ(open(media("av.nut")), 0);
+    const std::string fifo = full("/cut.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Frees a call blocked opening the FIFO (it gets a writer that goes).
+    auto looseOpen = [&] {
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+    };
+    zel_test::StdoutCapture cap;
+    int rc = 0;
+    auto t0 = Clock::now();
+    ASSERT_TRUE(returnsWithin([&] { rc = mm_player_intercut_wav(fifo.c_str(), 0); }, std::chrono::seconds(2),
+                              looseOpen));
+    EXPECT_EQ(rc, -1) << "no writer";
+    EXPECT_LT(secondsSince(t0), 0.5);
+
+    // A writer that sent a header and then nothing.
+    int writer = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    std::string header(44, '\0');
+    ASSERT_EQ(::write(writer, header.data(), header.size()), 44);
+    auto loose = [&] {
+        if (writer >= 0) ::close(writer);
+        writer = -1;
+    };
+    t0 = Clock::now();
+    ASSERT_TRUE(returnsWithin([&] { rc = mm_player_intercut_wav(fifo.c_str(), 0); }, std::chrono::seconds(2),
+                              loose));
+    EXPECT_EQ(rc, -1) << "a writer";
+    EXPECT_LT(secondsSince(t0), 0.5);
+    EXPECT_EQ(g_mmplayerArr[0]->intercut_fd, -1) << "nothing kept";
+    ASSERT_TRUE(returnsWithin([&] { rc = mm_player_get_status(0); }, std::chrono::seconds(2), loose));
+    EXPECT_GE(rc, 0);
+    ASSERT_TRUE(returnsWithin([&] { rc = mm_player_close(0); }, std::chrono::seconds(2), loose));
+    EXPECT_EQ(rc, 0);
+
+    // Nor is it a source to open.
+    ASSERT_TRUE(returnsWithin([&] { rc = mm_player_open(fifo.c_str(), 0, 0, 800, 480, 0); },
+                              std::chrono::seconds(2), loose));
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(g_mmplayerArr[0], nullptr);
+    loose();
+    const std::string out = cap.take();
+    EXPECT_EQ(zel_test::occurrences(out, "is not a regular file"), 3) << out;
 }
 
 TEST_F(Api, VideoOnlyShowsEveryPictureAndAudioOnlySounds) {
@@ -208,8 +417,11 @@ TEST_F(Api, PauseSeekWhilePausedAndResume) {
     after.erase(after.begin(), after.begin() + paused);
     EXPECT_NE(std::find(after.begin(), after.end(), 0), after.end());
     EXPECT_EQ(after.back(), 49);
-    EXPECT_EQ(mi_fake_calls("MI_AO_PauseChn"), 1u);
-    EXPECT_EQ(mi_fake_calls("MI_AO_ResumeChn"), 1u);
+    // The user's pause and resume, and around them the seek's clearing of
+    // the paused output (the sound from before the seek is not played).
+    EXPECT_EQ(mi_fake_calls("MI_AO_PauseChn"), 2u);
+    EXPECT_EQ(mi_fake_calls("MI_AO_ResumeChn"), 2u);
+    EXPECT_EQ(mi_fake_calls("MI_AO_ClearChnBuf"), 1u);
 }
 
 TEST_F(Api, LoopPlayStartsAgain) {
@@ -266,6 +478,92 @@ TEST_F(Api, CallsOnAnOpenChannel) {
     EXPECT_EQ(mm_player_switch_file(0), 0);
     EXPECT_NE(status() & MM_STATUS_SWITCH_FILE, 0);
     EXPECT_EQ(mm_player_flush_buffer(0), 0);
+}
+
+// A seek past either end stops at that end; a value that is not a number
+// asks nothing of the player.
+TEST_F(Api, SeekValuesClampedAndNotANumberRefused) {
+    ASSERT_EQ(open(media("av.nut")), 0);
+    MmPlayer* r = g_mmplayerArr[0];
+    const int64_t start = r->demuxer->start_time, end = r->demuxer->duration;
+    const struct {
+        double value;
+        int rc;
+        int64_t target;
+        int direction;  // the sign of the distance handed on
+    } cases[] = {
+        {NAN, -1, 0, 0}, {INFINITY, 0, end, 1}, {-INFINITY, 0, start, -1}, {1e9, 0, end, 1}, {-1e9, 0, start, -1},
+    };
+    for (int absolute = 0; absolute < 2; absolute++) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(absolute) + " " + std::to_string(c.value));
+            ASSERT_TRUE(zel_test::waitFor([&] { return atomic_load(&r->seek_pending) == 0; }));
+            const int64_t target = atomic_load(&r->seek_target), delta = atomic_load(&r->seek_delta);
+            zel_test::StdoutCapture cap;
+            EXPECT_EQ(absolute ? mm_player_seek2time(0, c.value) : mm_player_seek(0, c.value), c.rc);
+            const std::string out = cap.take();
+            if (c.rc != 0) {
+                EXPECT_EQ(linesWith(out, "seek"), std::vector<std::string>{std::string("[zel error]") +
+                                                                             (absolute ? "mm_player_seek2time"
+                                                                                       : "mm_player_seek") +
+                                                                             ": the value is not a number"});
+                EXPECT_EQ(atomic_load(&r->seek_pending), 0);
+                EXPECT_EQ(atomic_load(&r->seek_target), target);
+                EXPECT_EQ(atomic_load(&r->seek_delta), delta);
+                continue;
+            }
+            EXPECT_EQ(atomic_load(&r->seek_target), c.target) << out;
+            const int64_t handed = atomic_load(&r->seek_delta);
+            EXPECT_EQ((handed > 0) - (handed < 0), c.direction) << handed;
+        }
+    }
+}
+
+// A window the display port's 16-bit fields cannot hold changes nothing.
+TEST_F(Api, SetWindowRefusesWhatThePortCannotHold) {
+    g_opts_arr[0].enable_scaler = 1;
+    ASSERT_EQ(open(media("av.nut")), 0);
+    MmPlayer* r = g_mmplayerArr[0];
+    {
+        zel_test::StdoutCapture quiet;
+        ASSERT_EQ(mm_player_set_window(10, 20, 320, 240, 0), 0);
+    }
+    MI_DISP_InputPortAttr_t port;
+    ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &port), 0);
+    MI_DIVP_OutputPortAttr_t scaler;
+    ASSERT_EQ(MI_DIVP_GetOutputPortAttr(0, &scaler), 0);
+    const struct {
+        int32_t x, y, w, h;
+    } refused[] = {
+        {-5, 70000, 4000, 3000}, {-1, 0, 100, 100},  {0, -1, 100, 100},          {65536, 0, 100, 100},
+        {0, 65536, 100, 100},    {0, 0, 65536, 100}, {0, 0, 100, 65536},         {0, 0, INT32_MAX, 8},
+        {INT32_MIN, 0, 8, 8},    {4, 4, 4, 100},     {0, 0, INT32_MIN, INT32_MIN},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + " " +
+                     std::to_string(c.h));
+        zel_test::StdoutCapture cap;
+        EXPECT_EQ(mm_player_set_window(c.x, c.y, c.w, c.h, 0), -1);
+        const std::string out = cap.take();
+        EXPECT_EQ(linesWith(out, "window").size(), 1u) << out;
+        MI_DISP_InputPortAttr_t nowPort;
+        ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &nowPort), 0);
+        EXPECT_EQ(std::memcmp(&nowPort, &port, sizeof port), 0);
+        MI_DIVP_OutputPortAttr_t nowScaler;
+        ASSERT_EQ(MI_DIVP_GetOutputPortAttr(0, &nowScaler), 0);
+        EXPECT_EQ(std::memcmp(&nowScaler, &scaler, sizeof scaler), 0);
+        EXPECT_EQ(r->pos_x, 10);
+        EXPECT_EQ(r->pos_y, 20);
+        EXPECT_EQ(r->scaler_width, 320);
+        EXPECT_EQ(r->disp_height, 240);
+    }
+    // The far corner of the port still fits.
+    zel_test::StdoutCapture quiet;
+    ASSERT_EQ(mm_player_set_window(65535, 65535, 65535, 8, 0), 0);
+    ASSERT_EQ(MI_DISP_GetInputPortAttr(0, 0, &port), 0);
+    EXPECT_EQ(port.stDispWin.u16X, 65535);
+    EXPECT_EQ(port.stDispWin.u16Y, 65535);
+    EXPECT_EQ(port.stDispWin.u16Width, 65535);
 }
 
 TEST_F(Api, CallsOnClosedChannels) {

@@ -203,9 +203,11 @@ TEST_F(Audio, NothingIsSentBeforeTheFirstPictureThenTheWholeSound) {
 
     atomic_store(&r_->first_frame_shown, 1);
     vc.advanceMs(10);
+    // The sound is done when the output has played it out, on the board's
+    // clock: from here the sleeps move it.
+    ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() + 2228 >= 192000; }));
+    vc.setSleeps(VirtualClock::Sleeps::Advance);
     ASSERT_TRUE(zel_test::waitFor([&] { return (mm_status_get(r_) & MM_STATUS_AUDIO_DONE) != 0; }, std::chrono::seconds(20)));
-    // The last frame the decoder held may still be on its way.
-    EXPECT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() + 2228 >= 192000; }));
     EXPECT_NEAR(double(mi_fake_ao_sink_size()), 2.0 * 96000, 2228);
     EXPECT_EQ(mm_status_get(r_) & MM_STATUS_VIDEO_DONE, 0u) << "the video side has not ended";
 }

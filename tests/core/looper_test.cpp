@@ -17,6 +17,7 @@
 #include "core/ZelTask.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
+#include "util/internal/ClockSource.h"
 
 using namespace zel;
 using zel_test::post;
@@ -314,6 +315,38 @@ TEST(LooperTest, DelayedTaskRunsAfterTheCommonOneAndNotBeforeItsDueTime) {
         l->exec(0);
         EXPECT_EQ(order, (std::vector<std::string>{"common", "delayed"}));
         EXPECT_GE(delayedRanAt, due);
+    });
+}
+
+// The bounded run returns each time although a delayed task is queued (the
+// clock is pinned: it never comes due by itself), runs the due tasks in
+// order, and runs the delayed one once, when the clock reaches it.
+TEST(LooperTest, BoundedExecPassesOverADelayedTaskUntilItIsDue) {
+    onFreshThread([] {
+        using util::internal::ClockSource;
+        const int64_t t0 = 1000LL * 1000000000LL;
+        ClockSource::pin(t0, t0);
+        ZelLooper* l = ZelLooper::currentLooper();
+        std::vector<std::string> order;
+        auto* delayed = makeZelTask<ZelDelayTaskPolicy>(nullptr, [&] { order.push_back("delayed"); });
+        delayed->setTtl(2000);
+        l->enqueue(delayed);
+        post(l, [&] { order.push_back("a"); });
+        post(l, [&] { order.push_back("b"); });
+        const struct {
+            int64_t atMs;
+            std::vector<std::string> order;
+        } steps[] = {
+            {0, {"a", "b"}}, {20, {"a", "b"}}, {1999, {"a", "b"}}, {2000, {"a", "b", "delayed"}},
+            {4000, {"a", "b", "delayed"}},
+        };
+        for (const auto& s : steps) {
+            ClockSource::pin(t0 + s.atMs * 1000000, t0 + s.atMs * 1000000);
+            EXPECT_EQ(l->exec_for(20), 1);
+            EXPECT_EQ(order, s.order) << s.atMs;
+        }
+        EXPECT_EQ(l->pending(), 0u);
+        ClockSource::unpin();
     });
 }
 

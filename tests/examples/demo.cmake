@@ -9,9 +9,15 @@ target_link_libraries(png_probe PRIVATE zel_lvgl)
 
 function(zel_add_demo_test)
   if(TARGET demo)
-    # Each page written as a picture that decodes and shows something.
+    # Each page written as a picture that decodes and shows something; with
+    # the media player, the home page shows a picture of the demo's clip in
+    # the media widget's area.
+    set(media_probe "")
+    if(TARGET zel_mediagen)
+      set(media_probe "--clip 600 10 160 96")
+    endif()
     add_test(NAME examples_demo_pages
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/cell-editor.png pages/browse-mode.png; rc=$?; rm -rf \"$d\"; exit $rc"
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     # The window on SDL's dummy driver, driven by a replay file.
     add_test(NAME examples_demo_window
@@ -23,6 +29,14 @@ function(zel_add_demo_test)
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     set_tests_properties(examples_demo_pages examples_demo_window examples_demo_window_fallback
       PROPERTIES TIMEOUT 90 LABELS examples)
+    # With the media player: the window shows the demo's clip moving (two
+    # shots of the home page some 300 ms apart).
+    if(TARGET zel_mediagen)
+      add_test(NAME examples_demo_window_media
+        COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=dummy \"$0\" --window --replay \"$2\" > out.txt 2>&1 && \"$1\" --moving 600 10 160 96 home-1.png home-2.png; rc=$?; [ $rc -eq 0 ] || cat out.txt; rm -rf \"$d\"; exit $rc"
+          $<TARGET_FILE:demo> $<TARGET_FILE:png_probe> ${CMAKE_SOURCE_DIR}/tests/examples/demo_media_replay.txt)
+      set_tests_properties(examples_demo_window_media PROPERTIES TIMEOUT 90 LABELS examples)
+    endif()
     add_test(NAME examples_demo
       COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\"; rc=$?; rm -rf \"$d\"; exit $rc" $<TARGET_FILE:demo>)
     set_tests_properties(examples_demo PROPERTIES TIMEOUT 60 LABELS examples

@@ -1,16 +1,105 @@
-// png_probe FILE...: exits 0 when every file decodes and shows more than one
-// colour (a page that drew something), else 1 with the reason.
+// png_probe [--clip X Y W H FILE] FILE...: exits 0 when every file decodes
+// and shows more than one colour (a page that drew something), and the
+// area given with --clip of its file shows a picture of the test clip (the
+// moving grey pattern with white and black number blocks, not a black or
+// empty box); else 1 with the reason.
+// png_probe --moving X Y W H FILE1 FILE2: both files show the clip in that
+// area, and different pictures of it (the clip moved between the two).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include "zel_lvgl_ext.h"
 
+namespace {
+
+// The clip's pictures are grey: a diagonal pattern of mid greys, and the
+// number's blocks in white and black.
+bool showsClip(const zel_lv_img_t& img, int x0, int y0, int w, int h, const char* file) {
+    if (x0 < 0 || y0 < 0 || w <= 0 || h <= 0 || uint32_t(x0 + w) > img.w || uint32_t(y0 + h) > img.h) {
+        std::fprintf(stderr, "%s: the clip's area is outside the picture\n", file);
+        return false;
+    }
+    size_t mid = 0, white = 0, black = 0;
+    std::set<int> levels;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint32_t c = img.argb[size_t(y) * img.w + x];
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            if (std::abs(r - g) > 16 || std::abs(g - b) > 16) continue;
+            if (g >= 80 && g <= 150) {
+                ++mid;
+                levels.insert(g);
+            } else if (g > 220) {
+                ++white;
+            } else if (g < 35) {
+                ++black;
+            }
+        }
+    }
+    const size_t all = size_t(w) * h;
+    if (mid * 2 < all || levels.size() < 10 || white == 0 || black == 0) {
+        std::fprintf(stderr, "%s: no picture of the clip at %d,%d %dx%d (%zu of %zu mid-grey in %zu levels, %zu white, %zu black)\n",
+                     file, x0, y0, w, h, mid, all, levels.size(), white, black);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: png_probe FILE...\n");
+        std::fprintf(stderr, "usage: png_probe [--clip X Y W H FILE] FILE...\n");
         return 2;
     }
+    if (std::strcmp(argv[1], "--moving") == 0) {
+        if (argc != 8) {
+            std::fprintf(stderr, "usage: png_probe --moving X Y W H FILE1 FILE2\n");
+            return 2;
+        }
+        int a[4];
+        for (int k = 0; k < 4; ++k) a[k] = std::atoi(argv[2 + k]);
+        zel_lv_img_t img[2]{};
+        bool ok = true;
+        for (int k = 0; k < 2; ++k) {
+            const zel_lv_img_res_t r = zel_lv_img_decode_file(argv[6 + k], 1u << 26, &img[k]);
+            if (r != ZEL_LV_IMG_OK) {
+                std::fprintf(stderr, "%s: %s\n", argv[6 + k], zel_lv_img_strerror(r));
+                ok = false;
+            } else if (!showsClip(img[k], a[0], a[1], a[2], a[3], argv[6 + k])) {
+                ok = false;
+            }
+        }
+        if (ok) {
+            bool same = true;
+            for (int y = a[1]; y < a[1] + a[3] && same; ++y)
+                for (int x = a[0]; x < a[0] + a[2] && same; ++x)
+                    same = img[0].argb[size_t(y) * img[0].w + x] == img[1].argb[size_t(y) * img[1].w + x];
+            if (same) {
+                std::fprintf(stderr, "%s, %s: the clip shows the same picture in both\n", argv[6], argv[7]);
+                ok = false;
+            }
+        }
+        zel_lv_img_free(&img[0]);
+        zel_lv_img_free(&img[1]);
+        return ok ? 0 : 1;
+    }
     int bad = 0;
-    for (int i = 1; i < argc; ++i) {
+    int clip[4] = {0, 0, 0, 0};
+    const char* clipFile = nullptr;
+    int i = 1;
+    if (std::strcmp(argv[1], "--clip") == 0) {
+        if (argc < 7) {
+            std::fprintf(stderr, "usage: png_probe [--clip X Y W H FILE] FILE...\n");
+            return 2;
+        }
+        for (int k = 0; k < 4; ++k) clip[k] = std::atoi(argv[2 + k]);
+        clipFile = argv[6];
+        i = 6;
+    }
+    for (; i < argc; ++i) {
         zel_lv_img_t img{};
         const zel_lv_img_res_t r = zel_lv_img_decode_file(argv[i], 1u << 26, &img);
         if (r != ZEL_LV_IMG_OK) {
@@ -24,6 +113,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: one colour only\n", argv[i]);
             ++bad;
         }
+        if (clipFile && std::strcmp(argv[i], clipFile) == 0 && !showsClip(img, clip[0], clip[1], clip[2], clip[3], argv[i]))
+            ++bad;
         zel_lv_img_free(&img);
     }
     return bad ? 1 : 0;

@@ -27,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Records back;
     ZEL_FUZZ_CHECK(internal::parseCsv(written, back, error));
     ZEL_FUZZ_CHECK(back == records);
+    // Written to a file and imported again: the import's byte-order-mark
+    // drop takes nothing of a first cell.
+    internal::dropByteOrderMark(written);
+    ZEL_FUZZ_CHECK(internal::parseCsv(written, back, error));
+    ZEL_FUZZ_CHECK(back == records);
 
     // Text, table, text: stable after the first pass. Tables are filled
     // cell by cell with a signal each: short texts keep the runs quick.

@@ -311,6 +311,31 @@ TEST_F(Auth, ChangingALegacyPasswordStoresAHash) {
     EXPECT_TRUE(login("1", "fresh-pass"));
 }
 
+// A password the hash would read only in part (up to a zero byte) or not at
+// all (512 bytes or more) is refused before anything is stored or an id is
+// taken, with one WARN line per refusal.
+TEST_F(Auth, PasswordsTheHashCannotTakeWhole) {
+    ASSERT_EQ(AuthMgr::addUser("", "ann", pw("abc"), ""), "1");
+    const std::string longest = pw(std::string(511, 'p'));
+    struct Case {
+        const char* what;
+        std::string password;
+    } const cases[] = {{"a zero byte", std::string("abc\0def", 7)}, {"512 bytes", std::string(512, 'p')}};
+    for (const Case& c : cases) {
+        zel_test::StdoutCapture cap;
+        EXPECT_EQ(AuthMgr::addUser("", "bob", c.password, ""), "") << c.what;
+        EXPECT_FALSE(login("1", c.password)) << c.what;
+        EXPECT_FALSE(AuthMgr::changePwd("ann", "abc", c.password, c.password)) << c.what;
+        EXPECT_FALSE(AuthMgr::changePwd("ann", c.password, "new", "new")) << c.what;
+        EXPECT_EQ(zel_test::occurrences(cap.take(), "WARN:"), 4) << c.what;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM S_USER"), "1");
+    EXPECT_TRUE(login("1", "abc"));
+    // No id was used up by the refusals.
+    EXPECT_EQ(AuthMgr::addUser("", "bob", longest, ""), "2");
+    EXPECT_TRUE(login("2", longest));
+}
+
 TEST_F(Auth, WithoutADefaultDatabaseNothingHappens) {
     db_->close();
     db::DBMgr::remove(db_);

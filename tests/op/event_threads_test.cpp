@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <vector>
 #include <string>
 #include <thread>
 
+#include "base/AsynWorker.h"
 #include "base/IVariable.h"
 #include "core/ZelSignal.h"
 #include "op/kit/AlarmKit.h"
@@ -74,8 +76,9 @@ TEST_F(AlarmThreads, RaisesOnThisThreadWhilePassesRunOnAnother) {
     });
     const int kRaises = 150;
     for (int i = 0; i < 2 * kRaises; ++i) {
+        // Each change is taken when it is made and evaluated in order when
+        // this thread runs its queue.
         v->set(i % 2 ? "0" : "1");
-        h->onDataChanged(nullptr, v);
         // The round's end: its commit runs, the passes' requests too.
         if (i % 3 == 0) {
             pump();
@@ -143,6 +146,77 @@ TEST_F(AlarmThreads, ExportReadsOneSnapshotWhileTheCapDeletesRows) {
     EXPECT_TRUE(consecutive) << "rows skipped or written twice";
     EXPECT_GE(lines, 7500);
     EXPECT_EQ(sqlite3(kLog, "PRAGMA integrity_check"), "ok\n");
+}
+
+// The application's acknowledgement from other threads (a plain thread, a
+// worker's job) is carried to the handlers' thread and applied there: the
+// log's connection is free afterwards, the acknowledgement is in the log and
+// the next raise on this thread is logged.
+TEST_F(AlarmThreads, AcknowledgementsFromOtherThreads) {
+    IVariable* v = addVar("V", 0, "0");
+    addAlarm("2", "V", "0", {{"ASKV", "0"}});
+    ASSERT_EQ(mgr_->load(), 1);
+    op::EventTaskHandler* h = handler("2");
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void(std::function<void()>)> elsewhere;
+    } const cases[] = {
+        {"a plain thread", [](std::function<void()> f) { std::thread(f).join(); }},
+        {"a worker's job",
+         [](std::function<void()> f) {
+             std::atomic<bool> done{false};
+             auto* worker = new AsynWorker(nullptr);
+             worker->invoke([&] {
+                 f();
+                 done = true;
+             })->start();
+             EXPECT_TRUE(zel_test::waitFor([&] { return done.load(); }));
+             delete worker;
+         }},
+    };
+    int raises = 0;
+    for (const Case& c : cases) {
+        v->set("1");
+        pump();
+        ++raises;
+        ASSERT_TRUE(h->active) << c.what;
+        advance(500);
+        bool known = false, unknown = true;
+        c.elsewhere([&] {
+            known = mgr_->confirm("2");
+            unknown = mgr_->confirm("8");
+        });
+        EXPECT_TRUE(known) << c.what;
+        EXPECT_FALSE(unknown) << c.what;
+        pump();
+        EXPECT_FALSE(h->active) << c.what;
+        EXPECT_EQ(v->toStr(0), "0") << c.what;
+        // Nobody holds the log's connection: another thread could take it.
+        db::IDatabase* db = EventMgr::getdb("", false);
+        ASSERT_NE(db, nullptr);
+        bool free = false;
+        std::thread([&] {
+            free = db->connectionLock().try_lock();
+            if (free) db->connectionLock().unlock();
+        }).join();
+        ASSERT_TRUE(free) << c.what;
+        op::internal::refresherPass(mgr_);
+        EXPECT_EQ(sqlite3(kLog, "SELECT STAT FROM S_EVENTS WHERE EID=2"), "0\n") << c.what;
+        EXPECT_EQ(sqlite3(kLog, "SELECT EXT1 FROM S_EVENTLOG WHERE EID=2 ORDER BY LID DESC LIMIT 1"), "500\n")
+            << c.what;
+        // A new raise on this thread is written.
+        v->set("1");
+        pump();
+        ++raises;
+        op::internal::refresherPass(mgr_);
+        EXPECT_EQ(sqlite3(kLog, "SELECT COUNT(*) FROM S_EVENTLOG WHERE EID=2"), std::to_string(raises) + "\n")
+            << c.what;
+        EXPECT_EQ(sqlite3(kLog, "SELECT STAT FROM S_EVENTS WHERE EID=2"), "1\n") << c.what;
+        v->set("0");
+        pump();
+    }
+    EXPECT_EQ(h->ACCE, raises);
 }
 
 }  // namespace

@@ -24,15 +24,19 @@ TEST(OpLogShutdown, QueuedEntriesAreWrittenAndLaterOnesAtOnce) {
         CHILD_CHECK(rt != nullptr);
         if (!rt) return;
         zel::op::OpLogMgr* log = zel::op::OpLogMgr::getInstance(rt);
-        for (int i = 1; i <= 5; ++i) log->add("page", "sw" + std::to_string(i), "switch", "v", "entry " + std::to_string(i));
+        // Entry 3 holds a zero byte: it is stored up to it and holds up
+        // nothing.
+        for (int i = 1; i <= 5; ++i)
+            log->add("page", "sw" + std::to_string(i), "switch", "v",
+                     "entry " + std::to_string(i) + (i == 3 ? std::string("\0 -> tail", 9) : std::string()));
         CHILD_CHECK_EQ(zel::op::internal::OpLogAccess::queued(*log), 5u);
 
         delete static_cast<zel::AppRuntime*>(rt);
 
         CHILD_CHECK(zel::op::internal::OpLogAccess::writerJoined(*log));
         CHILD_CHECK_EQ(zel::op::internal::OpLogAccess::queued(*log), 0u);
-        CHILD_CHECK_EQ(zel_test::sqlite3("./data/operationlog.db", "SELECT COUNT(*), MAX(INFORMATION) FROM S_OPLOG"),
-                       std::string("5|entry 5\n"));
+        CHILD_CHECK_EQ(zel_test::sqlite3("./data/operationlog.db", "SELECT group_concat(INFORMATION, '/') FROM S_OPLOG"),
+                       std::string("entry 1/entry 2/entry 3/entry 4/entry 5\n"));
         log->add("page", "sw6", "switch", "v", "while the pages close");
         CHILD_CHECK_EQ(zel_test::sqlite3("./data/operationlog.db", "SELECT INFORMATION FROM S_OPLOG WHERE LID = 6"),
                        std::string("while the pages close\n"));

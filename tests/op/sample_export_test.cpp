@@ -101,6 +101,14 @@ struct ExportWorld {
     void finish(size_t boxes) {
         CHILD_CHECK(zel_test::runUntil([&] { return pages->shownTexts().size() >= boxes; }));
     }
+    // The manager after one finished export of sample 12 (two boxes shown).
+    SampleMgr* exportedOnce() {
+        save("12", {{2024, 3, 1, 9, 0}});
+        SampleMgr* mgr = SampleMgr::getInstance(app->getRuntime());
+        mgr->exportCSV("12", 0, 0, "", false);
+        finish(2);
+        return mgr;
+    }
 };
 
 TEST(SampleExport, FilesBytesStatusesAndTheBoxes) {
@@ -153,10 +161,7 @@ TEST(SampleExport, FilesBytesStatusesAndTheBoxes) {
 TEST(SampleExport, IdsThatNameNoSampleStartNothing) {
     zel_test::runInChild([] {
         ExportWorld w;
-        w.save("12", {{2024, 3, 1, 9, 0}});
-        SampleMgr* mgr = SampleMgr::getInstance(w.app->getRuntime());
-        mgr->exportCSV("12", 0, 0, "", false);
-        w.finish(2);
+        SampleMgr* mgr = w.exportedOnce();
         const std::map<std::string, std::string> before = mgr->getExportResult();
         size_t boxes = 2;
         for (const char* ids : {"99", "12) OR (1=1", "'12'||'3'"}) {
@@ -176,6 +181,26 @@ TEST(SampleExport, IdsThatNameNoSampleStartNothing) {
         CHILD_CHECK_EQ(w.pages->shownTexts().size(), boxes);
         struct stat st;
         CHILD_CHECK(::stat("./data/SAMPLE_12.csv", &st) != 0);
+    });
+}
+
+// The export counts as running from the moment exportCSV returns, before
+// its job has begun, so a caller polling isExporting never takes the end
+// of the previous export for the end of this one.
+TEST(SampleExport, RunningFromTheMomentItIsStarted) {
+    zel_test::runInChild([] {
+        ExportWorld w;
+        SampleMgr* mgr = w.exportedOnce();
+        CHILD_CHECK(!SampleMgr::isExporting());
+        {
+            // The job waits for this before it does anything.
+            std::unique_lock<std::mutex> held(SampleMgr::mtxExport);
+            mgr->exportCSV("12", 0, 0, "", false);
+            CHILD_CHECK(SampleMgr::isExporting());
+        }
+        w.finish(4);
+        CHILD_CHECK(!SampleMgr::isExporting());
+        CHILD_CHECK(mgr->getExportResult() == (std::map<std::string, std::string>{{"./data/SAMPLE_12.csv", "1"}}));
     });
 }
 

@@ -31,6 +31,7 @@
 #include "op/internal/SampleLocks.h"
 #include "op/internal/SampleTaskAccess.h"
 #include "op/internal/SampleTaskState.h"
+#include "op/internal/TaskLock.h"
 #include "op/kit/OpKit.h"
 #include "type/TTableView.h"
 #include "util/Debug.h"
@@ -100,6 +101,15 @@ protected:
             ASSERT_TRUE(zel_test::waitFor([&] { return t->state() == DSTaskBaseHandler::kRunning; })) << t->SID;
         }
     }
+    // Whether another thread could take the lock now.
+    static bool lockFree(op::internal::TaskLock& m) {
+        bool got = false;
+        std::thread([&] {
+            got = m.try_lock();
+            if (got) m.unlock();
+        }).join();
+        return got;
+    }
     // A single-file sample table holding one row per STIME.
     static void sampleTable(const std::string& file, const std::string& table, const std::vector<int64_t>& stimes) {
         std::string sql = "CREATE TABLE IF NOT EXISTS " + table + " (SID INTEGER PRIMARY KEY AUTOINCREMENT, STIME INTEGER);";
@@ -159,11 +169,11 @@ TEST_F(SampleManager, ReloadWhileStartsWaitDropsTheOldStarts) {
     (void)oldTri;
     startAll();
     t_->set("1");
-    // Only the new triggered task takes the edge; the old live table is kept
-    // and still readable.
+    // Only the new triggered task takes the edge; nothing showed the old
+    // live table, so the reload freed it.
     ASSERT_TRUE(zel_test::waitFor([&] { return mgr_->get("2", "", 0, true, false)->size() == 1; }));
-    EXPECT_EQ(oldLive->size(), 0);
-    EXPECT_EQ(oldLive->getColumnCount(), mgr_->get("2", "", 0, true, false)->getColumnCount());
+    const std::vector<data::TTable*> kept = op::internal::keptLiveTables();
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), oldLive), kept.end());
 }
 
 TEST_F(SampleManager, NoDefinitionsOrNoProjectDatabase) {
@@ -218,15 +228,7 @@ TEST_F(SampleManager, PauseResumeAndLocks) {
         EXPECT_EQ(paused(p), s.pPaused) << s.pause << " " << s.id;
         EXPECT_EQ(paused(t), s.tPaused) << s.pause << " " << s.id;
     }
-    // Whether another thread could take a mutex now.
-    const auto free = [](std::mutex& m) {
-        bool got = false;
-        std::thread([&] {
-            got = m.try_lock();
-            if (got) m.unlock();
-        }).join();
-        return got;
-    };
+    const auto free = &SampleManager::lockFree;
     EXPECT_EQ(SampleMgr::lock("2"), 0);  // triggered: nothing
     EXPECT_TRUE(free(t->liveMutex()));
     EXPECT_EQ(SampleMgr::unlock("2"), 0);
@@ -302,7 +304,8 @@ TEST_F(SampleManager, AReadHoldingTheLiveLockOutlivesAReload) {
     EXPECT_EQ(seen, oldLive);
     EXPECT_EQ(rowsSeen, 1);
     EXPECT_FALSE(keptWhileHeld);
-    EXPECT_TRUE(kept(oldLive));
+    // Nothing shows it: the reload freed it once the read was done.
+    EXPECT_FALSE(kept(oldLive));
 
     // The new task's locks are free and work as before.
     DSTaskBaseHandler* now = task("1");
@@ -316,11 +319,50 @@ TEST_F(SampleManager, AReadHoldingTheLiveLockOutlivesAReload) {
     EXPECT_EQ(op::internal::heldLiveTable("1"), nullptr);
     ASSERT_TRUE(now->liveMutex().try_lock());
     now->liveMutex().unlock();
-    // An unlock without a lock of this thread releases nothing.
+    // An unlock without a lock releases nothing.
     util::DEBUG::set(2, false, false);
     StdoutCapture cap;
     EXPECT_EQ(SampleMgr::unlock("1"), 0);
-    EXPECT_NE(cap.take().find("unlocked by a thread that did not lock it"), std::string::npos);
+    EXPECT_EQ(zel_test::occurrences(cap.take(), "unlocked while not locked"), 1);
+}
+
+// A lock belongs to its sample id: taken on one thread, it is released by
+// an unlock on any other, and the task's next save goes on. An unlock with
+// no lock held releases nothing.
+TEST_F(SampleManager, LocksAreReleasedFromAnyThread) {
+    define("1", 0);
+    ASSERT_TRUE(SampleMgr::load(0));
+    DSTaskBaseHandler* p = task("1");
+    ASSERT_NE(p, nullptr);
+    p->createTVtable();
+    const auto free = &SampleManager::lockFree;
+    struct Case {
+        const char* what;
+        int (*lock)(const std::string&);
+        int (*unlock)(const std::string&);
+        op::internal::TaskLock& (DSTaskBaseHandler::*which)();
+    } const cases[] = {
+        {"live-table lock", &SampleMgr::lock, &SampleMgr::unlock, &DSTaskBaseHandler::liveMutex},
+        {"navigation lock", &SampleMgr::locknav, &SampleMgr::unlocknav, &DSTaskBaseHandler::navMutex},
+    };
+    util::DEBUG::set(2, false, false);
+    for (const Case& c : cases) {
+        std::thread([&] { c.lock("1"); }).join();
+        EXPECT_FALSE(free((p->*c.which)())) << c.what;
+        {
+            StdoutCapture cap;
+            EXPECT_EQ(c.unlock("1"), 0) << c.what;
+            EXPECT_EQ(cap.take(), "") << c.what;
+        }
+        ASSERT_TRUE(free((p->*c.which)())) << c.what;
+        op::internal::SampleTaskAccess::takeRow(*p, nowMs());
+        EXPECT_TRUE(p->saveToDB()) << c.what;
+        StdoutCapture cap;
+        EXPECT_EQ(c.unlock("1"), 0) << c.what;
+        EXPECT_EQ(zel_test::occurrences(cap.take(), "unlocked while not locked"), 1) << c.what;
+        EXPECT_TRUE(free((p->*c.which)())) << c.what;
+    }
+    EXPECT_EQ(sqlite3("./data/SAMPLE_1.db", "SELECT COUNT(*) FROM SAMPLE_1"), "2\n");
 }
 
 TEST_F(SampleManager, ScalingOfAnUnknownSampleIsReported) {
@@ -424,6 +466,47 @@ TEST_F(SampleManager, DeleteRowsAndDailyFilesOfAMonth) {
         }
     }
     EXPECT_EQ(sqlite3("./data/default.db", "SELECT COUNT(*) FROM S_SAMPLES"), "2\n");
+}
+
+// A range from a day at or before the epoch runs from the first row: the
+// single file and the daily files lose the same days in either zone, and
+// the answer says whether anything went.
+TEST_F(SampleManager, DeletingFromTheFirstDays) {
+    define("5", 0);
+    define("7", 0, "1");
+    struct Case {
+        int from;
+        int daysLeft;
+    } const cases[] = {{0, 0}, {19700101, 0}, {19700102, 1}};
+    const std::vector<std::string> days = {"19700101", "19700103", "20240305"};
+    util::DEBUG::set(2, false, false);
+    for (const char* zone : {"UTC", "Asia/Shanghai"}) {
+        zel_test::ScopedTz tz(zone);
+        for (const Case& c : cases) {
+            const std::string what = std::string(zone) + " from " + std::to_string(c.from);
+            if (db::IDatabase* open = db::DBMgr::isDbConnected(
+                    db::DBMgr::registryKey("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "")))
+                open->close();
+            ::unlink("./data/SAMPLE_5.db");
+            sampleTable("./data/SAMPLE_5.db", "SAMPLE_5",
+                        {zel_test::localMs(1970, 1, 1, 12, 0, 0), zel_test::localMs(1970, 1, 3, 12, 0, 0),
+                         zel_test::localMs(2024, 3, 5, 12, 0, 0)});
+            for (const auto& d : days) touch("./data/" + d + "_SAMPLE_7.db");
+
+            EXPECT_EQ(SampleMgr::deleteDB("'5'", c.from, 20991231), 1) << what;
+            EXPECT_EQ(SampleMgr::deleteDB("'7'", c.from, 20991231), 3 - c.daysLeft) << what;
+            int filesLeft = 0;
+            for (const auto& d : days) filesLeft += exists("./data/" + d + "_SAMPLE_7.db") ? 1 : 0;
+            EXPECT_EQ(sqlite3("./data/SAMPLE_5.db", "SELECT COUNT(*) FROM SAMPLE_5"),
+                      std::to_string(c.daysLeft) + "\n")
+                << what;
+            EXPECT_EQ(filesLeft, c.daysLeft) << what;
+            // Nothing left in the range: nothing done, and the answer says so.
+            EXPECT_EQ(SampleMgr::deleteDB("'5'", c.from, 20991231), 0) << what;
+            EXPECT_EQ(SampleMgr::deleteDB("'7'", c.from, 20991231), 0) << what;
+            for (const auto& d : days) ::unlink(("./data/" + d + "_SAMPLE_7.db").c_str());
+        }
+    }
 }
 
 TEST_F(SampleManager, SampleIdListsAreRebuilt) {

@@ -13,6 +13,7 @@
 #include "op/DSTaskBaseHandler.h"
 #include "op/internal/SampleTaskAccess.h"
 #include "op/internal/SampleTaskBuilder.h"
+#include "op/internal/TaskLock.h"
 #include "op/kit/OpKit.h"
 #include "type/TTable.h"
 
@@ -55,8 +56,8 @@ TEST_F(SampleSaveThreads, SaveTakeAndReadTogether) {
     });
     std::thread reader([&] {
         do {
-            std::lock_guard<std::mutex> nav(task->navMutex());
-            std::lock_guard<std::mutex> live(task->liveMutex());
+            std::lock_guard<zel::op::internal::TaskLock> nav(task->navMutex());
+            std::lock_guard<zel::op::internal::TaskLock> live(task->liveMutex());
             data::TTable* t = task->liveTable();
             if (t->size() > 0) {
                 EXPECT_FALSE(t->getValue(0, "SID").empty());

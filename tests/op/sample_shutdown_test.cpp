@@ -21,6 +21,7 @@
 #include "op/DSTaskTriHandler.h"
 #include "op/SampleMgr.h"
 #include "op/internal/SampleTaskAccess.h"
+#include "op/internal/TaskLock.h"
 #include "op/kit/OpKit.h"
 #include "support/TestSupport.h"
 #include "type/TTable.h"
@@ -40,7 +41,7 @@ void recordSampling(IRuntime* rt) {
     for (int i = 0; i < 2; ++i) {
         op::DSTaskBaseHandler* t = i == 0 ? static_cast<op::DSTaskBaseHandler*>(op::SampleMgr::vct_DSTaskTimerHandler[0])
                                           : op::SampleMgr::vct_DSTaskTriHandler[0];
-        std::lock_guard<std::mutex> lk(t->liveMutex());
+        std::lock_guard<zel::op::internal::TaskLock> lk(t->liveMutex());
         g_liveRows[i] = t->liveTable()->size();
     }
     g_realSampling(rt);
@@ -90,7 +91,7 @@ TEST(SampleShutdown, StartedTasksSaveTheirRowsAfterTheTickersStop) {
         for (int i = 0; i < 3; ++i) {
             trig->set(i % 2 ? "0" : "1");
             CHILD_CHECK(zel_test::waitFor([&] {
-                std::lock_guard<std::mutex> lk(triggered->liveMutex());
+                std::lock_guard<zel::op::internal::TaskLock> lk(triggered->liveMutex());
                 return triggered->liveTable()->size() == i + 1;
             }));
         }

@@ -24,6 +24,7 @@
 #include "op/internal/SampleTaskAccess.h"
 #include "op/internal/SampleTaskBuilder.h"
 #include "op/internal/SampleTaskState.h"
+#include "op/internal/TaskLock.h"
 #include "op/kit/OpKit.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
@@ -292,7 +293,7 @@ TEST_F(SampleTask, ClearWaitsForTheSaveBatch) {
     std::thread clearer;
     {
         // As a save writing its batch would.
-        std::lock_guard<std::mutex> nav(task_->navMutex());
+        std::lock_guard<zel::op::internal::TaskLock> nav(task_->navMutex());
         c_->set("1");
         clearer = std::thread([&] {
             task_->onClearVarChanged(nullptr, c_);
@@ -432,7 +433,7 @@ TEST_F(SampleTask, DestroyedOnItsThreadWhileTriggersArrive) {
         for (int i = 0; toggling; ++i) t_->set(i % 2 ? "1" : "0");
     });
     ASSERT_TRUE(zel_test::waitFor([&] {
-        std::lock_guard<std::mutex> lk(task->liveMutex());
+        std::lock_guard<zel::op::internal::TaskLock> lk(task->liveMutex());
         return table->size() > 10;
     }));
     op::internal::deleteSampleTask(task);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/AppRuntime.h"
@@ -12,7 +13,9 @@
 #include "core/ZelLooper.h"
 #include "op/TimerMgr.h"
 #include "op/kit/OpKit.h"
+#include "support/TestSupport.h"
 #include "support/TickerClock.h"
+#include "util/Debug.h"
 #include "widgets/ZELTimer.h"
 
 using zel::LvEvent;
@@ -134,6 +137,45 @@ TEST_F(Timers, PeriodicAndCronTimersFireAndRemovedNamesComeBack) {
     EXPECT_EQ(m->get("cron"), nullptr);
     clock.at(kBase + 60000);
     EXPECT_EQ(rx_.times.size(), 3u);
+}
+
+// The registry belongs to the thread that filled it: another thread's calls
+// are refused, one WARN line each, with the call's error answer, and change
+// nothing. Once empty it goes to whichever thread uses it next.
+TEST_F(Timers, CallsFromAnotherThreadAreRefused) {
+    TimerMgr* m = TimerMgr::getInstance();
+    ASSERT_EQ(add("mine", R"({"tmod":0,"tmcy":1000})"), TimerMgr::kAdded);
+    ZELTimer* mine = m->get("mine");
+    ASSERT_NE(mine, nullptr);
+    zel::util::DEBUG::set(2, false, false);
+    int added = -1, removed = -1;
+    ZELTimer* got = mine;
+    std::string out;
+    {
+        zel_test::StdoutCapture cap;
+        std::thread([&] {
+            added = add("theirs", R"({"tmod":0,"tmcy":1000})");
+            got = m->get("mine");
+            removed = m->remove("mine");
+            m->removeAll();
+        }).join();
+        out = cap.take();
+    }
+    EXPECT_EQ(added, TimerMgr::kRefused);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(zel_test::occurrences(out, "called outside the thread that owns the timers"), 4) << out;
+    EXPECT_EQ(m->get("mine"), mine);
+    EXPECT_EQ(m->get("theirs"), nullptr);
+
+    EXPECT_EQ(m->remove("mine"), 0);
+    {
+        zel_test::StdoutCapture cap;
+        std::thread([&] { got = m->get("mine"); }).join();
+        EXPECT_EQ(cap.take(), "");
+    }
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(add("mine", R"({"tmod":0,"tmcy":1000})"), TimerMgr::kAdded);
 }
 
 // The runtime's destructor deletes every timer before the databases close.

@@ -8,3 +8,11 @@ foreach(src ${_zel_page_tests})
     target_link_libraries(test_pages_${stem} PRIVATE zel_widget_kit)
   endif()
 endforeach()
+
+# The user pages read the database file with the sqlite3 tool of the
+# operations' kit.
+foreach(stem user_info user_add user_auth)
+  if(TARGET test_pages_page_${stem})
+    target_link_libraries(test_pages_page_${stem} PRIVATE zel_op_kit)
+  endif()
+endforeach()

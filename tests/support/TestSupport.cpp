@@ -66,6 +66,12 @@ std::string StdoutCapture::take() {
     return s;
 }
 
+std::string StdoutCapture::peek() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return readFile(file_);
+}
+
 StdoutCapture::~StdoutCapture() {
     take();
     std::remove(file_.c_str());

@@ -43,6 +43,8 @@ public:
     explicit StdoutCapture(int fd = 1);
     ~StdoutCapture();
     std::string take();
+    // What was captured so far; capturing goes on.
+    std::string peek();
 
 private:
     int fd_ = 1;

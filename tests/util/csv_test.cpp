@@ -79,6 +79,55 @@ TEST_F(CsvTest, ExportsWholeTablesAndViewsAcrossPages) {
     EXPECT_EQ(readFile(at("q.csv")), expectedRows(3));
 }
 
+// The plain form an export must equal: one statement stepped to its end,
+// every cell as text (NULL empty), quoted only when it holds a comma, a
+// quote, CR or LF.
+std::string stepLoopCsv(const std::string& file, const std::string& select) {
+    using namespace zel::db;
+    DBSqlite conn;
+    if (!conn.connect(file, "", "", "", 0)) return "<no database>";
+    sqlite3_stmt* s = nullptr;
+    if (dl_sqlite3_prepare_v2(static_cast<sqlite3*>(conn.getDb()), select.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        return "<no statement>";
+    auto cell = [](const std::string& text) {
+        if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+        std::string q = "\"";
+        for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return q + "\"";
+    };
+    const int cols = dl_sqlite3_column_count(s);
+    std::string out;
+    for (int i = 0; i < cols; ++i) out += (i ? "," : "") + cell(dl_sqlite3_column_name(s, i));
+    out += "\n";
+    while (dl_sqlite3_step(s) == SQLITE_ROW) {
+        for (int i = 0; i < cols; ++i) {
+            const unsigned char* t = dl_sqlite3_column_text(s, i);
+            out += (i ? "," : "") + cell(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        out += "\n";
+    }
+    dl_sqlite3_finalize(s);
+    return out;
+}
+
+TEST_F(CsvTest, LargeExportEqualsAStepLoopOverTheView) {
+    const std::string db = at("large.db");
+    sql(db, {"CREATE TABLE t(id INTEGER PRIMARY KEY, stamp INTEGER, value REAL, note TEXT)",
+             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 60000) "
+             "INSERT INTO t SELECT x, 1700000000000 + x * 100, x * 0.25, CASE x % 6 WHEN 0 THEN 'a,b' "
+             "WHEN 1 THEN 'say \"hi\"' WHEN 2 THEN 'l1' || char(13, 10) || 'l2' WHEN 3 THEN NULL "
+             "WHEN 4 THEN '' ELSE 'plain' END FROM c",
+             "CREATE VIEW v AS SELECT id, datetime(stamp / 1000, 'unixepoch') AS STIME, value AS 'Temp, C', "
+             "note FROM t"});
+    std::string error;
+    ASSERT_TRUE(FileUtil::exportDB2CSV(db, "v", at("large.csv"), error)) << error;
+    const std::string expected = stepLoopCsv(db, "SELECT * FROM v");
+    ASSERT_GT(expected.size(), 2000000u);
+    EXPECT_TRUE(readFile(at("large.csv")) == expected) << "the files differ";
+    EXPECT_EQ(expected.substr(0, expected.find('\n')), "id,STIME,\"Temp, C\",note");
+    EXPECT_EQ(temporaryFiles(), 0);
+}
+
 TEST_F(CsvTest, FailuresGiveTheirTexts) {
     const std::string db = dbWithRows(0);
     sql(db, {"INSERT INTO t VALUES (1, 'one')", "CREATE TABLE \"we\"\"ird name\"(a)",
@@ -263,6 +312,34 @@ TEST_F(CsvTest, ImportDropsALeadingByteOrderMark) {
         ASSERT_EQ(table.size(), 1);
         EXPECT_EQ(table.getValue(0, 0), c.firstCell);
         EXPECT_EQ(table.getValue(0, "id"), c.firstCell) << "the first column is found by its name";
+    }
+}
+
+// What the library exports it imports again exactly, also when the first
+// cell starts with a byte-order mark: written quoted, it is not the mark the
+// import drops.
+TEST_F(CsvTest, ExportThenImportIsExactForCellsStartingWithTheMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string table;  // the table's text form
+    } cases[] = {
+        {"a first column named with the mark first", bom + "id,name\n1,one"},
+        {"a first column named the mark alone", bom + "\nx"},
+        {"the mark alone, no rows", bom},
+        {"a later cell starting with the mark", "id,name\n" + bom + "1," + bom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTable table("tbl", "", "");
+        table.set(c.table);
+        ASSERT_EQ(FileUtil::exportTableToFile(table, at("mark.csv"), true), 0);
+        EXPECT_NE(readFile(at("mark.csv")).compare(0, 3, bom), 0) << "the file does not start with the mark";
+        TTable back("back", "", "");
+        ASSERT_EQ(FileUtil::importTableFromFile(back, at("mark.csv")), 0);
+        EXPECT_EQ(back.getColumnNames(), table.getColumnNames());
+        ASSERT_EQ(back.size(), table.size());
+        for (int r = 0; r < table.size(); ++r) EXPECT_EQ(back.getRow(r), table.getRow(r)) << r;
     }
 }
 

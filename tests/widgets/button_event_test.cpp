@@ -4,6 +4,7 @@
 // operation log, and buttons or pages going while their boxes are open.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,63 @@ TEST_F(ButtonEvents, OnlySingleShotOperationsWaitByThemselves) {
     ASSERT_EQ(pages().boxes.size(), 1u);
     pages().lastBox()->answer(1);
     EXPECT_EQ(pages().events, std::vector<std::string>{"open p 0"});
+}
+
+// Without the right no operation acts, whatever its kind: every event it
+// acts on waits for the login. After a login with the right the held
+// operations (momentary, repeat) are not played again: the user presses
+// again, so nothing stays switched on without a release.
+TEST_F(ButtonEvents, WithoutTheRightNoOperationActs) {
+    struct Case {
+        int mode;
+        const char* settings;
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {0, R"({"op":"0"})", false},
+        {2, R"({"op":"2"})", false},
+        {6, R"({"op":"6","setvalue":"42"})", false},
+        {7, R"({"op":"7","step":"1","uplimit":"9"})", false},
+        {3, R"({"op":"3"})", true},
+        {4, R"({"op":"4"})", true},
+        {9, R"({"op":"9","step":"1","uplimit":"9","period":"100000"})", true},
+        {10, R"({"op":"10","step":"1","lowerlimit":"-9","period":"100000"})", true},
+        {18, R"({"op":"18","step":"1","uplimit":"9","lowerlimit":"-9","period":"100000"})", true},
+        {21, R"({"op":"21","step":"1","uplimit":"9","lowerlimit":"-9","period":"100000"})", true},
+        {16, R"({"op":"16","step":"1","uplimit":"9","lowerlimit":"-9"})", false},
+        {17, R"({"op":"17","step":"1","uplimit":"9","lowerlimit":"-9"})", false},
+        {22, R"({"op":"22","step":"1","uplimit":"9","lowerlimit":"-9"})", false},
+        {23, R"({"op":"23","step":"1","uplimit":"9","lowerlimit":"-9"})", false},
+    };
+    for (const Case& c : cases) {
+        for (bool rights : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.mode) + (rights ? " with the right" : " without"));
+            pages().reset();
+            zel::data::TInt v("v");
+            v.set(5);
+            std::unique_ptr<ZELButton> b(make(nullptr, "b"));
+            ASSERT_EQ(b->opDataObj(LV_EVENT_CLICKED, &v, c.settings), 0);
+            b->setAuth(true, "9");
+            b->authorize(rights);
+            click();
+            if (rights) {
+                EXPECT_TRUE(pages().boxes.empty()) << "the operation acts at once";
+                continue;
+            }
+            ASSERT_EQ(pages().boxes.size(), 1u);
+            EXPECT_EQ(pages().lastBox()->kind, "login");
+            EXPECT_EQ(v.get(), 5) << "nothing acted without the right";
+            b->authorize(true);  // the login gave the right
+            pages().lastBox()->answer(1);
+            pump();
+            if (c.held)
+                EXPECT_EQ(v.get(), 5) << "a held operation waits for the next press";
+            else
+                EXPECT_NE(v.get(), 5) << "played on the login";
+            click();
+            EXPECT_EQ(pages().boxes.size(), 1u) << "the next press acts at once";
+        }
+    }
 }
 
 // ------------------------------------------------------------ operation log

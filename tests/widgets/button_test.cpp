@@ -181,6 +181,43 @@ TEST_F(Button, OneOperationPerButtonAndBuiltInPages) {
     }
 }
 
+// Without a variable only a page number names a built-in page: settings
+// meant for a variable that is missing bind nothing.
+TEST_F(Button, WithoutAVariableOnlyAPageNumberBindsAPage) {
+    struct Row {
+        const char* settings;
+        int result;
+        const char* opened;  // "" none
+        bool warns;
+    };
+    const Row rows[] = {
+        {R"({"op":"0"})", -1, "", true},
+        {"", -1, "", true},
+        {"3x", -1, "", true},
+        {"-0", -1, "", true},
+        {"+3", -1, "", true},
+        {"99999999999999999999", -1, "", true},
+        {" 13 ", 0, "$PageFile", false},
+        {"0", 0, "$PageSetting", false},
+        {"15", -1, "", false},
+        {"17", -1, "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("'") + r.settings + "'");
+        pages().reset();
+        ZELButton b(kitRuntime(), nullptr, "b", 0);
+        zel::util::DEBUG::set(2, true);
+        StdoutCapture out;
+        EXPECT_EQ(b.opDataObj(LV_EVENT_CLICKED, nullptr, r.settings), r.result);
+        const std::string log = out.take();
+        zel::util::DEBUG::set(0, false);
+        EXPECT_EQ(occurrences(log, "WARN:"), r.warns ? 1 : 0) << log;
+        lv_event_send(b.getObj(), LV_EVENT_CLICKED, nullptr);
+        EXPECT_EQ(pages().events,
+                  *r.opened ? std::vector<std::string>{std::string("open ") + r.opened + " 0"} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(Button, BlinkOnADisabledButtonStartsStopped) {
     zel::data::TInt v("v");
     ZELButton b(kitRuntime(), nullptr, "b", 0);

@@ -22,6 +22,7 @@
 #include "op/SampleMgr.h"
 #include "op/internal/SampleLocks.h"
 #include "op/internal/SampleTaskAccess.h"
+#include "op/internal/TaskLock.h"
 #include "support/TestSupport.h"
 #include "type/TTable.h"
 #include "widgets/internal/HistoryRefine.h"

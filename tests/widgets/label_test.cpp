@@ -21,6 +21,7 @@
 #include "db/IDatabase.h"
 #include "type/TFloat.h"
 #include "type/TInt.h"
+#include "type/TLong.h"
 #include "type/TTableView.h"
 #include "type/TVchar.h"
 #include "util/DateUtil.h"
@@ -199,6 +200,30 @@ TEST_F(LabelWidget, ShowsBoundVariablesByTheirStoredValue) {
     // The label's own writes are not shown back.
     text.onDataChanged(&text, &raw);
     EXPECT_EQ(text.getText(), "not a date");
+}
+
+// A date is the date it is, before 1970 too; where no date can be made
+// the label shows the variable's raw text.
+TEST_F(LabelWidget, DatesBeforeNineteenSeventyAndPastTheCalendar) {
+    struct Row {
+        const char* value;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"-3600", "1969-12-31 23:00:00"},
+        {"0", "1970-01-01 00:00:00"},
+        {"86399", "1970-01-01 23:59:59"},
+        {"9000000000000000000", "9000000000000000000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.value);
+        zel::data::TLong when("when");
+        when.set(std::string(r.value));
+        ZELLabel date(kitRuntime(), nullptr, "date");
+        date.setFormatDate("", "", true, true, true, true, true, true, false);
+        date.setValue(&when);
+        EXPECT_EQ(date.getText(), r.shown);
+    }
 }
 
 TEST(VarToValue, ReadsByTypeCode) {

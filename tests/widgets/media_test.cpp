@@ -59,6 +59,13 @@ public:
     void setIndex(int i) { mCurIndex = i; }
     const std::string& source() const { return mSource; }
     lv_obj_t* player() const { return mPlayer; }
+    // The place a snapshot covers, for a widget without a player.
+    void place(int x, int y, int w, int h) {
+        mX = static_cast<int16_t>(x);
+        mY = static_cast<int16_t>(y);
+        mW = static_cast<int16_t>(w);
+        mH = static_cast<int16_t>(h);
+    }
 };
 
 // Records the values a variable's subscribers see.
@@ -609,4 +616,27 @@ TEST_F(MediaWidget, APageSnapshotLeavesTheFrameAndThePage) {
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(page.getChildCnt(), children) << "the covering panels went";
+}
+
+// A frame file left by an earlier snapshot never passes for this one: a
+// widget that gives no frame is covered by the plain panel.
+TEST_F(MediaWidget, AStaleFrameFileIsNotTakenForThisSnapshot) {
+    ::mkdir("res", 0755);
+    ::mkdir("res/pic", 0755);
+    std::vector<uint32_t> red(8 * 8, 0xFFFF0000u);
+    ASSERT_TRUE(save_png("res/pic/zeltmp0.jpg", red.data(), 8, 8, true));
+    zel::ZELPage page(kitRuntime(), nullptr, "pg", "");
+    page.setSize(200, 150);
+    // A failed start of the player library: the widget has no player.
+    ZELFFmpeg::IsInited = false;
+    standIn.failInit(true);
+    Media m("m", &page);
+    standIn.failInit(false);
+    ASSERT_EQ(m.player(), nullptr) << "no player: no frame";
+    m.place(16, 16, 96, 64);
+    page.snapshotToPng("stale.png", false, &m, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(zel::util::FileUtil::fileExists("res/pic/zeltmp0.jpg"));
+    const zel::lvkit::Frame shot = zel::lvkit::readPng("stale.png");
+    ASSERT_EQ(shot.w, 200);
+    EXPECT_EQ(shot.rgb(64, 48), 0xFFFFFFu) << "the plain panel, not the stale frame";
 }

@@ -137,6 +137,27 @@ TEST_F(OpLog, EntriesAsTheyAreStored) {
     EXPECT_EQ(sqlite3(kFile, "PRAGMA integrity_check"), "ok\n");
 }
 
+// A description with a zero byte is stored up to it, and neither it nor
+// anything after it waits for ever.
+TEST_F(OpLog, ZeroByteInADescriptionBlocksNothing) {
+    mgr_->add("p", "sw", "switch", "v", "first ok entry");
+    mgr_->refresh();
+    mgr_->add("p", "sw", "switch", "v", std::string("old\0-> new", 10));
+    mgr_->add("p", "sw", "switch", "v", "second ok entry");
+    mgr_->add("p", std::string("s\0w", 3), "switch", "v", std::string("\0only after the zero", 20));
+    zel::util::DEBUG::set(3, false, false);
+    zel_test::StdoutCapture cap;
+    mgr_->refresh();
+    for (int i = 1; i <= 5; ++i) {
+        mgr_->add("p", "sw", "switch", "v", "later " + std::to_string(i));
+        mgr_->refresh();
+    }
+    EXPECT_EQ(cap.take(), "");
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), 0u);
+    EXPECT_EQ(sqlite3(kFile, "SELECT LID, INFORMATION FROM S_OPLOG ORDER BY LID"),
+              "1|first ok entry\n2|old\n3|second ok entry\n4|later 1\n5|later 2\n6|later 3\n7|later 4\n8|later 5\n");
+}
+
 TEST_F(OpLog, ClearRestartsTheNumbersAndKeepsTheQueue) {
     mgr_->add("p", "c", "click", "", "one");
     mgr_->add("p", "c", "click", "", "two");
@@ -198,17 +219,50 @@ TEST_F(OpLog, WriterCycle) {
 TEST_F(OpLog, FailedBatchIsKeptAndTheQueueBounded) {
     mgr_->add("p", "c", "click", "", "ok");
     mgr_->refresh();
+    // An entry the database refuses on its own goes, with one error line;
+    // the others of its batch are written.
     sqlite3(kFile, "CREATE TRIGGER refuse BEFORE INSERT ON S_OPLOG WHEN NEW.INFORMATION = 'bad' "
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     mgr_->add("p", "c", "click", "", "before");
     mgr_->add("p", "c", "click", "", "bad");
+    mgr_->add("p", "c", "click", "", "after");
+    zel::util::DEBUG::set(3, true, false);
+    {
+        zel_test::StdoutCapture cap;
+        mgr_->refresh();
+        const std::string out = cap.take();
+        EXPECT_EQ(zel_test::occurrences(out, "ERR:"), 1) << out;
+        EXPECT_EQ(zel_test::occurrences(out, "refused and is dropped"), 1) << out;
+    }
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), 0u);
+    EXPECT_EQ(sqlite3(kFile, "SELECT group_concat(INFORMATION) FROM S_OPLOG"), "ok,before,after\n");
+    mgr_->add("p", "c", "click", "", "bad");
+    mgr_->refresh();
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), 0u) << "refused for good, it is never tried again";
+
+    // The database itself failing (another connection holds the write lock)
+    // keeps the whole batch for the next write.
+    zel::db::IDatabase* log = zel::op::OpLogHelper::getOpLogDB();
+    ASSERT_NE(log, nullptr);
+    log->setTimeout(0, 100);
+    log->close();  // the short busy wait applies at the next open
+    // A connection of its own (another path to the same file).
+    zel::db::IDatabase* blocker =
+        zel::db::DBMgr::getdb("blocker", 0, "./data/../data/operationlog.db", 3306, "", "", "");
+    ASSERT_NE(blocker, nullptr);
+    ASSERT_NE(blocker, log);
+    ASSERT_TRUE(blocker->execute("BEGIN EXCLUSIVE"));
+    mgr_->add("p", "c", "click", "", "while busy");
+    mgr_->add("p", "c", "click", "", "bad");
     mgr_->refresh();
     EXPECT_EQ(OpLogAccess::queued(*mgr_), 2u);
-    EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM S_OPLOG"), "1\n");
     mgr_->add("p", "c", "click", "", "meanwhile");
-    sqlite3(kFile, "DROP TRIGGER refuse");
+    ASSERT_TRUE(blocker->execute("COMMIT"));
+    zel::db::DBMgr::remove(blocker);
     mgr_->refresh();
-    EXPECT_EQ(sqlite3(kFile, "SELECT group_concat(INFORMATION) FROM S_OPLOG"), "ok,before,bad,meanwhile\n");
+    EXPECT_EQ(OpLogAccess::queued(*mgr_), 0u);
+    EXPECT_EQ(sqlite3(kFile, "SELECT group_concat(INFORMATION) FROM S_OPLOG"), "ok,before,after,while busy,meanwhile\n");
+    sqlite3(kFile, "DROP TRIGGER refuse");
 
     // Beyond the cap the oldest entries go, with one warning.
     zel::util::DEBUG::set(2, false, false);

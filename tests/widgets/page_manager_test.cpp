@@ -219,9 +219,7 @@ protected:
         delete pm;
         pm = nullptr;
         g_manager = nullptr;
-        for (auto& kv : GlobalStatic::cachedPages) delete kv.second;
-        GlobalStatic::cachedPages.clear();
-        GlobalStatic::residentPageIds.clear();
+        dropCachedPages();
         WidgetTest::TearDown();
     }
 
@@ -396,7 +394,7 @@ TEST_F(PageManager, ResultsOfOpenAndClose) {
 
     // The factory gets the kind's low byte and a copy of the name.
     app.built.clear();
-    pm->build("A", 0x101, nullptr);
+    delete pm->build("A", 0x101, nullptr);
     EXPECT_EQ(app.built, std::vector<std::string>{"A/1"});
 }
 
@@ -437,6 +435,38 @@ TEST_F(PageManager, EmbeddedPagesLiveInTheirParentAndReuseTheCache) {
     pm->removeResidentPage("B");
     EXPECT_EQ(host.getChildCnt(), 0u);
     EXPECT_TRUE(GlobalStatic::cachedPages.empty());
+}
+
+// A cached page never outlives its graphics object: the panel it is
+// embedded in keeps it when it goes, whatever else the panel holds.
+TEST_F(PageManager, AnEmbeddedResidentPageOutlivesItsPanel) {
+    app.known.push_back("E");
+    app.known.push_back("F");
+    pm->addResidentPage("E");
+    auto* a = dynamic_cast<ZELPage*>(pm->open("A", 0, nullptr));
+    ASSERT_NE(a, nullptr);
+    auto* panel = new zel::ZELPanel(kitRuntime(), a, "P");
+    panel->setMainArg(0, 0, 400, 300, 0);
+    pm->open("E", 2, panel);
+    ZELWidget* e = panel->getChildWidget(0);
+    ASSERT_NE(e, nullptr);
+    auto* inE = new TestWidget(e, "inE");
+    inE->setPos(10, 10);
+    inE->setSize(100, 50);
+    pm->open("F", 2, panel);  // E goes to the cache
+    pm->open("E", 2, panel);  // and comes back
+    EXPECT_EQ(panel->getChildWidget(0), e);
+    new TestWidget(panel, "sibling");
+    pm->open("B", 0, nullptr);  // A closes, and its panel with it
+    ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+    EXPECT_EQ(GlobalStatic::cachedPages["E"], e);
+    ASSERT_TRUE(e->isValid());
+    EXPECT_TRUE(e->hasFlag(LV_OBJ_FLAG_HIDDEN));
+
+    EXPECT_EQ(idOfOpened(pm->open("E", 0, nullptr)), "E");
+    EXPECT_EQ(currentId(*pm), "E");
+    EXPECT_EQ(e->getParent(), lv_scr_act());
+    EXPECT_TRUE(inE->isVisible()) << "E shows its widgets";
 }
 
 TEST_F(PageManager, BuiltinPagesAreBuiltAnewAndUnregisteredOnesFail) {

@@ -56,9 +56,7 @@ protected:
         GlobalStatic::residentPageIds.clear();
     }
     void TearDown() override {
-        for (auto& e : GlobalStatic::cachedPages) delete e.second;
-        GlobalStatic::cachedPages.clear();
-        GlobalStatic::residentPageIds.clear();
+        dropCachedPages();
         WidgetTest::TearDown();
     }
 };

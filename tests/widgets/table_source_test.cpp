@@ -23,6 +23,7 @@
 #include "op/DSTaskTimerHandler.h"
 #include "op/EventMgr.h"
 #include "op/SampleMgr.h"
+#include "op/internal/TaskLock.h"
 #include "support/TestSupport.h"
 #include "type/TInt.h"
 #include "type/TTable.h"
@@ -258,7 +259,7 @@ TEST_F(TableSamples, NavigationWaitsForTheTasksNavigationLock) {
     int pageWhileHeld = -1;
     bool askedInTime = false;
     std::thread holder([&] {
-        std::lock_guard<std::mutex> nav(task->navMutex());
+        std::lock_guard<zel::op::internal::TaskLock> nav(task->navMutex());
         held = true;
         askedInTime = zel_test::waitFor([&] { return asked.load(); });
         pageWhileHeld = view->getPageIndex();
@@ -282,7 +283,7 @@ TEST_F(TableSamples, NavigationWaitsForTheTasksNavigationLock) {
     bool movedInTime = false;
     held = false;
     std::thread keeper([&] {
-        std::lock_guard<std::mutex> nav(task->navMutex());
+        std::lock_guard<zel::op::internal::TaskLock> nav(task->navMutex());
         held = true;
         movedInTime = zel_test::waitFor([&] { return moved.load(); });
     });
@@ -307,7 +308,7 @@ TEST_F(TableSamples, LiveTableRefillsWhileTheTaskSamples) {
 
     // The newest row's number, read as the widget must: under the live lock.
     auto newest = [&] {
-        std::lock_guard<std::mutex> live(task->liveMutex());
+        std::lock_guard<zel::op::internal::TaskLock> live(task->liveMutex());
         zel::data::TTable* rows = task->liveTable();
         return std::make_pair(rows->size(), rows->size() > 0 ? rows->getValue(0, "SID") : std::string());
     };

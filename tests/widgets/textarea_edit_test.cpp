@@ -43,28 +43,6 @@ public:
     Strings list;  // "<event code>/<code called with>"
 };
 
-// Hands out a page with one child widget for each input page opened.
-class InputPages : public RecPageManager {
-public:
-    zel::IPage* open(const std::string& name, int kind, zel::ZELWidget* parent) override {
-        RecPageManager::open(name, kind, parent);
-        child = nullptr;
-        page.reset(new zel::ZELPage(kitRuntime(), 0, name, ""));
-        lv_obj_set_size(page->getObj(), 800, 480);
-        child = new TestWidget(page.get(), "child");
-        child->setPos(5, 5);
-        child->setSize(100, 50);
-        return page.get();
-    }
-    // A closed page no longer covers the screen.
-    bool close(const std::string& name) override {
-        if (page) lv_obj_add_flag(page->getObj(), LV_OBJ_FLAG_HIDDEN);
-        return RecPageManager::close(name);
-    }
-    std::unique_ptr<zel::ZELPage> page;
-    TestWidget* child = nullptr;
-};
-
 // A cell being edited through the field.
 class RecCellEditor : public zel::base::internal::ICellEditor {
 public:
@@ -190,7 +168,7 @@ TEST_F(TextAreaEdit, NoInputMethodForModeSixKeypadsOrButtons) {
 
 TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
     zel::util::DEBUG::set(2, true);
-    Typed v(0);
+    Typed v(0, "150");
     auto ta = make(&v, 2);
     ta->setLimit(100, -1);
     ta->setTextValue("150");
@@ -205,7 +183,7 @@ TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
 }
 
 TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {
-    Typed v(0);
+    Typed v(0, "1");
     auto ta = make(&v, 2);
     ta->setTextValue("1");
     ta->setConfirm(true, "Sure?");
@@ -245,8 +223,68 @@ TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {
     EXPECT_EQ(calls.list.size(), 1u);
 }
 
+// While the confirm box is up the field keeps what was typed: OK writes it
+// (and logs "old -> typed"), Cancel shows the variable's value of now.
+TEST_F(TextAreaEdit, AChangeWhileTheBoxIsUpKeepsTheTypedText) {
+    for (int key : {1, 0}) {
+        SCOPED_TRACE(key ? "OK" : "Cancel");
+        Typed v(0, "150");
+        auto ta = make(&v, 2);
+        ta->setConfirm(true, "sure?");
+        ta->setOpLog(true);
+        ta->refresh();
+        opLog().rows.clear();
+        press(*ta);
+        tap("5");
+        tap(LV_SYMBOL_OK);
+        RecBox* box = pages().lastBox();
+        ASSERT_NE(box, nullptr);
+        v.external("7");
+        pump();
+        EXPECT_EQ(ta->getText(), "5") << "the typed text stays while the box is up";
+        box->answer(key);
+        if (key) {
+            EXPECT_EQ(v.texts(), std::vector<std::string>{"5.000000"});
+            EXPECT_EQ(ta->getText(), "5");
+            ASSERT_EQ(opLog().rows.size(), 1u);
+            EXPECT_NE(opLog().rows[0].find("|150 -> 5"), std::string::npos) << opLog().rows[0];
+        } else {
+            EXPECT_TRUE(v.writes.empty());
+            EXPECT_EQ(ta->getText(), "7");
+        }
+        pump();
+    }
+}
+
+// An input page that does not open leaves the field as it was before the
+// press: not editing, not the input field, one WARN naming the page.
+TEST_F(TextAreaEdit, AnInputPageThatDoesNotOpenLocksNothing) {
+    Typed v(0, "1");
+    auto a = make(&v, 7, nullptr, 10, "a");
+    auto b = make(nullptr, 7, nullptr, 200, "b");
+    a->setprivCustInputPageId("NoSuchPage");
+    b->setprivCustInputPageId("NoSuchPage");
+    a->refresh();
+    zel::util::DEBUG::set(2, true);
+    testing::internal::CaptureStdout();
+    press(*a);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("WARN:"), std::string::npos) << out;
+    EXPECT_NE(out.find("NoSuchPage"), std::string::npos) << out;
+    EXPECT_EQ(ZELTextAreaInfo::currentInputTa, nullptr);
+    EXPECT_EQ(ZELTextAreaInfo::currentInputPage, nullptr);
+    press(*b);
+    EXPECT_EQ(pages().events, (Strings{"open NoSuchPage 1", "open NoSuchPage 1"})) << "the next field tries too";
+    a->setText("9");
+    NumPad::sendCode(13);
+    EXPECT_TRUE(v.writes.empty());
+    v.external("4");
+    pump();
+    EXPECT_EQ(a->getText(), "4") << "not editing: the value shows";
+}
+
 TEST_F(TextAreaEdit, InputPageOpensWritesTheLimitsAndCommitsThroughTheKeypad) {
-    InputPages pm;
+    RecInputPages pm;
     usePageManager(&pm);
     Typed v(1);
     auto ta = make(&v, 7);
@@ -295,7 +333,7 @@ TEST_F(TextAreaEdit, InputPageOpensWritesTheLimitsAndCommitsThroughTheKeypad) {
 }
 
 TEST_F(TextAreaEdit, InputPagePlacement) {
-    InputPages pm;
+    RecInputPages pm;
     usePageManager(&pm);
     auto ta = make(nullptr, 7, nullptr, 200);
     lv_obj_set_pos(ta->getObj(), 200, 200);

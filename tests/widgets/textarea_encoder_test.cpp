@@ -3,7 +3,9 @@
 // the input method inside the focus group, keys chosen and clicked with the
 // encoder type into the field while it keeps its focus, and OK ends the edit
 // and gives the group back to the page. The limits panel does not become
-// the page the group is rebuilt from.
+// the page the group is rebuilt from. On the same board, what the field
+// writes from each input device (keypad, encoder, pointer, input page),
+// with and without the confirm box.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +14,10 @@
 
 #include "TypedVariable.h"
 #include "WidgetKit.h"
+#include "support/TestSupport.h"
+#include "util/Debug.h"
 #include "widgets/ENCODER.h"
+#include "widgets/NumPad.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_board_input.h"
@@ -61,11 +66,11 @@ protected:
     }
     // A page holding a bound number field and a second widget, both in its
     // encoder list; the group filled from it with the field focused.
-    void buildPage() {
+    void buildPage(float low = 0, float up = 100) {
         page.reset(new zel::ZELPage(kitRuntime(), nullptr, "home", ""));
         page->setSize(800, 480);
         field = new ZELTextArea(kitRuntime(), page.get(), "field");
-        field->setMainArg(10, 300, 300, 60, false, true, 0, 255, 0, 0, 100, false);
+        field->setMainArg(10, 300, 300, 60, false, true, 0, 255, 0, low, up, false);
         field->bindData(&v);
         field->setImeMode(2);
         other = new TestWidget(page.get(), "other");
@@ -130,6 +135,97 @@ TEST_F(TextAreaEncoder, TheLimitsPanelIsNotThePageTheGroupComesFrom) {
     EXPECT_EQ(lv_group_get_obj_count(g), 2u);
     EXPECT_EQ(lv_obj_get_group(field->getObj()), g);
     EXPECT_EQ(lv_obj_get_group(other->getObj()), g);
+}
+
+// Every device, every kind of entry, with and without the confirm box: a
+// limit and the confirm hold on each path that writes; a partial text is
+// never written; a text that fails is refused with one WARN and the field
+// shows the variable's value again.
+TEST_F(TextAreaEncoder, EachDeviceWritesOnlyCheckedAndConfirmedEntries) {
+    enum Device { Keypad, Encoder, Pointer, InputPage };
+    const char* const deviceNames[] = {"keypad", "encoder", "pointer", "input page"};
+    struct Entry {
+        const char* text;
+        bool valid;  // within 100..200 and a whole number
+    };
+    const Entry entries[] = {{"120", true}, {"5", false}, {"", false}, {"-", false}, {".", false}, {"+.", false}};
+    RecInputPages inputPages;
+    usePageManager(&inputPages);
+    zel::util::DEBUG::set(2, true);
+    for (int device = Keypad; device <= InputPage; ++device) {
+        for (const Entry& entry : entries) {
+            for (bool confirm : {false, true}) {
+                SCOPED_TRACE(std::string(deviceNames[device]) + " '" + entry.text + "'" +
+                             (confirm ? " confirm" : ""));
+                v.external("150");
+                buildPage(100, 200);
+                field->setImeMode(device == InputPage ? 7 : 2);
+                field->setprivCustInputPageId("numpad");
+                field->setConfirm(confirm, "sure?");
+                field->refresh();
+                ASSERT_EQ(field->getText(), "150");
+                v.writes.clear();
+                inputPages.reset();
+                StdoutCapture out;
+                switch (device) {
+                case Keypad: {
+                    // From an emptied field, one key at a time; Enter settles.
+                    field->setText("1");
+                    zel::lvkit::FakeKeypad& kp = keypad(g);
+                    kp.key(LV_KEY_BACKSPACE);
+                    for (const char* c = entry.text; *c; ++c) kp.key(static_cast<uint8_t>(*c));
+                    if (entry.valid && !confirm)
+                        EXPECT_EQ(v.texts(), std::vector<std::string>{"120.000000"}) << "written as it is typed";
+                    else
+                        EXPECT_TRUE(v.writes.empty()) << "nothing written while typing";
+                    kp.key(LV_KEY_ENTER);
+                    break;
+                }
+                case Encoder:
+                    lv_group_set_editing(g, false);
+                    click();
+                    click();
+                    field->setText(entry.text);
+                    ASSERT_TRUE(select(LV_SYMBOL_OK));
+                    click();
+                    break;
+                case Pointer:
+                    pointer().click(100, 330);
+                    field->setText(entry.text);
+                    ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+                    break;
+                case InputPage:
+                    pointer().click(100, 330);
+                    ASSERT_EQ(inputPages.events, std::vector<std::string>{"open numpad 1"});
+                    field->setText(entry.text);
+                    zel::util::NumPad::sendCode(13);
+                    break;
+                }
+                RecBox* box = inputPages.lastBox();
+                EXPECT_EQ(box != nullptr, entry.valid && confirm) << "the box is asked for a valid entry only";
+                if (box) {
+                    EXPECT_TRUE(box->open());
+                    EXPECT_TRUE(v.writes.empty()) << "nothing before OK";
+                    box->answer(1);
+                }
+                const std::string log = out.take();
+                if (entry.valid) {
+                    EXPECT_EQ(v.texts(), std::vector<std::string>{"120.000000"});
+                    EXPECT_EQ(field->getText(), "120");
+                    EXPECT_EQ(log.find("WARN:"), std::string::npos) << log;
+                } else {
+                    EXPECT_TRUE(v.writes.empty());
+                    EXPECT_EQ(field->getText(), "150") << "the variable's value again";
+                    const size_t at = log.find("WARN:");
+                    EXPECT_NE(at, std::string::npos) << log;
+                    EXPECT_EQ(log.find("WARN:", at + 1), std::string::npos) << "one WARN: " << log;
+                }
+                page.reset();
+                field = nullptr;
+            }
+        }
+    }
+    zel::util::DEBUG::set(0, false);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(TextArea, CompleteTextsAsTheLeavePathChecksThem) {
         {17, {}, "65535", true},
         {0, {}, "2147483648", false},
         {3, {255, 0, -1, -1}, "2147483648", true},  // 48-bit range
-        {14, {}, "", true},
+        {14, {}, "", false},  // a complete entry for a number is a number
         {14, {}, "0", true},
         {14, {}, "1", true},
         {14, {}, "2", false},
@@ -132,8 +132,15 @@ TEST_F(TextArea, CompleteTextsAsTheLeavePathChecksThem) {
         {1, {255, 2, 0, 10}, "-0.5", false},
         {1, {255, 2, 0, 10}, "9.5", true},
         {0, {}, "12abc", false},
-        {0, {}, "", true},
+        {0, {}, "", false},
+        {0, {}, "-", false},
+        {0, {}, ".", false},
+        {0, {}, "+.", false},
+        {1, {}, "-.", false},
+        {0, {}, "5.", true},
+        {1, {255, 2, -1, -1}, ".5", true},
         {13, {}, "anything", true},
+        {2, {}, "", true},  // "" is a text
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.type) + " '" + r.text + "'");

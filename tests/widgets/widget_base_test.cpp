@@ -19,6 +19,10 @@
 #include "type/TVchar.h"
 #include "util/Debug.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/ZELButton.h"
+#include "widgets/ZELPage.h"
+#include "widgets/ZELStyle.h"
+#include "widgets/ZELTextArea.h"
 #include "widgets/ZELWidgetInfo.h"
 
 using namespace zel_test;
@@ -44,6 +48,12 @@ public:
         delete victim;
         victim = nullptr;
     }
+    // Deletes `other` (another receiver of the same widget).
+    void dropper(uint16_t code, LvEvent ev) {
+        calls.push_back({"drop", code, ev});
+        delete other;
+        other = nullptr;
+    }
     // Registers `b` on `victim` while it is being dispatched.
     void adder(uint16_t code, LvEvent ev) {
         calls.push_back({"add", code, ev});
@@ -56,6 +66,15 @@ public:
     }
     std::vector<Call> calls;
     ZELWidget* victim = nullptr;
+    zel::ZelObject* other = nullptr;
+};
+
+// A page that receives a widget's events, as page code registers them.
+class ReceiverPage : public zel::ZELPage {
+public:
+    explicit ReceiverPage(std::vector<std::string>* log) : ZELPage(kitRuntime(), nullptr, "receiver", ""), log(log) {}
+    void onClick(uint16_t code, LvEvent) { log->push_back("page:" + std::to_string(code)); }
+    std::vector<std::string>* log;
 };
 
 zel::LvEventHandler H(void (Sink::*fn)(uint16_t, LvEvent)) { return static_cast<zel::LvEventHandler>(fn); }
@@ -537,6 +556,113 @@ TEST_F(WidgetBase, DestructionDeletesChildrenObjectsAndHelpers) {
     EXPECT_TRUE(childGone);
     EXPECT_EQ(log, (std::vector<int>{-1, -4}));
     EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), 0u);
+}
+
+// A receiver destroyed before the event never hears it; the receivers
+// still alive do, and a widget that goes first leaves no watch behind.
+TEST_F(WidgetBase, ADestroyedReceiverIsDroppedFromTheHandlers) {
+    std::vector<std::string> pageLog;
+    struct Row {
+        const char* what;
+        bool textArea;  // the text area's own dispatch instead of the base's
+    };
+    for (const Row& r : {Row{"plain widget", false}, Row{"text area", true}}) {
+        SCOPED_TRACE(r.what);
+        pageLog.clear();
+        ZELWidget* w = r.textArea ? static_cast<ZELWidget*>(new zel::ZELTextArea(kitRuntime(), nullptr, "w"))
+                                  : new TestWidget(nullptr, "w");
+        auto* gone = new Sink();
+        auto* page = new ReceiverPage(&pageLog);
+        Sink stays;
+        auto* dropped = new Sink();
+        w->onEventHandler(7, gone, H(&Sink::a));
+        w->onEventHandler(7, page, static_cast<zel::LvEventHandler>(&ReceiverPage::onClick));
+        w->onEventHandler(7, &stays, H(&Sink::dropper));
+        w->onEventHandler(7, dropped, H(&Sink::a));  // destroyed by the handler before it
+        w->onEventHandler(7, &stays, H(&Sink::b));
+        stays.other = dropped;
+        delete gone;
+        delete page;
+        w->sendEvent(7, nullptr);
+        EXPECT_EQ(pageLog, std::vector<std::string>{});
+        EXPECT_EQ(stays.who(), (std::vector<std::string>{"drop:7", "b:7"}));
+        // The widget goes before its last receiver: the receiver's own end
+        // must not reach the widget.
+        delete w;
+    }
+    // The widget itself and its page as receivers are still called.
+    auto* page = new ReceiverPage(&pageLog);
+    pageLog.clear();
+    auto* w = new TestWidget(page, "w");
+    w->onEventHandler(7, page, static_cast<zel::LvEventHandler>(&ReceiverPage::onClick));
+    w->sendEvent(7, nullptr);
+    EXPECT_EQ(pageLog, std::vector<std::string>{"page:7"});
+    delete page;
+}
+
+namespace {
+std::vector<void*> g_animated;
+void moveX(void* var, int v) {
+    g_animated.push_back(var);
+    static_cast<ZELWidget*>(var)->setX(v);
+}
+}  // namespace
+
+TEST_F(WidgetBase, DestroyingAWidgetStopsItsAnimations) {
+    auto* w = new TestWidget(nullptr, "w");
+    TestWidget other(nullptr, "other");
+    g_animated.clear();
+    w->getStyle()->anim->doAnim(w, 0, 300, 1000, &moveX, nullptr, -1, 0, 0, 0);
+    other.getStyle()->anim->doAnim(&other, 0, 300, 1000, &moveX, nullptr, -1, 0, 0, 0);
+    advance(100);
+    delete w;
+    g_animated.clear();
+    advance(100);
+    ASSERT_FALSE(g_animated.empty()) << "the other widget still moves";
+    for (void* var : g_animated) EXPECT_EQ(var, static_cast<void*>(&other));
+}
+
+// An object whose user data was replaced is cut off from its widget: the
+// event path finds no widget and its presses do nothing, whatever the data.
+TEST_F(WidgetBase, ForeignUserDataCutsTheObjectOffWithoutACrash) {
+    int foreign[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    TestWidget parent(nullptr, "parent");
+    parent.setPos(0, 0);
+    parent.setSize(400, 300);
+    TestWidget w(&parent, "w");
+    w.setPos(10, 10);
+    w.setSize(100, 50);
+    w.setBeep(true);
+    Sink s;
+    w.onEventHandler(7, &s, H(&Sink::a));
+    w.setUserData(foreign);
+    EXPECT_EQ(w.getUserData(), static_cast<void*>(foreign));
+    EXPECT_EQ(ZELWidget::widgetOfObj(w.getObj()), nullptr);
+    EXPECT_EQ(parent.getChildWidget(0), nullptr);
+    const int before = pages().evdevCount();
+    pointer().click(50, 30);
+    EXPECT_TRUE(s.calls.empty());
+    EXPECT_EQ(pages().evdevCount(), before);
+    EXPECT_EQ(cx->toStr(0), "-1");
+
+    // Widgets with callbacks of their own: a press reaches no foreign data.
+    zel::ZELButton button(kitRuntime(), &parent, "b", 0);
+    button.setMainArg(200, 10, 100, 50, false);
+    button.onEventHandler(7, &s, H(&Sink::b));
+    button.setUserData(foreign);
+    pointer().click(250, 30);
+    ASSERT_EQ(s.calls.size(), 1u);
+    EXPECT_EQ(s.calls[0].ev.currentTarget, nullptr);
+    zel::ZELTextArea ta(kitRuntime(), &parent, "ta");
+    ta.setMainArg(10, 100, 200, 50, false, true, 0, 255, 0, -1, -1, false);
+    ta.setUserData(foreign);
+    pointer().click(100, 125);
+    lv_textarea_add_text(ta.getObj(), "5");  // the pre-input check still finds its field
+
+    // Given back, the widget hears its presses again.
+    w.setUserData(&w);
+    pointer().click(50, 30);
+    EXPECT_EQ(s.who(), (std::vector<std::string>{"b:7", "a:7"}));
 }
 
 TEST_F(WidgetBase, RefreshAllRefreshesChildrenNotItself) {

@@ -16,7 +16,10 @@
 #include "util/Util.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/LVTimer.h"
+#include "widgets/ZELChart.h"
 #include "widgets/ZELStyle.h"
+#include "widgets/ZELTile.h"
+#include "widgets/ZELTileView.h"
 
 using namespace zel_test;
 using zel::LVTimer;
@@ -112,6 +115,75 @@ TEST_F(WidgetBaseII, CleanWithoutChildWidgetsCleansTheObjectButNotWhatIsHeld) {
         EXPECT_TRUE(lv_obj_is_valid(h.own));
     }
     EXPECT_TRUE(Holder::ownDeletedByHolder);
+}
+
+// Whatever clean() frees, no live widget and no record still holds, and no
+// registry entry names it.
+TEST_F(WidgetBaseII, CleanFreesNothingAWidgetStillHolds) {
+    // A tile view holds its tiles: they stay, with the widgets on them.
+    {
+        TestWidget host(nullptr, "host");
+        auto* tv = new zel::ZELTileView(kitRuntime(), &host, "tv", 3, 1);
+        tv->setMainArg(0, 0, 300, 200);
+        auto* onTile = new TestWidget(tv->getTile(1), "onTile");
+        onTile->setPos(5, 5);
+        lv_obj_t* tile = tv->getTile(1)->getObj();
+        lv_obj_t* inner = onTile->getObj();
+        tv->clean();
+        EXPECT_TRUE(lv_obj_is_valid(tile));
+        ASSERT_TRUE(lv_obj_is_valid(inner));
+        EXPECT_EQ(InternalUtil::findWidget(static_cast<void*>(inner)), onTile);
+        tv->setTileIndex(1, false);
+        onTile->setHidden(true);
+        EXPECT_TRUE(lv_obj_has_flag(inner, LV_OBJ_FLAG_HIDDEN));
+        // Cleaning the host deletes the view through its widget.
+        host.clean();
+        EXPECT_EQ(host.getChildCnt(), 0u);
+        EXPECT_TRUE(InternalUtil::mapLvZel.empty());
+    }
+    // A chart's object lives in a box its record holds: cleaning the parent
+    // deletes the chart, which deletes the box.
+    {
+        TestWidget host(nullptr, "host");
+        auto* chart = new zel::ZELChart(kitRuntime(), &host, "chart");
+        chart->setPos(10, 10);
+        const std::shared_ptr<bool> alive = chart->aliveToken();
+        host.clean();
+        EXPECT_FALSE(*alive);
+        EXPECT_EQ(host.getChildCnt(), 0u);
+        EXPECT_TRUE(host.children().empty());
+    }
+    // A plain child with a widget inside it: the widget is deleted through
+    // the widget first, and leaves no registry entry behind.
+    {
+        TestWidget host(nullptr, "host");
+        lv_obj_t* plain = lv_obj_create(host.getObj());
+        auto* inner = new TestWidget(nullptr, "inner", false, lv_obj_create(plain));
+        inner->setPos(1, 1);
+        lv_obj_t* innerObj = inner->getObj();
+        bool gone = false;
+        inner->onDestroy = [&] { gone = true; };
+        host.clean();
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(host.getChildCnt(), 0u);
+        EXPECT_EQ(InternalUtil::findWidget(static_cast<void*>(innerObj)), nullptr);
+        EXPECT_TRUE(InternalUtil::mapLvZel.empty());
+    }
+}
+
+// A widget whose object went with a parent object deleted without it
+// forgets the object: nothing reaches it through the widget any more.
+TEST_F(WidgetBaseII, AWidgetWhoseObjectWentForgetsIt) {
+    lv_obj_t* plain = lv_obj_create(lv_scr_act());
+    auto* w = new TestWidget(nullptr, "w", false, plain);
+    w->setPos(1, 1);
+    lv_obj_del(plain);
+    EXPECT_EQ(w->getObj(), nullptr);
+    EXPECT_FALSE(w->isValid());
+    EXPECT_TRUE(InternalUtil::mapLvZel.empty());
+    kit().clearLog();
+    w->setHidden(true);  // a warning from the layer, no freed memory read
+    delete w;
 }
 
 // ------------------------------------------------------------------ LVTimer

@@ -34,6 +34,12 @@ if(TARGET test_widgets_oplog)
   target_link_libraries(test_widgets_oplog PRIVATE zel_op_kit)
 endif()
 
+# The reloads of the sampling manager hold the tasks' waits with the
+# operations' waiter.
+if(TARGET test_widgets_sample_reload)
+  target_link_libraries(test_widgets_sample_reload PRIVATE zel_op_kit)
+endif()
+
 # The export by kind saves real sample files through the operations' kit.
 if(TARGET test_widgets_table_export)
   target_link_libraries(test_widgets_table_export PRIVATE zel_op_kit)
@@ -50,4 +56,16 @@ endif()
 if(TARGET test_widgets_panel_gif)
   find_package(GIF REQUIRED)
   target_link_libraries(test_widgets_panel_gif PRIVATE GIF::GIF)
+endif()
+
+# The media widget over the decoding player makes its clips with the
+# test-clip writer and sounds through the board's sink on the SDK stand-in
+# (a build without FFmpeg skips it).
+if(TARGET test_widgets_media_play)
+  if(TARGET zel_mediagen)
+    target_link_libraries(test_widgets_media_play PRIVATE zel_mediagen zel_assets zel_mi_fake)
+    target_compile_definitions(test_widgets_media_play PRIVATE ZEL_TEST_MEDIA=1)
+  else()
+    target_compile_definitions(test_widgets_media_play PRIVATE ZEL_TEST_MEDIA=0)
+  endif()
 endif()

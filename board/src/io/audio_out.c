@@ -631,6 +631,15 @@ int zel_ao_play_4ffmpeg(const uint8_t* data, int len)
     return result;
 }
 
+int zel_ao_held_4ffmpeg(void)
+{
+    MI_AO_ChnState_t st;
+    memset(&st, 0, sizeof st);
+    if (MI_AO_QueryChnStat(0, 0, &st) != 0)
+        return -1;
+    return (int)st.u32ChnBusyNum;
+}
+
 /* ------------------------------------------------------------ helpers */
 
 static MI_SYS_GlobalPrivPoolConfig_t pool_config(int create)

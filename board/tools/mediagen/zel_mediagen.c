@@ -76,7 +76,7 @@ typedef struct {
     AVPacket* pkt;
 } MgOut;
 
-static int mg_add_stream(MgOut* o, const AVCodec* codec, int video)
+static int mg_add_stream(MgOut* o, const AVCodec* codec, int video, int width, int height)
 {
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c)
@@ -84,8 +84,8 @@ static int mg_add_stream(MgOut* o, const AVCodec* codec, int video)
     o->enc[o->count] = c;
     c->thread_count = 1;
     if (video) {
-        c->width = ZEL_MEDIA_WIDTH;
-        c->height = ZEL_MEDIA_HEIGHT;
+        c->width = width;
+        c->height = height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->time_base = (AVRational){1, ZEL_MEDIA_FPS};
         c->framerate = (AVRational){ZEL_MEDIA_FPS, 1};
@@ -152,6 +152,15 @@ static int mg_write_subtitles(const char* path, double seconds)
 
 int zel_media_write(const char* path, ZelMediaKind kind, double seconds)
 {
+    return zel_media_write_sized(path, kind, seconds, ZEL_MEDIA_WIDTH, ZEL_MEDIA_HEIGHT);
+}
+
+int zel_media_write_sized(const char* path, ZelMediaKind kind, double seconds, int width, int height)
+{
+    if (width < (2 + MG_BITS) * MG_BLOCK || height < MG_ROW_Y + MG_BLOCK || (width | height) & 1) {
+        fprintf(stderr, "zel_mediagen: %d x %d is no size for a clip; %s not written\n", width, height, path);
+        return AVERROR(EINVAL);
+    }
     if (kind == ZEL_MEDIA_SUBTITLE)
         return mg_write_subtitles(path, seconds);
     const int with_video = kind != ZEL_MEDIA_AUDIO, with_audio = kind == ZEL_MEDIA_AV || kind == ZEL_MEDIA_AUDIO;
@@ -173,9 +182,9 @@ int zel_media_write(const char* path, ZelMediaKind kind, double seconds)
     rc = AVERROR(ENOMEM);
     if (!(o.pkt = av_packet_alloc()) || !(frame = av_frame_alloc()))
         goto done;
-    if (with_video && (rc = mg_add_stream(&o, vcodec, 1)) < 0)
+    if (with_video && (rc = mg_add_stream(&o, vcodec, 1, width, height)) < 0)
         goto done;
-    if (with_audio && (rc = mg_add_stream(&o, avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE), 0)) < 0)
+    if (with_audio && (rc = mg_add_stream(&o, avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE), 0, width, height)) < 0)
         goto done;
     if ((rc = avio_open(&o.oc->pb, path, AVIO_FLAG_WRITE)) < 0)
         goto done;
@@ -194,8 +203,8 @@ int zel_media_write(const char* path, ZelMediaKind kind, double seconds)
         av_frame_unref(frame);
         if (video_next) {
             frame->format = AV_PIX_FMT_YUV420P;
-            frame->width = ZEL_MEDIA_WIDTH;
-            frame->height = ZEL_MEDIA_HEIGHT;
+            frame->width = width;
+            frame->height = height;
             if ((rc = av_frame_get_buffer(frame, 0)) < 0)
                 goto done;
             mg_draw_picture(frame, picture);

@@ -1,7 +1,8 @@
 /* Small media files for the media player's tests, benchmarks and demo:
- * a 320 x 240, 25 fps clip whose pictures carry their number in flat
- * 16 x 16 blocks, optionally with 44.1 kHz stereo 16-bit PCM sound. Links
- * FFmpeg directly. */
+ * a 320 x 240 (or other size), 25 fps clip whose pictures carry their
+ * number in flat 16 x 16 blocks over a moving diagonal pattern, optionally
+ * with a 440 Hz tone as 44.1 kHz stereo 16-bit PCM sound. Links FFmpeg
+ * directly. */
 #ifndef ZEL_MEDIAGEN_H
 #define ZEL_MEDIAGEN_H
 
@@ -31,6 +32,9 @@ typedef enum {
  * written); negative on failure. One line on standard error explains
  * anything but 0. */
 int zel_media_write(const char* path, ZelMediaKind kind, double seconds);
+/* The same at another picture size (even, at least 224 x 32 so the number's
+ * blocks fit). */
+int zel_media_write_sized(const char* path, ZelMediaKind kind, double seconds, int width, int height);
 
 /* The number a picture of the clip carries, read from its luma plane;
  * -1 when the blocks do not read as one. */

@@ -8,8 +8,18 @@
  * (lv_ffmpeg_player_get_companion, zel_lvgl_ext.h); deleting the companion
  * deletes the player with it.
  *
- * This build decodes nothing: every setter stores its value, the time and
- * frame queries answer 0, and no medium ever ends by itself.
+ * A build with FFmpeg decodes on one worker thread per player; the pictures
+ * are shown, VALUE_CHANGED sent while playing and the end-of-medium
+ * callback run on the user-interface thread. A source is a regular file, a
+ * camera ("/dev/video" and a number) or a URL; a file that cannot be played
+ * is refused at once, a camera or URL is opened by the worker with a
+ * time-out, and one that fails ends like a finished medium. The audio
+ * callbacks are called on the worker: the sound is resampled to 16-bit PCM
+ * at the rate and channels the init callback was told. Setting the volume
+ * callback to NULL turns the sound off (the pictures then run on the
+ * player's own clock) until one is set again. A build without FFmpeg
+ * decodes nothing: every setter stores its value, the time and frame
+ * queries answer 0, and no medium ever ends by itself.
  */
 /* Included alone, it takes lvgl.h first, which brings this file in at its
  * own place. */
@@ -39,11 +49,12 @@ lv_obj_t * lv_ffmpeg_player_create(lv_obj_t * parent);
 /* LV_RES_OK when the player accepted the source. */
 lv_res_t lv_ffmpeg_player_set_src(lv_obj_t * obj, const char * path);
 void lv_ffmpeg_player_set_cmd(lv_obj_t * obj, lv_ffmpeg_player_cmd_t cmd);
-/* Starts the medium again when it ends. */
+/* Starts the medium again when it ends (when the end-of-medium callback
+ * started nothing else). */
 void lv_ffmpeg_player_set_auto_restart(lv_obj_t * obj, bool en);
 /* Jumps to second `sec` of the medium. */
 void lv_ffmpeg_player_goto(lv_obj_t * obj, int sec);
-/* The size the frames are decoded to. */
+/* The size the frames are decoded to (times the zoom); 0: their own. */
 void lv_ffmpeg_player_set_size(lv_obj_t * obj, lv_coord_t w, lv_coord_t h);
 /* 256 = scale 1. */
 void lv_ffmpeg_player_set_zoom(lv_obj_t * obj, uint16_t zoom);
@@ -53,8 +64,10 @@ void lv_ffmpeg_player_set_show_size(lv_obj_t * obj, lv_coord_t w, lv_coord_t h);
 void lv_ffmpeg_player_set_flip(lv_obj_t * obj, bool flip);
 /* Frame size and rate asked of a camera source. */
 void lv_ffmpeg_set_camera(lv_obj_t * obj, int w, int h, int fps);
-/* Process-wide: the output volume and the transport of RTSP sources set
- * after this call ("tcp", "udp"). */
+/* Process-wide: the output volume in dB (0: as the source has it; -60 and
+ * below: silent), handed to the volume callback when there is one, else
+ * applied to the samples (never above 0 dB); and the transport of RTSP
+ * sources set after this call ("tcp", "udp"). */
 void lv_ffmpeg_player_set_volume(int volume);
 void lv_ffmpeg_player_set_rtsp_transport(const char * transport);
 

@@ -214,6 +214,18 @@ lv_obj_t * lv_ffmpeg_player_get_companion(const lv_obj_t * obj);
 /* The value last given to lv_ffmpeg_player_set_auto_restart (false for
  * other objects). */
 bool lv_ffmpeg_player_get_auto_restart(const lv_obj_t * obj);
+/* Media player, process-wide: how many bytes handed to the audio play
+ * callback the output still holds (negative: unknown). With it the players
+ * hold their pictures to the sound as it is heard; without it they keep the
+ * sound no further ahead of their own clock than one hand-over. NULL removes
+ * it. Called on the players' worker threads. */
+void lv_ffmpeg_set_audio_device_delay_cb(int (*cb)(void));
+/* Media player, process-wide: a medium whose pictures are larger than
+ * w x h is refused (3840 x 2160 unless set). */
+void lv_ffmpeg_set_max_picture(int w, int h);
+/* Media player, process-wide: how long a camera or a network source may
+ * take to open, and to give each packet, in ms (3000 unless set). */
+void lv_ffmpeg_set_open_timeout(int ms);
 
 #ifdef __cplusplus
 } /* extern "C" */

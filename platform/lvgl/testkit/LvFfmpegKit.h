@@ -1,6 +1,8 @@
 // Test controls of the graphics layer's media player: what each player
 // stored, the call log, failures to inject, the played time and the end of a
-// medium. Needs the layer's src folder on the include path.
+// medium. While one exists the players decode nothing (the recording
+// stand-in); tests of real playback go without it. Needs the layer's src
+// folder on the include path.
 //
 //   zel::lvkit::FfmpegStandIn standIn;  // fresh controls for this test
 //   standIn.refuse("bad.mp4");
@@ -17,11 +19,18 @@ namespace zel::lvkit {
 
 namespace ffmpeg = ::zel::lv::ffmpeg;
 
-// Resets the controls and the call log on construction and destruction.
+// Resets the controls and the call log on construction and destruction, and
+// turns decoding off for its life.
 class FfmpegStandIn {
 public:
-    FfmpegStandIn() { ffmpeg::resetControls(); }
-    ~FfmpegStandIn() { ffmpeg::resetControls(); }
+    FfmpegStandIn() {
+        ffmpeg::resetControls();
+        ffmpeg::setDecoding(false);
+    }
+    ~FfmpegStandIn() {
+        ffmpeg::resetControls();
+        ffmpeg::setDecoding(true);
+    }
     FfmpegStandIn(const FfmpegStandIn&) = delete;
     FfmpegStandIn& operator=(const FfmpegStandIn&) = delete;
 

@@ -3,7 +3,9 @@
 // a non-empty text to "$sndmsg" appends that text at once, on the writing
 // thread (a command written twice is sent twice), and whoever delivers them
 // takes them. Bounded: when it is full, the oldest text is dropped with a
-// WARN, so an absent or stalled consumer cannot grow it without limit.
+// WARN, so an absent or stalled consumer cannot grow it without limit. The
+// WARN never carries the text (a Wi-Fi connect request holds a password):
+// it names the request's "p" and "t", or only the text's length.
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -24,6 +26,10 @@ public:
 
     // Appends `text`; empty texts are refused (false).
     bool push(std::string text);
+    // Puts `text` back in front, for a consumer that took it and could not
+    // deliver it. It is the oldest text, so a full queue drops it (WARN) as
+    // push would. False for an empty or dropped text.
+    bool pushFront(std::string text);
     // The oldest text; false when the queue is empty.
     bool take(std::string& out);
     size_t size() const;
@@ -31,6 +37,10 @@ public:
 
     // The process-wide queue; exists from library load and is never freed.
     static SndMsgQueue& global();
+
+    // What a log line may say of a queued text: `"p" "t"` of a request
+    // object, else its length.
+    static std::string describe(const std::string& text);
 
 private:
     const size_t bound_;

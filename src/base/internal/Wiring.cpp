@@ -78,6 +78,12 @@ void Wiring::setScreenSize(int width, int height) {
                        std::memory_order_release);
 }
 
+void Wiring::followDisplaySize() {
+    if (!lv_is_initialized()) return;
+    lv_disp_t* disp = lv_disp_get_default();
+    if (disp) setScreenSize(lv_disp_get_hor_res(disp), lv_disp_get_ver_res(disp));
+}
+
 IVarManager* Wiring::varManager() { return g_varManager.get(nullVarManager()); }
 
 IVarManager* Wiring::installVarManager(IVarManager* manager) { return g_varManager.install(manager); }

@@ -227,6 +227,10 @@ public:
     // up. Readable from any thread.
     static void screenSize(int& width, int& height);
     static void setScreenSize(int width, int height);
+    // User-interface thread: the default display's size, in its current
+    // rotation, becomes the screen size; nothing while the graphics layer
+    // has no display.
+    static void followDisplaySize();
 
     // Input activity (touch events of the widgets, a hardware keyboard or
     // scanner), reported to the page manager (which restarts its

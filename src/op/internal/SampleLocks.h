@@ -11,9 +11,10 @@ class TTable;
 namespace op {
 namespace internal {
 
-// The live table of the periodic task whose live-table mutex this thread took
-// with its newest SampleMgr::lock(id) not yet released; null when there is
-// none or that lock found no periodic task (or no table yet).
+// The live table of the periodic task whose live-table lock the newest
+// SampleMgr::lock(id) not yet released took (the lock belongs to the id, not
+// to a thread); null when there is none or that lock found no periodic task
+// (or no table yet).
 data::TTable* heldLiveTable(const std::string& id);
 
 // Runs `read` on the live table of the triggered task `id` under its

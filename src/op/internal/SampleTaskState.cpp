@@ -7,6 +7,7 @@
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "op/DSTaskBaseHandler.h"
+#include "type/TTable.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -116,6 +117,24 @@ void keepLiveTable(data::TTable* table) {
 std::vector<data::TTable*> keptLiveTables() {
     std::lock_guard<std::mutex> lk(kept().m);
     return kept().tables;
+}
+
+int releaseUnboundLiveTables() {
+    std::vector<data::TTable*> unbound;
+    {
+        std::lock_guard<std::mutex> lk(kept().m);
+        std::vector<data::TTable*>& tables = kept().tables;
+        for (auto it = tables.begin(); it != tables.end();) {
+            if ((*it)->changed.connectionCount() == 0) {
+                unbound.push_back(*it);
+                it = tables.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (data::TTable* table : unbound) delete table;
+    return static_cast<int>(unbound.size());
 }
 
 }  // namespace internal

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "op/internal/StopWaiter.h"
+#include "op/internal/TaskLock.h"
 
 namespace zel {
 namespace data {
@@ -24,8 +25,8 @@ class DSTaskBaseHandler;
 namespace internal {
 
 struct SampleTaskState {
-    std::mutex live;  // guards the live table's rows
-    std::mutex nav;   // held for a whole save
+    TaskLock live;  // guards the live table's rows
+    TaskLock nav;   // held for a whole save
     // Set by the task's deletion while it holds both mutexes, read under
     // either: a reader that looked the task up and then waited for one of
     // them finds that the task went meanwhile.
@@ -71,10 +72,14 @@ public:
 // past which the deletion still runs there), else on the calling thread.
 void deleteSampleTask(DSTaskBaseHandler* task, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
 
-// The live tables of destroyed tasks: a widget or a trend may still be bound
-// to one, so none is freed. The sampling manager decides what becomes of them.
+// The live tables of destroyed tasks: a widget may still be bound to one, so
+// none is freed with its task. The sampling manager rebinds the widgets it
+// bound and then frees the tables nothing is bound to any more.
 void keepLiveTable(data::TTable* table);
 std::vector<data::TTable*> keptLiveTables();
+// Frees the kept tables whose change signal has no receiver left (no widget
+// shows them); the number freed. On the thread the tables were made on.
+int releaseUnboundLiveTables();
 
 }  // namespace internal
 }  // namespace op

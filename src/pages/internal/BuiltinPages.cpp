@@ -8,6 +8,7 @@
 #include "base/internal/Wiring.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
+#include "pages/PageUserInfo.h"
 #include "pages/internal/SettingsGate.h"
 
 namespace zel {
@@ -47,7 +48,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageOTA", nullptr},
     {"$PageFile", nullptr},
     {"$PageSerial", nullptr},
-    {"$PageUserInfo", nullptr},
+    {"$PageUserInfo", &openBuiltin<PageUserInfo>},
     {"$PageCode", nullptr},
     {"$PageWifiAP", nullptr},
     {"$PagePass", nullptr},

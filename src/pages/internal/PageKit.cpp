@@ -193,9 +193,9 @@ ZELPanel* subPagePanel(PageSet* page, int w, int h) {
 }
 
 ZELButton* actionButton(PageSet* page, ZELWidget* parent, const std::string& id, int x, int y, int w, int h,
-                        const std::string& title) {
+                        const std::string& title, bool beep) {
     auto* button = new ZELButton(pageRuntime(page), parent, id, 0);
-    button->setMainArg(x, y, w, h, true);
+    button->setMainArg(x, y, w, h, beep);
     button->setReleasedArg(title, kPageBlack, kPageFont, 16, 0);
     button->setPressedArg(title, kPageBlack, kPageFont, 16, 0);
     button->setReleasedStyle(5, 255, 0xEBEBEB, 0x999999, kGradVertical, 1, 0x999999, 1, 0xEBEBEB, "");

@@ -99,9 +99,10 @@ void switchLook(ZELSwitch* sw);
 // radius 12, #C0C0C0 to #9B9B9B from the top, 1-pixel #808080 border.
 ZELPanel* subPagePanel(PageSet* page, int w, int h);
 // The action buttons of a sub-page: black title at 16; #EBEBEB to #999999,
-// 1-pixel #999999 border and shadow #EBEBEB, radius 5 (8 pressed); beep.
+// 1-pixel #999999 border and shadow #EBEBEB, radius 5 (8 pressed); a beep
+// on press unless `beep` is false.
 ZELButton* actionButton(PageSet* page, ZELWidget* parent, const std::string& id, int x, int y, int w, int h,
-                        const std::string& title);
+                        const std::string& title, bool beep = true);
 
 // ---- focus -------------------------------------------------------------------
 

@@ -104,8 +104,16 @@ bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& re
     return true;
 }
 
+namespace {
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+}  // namespace
+
 bool csvNeedsQuotes(const std::string& field) {
-    return field.find_first_of(",\"\r\n") != std::string::npos;
+    return field.find_first_of(",\"\r\n") != std::string::npos || field.compare(0, 3, kByteOrderMark) == 0;
+}
+
+void dropByteOrderMark(std::string& text) {
+    if (text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
 }
 
 void appendCsvField(std::string& out, const std::string& field) {

@@ -28,8 +28,14 @@ constexpr std::size_t kCsvMaxCellBytes = std::size_t(1) << 20;
 bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error,
               std::vector<std::size_t>* recordLines = nullptr);
 
-// True when `field` has to be quoted: it holds a comma, a quote, CR or LF.
+// True when `field` has to be quoted: it holds a comma, a quote, CR or LF,
+// or starts with a UTF-8 byte-order mark (which a file import drops when
+// it opens the text, so a first cell starting with one would lose it).
 bool csvNeedsQuotes(const std::string& field);
+
+// Drops a UTF-8 byte-order mark at the start of a file's text: spreadsheet
+// programs write one; left in, it would become part of the first cell.
+void dropByteOrderMark(std::string& text);
 
 // Appends `field`, wrapped in quotes with inner quotes doubled when it needs
 // quoting, unchanged otherwise (so tables without such cells give the plain

@@ -525,16 +525,19 @@ input_event FakeKernel::event(uint16_t type, uint16_t code, int32_t value) {
 }
 
 void FakeKernel::sendEvents(const std::string& name, const std::vector<input_event>& events) {
+    sendBytes(name, events.data(), events.size() * sizeof(input_event));
+}
+
+void FakeKernel::sendBytes(const std::string& name, const void* data, size_t n) {
     int fd = -1;
     {
         std::lock_guard<std::mutex> lk(mtx_);
-        if (EventNode* n = eventNode(name)) {
-            fd = n->writer;
+        if (EventNode* node = eventNode(name)) {
+            fd = node->writer;
         }
     }
     ASSERT_GE(fd, 0) << name;
-    const size_t bytes = events.size() * sizeof(input_event);
-    ASSERT_EQ(::write(fd, events.data(), bytes), static_cast<ssize_t>(bytes));
+    ASSERT_EQ(::write(fd, data, n), static_cast<ssize_t>(n));
 }
 
 void FakeKernel::unplugEventDevice(const std::string& name) {

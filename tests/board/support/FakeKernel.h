@@ -122,6 +122,8 @@ public:
     void addEventDevice(const std::string& name, const EventDevice& dev);
     // Queues events on the node (written as the build's struct input_event).
     void sendEvents(const std::string& name, const std::vector<input_event>& events);
+    // Queues raw bytes on the node: part of an event, as a FIFO may hand it.
+    void sendBytes(const std::string& name, const void* data, size_t n);
     static input_event event(uint16_t type, uint16_t code, int32_t value);
     // Unplugs the node (the FIFO goes; open descriptors stay) and plugs it back.
     void unplugEventDevice(const std::string& name);

@@ -530,6 +530,21 @@ TEST(ImgDecode, HostileFilesAreRefusedWithTheirReason) {
     writePng(pngPath, colours(40, 30), {PNG_COLOR_TYPE_RGBA, 8, false, false});
     writeJpeg(jpgPath, colours(40, 30), {false, false});
     const Bytes png = readBytes(pngPath), jpg = readBytes(jpgPath);
+    // The scan cut in half, the end marker kept: the data runs out early.
+    Bytes scanEndsEarly(jpg.begin(), jpg.begin() + jpg.size() / 2);
+    scanEndsEarly.insert(scanEndsEarly.end(), {0xFF, 0xD9});
+    // A small progressive file declaring 2048 x 2048: its whole-image
+    // coefficients (24 MB at full colour resolution) pass what a budget of
+    // 2048 x 2048 pixels leaves beside them.
+    const std::string progPath = outDir() + "progressive.jpg";
+    writeJpeg(progPath, colours(64, 64), {false, true});
+    Bytes progressiveBig = readBytes(progPath);
+    for (size_t i = 0; i + 9 < progressiveBig.size(); ++i) {
+        if (progressiveBig[i] != 0xFF || progressiveBig[i + 1] != 0xC2) continue;
+        progressiveBig[i + 5] = progressiveBig[i + 7] = 0x08;  // height and width 0x0800
+        progressiveBig[i + 6] = progressiveBig[i + 8] = 0x00;
+        break;
+    }
     Bytes giantBmp = bmpHeader(16777216, 31, 1, 0, 2);  // 62 bytes claiming 520 Mpx
     ASSERT_EQ(giantBmp.size(), 62u);
     Bytes oneRowShort = bmpHeader(4, 4);
@@ -564,6 +579,10 @@ TEST(ImgDecode, HostileFilesAreRefusedWithTheirReason) {
         {"JPEG with 272 Huffman codes", badHuffman, kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
         {"JPEG cut in its data", Bytes(jpg.begin(), jpg.begin() + jpg.size() / 2), kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
         {"JPEG start only", Bytes{0xFF, 0xD8, 0xFF}, kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
+        {"JPEG whose scan data ends before its end marker", scanEndsEarly, kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
+        {"progressive JPEG whose coefficients pass the budget", progressiveBig, 2048u * 2048u,
+         ZEL_LV_IMG_ERR_BUDGET},
+        {"the same with budget to spare: its data runs out", progressiveBig, kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
         {"text", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, kNoLimit, ZEL_LV_IMG_ERR_FORMAT},
         {"empty", Bytes{}, kNoLimit, ZEL_LV_IMG_ERR_FORMAT},
     };

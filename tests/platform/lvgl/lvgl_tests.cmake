@@ -75,3 +75,14 @@ if(TARGET test_platform_lvgl_mask_draw)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
   target_link_libraries(test_platform_lvgl_mask_draw PRIVATE PkgConfig::CAIRO)
 endif()
+
+# The media player's playback tests make their clips with the test-clip
+# writer (a build without FFmpeg has neither and skips them).
+if(TARGET test_platform_lvgl_ffmpeg_play)
+  if(TARGET zel_mediagen)
+    target_link_libraries(test_platform_lvgl_ffmpeg_play PRIVATE zel_mediagen)
+    target_compile_definitions(test_platform_lvgl_ffmpeg_play PRIVATE ZEL_TEST_MEDIA=1)
+  else()
+    target_compile_definitions(test_platform_lvgl_ffmpeg_play PRIVATE ZEL_TEST_MEDIA=0)
+  endif()
+endif()

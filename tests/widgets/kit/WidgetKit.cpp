@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "base/AppRuntime.h"
 #include "base/FntMgrBase.h"
+#include "base/GlobalStatic.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
@@ -13,6 +16,7 @@
 #include "db/DBMgr.h"
 #include "misc/internal/HardwareHooks.h"
 #include "support/TestSupport.h"
+#include "widgets/ZELPage.h"
 
 namespace zel_test {
 
@@ -84,6 +88,27 @@ void RecPageManager::reset() {
     events.clear();
     boxes.clear();
     evdev_.store(0);
+}
+
+RecInputPages::~RecInputPages() = default;
+
+zel::IPage* RecInputPages::open(const std::string& name, int kind, zel::ZELWidget* parent) {
+    RecPageManager::open(name, kind, parent);
+    for (const std::string& m : missing)
+        if (m == name) return nullptr;
+    child = nullptr;
+    page.reset(new zel::ZELPage(kitRuntime(), 0, name, ""));
+    lv_obj_set_size(page->getObj(), 800, 480);
+    child = new TestWidget(page.get(), "child");
+    child->setPos(5, 5);
+    child->setSize(100, 50);
+    return page.get();
+}
+
+bool RecInputPages::close(const std::string& name) {
+    // A closed page no longer covers the screen.
+    if (page) lv_obj_add_flag(page->getObj(), LV_OBJ_FLAG_HIDDEN);
+    return RecPageManager::close(name);
 }
 
 void RecOpLog::add(const std::string& window, const std::string& control, const std::string& action,
@@ -171,6 +196,13 @@ public:
 
 void installBuiltInFonts() {
     Wiring::installFontManagerFactory([]() -> zel::IFontManager* { return new BuiltInFontManager(); });
+}
+
+void dropCachedPages() {
+    std::map<std::string, zel::ZELPage*> cached;
+    cached.swap(zel::GlobalStatic::cachedPages);
+    for (auto& kv : cached) delete kv.second;
+    zel::GlobalStatic::residentPageIds.clear();
 }
 
 void pump() {

@@ -35,6 +35,7 @@
 namespace zel {
 class IRuntime;
 class IVarManager;
+class ZELPage;
 }  // namespace zel
 
 namespace zel_test {
@@ -117,6 +118,21 @@ private:
     std::atomic<int> evdev_{0};
 };
 
+class TestWidget;
+
+// Input pages for text areas: each opening hands out a page on the top layer
+// covering the screen, with one child widget; closing hides it. A page named
+// in `missing` does not open.
+class RecInputPages : public RecPageManager {
+public:
+    ~RecInputPages() override;
+    zel::IPage* open(const std::string& name, int kind, zel::ZELWidget* parent) override;
+    bool close(const std::string& name) override;
+    std::unique_ptr<zel::ZELPage> page;
+    TestWidget* child = nullptr;
+    std::vector<std::string> missing;
+};
+
 // The operation-log rows, each "window|control|action|tag|info".
 class RecOpLog : public zel::base::internal::IOpLog {
 public:
@@ -149,6 +165,10 @@ void installBuiltInFonts();
 // One pass of the user-interface loop: the test thread's queued tasks, then
 // the layer's timers.
 void pump();
+
+// Deletes every page in the page cache and the resident page ids. The cache
+// is emptied first: a page's destruction takes its own entry out.
+void dropCachedPages();
 
 // While it lives, a built-in font is the application's default font (for
 // pictures that must not depend on the system's font files). Make it after

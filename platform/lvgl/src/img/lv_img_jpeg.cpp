@@ -1,8 +1,11 @@
 // JPEG through libjpeg-turbo: baseline and progressive, grey, colour and
 // Adobe CMYK/YCCK. The header is checked against the budget before anything
-// is allocated; a file that ends early, a flood of corrupt-data warnings or
-// an absurd number of progressive scans end the decode at once instead of
-// costing a full picture's work.
+// is allocated, and the library's own working memory (a progressive file's
+// whole-image coefficients) is held within what the budget leaves beside
+// the pixels, plus a small allowance: no file costs more than the budget and
+// that. A file that ends early or whose scan data runs out before the last
+// line, a flood of corrupt-data warnings or an absurd number of progressive
+// scans end the decode at once instead of costing a full picture's work.
 #include <cstddef>
 #include <cstdio>
 
@@ -10,6 +13,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -25,10 +29,14 @@ namespace {
 constexpr long kMaxWarnings = 1000;
 // Far beyond any encoder's progressive script (about a dozen scans).
 constexpr int kMaxScans = 500;
+// The library's working memory beyond the budget: a baseline file's row
+// buffers (at most 65500 pixels wide) fit in it many times.
+constexpr uint64_t kWorkBytes = 16u << 20;
 
 struct ErrorMgr {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    zel_lv_img_res_t res = ZEL_LV_IMG_ERR_CORRUPT;
 };
 
 struct JpegJob {
@@ -42,12 +50,21 @@ struct JpegJob {
     uint32_t* pixels = nullptr;
 };
 
-void onExit(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorMgr*>(c->err)->jump, 1); }
+void onExit(j_common_ptr c) {
+    auto* err = reinterpret_cast<ErrorMgr*>(c->err);
+    // The working memory cap is met as a want of backing store (there is
+    // none): the file asks for more than the budget allows.
+    if (c->err->msg_code == JERR_NO_BACKING_STORE) err->res = ZEL_LV_IMG_ERR_BUDGET;
+    if (c->err->msg_code == JERR_OUT_OF_MEMORY) err->res = ZEL_LV_IMG_ERR_NOMEM;
+    std::longjmp(err->jump, 1);
+}
 
 void onEmit(j_common_ptr c, int level) {
     if (level >= 0) return;  // trace messages
-    // The library would go on with grey rows after an early end of file.
-    if (c->err->msg_code == JWRN_JPEG_EOF || ++c->err->num_warnings > kMaxWarnings) onExit(c);
+    // The library would go on with grey rows after an early end of the file
+    // or of the scan data (an end marker where data should be).
+    const int code = c->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || ++c->err->num_warnings > kMaxWarnings) onExit(c);
 }
 
 void onOutput(j_common_ptr) {}
@@ -64,7 +81,7 @@ inline uint8_t blend(unsigned x, unsigned k) {
 
 // The only frame that calls setjmp; it keeps no state of its own.
 zel_lv_img_res_t readJpeg(JpegJob& job) {
-    if (setjmp(job.err.jump)) return ZEL_LV_IMG_ERR_CORRUPT;
+    if (setjmp(job.err.jump)) return job.err.res;
     j_decompress_ptr ci = &job.cinfo;
     jpeg_create_decompress(ci);
     job.created = true;
@@ -83,6 +100,11 @@ zel_lv_img_res_t readJpeg(JpegJob& job) {
     job.out->w = w;
     job.out->h = h;
     if (job.req->infoOnly) return ZEL_LV_IMG_OK;
+    // What the budget leaves beside the pixels, and the allowance.
+    const uint64_t budget = job.req->maxPixels > UINT64_MAX / 4 ? UINT64_MAX : job.req->maxPixels * 4;
+    const uint64_t left = budget - uint64_t(w) * h * 4;  // the pixels passed the budget
+    const uint64_t work = left > uint64_t(LONG_MAX) - kWorkBytes ? uint64_t(LONG_MAX) : left + kWorkBytes;
+    ci->mem->max_memory_to_use = static_cast<long>(work);
 
     bool cmyk = false;
     switch (ci->jpeg_color_space) {

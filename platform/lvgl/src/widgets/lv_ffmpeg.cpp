@@ -1,21 +1,53 @@
-// The media player object without decoders: an image object that stores
-// what it is told, shows a black frame (or the still picture given with
-// lv_img_set_src) and logs every call so tests can see what reached it.
+// The media player object: an image object showing the pictures of its
+// medium (black before any, or the still picture given with lv_img_set_src),
+// decoded by FFmpeg where the build has it. Every call is logged and every
+// setting recorded, so tests see what reached the player; the test kit may
+// turn decoding off and drive the player by hand.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include "widgets/lv_ffmpeg_internal.h"
 #include "widgets/lv_img_internal.h"
+#if ZEL_LV_FFMPEG
+#include "widgets/lv_ffmpeg_engine.h"
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+}
+#endif
 
 namespace zel::lv {
 
+#if ZEL_LV_FFMPEG
+namespace {
+// How often the user-interface thread looks for the next picture (ms).
+constexpr uint32_t kFfmpegTimerMs = 10;
+}  // namespace
+#endif
+
 struct FfmpegExt : ImgExt {
+    ~FfmpegExt() override;
     ffmpeg::PlayerState state;
     lv_obj_t* companion = nullptr;
+#if ZEL_LV_FFMPEG
+    std::unique_ptr<ffmpeg::FfmpegEngine> engine;
+#endif
+    lv_timer_t* timer = nullptr;
+    std::vector<uint32_t> frame;  // the picture shown, 0xAARRGGBB
+    lv_img_dsc_t dsc{};           // shows `frame`
+    double last_played = -1;
 };
+
+FfmpegExt::~FfmpegExt() {
+#if ZEL_LV_FFMPEG
+    engine.reset();
+#endif
+}
 
 struct FfmpegCompanionExt : ObjExt {
     lv_obj_t* player = nullptr;
@@ -34,8 +66,11 @@ struct FfmpegPathInfo {
 struct FfmpegShared {
     std::mutex mtx;
     GlobalState global;
+    int (*audio_delay)() = nullptr;
+    bool audio_volume_cleared = false;  // the volume callback was set to NULL
     std::vector<std::string> log;
     bool init_fails = false;
+    bool decoding = ZEL_LV_FFMPEG != 0;
     std::set<std::string> refused;
     std::map<std::string, FfmpegPathInfo> paths;
 };
@@ -48,6 +83,9 @@ FfmpegShared& ffmpegShared() {
 
 void ffmpegLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void ffmpegLog(const char* fmt, ...) {
+    // Kept for the recording stand-in only: a playing medium asks for its
+    // time many times a second, for as long as the device runs.
+    if (decoding()) return;
     char buf[1200];
     va_list ap;
     va_start(ap, fmt);
@@ -56,6 +94,21 @@ void ffmpegLog(const char* fmt, ...) {
     FfmpegShared& s = ffmpegShared();
     std::lock_guard<std::mutex> lk(s.mtx);
     s.log.emplace_back(buf);
+}
+
+// A source as a log line may show it: a URL without its user part and
+// query.
+std::string shownSource(const char* src) {
+    std::string s = src ? src : "(null)";
+    const size_t scheme = s.find("://");
+    if (scheme == std::string::npos) return s;
+    const size_t host = scheme + 3;
+    const size_t q = s.find('?', host);
+    if (q != std::string::npos) s.erase(q);
+    const size_t path = s.find('/', host);
+    const size_t at = s.rfind('@', path == std::string::npos ? std::string::npos : path);
+    if (at != std::string::npos && at >= host) s.replace(host, at - host + 1, "***@");
+    return s;
 }
 
 }  // namespace
@@ -86,6 +139,11 @@ void ffmpegConstructor(const lv_obj_class_t*, lv_obj_t* obj) {
 
 void ffmpegDestructor(const lv_obj_class_t*, lv_obj_t* obj) {
     FfmpegExt* f = static_cast<FfmpegExt*>(obj->ext.get());
+#if ZEL_LV_FFMPEG
+    f->engine.reset();  // its worker is joined here
+#endif
+    if (f->timer != nullptr) lv_timer_del(f->timer);
+    f->timer = nullptr;
     lv_obj_t* companion = f->companion;
     f->companion = nullptr;
     if (companion == nullptr || !isLive(companion)) return;
@@ -111,6 +169,58 @@ void ffmpegCompanionDestructor(const lv_obj_class_t*, lv_obj_t* obj) {
 }
 
 const char* ffmpegText(const char* s) { return s ? s : "(null)"; }
+
+#if ZEL_LV_FFMPEG
+// Shows the picture just taken from the engine.
+void ffmpegShowFrame(lv_obj_t* obj, FfmpegExt* f, int w, int h) {
+    const bool resized = f->dsc.header.w != static_cast<uint32_t>(w) || f->dsc.header.h != static_cast<uint32_t>(h);
+    f->dsc.header.cf = LV_IMG_CF_TRUE_COLOR;
+    f->dsc.header.w = static_cast<uint32_t>(w);
+    f->dsc.header.h = static_cast<uint32_t>(h);
+    f->dsc.data_size = static_cast<uint32_t>(f->frame.size() * 4);
+    f->dsc.data = reinterpret_cast<const uint8_t*>(f->frame.data());
+    if (resized || f->src != &f->dsc)
+        imgSetSrc(obj, f, &f->dsc);
+    else
+        lv_obj_invalidate(obj);
+}
+
+// On the user-interface thread: the picture due, the played time while
+// playing, and the end of the medium.
+void ffmpegTick(lv_timer_t* t) {
+    auto* obj = static_cast<lv_obj_t*>(t->user_data);
+    FfmpegExt* f = ffmpegExt(obj);
+    if (f == nullptr || !f->engine) return;
+    ObjRef ref(obj);
+    ffmpeg::FfmpegEngine* e = f->engine.get();
+    int w = 0, h = 0;
+    if (e->takePicture(&f->frame, &w, &h)) ffmpegShowFrame(obj, f, w, h);
+    if (e->playing()) {
+        // At most about once a picture: sound alone moves on every tick.
+        const double played = e->played();
+        if (std::fabs(played - f->last_played) >= 0.03) {
+            f->last_played = played;
+            lv_event_send(obj, LV_EVENT_VALUE_CHANGED, nullptr);
+            if (!ref.usable()) return;
+            f = ffmpegExt(obj);
+            if (f == nullptr || f->engine.get() != e) return;
+        }
+    }
+    std::string warn;
+    if (!e->takeEnded(&warn)) return;
+    if (!warn.empty())
+        ZEL_LV_LOG_WARN("media \"%s\": %s", ffmpeg::shownSource(f->state.src.c_str()).c_str(), warn.c_str());
+    int (*next)(lv_obj_t*) = ffmpeg::globalState().play_next;
+    const int started = next ? next(obj) : 0;
+    if (!ref.usable()) return;
+    f = ffmpegExt(obj);
+    if (started == 0 && f != nullptr && f->state.auto_restart && f->engine) f->engine->command(0);
+}
+
+void ffmpegApplyOutput(FfmpegExt* f) {
+    if (f->engine) f->engine->setOutput(f->state.size_w, f->state.size_h, f->state.zoom, f->state.flip);
+}
+#endif
 
 }  // namespace
 
@@ -163,11 +273,53 @@ void resetControls() {
     FfmpegShared& s = ffmpegShared();
     std::lock_guard<std::mutex> lk(s.mtx);
     s.global = GlobalState{};
+    s.audio_delay = nullptr;
+    s.audio_volume_cleared = false;
     s.log.clear();
     s.init_fails = false;
     s.refused.clear();
     s.paths.clear();
 }
+
+bool decodingBuilt() { return ZEL_LV_FFMPEG != 0; }
+
+void setDecoding(bool on) {
+    FfmpegShared& s = ffmpegShared();
+    std::lock_guard<std::mutex> lk(s.mtx);
+    s.decoding = on && ZEL_LV_FFMPEG != 0;
+}
+
+bool decoding() {
+    FfmpegShared& s = ffmpegShared();
+    std::lock_guard<std::mutex> lk(s.mtx);
+    return s.decoding;
+}
+
+double masterClock(lv_obj_t* obj) {
+#if ZEL_LV_FFMPEG
+    FfmpegExt* f = ffmpegExt(obj);
+    if (f != nullptr && f->engine) return f->engine->masterClock();
+#else
+    (void)obj;
+#endif
+    return NAN;
+}
+
+#if ZEL_LV_FFMPEG
+AudioOutput audioOutput() {
+    FfmpegShared& s = ffmpegShared();
+    std::lock_guard<std::mutex> lk(s.mtx);
+    AudioOutput o;
+    o.init = s.global.audio_init;
+    o.deinit = s.global.audio_deinit;
+    o.play = s.global.audio_play;
+    o.volume = s.global.audio_volume;
+    o.delay = s.audio_delay;
+    o.ignored = s.audio_volume_cleared;
+    o.volume_db = s.global.volume;
+    return o;
+}
+#endif
 
 void setDuration(lv_obj_t* obj, double seconds) {
     if (FfmpegExt* f = ffmpegExt(obj)) f->state.duration = seconds;
@@ -214,6 +366,13 @@ static const lv_obj_class_t zel_lv_ffmpeg_companion_class = {
 
 bool lv_ffmpeg_init(void) {
     ffmpegLog("lv_ffmpeg_init");
+#if ZEL_LV_FFMPEG
+    static std::once_flag once;
+    std::call_once(once, [] {
+        avdevice_register_all();
+        avformat_network_init();
+    });
+#endif
     zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
     std::lock_guard<std::mutex> lk(s.mtx);
     return !s.init_fails;
@@ -249,18 +408,54 @@ bool lv_ffmpeg_player_get_auto_restart(const lv_obj_t* obj) {
 }
 
 lv_res_t lv_ffmpeg_player_set_src(lv_obj_t* obj, const char* path) {
+    ZEL_LV_ASSERT_UI_THREAD();
     FfmpegExt* f = ffmpegOrWarn(obj, __func__);
     ffmpegLog("lv_ffmpeg_player_set_src %s", ffmpegText(path));
     if (f == nullptr || path == nullptr) return LV_RES_INV;
     f->state.src = path;
-    zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
-    std::lock_guard<std::mutex> lk(s.mtx);
-    return s.refused.count(path) ? LV_RES_INV : LV_RES_OK;
+#if ZEL_LV_FFMPEG
+    f->engine.reset();  // the medium before goes, whatever comes of this one
+#endif
+    if (!zel::lv::ffmpeg::decoding()) {
+        zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
+        std::lock_guard<std::mutex> lk(s.mtx);
+        return s.refused.count(path) ? LV_RES_INV : LV_RES_OK;
+    }
+#if ZEL_LV_FFMPEG
+    zel::lv::ffmpeg::EngineConfig cfg;
+    cfg.src = path;
+    cfg.out_w = f->state.size_w;
+    cfg.out_h = f->state.size_h;
+    cfg.zoom = f->state.zoom;
+    cfg.flip = f->state.flip;
+    cfg.input.cam_w = f->state.cam_w;
+    cfg.input.cam_h = f->state.cam_h;
+    cfg.input.cam_fps = f->state.cam_fps;
+    cfg.input.rtsp_transport = zel::lv::ffmpeg::globalState().rtsp_transport;
+    cfg.input.timeout_ms = zel::lv::ffmpeg::openTimeoutMs();
+    zel::lv::ffmpeg::maxPicture(&cfg.input.max_w, &cfg.input.max_h);
+    std::string why;
+    f->engine = zel::lv::ffmpeg::FfmpegEngine::create(cfg, &why);
+    if (!f->engine) {
+        ZEL_LV_LOG_WARN("cannot play \"%s\": %s", zel::lv::ffmpeg::shownSource(path).c_str(), why.c_str());
+        return LV_RES_INV;
+    }
+    f->last_played = -1;
+    if (f->timer == nullptr) f->timer = lv_timer_create(ffmpegTick, kFfmpegTimerMs, obj);
+    return LV_RES_OK;
+#else
+    return LV_RES_INV;
+#endif
 }
 
 void lv_ffmpeg_player_set_cmd(lv_obj_t* obj, lv_ffmpeg_player_cmd_t cmd) {
     ffmpegLog("lv_ffmpeg_player_set_cmd %d", static_cast<int>(cmd));
-    if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) f->state.cmd = cmd;
+    FfmpegExt* f = ffmpegOrWarn(obj, __func__);
+    if (f == nullptr) return;
+    f->state.cmd = cmd;
+#if ZEL_LV_FFMPEG
+    if (f->engine && cmd >= LV_FFMPEG_PLAYER_CMD_START && cmd < _LV_FFMPEG_PLAYER_CMD_LAST) f->engine->command(cmd);
+#endif
 }
 
 void lv_ffmpeg_player_set_auto_restart(lv_obj_t* obj, bool en) {
@@ -270,7 +465,12 @@ void lv_ffmpeg_player_set_auto_restart(lv_obj_t* obj, bool en) {
 
 void lv_ffmpeg_player_goto(lv_obj_t* obj, int sec) {
     ffmpegLog("lv_ffmpeg_player_goto %d", sec);
-    if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) f->state.goto_sec = sec;
+    FfmpegExt* f = ffmpegOrWarn(obj, __func__);
+    if (f == nullptr) return;
+    f->state.goto_sec = sec;
+#if ZEL_LV_FFMPEG
+    if (f->engine) f->engine->seek(sec);
+#endif
 }
 
 void lv_ffmpeg_player_set_size(lv_obj_t* obj, lv_coord_t w, lv_coord_t h) {
@@ -278,12 +478,20 @@ void lv_ffmpeg_player_set_size(lv_obj_t* obj, lv_coord_t w, lv_coord_t h) {
     if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) {
         f->state.size_w = w;
         f->state.size_h = h;
+#if ZEL_LV_FFMPEG
+        ffmpegApplyOutput(f);
+#endif
     }
 }
 
 void lv_ffmpeg_player_set_zoom(lv_obj_t* obj, uint16_t zoom) {
     ffmpegLog("lv_ffmpeg_player_set_zoom %u", static_cast<unsigned>(zoom));
-    if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) f->state.zoom = zoom;
+    if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) {
+        f->state.zoom = zoom;
+#if ZEL_LV_FFMPEG
+        ffmpegApplyOutput(f);
+#endif
+    }
 }
 
 void lv_ffmpeg_player_set_pos(lv_obj_t* obj, lv_coord_t x, lv_coord_t y) {
@@ -306,7 +514,12 @@ void lv_ffmpeg_player_set_show_size(lv_obj_t* obj, lv_coord_t w, lv_coord_t h) {
 
 void lv_ffmpeg_player_set_flip(lv_obj_t* obj, bool flip) {
     ffmpegLog("lv_ffmpeg_player_set_flip %d", flip ? 1 : 0);
-    if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) f->state.flip = flip;
+    if (FfmpegExt* f = ffmpegOrWarn(obj, __func__)) {
+        f->state.flip = flip;
+#if ZEL_LV_FFMPEG
+        ffmpegApplyOutput(f);
+#endif
+    }
 }
 
 void lv_ffmpeg_set_camera(lv_obj_t* obj, int w, int h, int fps) {
@@ -320,9 +533,15 @@ void lv_ffmpeg_set_camera(lv_obj_t* obj, int w, int h, int fps) {
 
 void lv_ffmpeg_player_set_volume(int volume) {
     ffmpegLog("lv_ffmpeg_player_set_volume %d", volume);
-    zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
-    std::lock_guard<std::mutex> lk(s.mtx);
-    s.global.volume = volume;
+    void (*cb)(int) = nullptr;
+    {
+        zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
+        std::lock_guard<std::mutex> lk(s.mtx);
+        s.global.volume = volume;
+        if (s.decoding) cb = s.global.audio_volume;
+    }
+    // A sounding medium applies it at once; the next one at its start.
+    if (cb != nullptr) cb(volume);
 }
 
 void lv_ffmpeg_player_set_rtsp_transport(const char* transport) {
@@ -335,23 +554,47 @@ void lv_ffmpeg_player_set_rtsp_transport(const char* transport) {
 double lv_ffmpeg_get_duration(lv_obj_t* obj) {
     ffmpegLog("lv_ffmpeg_get_duration");
     FfmpegExt* f = ffmpegOrWarn(obj, __func__);
-    return f ? f->state.duration : 0.0;
+    if (f == nullptr) return 0.0;
+#if ZEL_LV_FFMPEG
+    if (f->engine) return f->engine->duration();
+#endif
+    return f->state.duration;
 }
 
 double lv_ffmpeg_get_played_time(lv_obj_t* obj) {
     ffmpegLog("lv_ffmpeg_get_played_time");
     FfmpegExt* f = ffmpegOrWarn(obj, __func__);
-    return f ? f->state.played : 0.0;
+    if (f == nullptr) return 0.0;
+#if ZEL_LV_FFMPEG
+    if (f->engine) return f->engine->played();
+#endif
+    return f->state.played;
 }
 
 int lv_ffmpeg_get_frame_num(lv_obj_t* obj) {
     ffmpegLog("lv_ffmpeg_get_frame_num");
     FfmpegExt* f = ffmpegOrWarn(obj, __func__);
-    return f ? f->state.frame_num : 0;
+    if (f == nullptr) return 0;
+#if ZEL_LV_FFMPEG
+    if (f->engine) return f->engine->frameNum();
+#endif
+    return f->state.frame_num;
 }
 
 int lv_ffmpeg_get_frame_num_by_path(const char* path, int* w, int* h, int* fps) {
     ffmpegLog("lv_ffmpeg_get_frame_num_by_path %s", ffmpegText(path));
+#if ZEL_LV_FFMPEG
+    // Files only: a camera or a network source could keep this thread
+    // waiting.
+    if (path != nullptr && zel::lv::ffmpeg::decoding()) {
+        int pw = 0, ph = 0, pf = 0;
+        const int frames = zel::lv::ffmpeg::probeFile(path, &pw, &ph, &pf);
+        if (w) *w = pw;
+        if (h) *h = ph;
+        if (fps) *fps = pf;
+        return frames;
+    }
+#endif
     zel::lv::ffmpeg::FfmpegPathInfo info;
     if (path != nullptr) {
         zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
@@ -398,6 +641,31 @@ void lv_ffmpeg_set_audio_device_volume_cb(void (*cb)(int volume)) {
     zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
     std::lock_guard<std::mutex> lk(s.mtx);
     s.global.audio_volume = cb;
+    s.audio_volume_cleared = cb == nullptr;
+}
+
+void lv_ffmpeg_set_audio_device_delay_cb(int (*cb)(void)) {
+    ffmpegLog("lv_ffmpeg_set_audio_device_delay_cb %s", cb ? "set" : "none");
+    zel::lv::ffmpeg::FfmpegShared& s = ffmpegShared();
+    std::lock_guard<std::mutex> lk(s.mtx);
+    s.audio_delay = cb;
+}
+
+void lv_ffmpeg_set_max_picture(int w, int h) {
+#if ZEL_LV_FFMPEG
+    zel::lv::ffmpeg::setMaxPicture(w, h);
+#else
+    (void)w;
+    (void)h;
+#endif
+}
+
+void lv_ffmpeg_set_open_timeout(int ms) {
+#if ZEL_LV_FFMPEG
+    zel::lv::ffmpeg::setOpenTimeoutMs(ms);
+#else
+    (void)ms;
+#endif
 }
 
 }  // extern "C"

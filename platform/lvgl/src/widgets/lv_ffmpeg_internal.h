@@ -1,5 +1,10 @@
 // What the media player object stores, and the controls the test kit drives
 // it with. Not part of the public C API.
+//
+// With FFmpeg the player decodes (lv_ffmpeg_engine.h); the test kit can turn
+// that off for the process, and the player then only records: any source is
+// accepted unless refused here, times and frame numbers are what the kit set,
+// and a medium ends only through endMedium.
 #pragma once
 
 #include <string>
@@ -41,7 +46,7 @@ struct GlobalState {
 bool playerState(const lv_obj_t* obj, PlayerState* out);
 GlobalState globalState();
 
-// Every call, "<function> <arguments>" in call order.
+// Every call while decoding is off, "<function> <arguments>" in call order.
 std::vector<std::string> calls();
 void clearCalls();
 
@@ -54,6 +59,14 @@ void setPathInfo(const std::string& path, int frames, int w, int h, int fps);
 // Back to a fresh process: no failures, no path table, empty log, the global
 // settings cleared.
 void resetControls();
+
+// Whether this build decodes at all, and whether it does now.
+bool decodingBuilt();
+void setDecoding(bool on);
+bool decoding();
+// The clock the player holds its pictures to (seconds of the medium, NaN
+// when it has none, or for anything but a decoding player).
+double masterClock(lv_obj_t* obj);
 
 void setDuration(lv_obj_t* obj, double seconds);
 void setFrameNum(lv_obj_t* obj, int frame);

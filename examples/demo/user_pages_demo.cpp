@@ -1,0 +1,171 @@
+#include "user_pages_demo.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/IPageManager.h"
+#include "base/IRuntime.h"
+#include "core/ZelLooper.h"
+#include "gallery_demo.h"
+#include "lvgl.h"
+#include "op/AuthMgr.h"
+#include "pages/PageSetting.h"
+#include "pages/PageUserAdd.h"
+#include "pages/PageUserAuth.h"
+#include "pages/PageUserInfo.h"
+#include "type/TTableView.h"
+#include "widgets/ZELButton.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELList.h"
+#include "widgets/ZELTextArea.h"
+#include "zel_lvgl_ext.h"
+
+namespace demo {
+
+namespace {
+
+using zel::op::AuthMgr;
+
+// What the loop would do before the next touch: the queued steps (the
+// table refills and the count label follows from them) and the graphics
+// layer's timers.
+void settle() {
+    zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
+    // Bounded: a step may queue the next one.
+    for (int i = 0; looper && i < 1000 && looper->pending() > 0; ++i) looper->exec_once(0);
+    lv_timer_handler();
+}
+
+void send(zel::ZELWidget* w, lv_event_code_t code) {
+    lv_event_send(w->getObj(), code, nullptr);
+    settle();
+}
+
+// Taps the on-screen key showing `text`; false when the keys show none.
+bool tapKey(const std::string& text) {
+    lv_obj_t* keys = lv_obj_get_child(zel_ime_get_def(), 0);
+    for (uint16_t i = 0; i < lv_btnmatrix_get_btn_count(keys); ++i) {
+        const char* shown = lv_btnmatrix_get_btn_text(keys, i);
+        if (!shown || text != shown) continue;
+        lv_btnmatrix_set_selected_btn(keys, i);
+        lv_event_send(keys, LV_EVENT_VALUE_CHANGED, nullptr);
+        return true;
+    }
+    return false;
+}
+
+// As a finger types: a press opens the keys, the letters, digits or the
+// other case are switched to as needed, OK ends the entry.
+bool typeOnKeys(zel::ZELTextArea* field, const std::string& text) {
+    send(field, LV_EVENT_PRESSED);
+    for (char c : text) {
+        const std::string key(1, c);
+        bool typed = tapKey(key);
+        for (const char* layout : {"abc", "ABC", "123"})
+            if (!typed) typed = tapKey(layout) && tapKey(key);
+        if (!typed) return false;
+    }
+    return tapKey(LV_SYMBOL_OK);
+}
+
+void printRows(PageUserInfo* list, const char* after) {
+    zel::data::TTableView* view = list->tv_wMSqliteTable2;
+    std::printf("demo: user list after %s, %s:", after, list->wMLabel2->getText().c_str());
+    for (int r = 0; r < view->size(); ++r)
+        std::printf(" [%s %s \"%s\"]", view->getValue(r, 0).c_str(), view->getValue(r, 1).c_str(),
+                    view->getValue(r, 2).c_str());
+    std::printf("\n");
+}
+
+int rowOf(PageUserInfo* list, const std::string& name) {
+    for (int r = 0; r < list->tv_wMSqliteTable2->size(); ++r)
+        if (list->tv_wMSqliteTable2->getValue(r, 1) == name) return r;
+    return -1;
+}
+
+template <class P>
+P* newestSubPage(PageUserInfo* list) {
+    return list->subPages().empty() ? nullptr : dynamic_cast<P*>(list->subPages().back());
+}
+
+// From the open list: DEMO2 typed in, its password begins "$y$".
+bool addOnThePage(PageUserInfo* list) {
+    send(list->wMButton3, LV_EVENT_CLICKED);
+    auto* add = newestSubPage<PageUserAdd>(list);
+    if (!add) return false;
+    const bool typed =
+        typeOnKeys(add->wMText1, "DEMO2") && typeOnKeys(add->wMText2, "2468") && typeOnKeys(add->wMText3, "2468");
+    send(add->wMButton1, LV_EVENT_CLICKED);
+    printRows(list, "adding DEMO2 on the edit page");
+    std::string stored;
+    for (const zel::op::User& u : AuthMgr::getUserLists())
+        if (u.uname == "DEMO2") stored = u.pwd;
+    std::printf("demo: DEMO2 typed on the keys %s, its stored password begins \"%s\"\n", typed ? "ok" : "FAILED",
+                stored.substr(0, 3).c_str());
+    return typed && list->subPages().empty() && stored.compare(0, 3, "$y$") == 0;
+}
+
+// The edit page over DEMO2 with a new password typed, pictured, cancelled.
+bool pictureTheEditPage(PageUserInfo* list) {
+    list->tv_wMSqliteTable2->setSelectedIndex(rowOf(list, "DEMO2"), nullptr);
+    send(list->wMButton6, LV_EVENT_CLICKED);
+    auto* edit = newestSubPage<PageUserAdd>(list);
+    if (!edit) return false;
+    const bool typed = typeOnKeys(edit->wMText2, "1357") && typeOnKeys(edit->wMText3, "1357");
+    writeShot("user-edit");
+    send(edit->wMButton2, LV_EVENT_CLICKED);
+    return typed && edit->isEdit() && list->subPages().empty();
+}
+
+// DEMO2 into "operators" on the rights page, pictured, and back.
+bool groupOnTheRightsPage(PageUserInfo* list) {
+    list->tv_wMSqliteTable2->setSelectedIndex(rowOf(list, "DEMO2"), nullptr);
+    send(list->wMButton7, LV_EVENT_CLICKED);
+    auto* rights = newestSubPage<PageUserAuth>(list);
+    if (!rights) return false;
+    const std::vector<std::string> others = rights->wMList2->getNames();
+    for (size_t i = 0; i < others.size(); ++i)
+        if (others[i] == "operators") rights->wMList2->setSelected(static_cast<int>(i), true);
+    send(rights->wMButton3, LV_EVENT_PRESSED);
+    const std::vector<std::string> mine = rights->wMList1->getNames();
+    std::printf("demo: rights page of %s: member of %zu group(s), %zu other(s)\n", rights->wMLabel4->getText().c_str(),
+                mine.size(), rights->wMList2->getNames().size());
+    writeShot("user-rights");
+    send(rights->wMButton2, LV_EVENT_CLICKED);
+    printRows(list, "the rights page");
+    return mine == std::vector<std::string>{"operators"} && list->subPages().empty();
+}
+
+}  // namespace
+
+bool showUserPages(zel::IRuntime* runtime) {
+    // From an earlier run.
+    for (const zel::op::User& u : AuthMgr::getUserLists())
+        if (u.uname == "DEMO2" || u.uname == "GUEST3") AuthMgr::delUser(u.uid);
+    for (const char* group : {"operators", "engineers", "guests"}) AuthMgr::addGroup(group);
+    AuthMgr::addUser("", "GUEST3", "guest-3-pass", "");
+
+    zel::IPageManager* pm = runtime->getIPageMgr();
+    auto* menu = dynamic_cast<PageSetting*>(pm->open("$PageSetting", 0, nullptr));
+    if (!menu) {
+        std::printf("demo: the settings menu did not open\n");
+        return false;
+    }
+    send(menu->wMButton16, LV_EVENT_CLICKED);
+    auto* list = dynamic_cast<PageUserInfo*>(pm->getCurrentPage());
+    bool ok = list != nullptr;
+    if (list) {
+        printRows(list, "opening it from the settings menu");
+        ok = addOnThePage(list) && ok;
+        ok = pictureTheEditPage(list) && ok;
+        ok = groupOnTheRightsPage(list) && ok;
+    } else {
+        std::printf("demo: the user list did not open from its tile\n");
+    }
+    pm->close("$PageUserInfo");
+    pm->close("$PageSetting");
+    std::printf("demo: user pages %s\n", ok ? "done" : "FAILED");
+    return ok && !pm->getPage("$PageUserInfo");
+}
+
+}  // namespace demo

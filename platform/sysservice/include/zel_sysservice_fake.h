@@ -1,0 +1,182 @@
+#pragma once
+// A stand-in for the device's system service, for tests and the desktop. It
+// listens on a local sequenced-packet socket and speaks the link's
+// transport (docs/system-service.md): it records every packet the runtime
+// sends, answers requests from a script, pushes packets of its own, and can
+// stand in for the host's device-only side effects. It never touches the
+// host itself.
+//
+//     zel::sysfake::FakeService fake(dir + "/sys.sock", dir + "/root");
+//     fake.script("4G", "up", {Action::reply("4G", "up", "success"),
+//                              Action::state(R"({"$fgip":"10.64.0.2"})")});
+//     fake.start();
+//     runtime->setParameter(...sysservice...);   // the link connects to it
+//     ...
+//     fake.waitForRequests(1);
+//
+// Unscripted requests get no answer and are recorded. Answers for a whole
+// area (the defaults of the setting pages) are handlers, added with
+// handle(); a script for the same request replaces them.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zel {
+namespace sysfake {
+
+class HostStandIns;
+
+// A packet the fake received, with its request members when it is one.
+struct Request {
+    std::string text;  // the packet as received
+    bool isObject = false;
+    std::string c, p, t;  // string members "c", "p", "t" ("" when absent)
+    std::string m;        // "m" as JSON text ("" when absent)
+};
+
+// One step of an answer.
+class Action {
+public:
+    enum class Kind { Send, Silence, Close };
+
+    // Sends `packet` as it is, one packet: any bytes (malformed tests too).
+    static Action send(std::string packet);
+    // Sends {"c":"call","p":p,"t":t,"result":result} (with "msg" when not
+    // empty), built with a JSON library.
+    static Action reply(const std::string& p, const std::string& t, const std::string& result,
+                        const std::string& msg = std::string());
+    // Sends {"c":"state","v":VALUES}; `values` is the object text of "v",
+    // e.g. R"({"$otastatus":37})". Text that is no JSON object sends
+    // nothing (an ERR line).
+    static Action state(const std::string& values);
+    // Does nothing: a script of it answers nothing, whatever a handler would.
+    static Action silence();
+    // Closes the connection.
+    static Action close();
+
+    Kind kind() const { return kind_; }
+    const std::string& packet() const { return packet_; }
+
+private:
+    Action(Kind kind, std::string packet) : kind_(kind), packet_(std::move(packet)) {}
+    Kind kind_;
+    std::string packet_;
+};
+
+class FakeService {
+public:
+    // Answers to a request computed when it arrives (area defaults).
+    using Handler = std::function<std::vector<Action>(const Request&)>;
+
+    // `socketPath`: absolute, shorter than 108 bytes. `root`: the device
+    // root of the fake's own files (settings the areas read); not created.
+    explicit FakeService(std::string socketPath, std::string root = std::string());
+    // stop().
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    // Listens on the socket path (a socket file left there is replaced; any
+    // other file is left alone and start fails) and runs the service's
+    // thread. True when listening; false, with an ERR line, when not. A
+    // second start while running is true and changes nothing.
+    bool start();
+    // Closes the connection and the socket, removes the socket file, joins
+    // the thread and undoes the host stand-ins. Scripts and the recording
+    // stay; start() listens again on the same path.
+    void stop();
+    bool running() const;
+
+    const std::string& socketPath() const { return path_; }
+    const std::string& root() const { return root_; }
+
+    // ---- answers ---------------------------------------------------------
+    // Each request ("p", "t") answered with `actions`, in order, every time
+    // it arrives (an empty list: no answer). Replaces an earlier script.
+    void script(const std::string& p, const std::string& t, std::vector<Action> actions);
+    void unscript(const std::string& p, const std::string& t);
+    // A handler for ("p", "t"), or for every request of the area when `t`
+    // is empty; used when no script matches. Runs on the service's thread.
+    void handle(const std::string& p, const std::string& t, Handler handler);
+    // Actions run each time a client connects (a service publishing its
+    // state at once).
+    void onConnect(std::vector<Action> actions);
+    // Adds the lines of a script file: "p t packet-json", blank lines and
+    // lines starting with "#" skipped; the packet is one JSON object and is
+    // sent as it is; "* connect packet-json" runs on connection. Lines of
+    // the same p and t answer in file order. False, adding nothing, at the
+    // first bad line, with `error` naming it.
+    bool loadScript(const std::string& file, std::string& error);
+
+    // ---- the connection --------------------------------------------------
+    // Sends `packet` to the connected client; false when none is connected
+    // or the send failed. Any thread.
+    bool push(const std::string& packet);
+    // True once a client is connected (within `bound`).
+    bool waitForClient(std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+    // Clients accepted since construction.
+    size_t connections() const;
+
+    // ---- the recording ---------------------------------------------------
+    // Every packet received, in order.
+    std::vector<std::string> requests() const;
+    // True once at least `n` packets were received (within `bound`).
+    bool waitForRequests(size_t n, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+    void clearRequests();
+
+    // ---- host stand-ins --------------------------------------------------
+    // Installs, in this process, stand-ins for what only the device does:
+    // a recording platform hook (reboot, date and time, time zone,
+    // backlight, ...) answering 0, and the device information source.
+    // Undone by stop(); installed again only when asked again.
+    void installHostStandIns();
+    // The requests the stand-ins' platform hook received, each "request
+    // argument", in order.
+    std::vector<std::string> platformRequests() const;
+
+private:
+    void run();
+    void accepted(int fd);
+    void closeClient();
+    void received(std::string packet);
+    void perform(const std::vector<Action>& actions);
+    bool sendPacket(const std::string& packet);
+    std::vector<Action> answerFor(const Request& request);
+
+    const std::string path_;
+    const std::string root_;
+
+    mutable std::mutex ctlMtx_;  // start and stop
+    std::thread thread_;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;  // ends the thread
+
+    mutable std::mutex sendMtx_;  // the client descriptor and sends on it
+    int clientFd_ = -1;
+
+    mutable std::mutex mtx_;  // scripts, handlers, recording, counters
+    mutable std::condition_variable cv_;
+    std::map<std::pair<std::string, std::string>, std::vector<Action>> scripts_;
+    std::map<std::pair<std::string, std::string>, Handler> handlers_;
+    std::vector<Action> onConnect_;
+    std::vector<std::string> requests_;
+    size_t connections_ = 0;
+    bool connected_ = false;
+
+    std::unique_ptr<HostStandIns> standIns_;
+};
+
+// Parses one script line; false with `error` for a bad one. Blank and
+// comment lines give true with `p` empty.
+bool parseScriptLine(const std::string& line, std::string& p, std::string& t, std::string& packet,
+                     std::string& error);
+
+}  // namespace sysfake
+}  // namespace zel

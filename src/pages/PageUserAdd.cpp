@@ -1,0 +1,107 @@
+#include "pages/PageUserAdd.h"
+
+#include "op/AuthMgr.h"
+#include "pages/internal/PageKit.h"
+#include "util/Debug.h"
+#include "widgets/ZELButton.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELPanel.h"
+#include "widgets/ZELTextArea.h"
+
+namespace kit = zel::pages::internal;
+
+const char* const PageUserAdd::kAcceptedChars =
+    "0123456789_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+namespace {
+
+constexpr int kNameKeys = 1;
+constexpr int kPasswordKeys = 2;
+constexpr int kTextCentre = 2;
+constexpr int kOkCode = 240;
+constexpr int kCancelCode = 241;
+
+}  // namespace
+
+PageUserAdd::PageUserAdd(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& name)
+    : PageSet(runtime, parent, name) {}
+
+PageUserAdd::~PageUserAdd() {
+    for (zel::ZELTextArea* f : {wMText2, wMText3})
+        if (f) f->setTextValue("");
+}
+
+zel::ZELTextArea* PageUserAdd::field(int x, int y, bool password, int imeMode) {
+    zel::ZELTextArea* f = kit::textField(this, wMPanel1, x, y, 135, 29, imeMode);
+    f->setMainArg(x, y, 135, 29, password, true, kTextCentre, -1, -1, -100000000.0f, 100000000.0f, true);
+    f->setMainStyle(7, kit::kPageWhite, kit::kPageWhite, 0, 1, kit::kPageBlack, 4, 4, 4, 4, 255);
+    f->setAcceptedChars(kAcceptedChars);
+    f->setFont(kit::kPageBlack, 16, kit::kPageFont, 0);
+    return f;
+}
+
+void PageUserAdd::createParts() {
+    kit::pageFrame(this, kit::kPageWhite, 0);
+    wMPanel1 = kit::subPagePanel(this, 302, 217);
+    wMLabel1 = kit::textLabel(this, wMPanel1, 39, 31, 68, 31, "_L(\"用户名\")", kit::kPageBlack, 16);
+    wMLabel2 = kit::textLabel(this, wMPanel1, 39, 75, 68, 31, "_L(\"用户密码\")", kit::kPageBlack, 16);
+    wMText1 = field(126, 31, false, kNameKeys);
+    wMText2 = field(126, 75, true, kPasswordKeys);
+    wMLabel3 = kit::textLabel(this, wMPanel1, 39, 122, 68, 31, "_L(\"密码确认\")", kit::kPageBlack, 16);
+    wMText3 = field(126, 122, true, kPasswordKeys);
+
+    wMButton1 = kit::actionButton(this, wMPanel1, "", 21, 169, 105, 35, "_L(\"确定\")");
+    wMButton1->onEventHandler(LV_EVENT_CLICKED, this,
+                              static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton1_clk_cb));
+    wMButton1->setButtonerCode(kOkCode);
+    wMButton2 = kit::actionButton(this, wMPanel1, "", 166, 169, 105, 35, "_L(\"取消\")");
+    wMButton2->onEventHandler(LV_EVENT_CLICKED, this,
+                              static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton2_clk_cb));
+    wMButton2->setButtonerCode(kCancelCode);
+
+    kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2});
+}
+
+void PageUserAdd::setEdit(PageUserInfo* owner, bool edit, const std::string& name) {
+    link_.attach(owner);
+    if (!edit || name.empty()) return;
+    edit_ = true;
+    if (!wMText1) return;
+    wMText1->setTextValue(name);
+    wMText1->setEnable(false);
+}
+
+void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
+    const std::string name = wMText1->getText();
+    if (name.empty()) {
+        kit::showMessage(this, "_L(\"用户名不能为空！\")", wMText1);
+        return;
+    }
+    const std::string password = wMText2->getText();
+    const std::string confirmation = wMText3->getText();
+    if (password != confirmation) {
+        kit::showMessage(this, "_L(\"密码不一致！\")", wMText2);
+        return;
+    }
+    if (edit_) {
+        bool changed = false;
+        {
+            // Held for this one call: no other code may reset a password.
+            zel::op::AuthMgr::AdminScope admin;
+            changed = zel::op::AuthMgr::changePwd(name, "", password, confirmation);
+        }
+        if (!changed) {
+            ZLOG(2, "user page: the password of user [%s] was not changed", name.c_str());
+            kit::showMessage(this, "_L(\"修改失败\")", wMText2);
+            return;
+        }
+    } else if (zel::op::AuthMgr::addUser("", name, password, "").empty()) {
+        ZLOG(2, "user page: user [%s] was not added", name.c_str());
+        kit::showMessage(this, "The username already exists.", wMText1);
+        return;
+    }
+    link_.reloadList();
+    close();
+}
+
+void PageUserAdd::wMButton2_clk_cb(uint16_t, zel::LvEvent) { close(); }

@@ -1,0 +1,292 @@
+// test-labels: threads
+// The fake system service: which answer a request gets, connection and
+// restart behaviour, script files, the program form and the host stand-ins.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/SysLinkTestSupport.h"
+#include "base/SysMsg.h"
+#include "support/TestSupport.h"
+#include "util/SysInfo.h"
+#include "util/internal/PlatformHook.h"
+#include "zel_sysservice_fake.h"
+
+using namespace zel_test;
+using zel::sysfake::Action;
+using zel::sysfake::FakeService;
+using zel::sysfake::Request;
+
+namespace {
+
+// A client speaking the transport directly.
+class RawClient {
+public:
+    explicit RawClient(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool send(const std::string& packet) {
+        return ::send(fd_, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size());
+    }
+    // The next packet; "<closed>" at the end of the connection, "<none>"
+    // when nothing came within the bound.
+    std::string next(int ms = 10000) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return "<none>";
+        char buf[4096];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return "<closed>";
+        return std::string(buf, static_cast<size_t>(n));
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string call(const std::string& p, const std::string& t) { return zel::SysMsg::request(p, t); }
+
+}  // namespace
+
+// A script for the request wins over a handler for it, which wins over
+// the area's handler; an unanswered request is still recorded.
+TEST(FakeService, AnswersByScriptThenHandlerThenArea) {
+    TempDir dir;
+    FakeService fake(dir.file("s.sock"));
+    fake.script("4G", "up", {Action::reply("4G", "up", "success"), Action::state(R"({"$fgip":"10.64.0.2"})")});
+    fake.handle("4G", "up", [](const Request&) { return std::vector<Action>{Action::send("shadowed")}; });
+    fake.handle("4G", "", [](const Request& r) { return std::vector<Action>{Action::reply("4G", r.t, "area")}; });
+    fake.handle("wifi", "connect", [](const Request& r) { return std::vector<Action>{Action::send(r.m)}; });
+    fake.script("OTA", "config", {Action::silence()});
+    ASSERT_TRUE(fake.start());
+    RawClient c(fake.socketPath());
+    ASSERT_TRUE(c.ok());
+
+    struct Row {
+        std::string request;
+        std::vector<std::string> answers;
+    };
+    const std::vector<Row> rows = {
+        {call("4G", "up"),
+         {R"({"c":"call","p":"4G","t":"up","result":"success"})", R"({"c":"state","v":{"$fgip":"10.64.0.2"}})"}},
+        {call("4G", "down"), {R"({"c":"call","p":"4G","t":"down","result":"area"})"}},
+        {zel::SysMsg::request("wifi", "connect", {{"ssid", "lab"}}), {R"({"ssid":"lab"})"}},
+        {call("OTA", "config"), {}},
+        {call("cloud", "start"), {}},
+        {"not json", {}},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(c.send(r.request));
+        for (const std::string& a : r.answers) EXPECT_EQ(c.next(), a) << r.request;
+    }
+    // Nothing else came: the next packet is the answer to a later request.
+    fake.script("4G", "status", {Action::send("after")});
+    ASSERT_TRUE(c.send(call("4G", "status")));
+    EXPECT_EQ(c.next(), "after");
+    std::vector<std::string> sent;
+    for (const Row& r : rows) sent.push_back(r.request);
+    sent.push_back(call("4G", "status"));
+    EXPECT_EQ(fake.requests(), sent);
+
+    // A script replaced, then removed: the handler answers again.
+    fake.unscript("4G", "up");
+    ASSERT_TRUE(c.send(call("4G", "up")));
+    EXPECT_EQ(c.next(), "shadowed");
+}
+
+// Actions on connection run first; a close action ends the connection; a
+// push reaches the connected client; stop and start again on the same path.
+TEST(FakeService, ConnectionsPushesAndRestarts) {
+    TempDir dir;
+    FakeService fake(dir.file("s.sock"));
+    EXPECT_FALSE(fake.push("nobody"));
+    fake.onConnect({Action::state(R"({"$cloudstatus":5})")});
+    fake.script("cloud", "stop", {Action::reply("cloud", "stop", "success"), Action::close()});
+    ASSERT_TRUE(fake.start());
+    EXPECT_TRUE(fake.start());
+    {
+        RawClient c(fake.socketPath());
+        EXPECT_EQ(c.next(), R"({"c":"state","v":{"$cloudstatus":5}})");
+        ASSERT_TRUE(fake.waitForClient());
+        EXPECT_TRUE(fake.push("unasked"));
+        EXPECT_EQ(c.next(), "unasked");
+        ASSERT_TRUE(c.send(call("cloud", "stop")));
+        EXPECT_EQ(c.next(), R"({"c":"call","p":"cloud","t":"stop","result":"success"})");
+        EXPECT_EQ(c.next(), "<closed>");
+    }
+    fake.stop();
+    EXPECT_FALSE(fake.running());
+    EXPECT_FALSE(RawClient(fake.socketPath()).ok());
+    ASSERT_TRUE(fake.start());
+    RawClient again(fake.socketPath());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.next(), R"({"c":"state","v":{"$cloudstatus":5}})");
+    EXPECT_EQ(fake.connections(), 2u);
+    ASSERT_TRUE(again.send(call("cloud", "stop")));
+    ASSERT_TRUE(fake.waitForRequests(2));
+}
+
+// A socket file left behind is replaced; any other file at the path is
+// left as it was and the fake does not start.
+TEST(FakeService, StartsOnlyOverASocket) {
+    TempDir dir;
+    const std::string path = dir.file("s.sock");
+    {
+        // A socket file its process left behind.
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::close(fd);
+    }
+    FakeService fake(path);
+    ASSERT_TRUE(fake.start());
+    EXPECT_TRUE(RawClient(path).ok());
+    fake.stop();
+    writeFile(path, "kept");
+    EXPECT_FALSE(fake.start());
+    EXPECT_EQ(readFile(path), "kept");
+    EXPECT_FALSE(FakeService("s.sock").start());
+}
+
+// Script lines are "p t packet-json"; anything else is refused by number.
+TEST(FakeService, ScriptLinesAreReadStrictly) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* p;
+        const char* t;
+        const char* packet;
+    };
+    const std::vector<Case> cases = {
+        {"", true, "", "", ""},
+        {"   # a comment", true, "", "", ""},
+        {"4G up {\"c\":\"call\",\"result\":\"success\"}  ", true, "4G", "up", "{\"c\":\"call\",\"result\":\"success\"}"},
+        {"\t4G\tup\t{ \"a\" : 1 }", true, "4G", "up", "{ \"a\" : 1 }"},
+        {"* connect {\"c\":\"state\",\"v\":{}}", true, "*", "connect", "{\"c\":\"state\",\"v\":{}}"},
+        {"4G up", false, "", "", ""},
+        {"4G", false, "", "", ""},
+        {"4G up [1]", false, "", "", ""},
+        {"4G up {\"a\":1} extra", false, "", "", ""},
+        {"4G up not-json", false, "", "", ""},
+        {"* up {}", false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string p, t, packet, error;
+        EXPECT_EQ(zel::sysfake::parseScriptLine(c.line, p, t, packet, error), c.ok) << c.line;
+        EXPECT_EQ(p, c.p) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(t, c.t) << c.line;
+            EXPECT_EQ(packet, c.packet) << c.line;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.line;
+        }
+    }
+    TempDir dir;
+    writeFile(dir.file("good"), "4G up {\"n\":1}\n# two answers\n4G up {\"n\":2}\n");
+    writeFile(dir.file("bad"), "4G down {\"n\":1}\n\n4G up {oops}\n");
+    FakeService fake(dir.file("s.sock"));
+    std::string error;
+    EXPECT_FALSE(fake.loadScript(dir.file("bad"), error));
+    EXPECT_NE(error.find("bad:3:"), std::string::npos) << error;
+    EXPECT_FALSE(fake.loadScript(dir.file("missing"), error));
+    ASSERT_TRUE(fake.loadScript(dir.file("good"), error)) << error;
+    ASSERT_TRUE(fake.start());
+    RawClient c(fake.socketPath());
+    ASSERT_TRUE(c.send(call("4G", "down")));  // the bad file added nothing
+    ASSERT_TRUE(c.send(call("4G", "up")));
+    EXPECT_EQ(c.next(), "{\"n\":1}");
+    EXPECT_EQ(c.next(), "{\"n\":2}");
+}
+
+// The program answers from its script file over the real link, ends on
+// SIGTERM with 0, and refuses bad arguments and bad scripts with 2.
+TEST_F(SysLinkTest, ProgramAnswersFromItsScriptFile) {
+    const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), program);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    };
+    auto exitCode = [](pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    writeFile(dir_.file("bad"), "4G up {\"c\":\"call\"\n");
+    {
+        StdoutCapture err(2);
+        EXPECT_EQ(exitCode(run({"--socket", rt_.address, "--script", dir_.file("bad")})), 2);
+        EXPECT_EQ(exitCode(run({"--root", dir_.path()})), 2);
+        EXPECT_EQ(exitCode(run({"--socket"})), 2);
+        EXPECT_EQ(exitCode(run({"--socket", rt_.address, "--bogus", "x"})), 2);
+        EXPECT_NE(err.take().find("bad:1:"), std::string::npos);
+    }
+
+    writeFile(dir_.file("script"), "4G up {\"c\":\"call\",\"p\":\"4G\",\"t\":\"up\",\"result\":\"success\"}\n");
+    const pid_t pid = run({"--socket", rt_.address, "--root", dir_.path(), "--script", dir_.file("script")});
+    ASSERT_GT(pid, 0);
+    ReplyListener l;
+    zel::SysMsg::listen(&l, &ReplyListener::onRcvMsg);
+    ASSERT_EQ(link_.start(), 1);
+    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("4G", "up")));
+    const bool answered = runUntil([&] { return !l.replies.empty(); }, std::chrono::seconds(20));
+    zel::SysMsg::unlisten(&l, &ReplyListener::onRcvMsg);
+    link_.quit();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exitCode(pid), 0);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(l.replies[0], R"({"c":"call","p":"4G","t":"up","result":"success"})");
+}
+
+// The host stand-ins answer for the device, in this process, until the fake
+// stops: device-only requests are recorded, the device information is a
+// simulated panel's.
+TEST(FakeService, HostStandInsAnswerUntilStopped) {
+    using zel::util::SysInfo;
+    using zel::util::internal::platformHook;
+    TempDir dir;
+    FakeService fake(dir.file("s.sock"));
+    zel::util::internal::PlatformHook* before = &platformHook();
+    EXPECT_EQ(SysInfo::getHMIModel(), "");
+    fake.installHostStandIns();
+    fake.installHostStandIns();
+    EXPECT_NE(&platformHook(), before);
+    const std::vector<std::string> info = {SysInfo::getHMIModel(), SysInfo::getSerialNumber(),
+                                           SysInfo::getSysVersion(), SysInfo::getSysDay(), SysInfo::getOS(),
+                                           SysInfo::getFwVersion(), SysInfo::getFwDay()};
+    EXPECT_EQ(info[0], "ZEL-SIM");
+    for (const std::string& v : info) EXPECT_FALSE(v.empty());
+    EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kReboot, ""), 0);
+    EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kSetTimezone, "8"), 0);
+    fake.stop();
+    EXPECT_EQ(&platformHook(), before);
+    EXPECT_EQ(SysInfo::getHMIModel(), "");
+    EXPECT_EQ(fake.platformRequests(), (std::vector<std::string>{"reboot ", "timezone 8"}));
+}
