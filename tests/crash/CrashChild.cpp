@@ -46,6 +46,7 @@
 #include "op/internal/OpLogAccess.h"
 #include "op/internal/SampleTaskAccess.h"
 #include "op/internal/StopWaiter.h"
+#include "op/internal/TaskLock.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
 
@@ -119,7 +120,7 @@ struct Stimes {
 // count. The ticker's own rows (wall-clock STIMEs) are not ours to count.
 Stimes liveRows(op::DSTaskBaseHandler* task, uint64_t from, uint64_t to) {
     Stimes s;
-    std::lock_guard<std::mutex> lk(task->liveMutex());
+    std::lock_guard<op::internal::TaskLock> lk(task->liveMutex());
     data::TTable* t = task->liveTable();
     for (int r = 0; t && r < t->size(); ++r) {
         uint64_t stime = 0;
