@@ -210,6 +210,15 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // A periodic task's ticker takes one row as it starts; this program takes
+    // the rest. Seen under the live lock, so the two never take at once.
+    for (int i = 0; i < 2; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (liveRows(tasks[i], 0, UINT64_MAX).count == 0) {
+            if (std::chrono::steady_clock::now() > until) fail("task " + tasks[i]->SID + " took no first row");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     op::EventTaskHandler* alarmTask = op::EventMgr::vct_Event_Handler[0];
     ZelLooper* looper = ZelLooper::currentLooper();
     say("R " + std::to_string(round));

@@ -352,7 +352,7 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
     std::map<std::string, Loss> loss;
     int kills = 0, copies = 0, cuts = 0;
     bool failed = false;
-    // The first rounds learn how long a start takes; kill moments then spread
+    // Each start teaches how long a start takes; kill moments spread
     // over start-up and a few save cycles after it.
     long startMs = 200;
     for (int round = 1; round <= rounds + 1 && !failed; ++round) {
@@ -390,7 +390,7 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
             if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
                 problems += "the child ended on its own (status " + std::to_string(status) + ")\n";
         }
-        if (mine.started && round <= 3)
+        if (mine.started)
             startMs = std::max(startMs, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                               mine.startedAt - begun)
                                                               .count()));
