@@ -506,14 +506,16 @@ void PageMgrBase::sendScreenSaverCode(int code) { ssSignal_.emit(code); }
 
 void PageMgrBase::onSSndBLChanged(int code) {
     switch (code) {
+    // The codes come queued from the ticker: a saver or a dimming switched
+    // off since it was sent is not started.
     case 1:
-        if (ssStatus_ != 0) return;
+        if (ssStatus_ != 0 || ssTimeout_.load() <= 0) return;
         ssStatus_ = 1;
         showScreenSaver();
         openMaskScreen();
         return;
     case 2:
-        if (blStatus_ != 0) return;
+        if (blStatus_ != 0 || holdTime_.load() <= 0) return;
         blStatus_ = 1;
         openMaskScreen();
         if (mask_) mask_->setBacklight(dimLevel_);

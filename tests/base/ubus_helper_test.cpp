@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -247,7 +250,9 @@ TEST_F(LinkTest, QuitEndsTheLinkWhateverTheService) {
 }
 
 // A service running as another user is refused: nothing it sends is
-// applied. The service is the fake program, started as uid 65534.
+// applied. The service is a forked child that serves as uid 65534 without
+// exec, so the test does not depend on the build folder being reachable by
+// that user (a fresh clone under a private temporary folder is not).
 TEST_F(LinkTest, ServiceOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the service as another user";
     ScopedListener l;
@@ -255,21 +260,35 @@ TEST_F(LinkTest, ServiceOfAnotherUserIsRefused) {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
     ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-    const std::string script = home + "/script";
-    writeFile(script,
-              "* connect {\"c\":\"state\",\"v\":{\"$fgip\":\"6.6.6.6\"}}\n"
-              "* connect {\"c\":\"call\",\"p\":\"4G\",\"t\":\"up\",\"result\":\"success\"}\n");
-    ASSERT_EQ(::chmod(script.c_str(), 0644), 0);
     rt_.address = home + "/sys.sock";
-    const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
+    // Everything the child needs is made before the fork: after it, only
+    // plain system calls.
+    const std::string state = "{\"c\":\"state\",\"v\":{\"$fgip\":\"6.6.6.6\"}}";
+    const std::string reply = "{\"c\":\"call\",\"p\":\"4G\",\"t\":\"up\",\"result\":\"success\"}";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(rt_.address.size(), sizeof(addr.sun_path));
+    std::copy(rt_.address.begin(), rt_.address.end(), addr.sun_path);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), "--socket", rt_.address.c_str(), "--script", script.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+        const int srv = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        if (srv < 0 || ::bind(srv, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(srv, 4) != 0)
+            ::_exit(125);
+        // Serves each connection the link makes until the parent ends it.
+        for (;;) {
+            const int c = ::accept(srv, nullptr, nullptr);
+            if (c < 0) continue;
+            (void)!::send(c, state.data(), state.size(), MSG_NOSIGNAL);
+            (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            char b[256];
+            while (::recv(c, b, sizeof(b), 0) > 0) {
+            }
+            ::close(c);
+        }
     }
     zel::util::DEBUG::set(3, false, false);
     StdoutCapture cap;
@@ -283,7 +302,7 @@ TEST_F(LinkTest, ServiceOfAnotherUserIsRefused) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(refused) << out;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the service ended by itself: " << status;
     EXPECT_EQ(text(SysVar::FG_IP), "");
     EXPECT_EQ(zel::ZelLooper::currentLooper()->pending(), 0u);
     EXPECT_TRUE(l.replies.empty());

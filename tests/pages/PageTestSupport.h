@@ -33,6 +33,7 @@
 #include "misc/EnvVar.h"
 #include "misc/internal/EnvVarStore.h"
 #include "pages/PageSet.h"
+#include "support/RecordingPlatformHook.h"
 #include "support/TestSupport.h"
 #include "util/internal/DevicePath.h"
 #include "util/internal/PlatformHook.h"
@@ -45,16 +46,6 @@
 #include "zel_board_input.h"
 
 namespace zel_test {
-
-// Records every platform request as "request|argument".
-class RecordingPlatformHook final : public zel::util::internal::PlatformHook {
-public:
-    int perform(const std::string& request, const std::string& argument) override {
-        requests.push_back(request + "|" + argument);
-        return 0;
-    }
-    std::vector<std::string> requests;
-};
 
 // The project application: only its home page, a plain black page "Home".
 class PageTestApp final : public zel::IApplication {

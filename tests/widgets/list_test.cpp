@@ -45,14 +45,13 @@ protected:
     // its font manager made: the items use a built-in font here.
     void SetUp() override {
         WidgetTest::SetUp();
-        oldFont_ = kitRuntime()->getAppDefaultFnt();
-        kitRuntime()->setAppDefaultFnt(const_cast<lv_font_t*>(&lv_font_montserrat_14));
+        font_ = std::make_unique<BuiltinDefaultFont>();
     }
     void TearDown() override {
-        kitRuntime()->setAppDefaultFnt(oldFont_);
+        font_.reset();
         WidgetTest::TearDown();
     }
-    void* oldFont_ = nullptr;
+    std::unique_ptr<BuiltinDefaultFont> font_;
     std::unique_ptr<ZELList> make(const std::string& id, const char* json = kThree) {
         std::unique_ptr<ZELList> l(new ZELList(nullptr, nullptr, id));
         l->setMainArg(100, 20, 200, 400, false);

@@ -37,11 +37,10 @@ protected:
     // here (the runtime outlives each test's graphics layer).
     void SetUp() override {
         WidgetTest::SetUp();
-        oldFont_ = kitRuntime()->getAppDefaultFnt();
-        kitRuntime()->setAppDefaultFnt(const_cast<lv_font_t*>(&lv_font_montserrat_14));
+        font_ = std::make_unique<BuiltinDefaultFont>();
     }
     void TearDown() override {
-        kitRuntime()->setAppDefaultFnt(oldFont_);
+        font_.reset();
         WidgetTest::TearDown();
     }
     zel::IVariable* textVar(const std::string& name) {
@@ -59,7 +58,7 @@ protected:
     }
 
 private:
-    void* oldFont_ = nullptr;
+    std::unique_ptr<BuiltinDefaultFont> font_;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "base/internal/Wiring.h"
 #include "op/UserLoginBox.h"
 #include "op/UserLogoutBox.h"
+#include "support/RecordingPlatformHook.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/internal/PlatformHook.h"
@@ -506,19 +507,8 @@ TEST_F(PageManager, BuiltinPagesAreBuiltAnewAndUnregisteredOnesFail) {
     Wiring::installBuiltinPage("$PageSetting", before);
 }
 
-namespace {
-class RecordingHook final : public zel::util::internal::PlatformHook {
-public:
-    int perform(const std::string& request, const std::string& argument) override {
-        requests.push_back(request + "|" + argument);
-        return 0;
-    }
-    std::vector<std::string> requests;
-};
-}  // namespace
-
 TEST_F(PageManager, RebootCommandShowsItsMessageAndAsksThePlatform) {
-    RecordingHook hook;
+    zel_test::RecordingPlatformHook hook;
     zel::util::internal::PlatformHook* before = zel::util::internal::installPlatformHook(&hook);
     pm->open("A", 0, nullptr);
     LogCapture out;

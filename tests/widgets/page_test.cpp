@@ -250,6 +250,8 @@ TEST_F(Pages, AResidentPageAloneInAPanelOutlivesIt) {
     EXPECT_EQ(kept->parent(), nullptr);
     EXPECT_EQ(kept->getParentWidget(), nullptr);
     EXPECT_EQ(kept->getChildWidget(0), onKept);
+    // The cached page outlives this test's frame; its callback must not.
+    onKept->onDestroy = nullptr;
 }
 
 TEST_F(Pages, CleaningAPanelCachesItsResidentPageAndDeletesOthers) {

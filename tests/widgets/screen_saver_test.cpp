@@ -211,6 +211,22 @@ TEST_F(ScreenSaver, TimeoutShowsTheSaverOnceAndATouchRemovesIt) {
     EXPECT_NE(mask(), nullptr);
 }
 
+// A code sent while the saver or the dimming was on, delivered after they
+// were switched off, starts nothing.
+TEST_F(ScreenSaver, ACodeQueuedBeforeTheSaverWasSwitchedOffStartsNothing) {
+    pm->setScreenSaver("", 0, 10);
+    pm->setBackLightHoldingTime(10, 5);
+    pm->sendScreenSaverCode(1);
+    pm->sendScreenSaverCode(2);
+    pm->setScreenSaver("", 0, 0);
+    pm->setBackLightHoldingTime(0, 5);
+    pump();
+    EXPECT_EQ(mask(), nullptr);
+    EXPECT_EQ(saver(), nullptr);
+    EXPECT_EQ(pm->getScreenSaverStatus(), 0);
+    EXPECT_EQ(pm->getBackligthStatus(), 0);
+}
+
 // Dimmed after the holding time; waking applies the stored backlight level,
 // 50 when none or one out of 2..100 is stored.
 TEST_F(ScreenSaver, HoldingTimeDimsAndWakingRestoresTheBacklight) {
