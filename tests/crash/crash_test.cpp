@@ -9,7 +9,8 @@
 //
 // By hand:
 //   CRASH_SEED=<n>     replays a run (the seed is printed on every run)
-//   CRASH_ROUNDS=<n>   more rounds (default 24, 8 under the sanitizers)
+//   CRASH_ROUNDS=<n>   more rounds (default 24, 8 under the sanitizers), e.g.
+//                      CRASH_ROUNDS=500 build/bin/test_crash_crash
 //   CRASH_SELFCHECK=early    the child reports sample batches before saving
 //   CRASH_SELFCHECK=dropwal  the copies lose their -wal
 // Either self-check must make the test fail, naming the seed and the folder,
@@ -155,7 +156,7 @@ struct Reported {
 };
 
 struct Loss {
-    uint64_t taken = 0, onDisk = 0, worst = 0;
+    uint64_t taken = 0, onDisk = 0, worst = 0, unsaved = 0;
 };
 
 class Crash : public ::testing::Test {
@@ -173,6 +174,28 @@ protected:
         return sig;
     }
     std::map<std::string, std::string> verified_;
+
+    static uint64_t rowsOnDisk(const std::map<std::string, std::unique_ptr<Db>>& open, const std::string& sid,
+                               const Range& r) {
+        const std::string table = "SAMPLE_" + sid;
+        uint64_t found = 0;
+        for (const auto& f : open) {
+            if (f.first.find(table + ".db") == std::string::npos) continue;
+            found += std::stoull("0" + f.second->one("SELECT COUNT(*) FROM " + table + " WHERE STIME BETWEEN " +
+                                                     std::to_string(r.lo) + " AND " + std::to_string(r.hi)));
+        }
+        return found;
+    }
+
+    // Rows on disk per run and task, within the STIMEs each run reported taking.
+    static std::map<std::pair<long, std::string>, uint64_t> rowsTaken(const std::string& dir, const Reported& rep) {
+        std::map<std::string, std::unique_ptr<Db>> open;
+        for (const auto& f : databases(dir + "/data")) open[f] = std::make_unique<Db>(f);
+        std::map<std::pair<long, std::string>, uint64_t> out;
+        for (const auto& t : rep.taken)
+            if (t.second.count > 0) out[t.first] = rowsOnDisk(open, t.first.second, t.second);
+        return out;
+    }
 
     // Every database answers ok; every reported row is there. Returns the
     // problems found, empty when none.
@@ -196,14 +219,7 @@ protected:
         // Samples: per run and task, every row up to the newest saved STIME.
         for (const auto& s : rep.saved) {
             if (s.second.count == 0) continue;
-            const std::string table = "SAMPLE_" + s.first.second;
-            uint64_t found = 0;
-            for (const auto& f : open) {
-                if (f.first.find(table + ".db") == std::string::npos) continue;
-                found += std::stoull("0" + f.second->one("SELECT COUNT(*) FROM " + table + " WHERE STIME BETWEEN " +
-                                                         std::to_string(s.second.lo) + " AND " +
-                                                         std::to_string(s.second.hi)));
-            }
+            const uint64_t found = rowsOnDisk(open, s.first.second, s.second);
             if (found < s.second.count)
                 bad << "task " << s.first.second << " round " << s.first.first << ": " << s.second.count
                     << " rows reported saved, " << found << " on disk\n";
@@ -394,10 +410,21 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
             startMs = std::max(startMs, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                               mine.startedAt - begun)
                                                               .count()));
+        // The files as the kill left them: the copy of a stopped child holds
+        // the same, and a cut -wal can only take commits away from it.
+        const auto onDisk = rowsTaken(dir, mine);
         if (!copy.empty()) {
             // The copy was taken while the child was stopped: what it reported
             // by then is in it (unless its -wal was cut).
             std::string p = check(copy, mine, !cut);
+            if (cut)
+                for (const auto& c : rowsTaken(copy, mine)) {
+                    const uint64_t whole = onDisk.count(c.first) ? onDisk.at(c.first) : 0;
+                    if (c.second > whole)
+                        p += "task " + c.first.second + " round " + std::to_string(c.first.first) + ": " +
+                             std::to_string(c.second) + " rows after the cut, " + std::to_string(whole) +
+                             " in the whole files\n";
+                }
             // The application starts on the copy, saves and raises, and
             // what it held is still there afterwards.
             if (p.empty()) {
@@ -412,10 +439,17 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
         for (const auto& t : mine.taken) {
             if (t.first.first != round) continue;
             const Range& s = mine.saved.count(t.first) ? mine.saved[t.first] : Range{};
+            const uint64_t kept = std::min(t.second.count, onDisk.count(t.first) ? onDisk.at(t.first) : 0);
+            const uint64_t unsaved = t.second.count - std::min(t.second.count, s.count);
+            const uint64_t lost = t.second.count - kept;
             Loss& l = loss[t.first.second];
             l.taken += t.second.count;
-            l.onDisk += s.count;
-            l.worst = std::max<uint64_t>(l.worst, t.second.count - std::min(t.second.count, s.count));
+            l.onDisk += kept;
+            l.worst = std::max(l.worst, lost);
+            l.unsaved = std::max(l.unsaved, unsaved);
+            if (lost > unsaved)
+                problems += "task " + t.first.second + ": lost " + std::to_string(lost) + " rows, only " +
+                            std::to_string(unsaved) + " taken since its last save\n";
         }
         if (!problems.empty()) {
             ADD_FAILURE() << "round " << round << " (" << where << ", kill at " << killAt << " ms"
@@ -430,11 +464,12 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
 
     const char* names[] = {"periodic", "daily", "triggered"};
     std::printf("crash test: %d rounds, %d kills, %d copies (%d with a cut -wal)\n", rounds, kills, copies, cuts);
-    std::printf("  %-10s %10s %10s %14s\n", "kind", "taken", "reported", "largest loss");
+    std::printf("  %-10s %10s %10s %14s %16s\n", "kind", "taken", "on disk", "largest loss", "largest unsaved");
     for (int i = 0; i < 3; ++i) {
         const Loss& l = loss[std::to_string(i + 1)];
-        std::printf("  %-10s %10llu %10llu %14llu\n", names[i], static_cast<unsigned long long>(l.taken),
-                    static_cast<unsigned long long>(l.onDisk), static_cast<unsigned long long>(l.worst));
+        std::printf("  %-10s %10llu %10llu %14llu %16llu\n", names[i], static_cast<unsigned long long>(l.taken),
+                    static_cast<unsigned long long>(l.onDisk), static_cast<unsigned long long>(l.worst),
+                    static_cast<unsigned long long>(l.unsaved));
     }
     std::printf("  alarm rows reported committed: %zu\n", rep.alarms.size());
     long logged = 0;
