@@ -189,7 +189,11 @@ int main(int argc, char** argv) {
     auto* recipe = dynamic_cast<data::TRecipe*>(vm->add("Mix", 4, "{}"));
     if (!recipe) fail("no recipe");
     if (recipe->size() == 0) {
-        exec(db, "INSERT INTO RCP_1 (LNAME, CA, CB) VALUES ('only', '0', '0')");
+        // A start killed earlier may have used up an id: the table is named
+        // by the row that lists it.
+        const std::string table = db->query("SELECT RTBL FROM S_RECIPES WHERE RNAME='Mix'").getValue(0, "RTBL");
+        if (table.empty()) fail("recipe table");
+        exec(db, "INSERT INTO " + table + " (LNAME, CA, CB) VALUES ('only', '0', '0')");
         recipe->drawData(false);
         if (recipe->size() != 1) fail("recipe row");
     }

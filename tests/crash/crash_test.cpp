@@ -252,7 +252,8 @@ protected:
         // Recipe: the last reported save or a later one, both columns alike.
         if (rep.recipe >= 0) {
             Db db(dir + "/data/default.db");
-            const std::string ca = db.one("SELECT CA FROM RCP_1"), cb = db.one("SELECT CB FROM RCP_1");
+            const std::string table = db.one("SELECT RTBL FROM S_RECIPES WHERE RNAME = 'Mix'");
+            const std::string ca = db.one("SELECT CA FROM " + table), cb = db.one("SELECT CB FROM " + table);
             if (ca != cb || std::atol(ca.c_str()) < rep.recipe)
                 bad << "recipe holds " << ca << "/" << cb << ", last reported save " << rep.recipe << "\n";
         }
