@@ -100,7 +100,8 @@ void writePages() {
 }  // namespace
 
 const std::vector<std::string>& pageNames() {
-    static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo"};
+    static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo",
+                                                   "$PageUserInfo", "$PageCode"};
     return names;
 }
 

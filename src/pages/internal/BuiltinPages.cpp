@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/internal/Wiring.h"
+#include "pages/PageCode.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -49,7 +50,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageFile", nullptr},
     {"$PageSerial", nullptr},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},
-    {"$PageCode", nullptr},
+    {"$PageCode", &openBuiltin<PageCode>},
     {"$PageWifiAP", nullptr},
     {"$PagePass", nullptr},
 };
