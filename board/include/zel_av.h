@@ -25,6 +25,11 @@ extern "C" {
 #include "zel_av_fns.h"
 #undef ZEL_AV_FN
 
+/* Wraps the caller's YUYV 4:2:2 data as a media frame (nothing copied; the
+ * caller keeps the data alive and frees the frame). Part of the player, so
+ * a build without FFmpeg neither declares nor exports it. */
+ZEL_ASSETS_API void fb_data_to_avframe(AVFrame** out, uint8_t* data, int width, int height);
+
 #ifdef __cplusplus
 }
 #endif

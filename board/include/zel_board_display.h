@@ -26,12 +26,6 @@ ZEL_ASSETS_API void fb_get_fb_size(int* width, int* height);
  * is not copied; those bytes of the destination are left as they were. */
 ZEL_ASSETS_API void fb_capture_region(void* destination, int x, int y, int w, int h);
 
-/* Wraps the caller's YUYV 4:2:2 data as a media frame (nothing copied; the
- * caller keeps the data alive and frees the frame). Needs the player's
- * FFmpeg entry points. */
-struct AVFrame;
-ZEL_ASSETS_API void fb_data_to_avframe(struct AVFrame** out, uint8_t* data, int width, int height);
-
 /* A hardware decoder channel shown on display input port 1 of layer 0. */
 ZEL_ASSETS_API void vdec_init(int channel, uint8_t deviceFlag, int codec, int width, int height, int displayX,
                               int displayY, int outWidth, int outHeight, int frameRate);

@@ -1,7 +1,7 @@
 /* A caller's YUYV 4:2:2 picture wrapped as a media frame, for the host's
  * own use of the player's FFmpeg entry points. */
 #include "player_internal.h"
-#include "zel_board_display.h"
+#include "zel_av.h"
 
 void fb_data_to_avframe(AVFrame** out, uint8_t* data, int width, int height)
 {

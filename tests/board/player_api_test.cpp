@@ -253,13 +253,17 @@ TEST_F(Api, TheAudioClockIsWhatHasBeenHeard) {
         ASSERT_TRUE(zel_test::waitFor(
             [&] {
                 t.poll();
+                // The clock is read between two readings of what was heard,
+                // so a pause of this thread between the reads is not counted.
+                const double heardBefore = heardSeconds();
                 const double clock = get_clock(&r->clock_audio);
                 bool playing = false;
                 const double heard = heardSeconds(&playing);
                 // While the output plays (it holds sound).
-                if (!std::isnan(clock) && heard > 0 && playing) {
+                if (!std::isnan(clock) && !std::isnan(heardBefore) && heard > 0 && playing) {
                     if (samples++ == 0) firstSound = Clock::now();
-                    worst = std::max(worst, std::fabs(clock - heard));
+                    const double off = clock < heardBefore ? heardBefore - clock : clock > heard ? clock - heard : 0;
+                    worst = std::max(worst, off);
                     if (std::isnan(posAt1) && secondsSince(firstSound) >= 1.0) {
                         zel_test::StdoutCapture quiet;
                         elapsedAt1 = secondsSince(firstSound);

@@ -153,20 +153,29 @@ TEST_F(BrowseThreads, LeavingWhileThreadsRun) {
 
 // A loader that cannot finish within the bound (its query waits for the
 // connection): the release gives up on it after 2 s and returns; the thread
-// then ends on its own without touching the trend.
+// then ends on its own without touching the trend. The loader shows
+// "loading..." just before its query, so a release in between may find it
+// not yet waiting (it then ends at once, which is right too); such a round
+// is repeated until one catches the loader inside its query.
 TEST_F(BrowseThreads, AThreadPastTheBoundFinishesAlone) {
     define("bb", 100);
-    auto t = std::make_unique<Trend>();
-    t->setDataSource("bb", "", false, "bt_v", R"({"xs":"10"})");
     zel::db::IDatabase* db = sampleDb("bb");
-    {
-        std::lock_guard<std::recursive_mutex> held(db->connectionLock());
-        t->browseModeEnter(50, 1);
-        ASSERT_TRUE(until([&] { return t->op()->status() == "loading..."; }));
-        const auto start = std::chrono::steady_clock::now();
-        t.reset();
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
-        EXPECT_EQ(runningBrowseThreads(), 1);
+    bool caughtWaiting = false;
+    for (int round = 0; round < 20 && !caughtWaiting; ++round) {
+        auto t = std::make_unique<Trend>();
+        t->setDataSource("bb", "", false, "bt_v", R"({"xs":"10"})");
+        {
+            std::lock_guard<std::recursive_mutex> held(db->connectionLock());
+            t->browseModeEnter(50, 1);
+            ASSERT_TRUE(until([&] { return t->op()->status() == "loading..."; }));
+            const auto start = std::chrono::steady_clock::now();
+            t.reset();
+            caughtWaiting = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(1900);
+            if (caughtWaiting) {
+                EXPECT_EQ(runningBrowseThreads(), 1);
+            }
+        }
+        EXPECT_TRUE(waitFor([] { return runningBrowseThreads() == 0; }));
     }
-    EXPECT_TRUE(waitFor([] { return runningBrowseThreads() == 0; }));
+    EXPECT_TRUE(caughtWaiting) << "no round caught the loader inside its query";
 }

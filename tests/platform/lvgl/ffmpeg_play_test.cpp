@@ -25,6 +25,9 @@
 #include "widgets/lv_ffmpeg_internal.h"
 
 #if ZEL_TEST_MEDIA
+extern "C" {
+#include <libavformat/avformat.h>
+}
 #include "zel_mediagen.h"
 
 using zel::lvkit::LvKitTest;
@@ -462,6 +465,12 @@ TEST_F(MediaPlay, DeletedWhilePlaying) {
         EXPECT_EQ(sound().pcm.size(), heard) << c.what << ": nothing sent after";
     }
     EXPECT_TRUE(ends_.players.empty());
+}
+
+// The device library is opened at set-up rather than linked: the camera
+// input must still be known afterwards.
+TEST_F(MediaPlay, TheCameraInputIsKnownOnceThePlayerIsSetUp) {
+    EXPECT_NE(av_find_input_format("video4linux2"), nullptr);
 }
 
 TEST_F(MediaPlay, ACameraPlaysWhereOneExists) {

@@ -16,7 +16,8 @@
 #if ZEL_LV_FFMPEG
 #include "widgets/lv_ffmpeg_engine.h"
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <dlfcn.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
 }
 #endif
@@ -364,12 +365,33 @@ static const lv_obj_class_t zel_lv_ffmpeg_companion_class = {
     ZEL_LV_CLASS_ATTR_FALSE, "lv_ffmpeg_companion", makeFfmpegCompanionExt,
 };
 
+#if ZEL_LV_FFMPEG
+// Cameras come with FFmpeg's device library, whose dependencies are most of
+// the shared libraries a program would otherwise load at every start; it is
+// opened here, on the first player set-up, and kept for the process.
+static void registerCaptureDevices() {
+    const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+    void* lib = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr) {
+        const char* why = dlerror();
+        ffmpegLog("lv_ffmpeg_init: no capture devices: %s", why ? why : name.c_str());
+        return;
+    }
+    void* fn = dlsym(lib, "avdevice_register_all");
+    if (fn == nullptr) {
+        ffmpegLog("lv_ffmpeg_init: no capture devices: %s has no avdevice_register_all", name.c_str());
+        return;
+    }
+    reinterpret_cast<void (*)()>(fn)();
+}
+#endif
+
 bool lv_ffmpeg_init(void) {
     ffmpegLog("lv_ffmpeg_init");
 #if ZEL_LV_FFMPEG
     static std::once_flag once;
     std::call_once(once, [] {
-        avdevice_register_all();
+        registerCaptureDevices();
         avformat_network_init();
     });
 #endif
