@@ -13,7 +13,10 @@
 #include "base/internal/VarMgrBase.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "misc/EnvVar.h"
+#include "misc/internal/EnvVarStore.h"
 #include "op/AuthMgr.h"
+#include "util/Util.h"
 #include "support/VarRuntime.h"
 
 using namespace zel;
@@ -81,5 +84,39 @@ void BM_LoginRefusedPlain(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(op::AuthMgr::userAuth("p", "wrong-pass", u));
 }
 BENCHMARK(BM_LoginRefusedPlain)->Unit(benchmark::kMillisecond);
+
+// The settings gate's check on the user-interface thread: against the
+// stored hash, and against the same check when a clear value is kept (the
+// comparison alone: a refused entry rewrites nothing).
+struct CfgCodeScratch {
+    std::string dir, oldPath;
+    CfgCodeScratch() {
+        char tmpl[] = "/tmp/zelcfgbench.XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        oldPath = misc::internal::setEnvVarPath(dir + "/envvar.json");
+    }
+    ~CfgCodeScratch() {
+        if (dir.empty()) return;
+        misc::internal::setEnvVarPath(oldPath);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_CfgCodeHashed(benchmark::State& state) {
+    CfgCodeScratch s;
+    if (s.dir.empty() || !util::Util::changeCfgPassword("", "2468")) return state.SkipWithError("no store");
+    for (auto _ : state)
+        if (!util::Util::checkPassword("2468")) return state.SkipWithError("code refused");
+}
+BENCHMARK(BM_CfgCodeHashed)->Unit(benchmark::kMillisecond);
+
+void BM_CfgCodeClear(benchmark::State& state) {
+    CfgCodeScratch s;
+    if (s.dir.empty() || !misc::EnvVar::writeVar("cfgpwd", "2468")) return state.SkipWithError("no store");
+    for (auto _ : state) benchmark::DoNotOptimize(util::Util::checkPassword("1357"));
+}
+BENCHMARK(BM_CfgCodeClear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

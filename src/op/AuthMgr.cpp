@@ -24,6 +24,7 @@
 #include "util/Debug.h"
 #include "util/Encrypt.h"
 #include "util/StringUtil.h"
+#include "util/internal/PasswordHash.h"
 #include "util/internal/SameText.h"
 
 namespace zel {
@@ -32,6 +33,7 @@ namespace op {
 using base::internal::Wiring;
 using constant::SysVar;
 using util::StringUtil;
+using util::internal::hashPassword;
 using util::internal::sameText;
 
 namespace {
@@ -39,10 +41,11 @@ namespace {
 // Not 0x00, 0x1E or 0x1F, which the scrambler refuses.
 constexpr char kStoreKey = internal::kAuthStoreKey;
 static_assert(kStoreKey != 0 && kStoreKey != 0x1E && kStoreKey != 0x1F, "key byte refused by the scrambler");
-const char* const kHashPrefix = "$y$";
 const char* const kAdminGroupsKey = "Auth_AdminGroups";
 
 thread_local int t_adminDepth = 0;
+
+bool isHash(const std::string& stored) { return util::internal::isPasswordHash(stored); }
 
 
 std::string q(const std::string& text) { return StringUtil::sqlEsc(text); }
@@ -53,37 +56,12 @@ data::TTable query(db::IDatabase* db, const std::string& sql) {
     return t;
 }
 
-bool isHash(const std::string& stored) { return stored.compare(0, 3, kHashPrefix) == 0; }
-
-// A fresh salted yescrypt hash, "" when the library cannot make one.
-std::string hashPassword(const std::string& password) {
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn(kHashPrefix, 0, nullptr, 0, salt, sizeof salt)) {
-        ZLOG(3, "auth: no salt for a password hash");
-        return std::string();
-    }
-    // Large (tens of kB): not on the stack.
-    auto data = std::make_unique<crypt_data>();
-    std::memset(data.get(), 0, sizeof(crypt_data));
-    const char* out = crypt_r(password.c_str(), salt, data.get());
-    if (!out || out[0] == '*') {
-        ZLOG(3, "auth: password hash failed");
-        return std::string();
-    }
-    return out;
-}
-
 // Whether `password` opens the stored value of user `uid`: a hash, an
 // older scrambled ("@") value or plain text. An empty stored value opens
 // only the empty password; a scrambled value that does not unscramble opens
 // nothing.
 bool verify(const std::string& uid, const std::string& stored, const std::string& password) {
-    if (isHash(stored)) {
-        auto data = std::make_unique<crypt_data>();
-        std::memset(data.get(), 0, sizeof(crypt_data));
-        const char* out = crypt_r(password.c_str(), stored.c_str(), data.get());
-        return out && out[0] != '*' && sameText(out, stored);
-    }
+    if (isHash(stored)) return util::internal::matchesPasswordHash(password, stored);
     if (!stored.empty() && stored[0] == '@') {
         const std::string clear = util::Decrypt(uid, stored, kStoreKey);
         return !clear.empty() && sameText(clear, password);

@@ -20,7 +20,6 @@ namespace kit = zel::pages::internal;
 
 namespace {
 
-constexpr int kGradNone = 0;
 constexpr int kSelectBlue = 0x2966CC;
 constexpr int kFallbackLevel = 50;
 
@@ -33,18 +32,18 @@ zel::PageMgrBase* coreManager(PageSet* page) {
 zel::ZELSlider* levelSlider(PageSet* page, zel::ZELWidget* parent, int x, int y) {
     auto* slider = new zel::ZELSlider(kit::pageRuntime(page), parent, "");
     slider->setMainArg(x, y, 300, 6, kFallbackLevel, 5, 100, false);
-    slider->setMainStyle(9999, kit::kPageWhite, kit::kPageWhite, kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack,
+    slider->setMainStyle(9999, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack,
                          nullptr);
-    slider->setIndicStyle(9999, kSelectBlue, kSelectBlue, kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack, nullptr);
-    slider->setKnobStyle(7, kSelectBlue, kSelectBlue, kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack, nullptr, 7);
+    slider->setIndicStyle(9999, kSelectBlue, kSelectBlue, kit::kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack, nullptr);
+    slider->setKnobStyle(7, kSelectBlue, kSelectBlue, kit::kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack, nullptr, 7);
     return slider;
 }
 
 zel::ZELRoller* delayRoller(PageSet* page, zel::ZELWidget* parent, int y) {
     auto* roller = new zel::ZELRoller(kit::pageRuntime(page), parent, "wMRoller1");
     roller->setMainArg(195, y, 110, 100, 0, "", 0, false);
-    roller->setMainStyle(5, kit::kPageWhite, kit::kPageWhite, kGradNone, 255, 1, kit::kLineGrey, 0, kit::kPageBlack);
-    roller->setSelectedStyle(0, kSelectBlue, kSelectBlue, kGradNone, 255);
+    roller->setMainStyle(5, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 255, 1, kit::kLineGrey, 0, kit::kPageBlack);
+    roller->setSelectedStyle(0, kSelectBlue, kSelectBlue, kit::kGradNone, 255);
     roller->setFontStyle(kit::kPageBlack, page->fontSize1, kit::kPageFont, kit::kPageWhite, page->fontSize1,
                          kit::kPageFont, 0, 0);
     return roller;
@@ -55,8 +54,8 @@ zel::ZELButton* confirmButton(PageSet* page, zel::ZELWidget* parent, int y, int 
     button->setMainArg(195, y, 101, 32, true);
     button->setReleasedArg("_L(\"确定\")", kit::kPageBlack, kit::kPageFont, page->fontSize2, 0);
     button->setPressedArg("_L(\"确定\")", kit::kPageBlack, kit::kPageFont, page->fontSize3, 0);
-    button->setReleasedStyle(5, 255, releasedColour, releasedColour, kGradNone, 0, 0, 0, kit::kPageBlack, "");
-    button->setPressedStyle(5, 255, kit::kPageWhite, kit::kPageWhite, kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    button->setReleasedStyle(5, 255, releasedColour, releasedColour, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    button->setPressedStyle(5, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     return button;
 }
 

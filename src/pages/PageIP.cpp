@@ -19,7 +19,6 @@ namespace kit = zel::pages::internal;
 namespace {
 
 constexpr int kKeyboardMode = 2;
-constexpr int kGradNone = 0;
 constexpr const char* kGatewayKey = "gateway";
 
 // The message box shows a marker text translated only when the whole text
@@ -50,8 +49,8 @@ zel::ZELButton* PageIP::panelButton(int x, int y, const std::string& title, int 
     button->setMainArg(x, y, 271, 32, true);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, released, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, pressed, 0);
-    button->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kGradNone, 0, 0x01A2B1, 0, kit::kPageBlack, "");
-    button->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kGradNone, 0, 0x01A2B1, 0,
+    button->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kit::kGradNone, 0, 0x01A2B1, 0, kit::kPageBlack, "");
+    button->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, 0x01A2B1, 0,
                             kit::kPageBlack, "");
     return button;
 }

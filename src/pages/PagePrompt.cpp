@@ -16,8 +16,6 @@ namespace {
 
 // The keyboard of the field: the one the settings password page uses.
 constexpr int kPromptImeMode = 2;
-constexpr uint8_t kOkCode = 240;
-constexpr uint8_t kCancelCode = 241;
 
 void wipe(std::string& text) {
     if (!text.empty()) explicit_bzero(&text[0], text.size());
@@ -48,10 +46,10 @@ void PagePrompt::createParts() {
     wMText1->setText("");
     wMButton1 = kit::actionButton(this, wMPanel1, "", 21, 169, 105, 35, "_L(\"确定\")");
     wMButton1->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PagePrompt::wMButton1_clk_cb));
-    wMButton1->setButtonerCode(kOkCode);
+    wMButton1->setButtonerCode(kit::kOkCode);
     wMButton2 = kit::actionButton(this, wMPanel1, "", 166, 169, 105, 35, "_L(\"取消\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PagePrompt::wMButton2_clk_cb));
-    wMButton2->setButtonerCode(kCancelCode);
+    wMButton2->setButtonerCode(kit::kCancelCode);
     kit::focusList(this, {wMText1, wMButton1, wMButton2});
 }
 

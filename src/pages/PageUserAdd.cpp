@@ -18,8 +18,6 @@ namespace {
 constexpr int kNameKeys = 1;
 constexpr int kPasswordKeys = 2;
 constexpr int kTextCentre = 2;
-constexpr int kOkCode = 240;
-constexpr int kCancelCode = 241;
 
 }  // namespace
 
@@ -53,11 +51,11 @@ void PageUserAdd::createParts() {
     wMButton1 = kit::actionButton(this, wMPanel1, "", 21, 169, 105, 35, "_L(\"确定\")");
     wMButton1->onEventHandler(LV_EVENT_CLICKED, this,
                               static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton1_clk_cb));
-    wMButton1->setButtonerCode(kOkCode);
+    wMButton1->setButtonerCode(kit::kOkCode);
     wMButton2 = kit::actionButton(this, wMPanel1, "", 166, 169, 105, 35, "_L(\"取消\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this,
                               static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton2_clk_cb));
-    wMButton2->setButtonerCode(kCancelCode);
+    wMButton2->setButtonerCode(kit::kCancelCode);
 
     kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2});
 }

@@ -29,7 +29,6 @@ constexpr int kNameColumn = 1;
 constexpr int kIdColumn = 3;
 constexpr int kCountYellow = 0xFFFF00;
 constexpr int kCellBorder = 0xD0D0D0;
-constexpr int kGradNone = 0;
 constexpr int kGradVertical = 1;
 constexpr const char* kSelectUser = "_L(\"请选择用户！\")";
 
@@ -105,11 +104,11 @@ void PageUserInfo::createParts() {
 
     wMSqliteTable2 = new zel::ZELTable(mRuntime, this, "wMSqliteTable2");
     wMSqliteTable2->setMainArg(7, 50, w - 14, h - 100, kColumns, h < 601 ? 15 : 20, false, zel::TableSource::Query);
-    wMSqliteTable2->setHeadCellStyle(0xF0F0F0, kit::kPageWhite, kGradNone, 1, kCellBorder, 5, 5, 0, 0, kit::kPageBlack,
+    wMSqliteTable2->setHeadCellStyle(0xF0F0F0, kit::kPageWhite, kit::kGradNone, 1, kCellBorder, 5, 5, 0, 0, kit::kPageBlack,
                                      16, kit::kPageFont, 0);
     wMSqliteTable2->setSelCellStyle(0xFFFF00, 0xD9D900, kGradVertical, 1, kCellBorder, 5, 5, 0, 0, kit::kPageBlack, 16,
                                     kit::kPageFont, 0);
-    wMSqliteTable2->setDataCellStyle(kit::kPageWhite, kit::kPageWhite, kGradNone, 1, kCellBorder, 5, 5, 0, 0,
+    wMSqliteTable2->setDataCellStyle(kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 1, kCellBorder, 5, 5, 0, 0,
                                      kit::kPageBlack, 16, kit::kPageFont, 0);
     tv_wMSqliteTable2 = new zel::data::TTableView("tv_wMSqliteTable2", "S_USER", "UID", "UID", nullptr, "", false, "");
     wMSqliteTable2->bindData(tv_wMSqliteTable2);

@@ -128,13 +128,16 @@ public:
     static std::string simpleCalc(const std::string& expression);
     // True when `input` is the settings password kept under "cfgpwd" in the
     // environment store, or when none is kept there (an empty value means no
-    // password). Compared in constant time; neither text is ever logged.
+    // password). The code is kept as a salted hash; a clear value (as written
+    // by the firmware or the design tool) is accepted and replaced by its
+    // hash. Compared in constant time; neither text is ever logged.
     static bool checkPassword(const std::string& input);
     // True when a settings password is kept (a non-empty "cfgpwd"); asks
     // without comparing anything, so nothing is logged.
     static bool hasCfgPassword();
-    // Changing the settings password is not available on this build: false,
-    // nothing changed.
+    // Stores the hash of `newPassword` as the settings password, or no
+    // password when it is empty. False, and nothing changed, unless
+    // checkPassword(oldPassword) holds and the new value was stored.
     static bool changeCfgPassword(const std::string& oldPassword, const std::string& newPassword);
 };
 

@@ -16,6 +16,7 @@
 #include "util/StringUtil.h"
 #include "util/Util.h"
 #include "util/internal/ConditionEval.h"
+#include "util/internal/PasswordHash.h"
 #include "util/internal/SameText.h"
 
 namespace zel {
@@ -213,23 +214,54 @@ std::string evalCondition(const std::string& condition, const std::string& value
 
 }  // namespace internal
 
-bool Util::checkPassword(const std::string& input) {
+namespace {
+
+// The stored settings code, "" when none is kept.
+std::string storedCfgPassword() {
     std::string stored;
     if (!misc::EnvVar::readVar(kCfgPasswordKey, stored)) stored.clear();
+    return stored;
+}
+
+}  // namespace
+
+bool Util::checkPassword(const std::string& input) {
+    const std::string stored = storedCfgPassword();
     if (stored.empty()) return true;
-    if (internal::sameText(input, stored)) return true;
+    if (internal::isPasswordHash(stored)) {
+        if (internal::matchesPasswordHash(input, stored)) return true;
+    } else if (internal::sameText(input, stored)) {
+        // A clear code written by the firmware or the design tool: kept as a
+        // hash from now on. The check has passed whether or not that works.
+        const std::string hash = internal::hashPassword(input);
+        if (hash.empty() || !misc::EnvVar::writeVar(kCfgPasswordKey, hash))
+            ZLOG(2, "%s", "cfg: the settings password could not be stored as a hash");
+        return true;
+    }
     ZLOG(1, "%s", "cfg: settings password rejected");
     return false;
 }
 
-bool Util::hasCfgPassword() {
-    std::string stored;
-    return misc::EnvVar::readVar(kCfgPasswordKey, stored) && !stored.empty();
-}
+bool Util::hasCfgPassword() { return !storedCfgPassword().empty(); }
 
-bool Util::changeCfgPassword(const std::string&, const std::string&) {
-    ZLOG(1, "%s", "cfg: changing the settings password is not available on this build");
-    return false;
+bool Util::changeCfgPassword(const std::string& oldPassword, const std::string& newPassword) {
+    if (!checkPassword(oldPassword)) return false;
+    std::string value;
+    if (!newPassword.empty()) {
+        // The hash reads a code up to its first zero byte: such a code
+        // would let in a shorter one.
+        if (newPassword.find('\0') != std::string::npos) {
+            ZLOG(2, "%s", "cfg: settings password refused: it holds a zero byte");
+            return false;
+        }
+        value = internal::hashPassword(newPassword);
+        if (value.empty()) return false;
+    }
+    if (!misc::EnvVar::writeVar(kCfgPasswordKey, value)) {
+        ZLOG(2, "%s", "cfg: the settings password could not be stored");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace util

@@ -44,6 +44,7 @@
 #include "widgets/ZELPage.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_board_input.h"
+#include "zel_lvgl_ext.h"
 
 namespace zel_test {
 
@@ -134,6 +135,28 @@ protected:
         lv_area_t a;
         lv_obj_get_coords(obj, &a);
         pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
+        pump();
+    }
+
+    // ---- typing ----------------------------------------------------------------
+
+    // Taps one key of the on-screen keys, switching between the letters,
+    // the digits and the symbols until one shows it; false when none does.
+    bool tapKey(const std::string& key) {
+        if (zel::lvkit::ime_tap(pointer(), key.c_str())) return true;
+        for (const char* layout : {"abc", "ABC", "123", "#+="})
+            if (zel::lvkit::ime_tap(pointer(), layout) && zel::lvkit::ime_tap(pointer(), key.c_str())) return true;
+        return false;
+    }
+    // Opens the field's keys with a tap, types `text` and, with `finish`,
+    // ends with the keys' OK.
+    void type(zel::ZELTextArea* field, const std::string& text, bool finish = true) {
+        click(field);
+        ASSERT_FALSE(lv_obj_has_flag(zel_ime_get_def(), LV_OBJ_FLAG_HIDDEN)) << "the keys are shown";
+        for (char c : text) ASSERT_TRUE(tapKey(std::string(1, c))) << c;
+        if (finish) {
+            ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        }
         pump();
     }
 

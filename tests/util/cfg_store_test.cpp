@@ -194,31 +194,74 @@ TEST_F(CfgStore, SimpleCalcWorkAndSizeAreBounded) {
     EXPECT_EQ(Util::simpleCalc("1+2*3"), "7");
 }
 
-TEST_F(CfgStore, CheckPassword) {
-    // Nothing stored: no password.
-    EXPECT_FALSE(Util::hasCfgPassword());
-    EXPECT_TRUE(Util::checkPassword(""));
-    EXPECT_TRUE(Util::checkPassword("anything"));
+std::string storedCode() {
+    std::string v;
+    if (!zel::misc::EnvVar::readVar("cfgpwd", v)) v.clear();
+    return v;
+}
 
-    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", ""));
-    EXPECT_FALSE(Util::hasCfgPassword());
-    EXPECT_TRUE(Util::checkPassword("anything"));
-
-    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "s3cret"));
+TEST_F(CfgStore, SettingsCodeIsKeptAsASaltedHash) {
     zel::util::DEBUG::set(3, true, false);
     zel_test::StdoutCapture out;
+
+    // Nothing stored, or an empty value: no code, nothing to check.
+    for (const char* input : {"", "x"}) EXPECT_TRUE(Util::checkPassword(input)) << input;
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", ""));
+    EXPECT_FALSE(Util::hasCfgPassword());
+    EXPECT_TRUE(Util::checkPassword("x"));
+
+    ASSERT_TRUE(Util::changeCfgPassword("", "1234"));
+    const std::string first = storedCode();
+    EXPECT_EQ(first.compare(0, 3, "$y$"), 0) << first;
+    EXPECT_EQ(first.find("1234"), std::string::npos) << first;
     EXPECT_TRUE(Util::hasCfgPassword());
-    EXPECT_EQ(out.take(), "") << "asking whether a password is kept logs nothing";
-    zel_test::StdoutCapture out2;
-    struct Case { const char* input; bool ok; };
+    struct Case { std::string input; bool ok; };
     const Case cases[] = {
-        {"s3cret", true}, {"s3cre", false}, {"s3cret!", false}, {"", false}, {"S3CRET", false}, {"s3cres", false},
+        {"1234", true}, {"123", false}, {"12345", false}, {"", false},
+        {std::string("1234\0" "5", 6), false},  // the hash would read only up to the zero byte
     };
     for (const Case& c : cases) EXPECT_EQ(Util::checkPassword(c.input), c.ok) << c.input;
-    EXPECT_FALSE(Util::changeCfgPassword("s3cret", "n3w-one"));
-    const std::string log = out2.take();
-    for (const char* secret : {"s3cre", "S3CRET", "n3w-one"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
-    EXPECT_TRUE(Util::checkPassword("s3cret"));  // the change did nothing
+
+    // A wrong old code changes nothing.
+    EXPECT_FALSE(Util::changeCfgPassword("123", "5555"));
+    EXPECT_EQ(storedCode(), first);
+    EXPECT_FALSE(Util::changeCfgPassword("1234", std::string("55\0" "55", 5)));
+    EXPECT_EQ(storedCode(), first);
+
+    // The same code stored again gets another salt.
+    ASSERT_TRUE(Util::changeCfgPassword("1234", "1234"));
+    EXPECT_NE(storedCode(), first);
+    EXPECT_TRUE(Util::checkPassword("1234"));
+
+    // A new code replaces the old one; an empty one clears it.
+    ASSERT_TRUE(Util::changeCfgPassword("1234", "9999"));
+    EXPECT_FALSE(Util::checkPassword("1234"));
+    EXPECT_TRUE(Util::checkPassword("9999"));
+    ASSERT_TRUE(Util::changeCfgPassword("9999", ""));
+    EXPECT_FALSE(Util::hasCfgPassword());
+    EXPECT_EQ(storedCode(), "");
+    EXPECT_TRUE(Util::checkPassword("anything"));
+
+    const std::string log = out.take();
+    for (const char* secret : {"1234", "123", "5555", "9999"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_NE(log.find("rejected"), std::string::npos) << "a refused code leaves a line";
+}
+
+TEST_F(CfgStore, ClearSettingsCodeIsHashedAtItsFirstMatch) {
+    zel::util::DEBUG::set(3, true, false);
+    zel_test::StdoutCapture out;
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "9876"));
+    EXPECT_TRUE(Util::hasCfgPassword());
+    EXPECT_FALSE(Util::checkPassword("987"));
+    EXPECT_EQ(storedCode(), "9876") << "a refused entry rewrites nothing";
+    EXPECT_TRUE(Util::checkPassword("9876"));
+    const std::string hash = storedCode();
+    EXPECT_EQ(hash.compare(0, 3, "$y$"), 0) << hash;
+    EXPECT_EQ(hash.find("9876"), std::string::npos);
+    for (const char* input : {"9876", "987", "98765"}) EXPECT_EQ(Util::checkPassword(input), input == std::string("9876")) << input;
+    EXPECT_EQ(storedCode(), hash) << "a hash is kept as it is";
+    const std::string log = out.take();
+    for (const char* secret : {"987"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
 }
 
 }  // namespace

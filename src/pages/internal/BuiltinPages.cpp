@@ -7,6 +7,7 @@
 
 #include "base/internal/Wiring.h"
 #include "pages/PageBacklight.h"
+#include "pages/PageCode.h"
 #include "pages/PageFile.h"
 #include "pages/PageIP.h"
 #include "pages/PageSetting.h"
@@ -52,7 +53,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", nullptr},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},
-    {"$PageCode", nullptr},
+    {"$PageCode", &openBuiltin<PageCode>},
     {"$PageWifiAP", nullptr},
     {"$PagePass", nullptr},
 };

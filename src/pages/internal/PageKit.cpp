@@ -54,7 +54,6 @@ namespace {
 
 constexpr int kLongClip = 4;
 constexpr int kScrollSpeed = 30;
-constexpr int kGradNone = 0;
 constexpr int kGradVertical = 1;
 constexpr int kBackButtonCode = 241;
 

@@ -54,6 +54,13 @@ constexpr int kPageBlue = 0x0080FF;
 constexpr int kAlignLeft = 1;
 constexpr int kAlignCentre = 2;
 
+// A plain background (no gradient).
+constexpr int kGradNone = 0;
+
+// The hardware-button codes of the OK and cancel buttons.
+constexpr int kOkCode = 240;
+constexpr int kCancelCode = 241;
+
 // The page's runtime and page manager (null when the runtime has none).
 IRuntime* pageRuntime(PageSet* page);
 IPageManager* pageManager(PageSet* page);
