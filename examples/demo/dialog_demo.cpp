@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
@@ -87,6 +88,12 @@ struct DialogSteps : zel::ZelObject {
     zel::ZELProgressWorker* worker = nullptr;
     lv_timer_t* poll = nullptr;
     bool workerFinished = false;
+    // The login box checks the password on a worker: its answer comes
+    // through the loop, and the logout waits for it (bounded).
+    bool loginAsked = false;
+    bool loginAnswered = false;
+    std::chrono::steady_clock::time_point loginBound{};
+    std::string loginUid;
 
     zel::IVarManager* vars() { return app->getRuntime()->getIVarMgr(); }
 
@@ -179,22 +186,28 @@ struct DialogSteps : zel::ZelObject {
         poll = lv_timer_create(
             [](lv_timer_t* t) {
                 auto* self = static_cast<DialogSteps*>(t->user_data);
+                if (self->loginAsked) {
+                    if (!self->loginAnswered && std::chrono::steady_clock::now() < self->loginBound) return;
+                    self->logout();
+                    self->finish();
+                    return;
+                }
                 if (!self->workerFinished || !onScreen<zel::ProgressDialog>().empty()) return;
                 std::printf("demo: the progress worker closed its box\n");
-                self->loginAndOut();
-                self->finish();
+                self->login();
             },
             20, this);
     }
 
     // The login box from code: its user picked, the password typed into the
-    // field, OK clicked; then the logout box, confirmed.
-    void loginAndOut() {
+    // field, OK clicked; once it has answered, the logout box, confirmed.
+    void login() {
         for (const zel::op::User& u : zel::op::AuthMgr::getUserLists())
             if (u.uname == "desk") zel::op::AuthMgr::delUser(u.uid);  // from an earlier run
         const std::string uid = zel::op::AuthMgr::addUser("", "desk", "Desk2024", "");
         zel::IPageManager* pages = app->getRuntime()->getIPageMgr();
         zel::IDialog* login = pages->getLoginBox("");
+        login->onOK([this] { loginAnswered = true; });
         login->show();
         zel::ZELWidget* root = login->getRootWidget();
         auto* users = root ? dynamic_cast<zel::ZELDropdown*>(root->getChildWidget(2)) : nullptr;
@@ -204,8 +217,17 @@ struct DialogSteps : zel::ZelObject {
             if (table->getValue(row, 0) == uid) users->setSelected(row, true);
         if (password) password->addText("Desk2024");
         std::printf("demo: login box: user desk (%s) picked, password typed, OK\n", uid.c_str());
+        loginUid = uid;
+        loginAsked = true;
+        loginBound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         if (zel::ZELWidget* ok = root ? root->getChildWidget(5) : nullptr)
             lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
+    }
+
+    void logout() {
+        if (!loginAnswered) std::printf("demo: the login box did NOT answer within 30 s\n");
+        zel::IPageManager* pages = app->getRuntime()->getIPageMgr();
+        const std::string uid = loginUid;
         std::string id, groups;
         vars()->getChar(zel::constant::SysVar::UserID, id, false);
         vars()->getChar(zel::constant::SysVar::UserGrp, groups, false);
