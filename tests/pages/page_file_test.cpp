@@ -60,6 +60,8 @@ class FilePage : public PageTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
+        // After the kit is up: its first set-up moves into a folder of its own.
+        cwd_ = std::make_unique<TempCwd>();
         clock_ = std::make_unique<TickerClock>(kBase);
         ASSERT_EQ(::mkdir(vendor().c_str(), 0777), 0);
         ASSERT_EQ(::mkdir(outside().c_str(), 0777), 0);
@@ -150,7 +152,7 @@ protected:
         return out;
     }
 
-    TempCwd cwd_;
+    std::unique_ptr<TempCwd> cwd_;
     std::unique_ptr<TickerClock> clock_;
     int64_t now_ = kBase;
 };
