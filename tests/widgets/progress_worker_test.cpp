@@ -376,10 +376,12 @@ TEST(ProgressWorker, ProgressFromTheJobThread) {
             (void)var(SysVar::PrgressMsg);
             return done.load();
         });
+        // The box closes on the completion, which reaches this thread after
+        // the finished callback may have run on the job's.
+        s.add([&] { return openBoxes().empty(); });
         s.add([&] {
             CHILD_CHECK_EQ(var(SysVar::PrgressRat), std::string("100"));
             CHILD_CHECK_EQ(var(SysVar::PrgressMsg), std::string("step 100"));
-            CHILD_CHECK(openBoxes().empty());
             delete w;
             return true;
         });
