@@ -11,12 +11,16 @@ endif()
 
 # The test's self-checks: each switch plants a fault the test must see (the
 # run fails, naming its seed and the kept folder, here under the build tree).
-foreach(check early dropwal)
-  set(keep ${CMAKE_CURRENT_BINARY_DIR}/crash-selfcheck-${check})
-  file(MAKE_DIRECTORY ${keep})
-  add_test(NAME crash_selfcheck_${check} COMMAND test_crash_crash)
-  set_tests_properties(crash_selfcheck_${check} PROPERTIES
-    ENVIRONMENT "CRASH_SELFCHECK=${check};TMPDIR=${keep}"
-    PASS_REGULAR_EXPRESSION "seed [0-9]+, folder [^ ]+/zel-crash-[A-Za-z0-9]+, kill at"
-    TIMEOUT ${ZEL_TEST_TIMEOUT} LABELS threads)
-endforeach()
+# They need the full count of rounds to meet the planted fault, so they run in
+# the build without sanitizers, whose passes run fewer rounds.
+if(NOT ZEL_SANITIZE)
+  foreach(check early dropwal)
+    set(keep ${CMAKE_CURRENT_BINARY_DIR}/crash-selfcheck-${check})
+    file(MAKE_DIRECTORY ${keep})
+    add_test(NAME crash_selfcheck_${check} COMMAND test_crash_crash)
+    set_tests_properties(crash_selfcheck_${check} PROPERTIES
+      ENVIRONMENT "CRASH_SELFCHECK=${check};TMPDIR=${keep}"
+      PASS_REGULAR_EXPRESSION "seed [0-9]+, folder [^ ]+/zel-crash-[A-Za-z0-9]+, kill at"
+      TIMEOUT ${ZEL_TEST_TIMEOUT} LABELS threads)
+  endforeach()
+endif()
