@@ -26,11 +26,14 @@ DSTaskTriHandler::~DSTaskTriHandler() {
 
 void DSTaskTriHandler::start(int delayS) {
     const bool starting = startAfter(delayS, [this] {
-        state_.store(kRunning);
+        // Watched before the task shows as running: a change made by whoever
+        // saw it running is an edge, not missed. Changes captured meanwhile
+        // are evaluated on this thread after this returns.
         if (triVar) {
             lastTriValue = static_cast<uint8_t>(StringUtil::safeStoi(triVar->toStr(0)));
             triVar->changed.connect(this, &DSTaskTriHandler::captureChange, CONNECT_DIRECT);
         }
+        state_.store(kRunning);
         connectPauseAndClear(true);
     });
     if (!starting) return;
