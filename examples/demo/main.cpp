@@ -877,6 +877,7 @@ public:
         delete pulse_;
         pulse_ = nullptr;
         if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
+        if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         // The file manager's copy ends on a thread of the page: the rest
         // follows it.

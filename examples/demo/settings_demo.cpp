@@ -1,15 +1,26 @@
 #include "settings_demo.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "base/IPageManager.h"
+#include "base/GlobalStatic.h"
 #include "base/IRuntime.h"
+#include "gallery_demo.h"
 #include "lvgl.h"
+#include "pages/PageLocTime.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELDropdown.h"
+#include "widgets/ZELSwitch.h"
+#include "util/IniFileUtil.h"
+#include "util/internal/DevicePath.h"
 
 namespace demo {
 
@@ -23,7 +34,53 @@ void printSettingsStack(zel::IPageManager* pm, const char* after) {
     std::printf(", current %s\n", current ? current->getId().c_str() : "none");
 }
 
+// A tap as the pointer delivers it: press, release (which flips a
+// switch), click.
+void tap(zel::ZELWidget* w) {
+    for (lv_event_code_t code : {LV_EVENT_PRESSED, LV_EVENT_RELEASED, LV_EVENT_CLICKED})
+        lv_event_send(w->getObj(), code, nullptr);
+}
+
+void printTimeSync(const char* after) {
+    std::string stored = "(not stored)";
+    zel::util::iniFileUtil::readIniValue(PageLocTime::kSwitchKey, stored, PageLocTime::kSwitchFile);
+    std::printf("demo: after %s: %s = %s, rtc_sync_state %u\n", after, PageLocTime::kSwitchKey, stored.c_str(),
+                static_cast<unsigned>(zel::GlobalStatic::rtc_sync_state.load()));
+}
+
 }  // namespace
+
+bool showTimePage(zel::IRuntime* runtime) {
+    // The ini file goes to a device folder of the demo's own.
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string root = std::string(cwd ? cwd : ".") + "/timedemo-device";
+    std::free(cwd);
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir((root + "/customer").c_str(), 0755);
+    ::unlink((root + "/customer/wifi.ini").c_str());  // left by an earlier run
+    const std::string oldRoot = zel::util::internal::setDeviceRoot(root);
+
+    zel::IPageManager* pm = runtime->getIPageMgr();
+    auto* page = dynamic_cast<PageLocTime*>(pm->open("$PageLocTime", 0, nullptr));
+    bool ok = page != nullptr;
+    if (!page) {
+        std::printf("demo: the date and time page did not open\n");
+    } else {
+        std::printf("demo: date and time page open: automatic synchronisation %s, zone %s\n",
+                    page->wMSwitch1->isOn() ? "on" : "off", page->wMDropdown2->getSelectedText().c_str());
+        tap(page->wMSwitch1);
+        printTimeSync("the switch turned on");
+        ok = ok && zel::GlobalStatic::rtc_sync_state.load() == 1;
+        writeShot("loctime-automatic");
+        // Back as it was, so the rest of the demo runs without synchronising.
+        tap(page->wMSwitch1);
+        printTimeSync("the switch turned off");
+        ok = ok && zel::GlobalStatic::rtc_sync_state.load() == 0;
+        pm->close("$PageLocTime");
+    }
+    zel::util::internal::setDeviceRoot(oldRoot);
+    return ok;
+}
 
 bool showSettingsPages(zel::IRuntime* runtime) {
     zel::IPageManager* pm = runtime->getIPageMgr();

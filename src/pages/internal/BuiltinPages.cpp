@@ -10,6 +10,7 @@
 #include "pages/PageCode.h"
 #include "pages/PageFile.h"
 #include "pages/PageIP.h"
+#include "pages/PageLocTime.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -42,7 +43,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageBacklight", &openBuiltin<PageBacklight>},
     {"$PageFG", nullptr},
     {"$PageIP", &openBuiltin<PageIP>},
-    {"$PageLocTime", nullptr},
+    {"$PageLocTime", &openBuiltin<PageLocTime>},
     {"$PageNetTest", nullptr},
     {"$PageSetting", &openBuiltin<PageSetting>},
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},

@@ -1,0 +1,359 @@
+// test-labels: threads
+// The date, time and time-sync page over the library's page manager, whose
+// time-sync scheduler and the page's timer run on the real "varop" ticker,
+// driven through the pinned clock; the clock and zone requests reach the
+// fixture's recording platform hook.
+#include "pages/PageLocTime.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+
+#include "PageTestSupport.h"
+#include "support/TickerClock.h"
+#include "util/IniFileUtil.h"
+#include "util/internal/TimeSyncHook.h"
+#include "widgets/ZELDropdown.h"
+#include "widgets/ZELPanel.h"
+#include "widgets/ZELRoller.h"
+#include "widgets/ZELSwitch.h"
+
+using zel::GlobalStatic;
+
+namespace {
+
+// 2024-01-01 00:00:00 UTC.
+constexpr int64_t kBase = 1704067200000LL;
+
+int64_t utcMs(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    return static_cast<int64_t>(timegm(&t)) * 1000;
+}
+
+// What the time source answers the scheduler's attempts.
+std::atomic<bool> g_sourceSucceeds{true};
+bool testTimeSource() { return g_sourceSucceeds.load(); }
+
+// A platform that refuses every request.
+class FailingPlatform final : public zel::util::internal::PlatformHook {
+public:
+    int perform(const std::string& request, const std::string& argument) override {
+        requests.push_back(request + "|" + argument);
+        return -1;
+    }
+    std::vector<std::string> requests;
+};
+
+class LocTime : public zel_test::PageTest {
+protected:
+    void SetUp() override {
+        GlobalStatic::rtc_sync_state = 0;
+        GlobalStatic::rtc_sync_flag = 0;
+        oldSource_ = zel::util::internal::installTimeSyncFn(&testTimeSource);
+        PageTest::SetUp();
+    }
+    void TearDown() override {
+        PageTest::TearDown();
+        zel::util::internal::installTimeSyncFn(oldSource_);
+        GlobalStatic::rtc_sync_state = 0;
+        GlobalStatic::rtc_sync_flag = 0;
+    }
+
+    // The folder of the switch's ini file.
+    void makeCustomerFolder() { ASSERT_EQ(::mkdir(folder().file("customer").c_str(), 0700), 0); }
+    std::string storedSwitch() {
+        std::string v = "(none)";
+        zel::util::iniFileUtil::readIniValue(PageLocTime::kSwitchKey, v, PageLocTime::kSwitchFile);
+        return v;
+    }
+
+    PageLocTime* openPage() {
+        auto* page = open<PageLocTime>("$PageLocTime");
+        if (page) {
+            // After the page's timer: a pass the probe saw has ticked it.
+            if (armed_) {
+                clock_.rearm();
+            } else {
+                clock_.arm();
+                armed_ = true;
+            }
+            zel_test::pump();
+        }
+        return page;
+    }
+    // One second on: the page's timer fires, its handler is delivered.
+    void nextSecond() {
+        clock_.at(now_ += 1000);
+        zel_test::pump();
+    }
+
+    static std::vector<std::string> shown(PageLocTime* p) {
+        std::vector<std::string> out;
+        for (zel::ZELRoller* r :
+             {p->yearRoller, p->monthRoller, p->dayRoller, p->hourRoller, p->minuteRoller, p->secondRoller})
+            out.push_back(r->getSelectedText());
+        return out;
+    }
+    static std::vector<std::string> rows(zel::ZELRoller* r) {
+        const int keep = r->getSelectedIndex();
+        std::vector<std::string> out;
+        for (int i = 0; i < r->getOptionCnt(); ++i) {
+            r->setSelected(i, false);
+            out.push_back(r->getSelectedText());
+        }
+        r->setSelected(keep, false);
+        return out;
+    }
+    static void selectText(zel::ZELRoller* r, const std::string& text) {
+        const std::vector<std::string> all = rows(r);
+        const auto it = std::find(all.begin(), all.end(), text);
+        ASSERT_NE(it, all.end()) << text;
+        r->setSelected(static_cast<int>(it - all.begin()), false);
+    }
+    // The label's state as shown: "ok", "failed", "" or "both".
+    static std::string statusOf(PageLocTime* p) {
+        const bool ok = p->syncOkLabel->isVisible();
+        const bool failed = p->syncFailedLabel->isVisible();
+        return ok && failed ? "both" : ok ? "ok" : failed ? "failed" : "";
+    }
+    static lv_coord_t top(zel::ZELWidget* w) {
+        lv_obj_update_layout(lv_obj_get_screen(w->getObj()));
+        return coordsOf(w).y1;
+    }
+
+    // Pinned before the page manager builds its time-sync scheduler, so
+    // that its intervals count from kBase.
+    zel_test::TickerClock clock_{kBase};
+    int64_t now_ = kBase;
+    bool armed_ = false;
+    zel::util::internal::TimeSyncFn oldSource_ = nullptr;
+};
+
+TEST_F(LocTime, RollersShowTheLocalTimeAndConfirmSetsIt) {
+    struct Case {
+        const char* tz;
+        int64_t utc;
+        std::vector<std::string> shown;
+        const char* firstYear;
+        const char* lastYear;
+        const char* sent;
+    } cases[] = {
+        {"UTC0", utcMs(2024, 3, 15, 13, 45, 30), {"2024", "03", "15", "13", "45", "30"}, "2020", "2050",
+         "datetime|2024-03-15 13:45:30"},
+        {"CST-8", utcMs(2024, 3, 15, 20, 0, 5), {"2024", "03", "16", "04", "00", "05"}, "2020", "2050",
+         "datetime|2024-03-16 04:00:05"},
+        // Years outside the rows join them and are kept by a confirm.
+        {"UTC0", utcMs(2019, 12, 31, 23, 59, 59), {"2019", "12", "31", "23", "59", "59"}, "2019", "2050",
+         "datetime|2019-12-31 23:59:59"},
+        {"UTC0", utcMs(2051, 6, 1, 8, 9, 10), {"2051", "06", "01", "08", "09", "10"}, "2020", "2051",
+         "datetime|2051-06-01 08:09:10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        zel_test::ScopedTz tz(c.tz);
+        zel_test::TickerClock::pin(c.utc);
+        PageLocTime* page = openPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(shown(page), c.shown);
+        const std::vector<std::string> years = rows(page->yearRoller);
+        EXPECT_EQ(years.front(), c.firstYear);
+        EXPECT_EQ(years.back(), c.lastYear);
+        EXPECT_EQ(rows(page->monthRoller).size(), 12u);
+
+        platform().requests.clear();
+        click(page->wMButton2);
+        EXPECT_EQ(platform().requests, std::vector<std::string>{c.sent});
+        EXPECT_EQ(messages(), std::vector<std::string>{"修改成功"});
+        ASSERT_TRUE(answerTopDialog(true));
+        click(page->wMButton4);
+        ASSERT_EQ(currentId(), "Home");
+    }
+}
+
+TEST_F(LocTime, ADayPastTheMonthsEndIsClampedToIt) {
+    zel_test::TickerClock::pin(utcMs(2023, 1, 10, 0, 0, 0));
+    PageLocTime* page = openPage();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* year;
+        const char* month;
+        const char* day;
+        const char* sent;
+    } cases[] = {
+        {"2023", "04", "31", "datetime|2023-04-30 00:00:00"},
+        {"2023", "02", "29", "datetime|2023-02-28 00:00:00"},
+        {"2024", "02", "31", "datetime|2024-02-29 00:00:00"},
+        {"2024", "02", "29", "datetime|2024-02-29 00:00:00"},
+        {"2023", "12", "31", "datetime|2023-12-31 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        selectText(page->yearRoller, c.year);
+        selectText(page->monthRoller, c.month);
+        selectText(page->dayRoller, c.day);
+        platform().requests.clear();
+        click(page->wMButton2);
+        EXPECT_EQ(platform().requests, std::vector<std::string>{c.sent});
+        ASSERT_TRUE(answerTopDialog(true));
+    }
+}
+
+TEST_F(LocTime, AFailingClockIsReported) {
+    FailingPlatform failing;
+    zel::util::internal::PlatformHook* fixtures = zel::util::internal::installPlatformHook(&failing);
+    PageLocTime* page = openPage();
+    if (page) click(page->wMButton2);
+    zel::util::internal::installPlatformHook(fixtures);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(failing.requests, std::vector<std::string>{"datetime|2024-01-01 00:00:00"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改失败"});
+}
+
+TEST_F(LocTime, TheZoneRowFollowsTheHostsZone) {
+    struct Case {
+        const char* tz;
+        const char* shown;
+    } cases[] = {
+        {"CST-8", "UTC+8"}, {"UTC0", "UTC"}, {"EST5", "UTC-5"}, {"XXX-12", "UTC+12"},
+        {"XXX12", "UTC-12"},
+        // Outside the rows.
+        {"XXX13", "UTC+8"}, {"XXX-13", "UTC+8"},
+    };
+    for (const Case& c : cases) {
+        zel_test::ScopedTz tz(c.tz);
+        PageLocTime* page = openPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->wMDropdown2->getOptionCnt(), 25);
+        EXPECT_EQ(page->wMDropdown2->getSelectedText(), c.shown) << c.tz;
+        click(page->wMButton4);
+        ASSERT_EQ(currentId(), "Home");
+    }
+}
+
+TEST_F(LocTime, ChoosingAZoneSetsItAndRereadsTheClock) {
+    zel_test::TickerClock::pin(utcMs(2024, 3, 15, 13, 45, 30));
+    PageLocTime* page = openPage();
+    ASSERT_NE(page, nullptr);
+    // Rollers moved without confirming: the zone change shows the clock again.
+    page->yearRoller->setSelected(0, false);
+    page->dayRoller->setSelected(0, false);
+    page->hourRoller->setSelected(0, false);
+    platform().requests.clear();
+    zel::lvkit::pickDropdownOption(pointer(), page->wMDropdown2->getObj(), 7);
+    zel_test::pump();
+    EXPECT_EQ(page->wMDropdown2->getSelectedText(), "UTC-5");
+    EXPECT_EQ(platform().requests, std::vector<std::string>{"timezone|-5"});
+    EXPECT_EQ(shown(page), (std::vector<std::string>{"2024", "03", "15", "13", "45", "30"}));
+}
+
+TEST_F(LocTime, TheSwitchIsStoredKeptAndClosesTheColumnUp) {
+    makeCustomerFolder();
+    PageLocTime* page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->wMSwitch1->isOn());
+    EXPECT_TRUE(page->dateTimeRow->isVisible());
+    EXPECT_TRUE(page->wMButton2->isVisible());
+    EXPECT_FALSE(page->wMButton3->isVisible());
+    const lv_coord_t dateTop = top(page->dateTimeRow);
+    ASSERT_GT(top(page->zoneRow), dateTop);
+
+    click(page->wMSwitch1);
+    EXPECT_TRUE(page->wMSwitch1->isOn());
+    EXPECT_EQ(storedSwitch(), "1");
+    EXPECT_EQ(GlobalStatic::rtc_sync_state.load(), 1);
+    EXPECT_FALSE(page->dateTimeRow->isVisible());
+    EXPECT_FALSE(page->wMButton2->isVisible());
+    EXPECT_TRUE(page->wMButton3->isVisible());
+    EXPECT_EQ(top(page->zoneRow), dateTop);
+    EXPECT_GT(top(page->buttonRow), top(page->zoneRow));
+
+    // Reopened: the state stays and is shown.
+    click(page->wMButton4);
+    ASSERT_EQ(currentId(), "Home");
+    page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(GlobalStatic::rtc_sync_state.load(), 1);
+    EXPECT_TRUE(page->wMSwitch1->isOn());
+    EXPECT_FALSE(page->dateTimeRow->isVisible());
+    EXPECT_TRUE(page->wMButton3->isVisible());
+    EXPECT_EQ(top(page->zoneRow), dateTop);
+
+    click(page->wMSwitch1);
+    EXPECT_FALSE(page->wMSwitch1->isOn());
+    EXPECT_EQ(storedSwitch(), "0");
+    EXPECT_EQ(GlobalStatic::rtc_sync_state.load(), 0);
+    EXPECT_TRUE(page->dateTimeRow->isVisible());
+    EXPECT_TRUE(page->wMButton2->isVisible());
+    EXPECT_FALSE(page->wMButton3->isVisible());
+    EXPECT_EQ(top(page->dateTimeRow), dateTop);
+}
+
+TEST_F(LocTime, WithoutTheIniFolderTheSwitchStillActs) {
+    PageLocTime* page = openPage();
+    ASSERT_NE(page, nullptr);
+    click(page->wMSwitch1);
+    EXPECT_EQ(GlobalStatic::rtc_sync_state.load(), 1);
+    EXPECT_EQ(storedSwitch(), "(none)");
+    struct stat st {};
+    EXPECT_NE(::stat(folder().file("customer").c_str(), &st), 0) << "no folder is made";
+}
+
+// ---- synchronisation results, each case with a scheduler of its own ---------
+
+struct SyncCase {
+    const char* name;
+    bool syncNow;       // press "synchronise now"
+    bool sourceOk;      // what the time source answers
+    uint8_t earlierFlag;  // the flag before the switch turns on
+    const char* shown;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
+class LocTimeSync : public LocTime, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(LocTimeSync, TheResultShowsAtTheNextTickAndGoesWithTheSwitch) {
+    const SyncCase& c = GetParam();
+    makeCustomerFolder();
+    g_sourceSucceeds = c.sourceOk;
+    GlobalStatic::rtc_sync_flag = c.earlierFlag;
+    PageLocTime* page = openPage();
+    ASSERT_NE(page, nullptr);
+    nextSecond();
+    EXPECT_EQ(statusOf(page), "") << "nothing while switched off";
+
+    click(page->wMSwitch1);
+    ASSERT_EQ(GlobalStatic::rtc_sync_state.load(), 1);
+    if (c.syncNow) {
+        click(page->wMButton3);
+        EXPECT_EQ(GlobalStatic::rtc_sync_flag.load(), 1);
+        EXPECT_EQ(statusOf(page), "");
+        // The scheduler starts the attempt at this tick.
+        nextSecond();
+        ASSERT_TRUE(zel_test::waitFor([] { return GlobalStatic::rtc_sync_flag.load() != 1; }));
+    }
+    nextSecond();
+    EXPECT_EQ(statusOf(page), c.shown);
+
+    click(page->wMSwitch1);
+    EXPECT_EQ(statusOf(page), "");
+    nextSecond();
+    EXPECT_EQ(statusOf(page), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, LocTimeSync,
+    ::testing::Values(SyncCase{"NowSucceeds", true, true, 0, "ok"}, SyncCase{"NowFails", true, false, 0, "failed"},
+                      SyncCase{"EarlierSuccess", false, false, 2, "ok"},
+                      SyncCase{"EarlierFailure", false, true, 255, "failed"},
+                      SyncCase{"NothingYet", false, true, 0, ""}),
+    [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
