@@ -10,6 +10,7 @@
 #include "pages/PageCode.h"
 #include "pages/PageFile.h"
 #include "pages/PageIP.h"
+#include "pages/PageNetTest.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -43,7 +44,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageFG", nullptr},
     {"$PageIP", &openBuiltin<PageIP>},
     {"$PageLocTime", nullptr},
-    {"$PageNetTest", nullptr},
+    {"$PageNetTest", &openBuiltin<PageNetTest>},
     {"$PageSetting", &openBuiltin<PageSetting>},
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
     {"$PageWeb", nullptr},
