@@ -101,7 +101,7 @@ void writePages() {
 
 const std::vector<std::string>& pageNames() {
     static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo",
-                                                   "$PageBacklight", "$PageCode"};
+                                                   "$PageBacklight", "$PageCode", "$PageIP", "$PageNetTest"};
     return names;
 }
 

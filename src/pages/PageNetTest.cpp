@@ -98,6 +98,8 @@ void PageNetTest::createParts() {
 
     wMText2 = kit::textField(this, wMPanel1, 139, 106, w - 169, h - 159, kImeNone);
     wMText2->setOneLine(false);
+    // Leaving one-line mode gives the area a default height.
+    wMText2->setSize(w - 169, h - 159);
     wMText2->setMainStyle(0, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 1, kit::kPanelGrey, 4, 4, 4, 4, 255);
     wMText2->setFont(kResultBlue, fontSize1, kit::kPageFont, 0);
 

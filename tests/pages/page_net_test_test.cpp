@@ -147,6 +147,11 @@ TEST_F(NetTestPage, OpensWithThePresetTargetAndIdle) {
     EXPECT_EQ(page->wMText1->getText(), "example.com");
     EXPECT_EQ(shownTitle(page), "开始");
     EXPECT_EQ(page->wMText2->getText(), "");
+    EXPECT_FALSE(page->wMText2->getOneLine());
+    lv_obj_update_layout(page->getObj());
+    const lv_area_t area = coordsOf(page->wMText2);
+    EXPECT_EQ(area.x2 - area.x1 + 1, 800 - 169);
+    EXPECT_EQ(area.y2 - area.y1 + 1, 480 - 159) << "the result area is as high as the screen allows";
     EXPECT_FALSE(page->pingRunning);
     EXPECT_EQ(page->pingHelper, nullptr);
     ASSERT_NE(page->echoVariable, nullptr);
