@@ -113,6 +113,15 @@ protected:
         Wiring::installBuiltinPage("$PageNetTest", oldFactory_);
     }
     PageNetTest* openPage() { return open<PageNetTest>("$PageNetTest"); }
+    // Presses start for `name` with the resolver held until release().
+    void startHeldLookup(PageNetTest* page, const char* name) {
+        {
+            std::lock_guard<std::mutex> lk(g_resolver.mtx);
+            g_resolver.hold = true;
+        }
+        page->wMText1->setTextValue(name);
+        click(page->wMButton2);
+    }
     static void release() {
         std::lock_guard<std::mutex> lk(g_resolver.mtx);
         g_resolver.hold = false;
@@ -217,12 +226,7 @@ TEST_F(NetTestPage, TargetsAreCheckedLookedUpOffTheScreenThreadAndHandedOverAsAd
 TEST_F(NetTestPage, StartWaitsDisabledForTheLookup) {
     PageNetTest* page = openPage();
     ASSERT_NE(page, nullptr);
-    {
-        std::lock_guard<std::mutex> lk(g_resolver.mtx);
-        g_resolver.hold = true;
-    }
-    page->wMText1->setTextValue("no.test");
-    click(page->wMButton2);
+    startHeldLookup(page, "no.test");
     {
         std::unique_lock<std::mutex> lk(g_resolver.mtx);
         ASSERT_TRUE(g_resolver.cv.wait_for(lk, std::chrono::seconds(5), [] { return g_resolver.entered; }));
@@ -373,12 +377,7 @@ TEST_F(NetTestPage, NoLineReachesAPageClosedDuringARun) {
 TEST_F(NetTestPage, NoAnswerReachesAPageClosedDuringALookup) {
     PageNetTest* page = openPage();
     ASSERT_NE(page, nullptr);
-    {
-        std::lock_guard<std::mutex> lk(g_resolver.mtx);
-        g_resolver.hold = true;
-    }
-    page->wMText1->setTextValue("no.test");
-    click(page->wMButton2);
+    startHeldLookup(page, "no.test");
     ASSERT_TRUE(manager().close("$PageNetTest"));
     release();
     kit::joinHostLookups();

@@ -7,13 +7,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "util/Debug.h"
+#include "util/internal/OneShotThreads.h"
 
 namespace zel {
 namespace pages {
@@ -21,7 +17,7 @@ namespace internal {
 
 namespace {
 
-bool systemResolver(const std::string& name, std::string& address) {
+bool resolveWithSystem(const std::string& name, std::string& address) {
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
@@ -41,64 +37,34 @@ bool systemResolver(const std::string& name, std::string& address) {
     return ok;
 }
 
-std::atomic<HostResolver> g_resolver{nullptr};
+std::atomic<HostResolver> g_hostResolver{nullptr};
 
-struct Lookup {
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
-
-std::mutex g_lookupsMtx;
-std::list<std::unique_ptr<Lookup>> g_lookups;
-
-// Joins the lookups that have ended; the caller holds the lock.
-void reapEnded() {
-    for (auto it = g_lookups.begin(); it != g_lookups.end();) {
-        if ((*it)->done.load(std::memory_order_acquire)) {
-            (*it)->thread.join();
-            it = g_lookups.erase(it);
-        } else {
-            ++it;
-        }
-    }
+// Never freed: a lookup still waiting for the resolver at exit is left to
+// the system rather than waited for.
+util::internal::OneShotThreads& lookups() {
+    static auto* pool = new util::internal::OneShotThreads;
+    return *pool;
 }
 
 }  // namespace
 
 HostResolver installHostResolver(HostResolver resolver) {
-    return g_resolver.exchange(resolver, std::memory_order_acq_rel);
+    return g_hostResolver.exchange(resolver, std::memory_order_acq_rel);
 }
 
 bool lookUpHost(const std::string& name, std::function<void(bool, const std::string&)> answer) {
-    HostResolver resolver = g_resolver.load(std::memory_order_acquire);
-    if (!resolver) resolver = &systemResolver;
-    std::lock_guard<std::mutex> lk(g_lookupsMtx);
-    reapEnded();
-    auto lookup = std::make_unique<Lookup>();
-    Lookup* l = lookup.get();
-    try {
-        l->thread = std::thread([l, name, resolver, answer = std::move(answer)] {
-            std::string address;
-            const bool ok = resolver(name, address);
-            answer(ok, ok ? address : std::string());
-            l->done.store(true, std::memory_order_release);
-        });
-    } catch (const std::system_error& e) {
-        ZLOG(2, "host lookup of %s: no thread: %s", name.c_str(), e.what());
-        return false;
-    }
-    g_lookups.push_back(std::move(lookup));
-    return true;
+    HostResolver resolver = g_hostResolver.load(std::memory_order_acquire);
+    if (!resolver) resolver = &resolveWithSystem;
+    const bool started = lookups().start([name, resolver, answer = std::move(answer)] {
+        std::string address;
+        const bool ok = resolver(name, address);
+        answer(ok, ok ? address : std::string());
+    });
+    if (!started) ZLOG(2, "host lookup of %s: no thread", name.c_str());
+    return started;
 }
 
-void joinHostLookups() {
-    std::list<std::unique_ptr<Lookup>> all;
-    {
-        std::lock_guard<std::mutex> lk(g_lookupsMtx);
-        all.swap(g_lookups);
-    }
-    for (auto& l : all) l->thread.join();
-}
+void joinHostLookups() { lookups().joinAll(); }
 
 }  // namespace internal
 }  // namespace pages

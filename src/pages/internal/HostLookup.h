@@ -1,8 +1,7 @@
 #pragma once
 // Host-name lookups of the network test page, off the user-interface
 // thread: the system resolver can block for its whole time-out, which would
-// freeze the screen. Each lookup runs on a one-shot thread of its own; the
-// ended ones are joined by the next lookup (or joinHostLookups()).
+// freeze the screen. Each lookup runs on a one-shot thread of its own.
 #include <functional>
 #include <string>
 
