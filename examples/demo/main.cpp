@@ -67,6 +67,7 @@
 #include "file_demo.h"
 #include "settings_demo.h"
 #include "user_pages_demo.h"
+#include "network_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -879,6 +880,7 @@ public:
         if (!demo::showSettingsPages(getRuntime())) demo::countProblem();
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
+        if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
         // The file manager's copy ends on a thread of the page: the rest
         // follows it.
         demo::showFilePage(getRuntime(), [this] {

@@ -68,6 +68,8 @@ void sendSysRequest(zel::IRuntime* runtime, std::function<void()> replied) {
     zel::SysMsg::send(request);
 }
 
+std::vector<std::string> fakeEthCalls() { return g_fake ? g_fake->ethCalls() : std::vector<std::string>(); }
+
 bool sysReplyDone() { return !g_fake || (g_rx && g_rx->done); }
 
 bool endSysService() {

@@ -4,6 +4,8 @@
 // folder), answers the 4G "up" request, and the reply reaches a listener on
 // the user-interface thread.
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zel {
 class IRuntime;
@@ -21,6 +23,9 @@ bool startSysService();
 void sendSysRequest(zel::IRuntime* runtime, std::function<void()> replied);
 // True once the reply came.
 bool sysReplyDone();
+// The calls the pages made on the fake's simulated network interfaces,
+// oldest first; empty without the fake.
+std::vector<std::string> fakeEthCalls();
 // After the application ended: stops the fake. True when the reply came
 // on the user-interface thread.
 bool endSysService();

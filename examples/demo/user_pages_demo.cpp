@@ -5,8 +5,8 @@
 
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
-#include "core/ZelLooper.h"
 #include "gallery_demo.h"
+#include "keys_demo.h"
 #include "lvgl.h"
 #include "op/AuthMgr.h"
 #include "pages/PageSetting.h"
@@ -18,55 +18,12 @@
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELList.h"
 #include "widgets/ZELTextArea.h"
-#include "zel_lvgl_ext.h"
 
 namespace demo {
 
 namespace {
 
 using zel::op::AuthMgr;
-
-// What the loop would do before the next touch: the queued steps (the
-// table refills and the count label follows from them) and the graphics
-// layer's timers.
-void settle() {
-    zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
-    // Bounded: a step may queue the next one.
-    for (int i = 0; looper && i < 1000 && looper->pending() > 0; ++i) looper->exec_once(0);
-    lv_timer_handler();
-}
-
-void send(zel::ZELWidget* w, lv_event_code_t code) {
-    lv_event_send(w->getObj(), code, nullptr);
-    settle();
-}
-
-// Taps the on-screen key showing `text`; false when the keys show none.
-bool tapKey(const std::string& text) {
-    lv_obj_t* keys = lv_obj_get_child(zel_ime_get_def(), 0);
-    for (uint16_t i = 0; i < lv_btnmatrix_get_btn_count(keys); ++i) {
-        const char* shown = lv_btnmatrix_get_btn_text(keys, i);
-        if (!shown || text != shown) continue;
-        lv_btnmatrix_set_selected_btn(keys, i);
-        lv_event_send(keys, LV_EVENT_VALUE_CHANGED, nullptr);
-        return true;
-    }
-    return false;
-}
-
-// As a finger types: a press opens the keys, the letters, digits or the
-// other case are switched to as needed, OK ends the entry.
-bool typeOnKeys(zel::ZELTextArea* field, const std::string& text) {
-    send(field, LV_EVENT_PRESSED);
-    for (char c : text) {
-        const std::string key(1, c);
-        bool typed = tapKey(key);
-        for (const char* layout : {"abc", "ABC", "123"})
-            if (!typed) typed = tapKey(layout) && tapKey(key);
-        if (!typed) return false;
-    }
-    return tapKey(LV_SYMBOL_OK);
-}
 
 void printRows(PageUserInfo* list, const char* after) {
     zel::data::TTableView* view = list->tv_wMSqliteTable2;

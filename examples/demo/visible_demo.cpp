@@ -101,7 +101,8 @@ void writePages() {
 
 const std::vector<std::string>& pageNames() {
     static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo",
-                                                   "$PageBacklight", "$PageCode", "$PageLocTime"};
+                                                   "$PageBacklight", "$PageCode", "$PageLocTime", "$PageIP",
+                                                   "$PageNetTest"};
     return names;
 }
 

@@ -36,6 +36,8 @@ public:
     bool resume();
     // Any other state -> finished; true unless it was finished already.
     bool finish();
+    // The host the worker was made for.
+    const std::string& host() const { return host_; }
 
     // One pass: sends a request when due while running, reads the replies
     // that arrived; once finished, closes the socket and ends the thread.

@@ -6,12 +6,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "util/Debug.h"
+#include "util/internal/OneShotThreads.h"
 #include "util/internal/RunProgram.h"
 
 namespace zel {
@@ -71,24 +68,11 @@ int result(const char* what, const std::string& name, int status) {
     return -1;
 }
 
-struct Worker {
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
-
-std::mutex g_workersMtx;
-std::list<std::unique_ptr<Worker>> g_workers;
-
-// Joins the workers that have ended; the caller holds the lock.
-void reapEnded() {
-    for (auto it = g_workers.begin(); it != g_workers.end();) {
-        if ((*it)->done.load(std::memory_order_acquire)) {
-            (*it)->thread.join();
-            it = g_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
+// Never freed: a DHCP client still running at exit is left to the system
+// rather than joined (up to its whole limit) or torn down unjoined.
+util::internal::OneShotThreads& workers() {
+    static auto* pool = new util::internal::OneShotThreads;
+    return *pool;
 }
 
 class ToolsBackend : public EthBackend {
@@ -126,21 +110,11 @@ public:
     }
     int callDHCP(const std::string& name) override {
         if (checked("callDHCP", name, std::string()) != 0) return -1;
-        std::lock_guard<std::mutex> lk(g_workersMtx);
-        reapEnded();
-        auto worker = std::make_unique<Worker>();
-        Worker* w = worker.get();
         std::vector<std::string> argv = {"udhcpc", "-q", "-i", name, "-s", "/etc/init.d/udhcpc.script"};
-        try {
-            w->thread = std::thread([w, argv, name] {
-                result("callDHCP", name, run(argv, kLeaseLimitMs));
-                w->done.store(true, std::memory_order_release);
-            });
-        } catch (const std::system_error& e) {
-            ZLOG(2, "EthTools: callDHCP of %s: no worker thread: %s", name.c_str(), e.what());
+        if (!workers().start([argv, name] { result("callDHCP", name, run(argv, kLeaseLimitMs)); })) {
+            ZLOG(2, "EthTools: callDHCP of %s: no worker thread", name.c_str());
             return -1;
         }
-        g_workers.push_back(std::move(worker));
         return 0;
     }
 };
@@ -156,14 +130,7 @@ EthToolRunner installEthToolRunner(EthToolRunner runner) {
     return g_runner.exchange(runner, std::memory_order_acq_rel);
 }
 
-void joinEthToolWorkers() {
-    std::list<std::unique_ptr<Worker>> all;
-    {
-        std::lock_guard<std::mutex> lk(g_workersMtx);
-        all.swap(g_workers);
-    }
-    for (auto& w : all) w->thread.join();
-}
+void joinEthToolWorkers() { workers().joinAll(); }
 
 }  // namespace internal
 }  // namespace misc

@@ -11,6 +11,7 @@
 #include "pages/PageFile.h"
 #include "pages/PageIP.h"
 #include "pages/PageLocTime.h"
+#include "pages/PageNetTest.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -44,7 +45,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageFG", nullptr},
     {"$PageIP", &openBuiltin<PageIP>},
     {"$PageLocTime", &openBuiltin<PageLocTime>},
-    {"$PageNetTest", nullptr},
+    {"$PageNetTest", &openBuiltin<PageNetTest>},
     {"$PageSetting", &openBuiltin<PageSetting>},
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
     {"$PageWeb", nullptr},
