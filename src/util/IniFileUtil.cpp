@@ -318,6 +318,8 @@ int internal::writeIniValue(const std::string& sectionKey, const std::string& va
     return writeLocked(sectionKey, value, file, ownerOnly);
 }
 
+bool internal::iniValueStorable(const std::string& value) { return !hasControlOrQuote(value); }
+
 int iniFileUtil::readIniValue(const std::string& sectionKey, std::string& value, const std::string& file) {
     std::lock_guard<std::mutex> lock(iniMutex());
     return readLocked(sectionKey, value, file);

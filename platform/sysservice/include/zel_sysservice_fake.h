@@ -14,7 +14,8 @@
 //     ...
 //     fake.waitForRequests(1);
 //
-// Unscripted requests get no answer and are recorded. Answers for a whole
+// Unscripted requests get no answer and are recorded, but for the default
+// answers of the "4G" and "cloud" areas (src/PageAnswers.h). Answers for a whole
 // area (the defaults of the setting pages) are handlers, added with
 // handle(); a script for the same request replaces them.
 #include <chrono>

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "HostStandIns.h"
+#include "PageAnswers.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
 
@@ -96,7 +97,10 @@ Action Action::close() { return Action(Kind::Close, std::string()); }
 // ---- the service ---------------------------------------------------------
 
 FakeService::FakeService(std::string socketPath, std::string root)
-    : path_(std::move(socketPath)), root_(std::move(root)), standIns_(std::make_unique<HostStandIns>()) {}
+    : path_(std::move(socketPath)), root_(std::move(root)), standIns_(std::make_unique<HostStandIns>()) {
+    addFourGAnswers(*this);
+    addCloudAnswers(*this);
+}
 
 FakeService::~FakeService() { stop(); }
 

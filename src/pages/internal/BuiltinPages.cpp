@@ -8,12 +8,14 @@
 #include "base/internal/Wiring.h"
 #include "pages/PageBacklight.h"
 #include "pages/PageCode.h"
+#include "pages/PageFG.h"
 #include "pages/PageFile.h"
 #include "pages/PageIP.h"
 #include "pages/PageLocTime.h"
 #include "pages/PageNetTest.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
+#include "pages/PageWeb.h"
 #include "pages/PageUserInfo.h"
 #include "pages/internal/SettingsGate.h"
 
@@ -42,13 +44,13 @@ struct BuiltinRow {
 // In the page manager's order of names.
 const BuiltinRow kBuiltinRows[] = {
     {"$PageBacklight", &openBuiltin<PageBacklight>},
-    {"$PageFG", nullptr},
+    {"$PageFG", &openBuiltin<PageFG>},
     {"$PageIP", &openBuiltin<PageIP>},
     {"$PageLocTime", &openBuiltin<PageLocTime>},
     {"$PageNetTest", &openBuiltin<PageNetTest>},
     {"$PageSetting", &openBuiltin<PageSetting>},
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
-    {"$PageWeb", nullptr},
+    {"$PageWeb", &openBuiltin<PageWeb>},
     {"$PageWifi", nullptr},
     {"$PageWifiTest", nullptr},
     {"$PageOTA", nullptr},

@@ -10,6 +10,9 @@ namespace internal {
 // As iniFileUtil::writeIniValue; with `ownerOnly` the file gets mode 0600.
 int writeIniValue(const std::string& sectionKey, const std::string& value, const std::string& file,
                   bool ownerOnly);
+// Whether the writer takes `value` (no control character, no double quote),
+// for callers that check several values before writing any.
+bool iniValueStorable(const std::string& value);
 
 }  // namespace internal
 }  // namespace util

@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,7 +79,7 @@ TEST(FakeService, AnswersByScriptThenHandlerThenArea) {
     FakeService fake(dir.file("s.sock"));
     fake.script("4G", "up", {Action::reply("4G", "up", "success"), Action::state(R"({"$fgip":"10.64.0.2"})")});
     fake.handle("4G", "up", [](const Request&) { return std::vector<Action>{Action::send("shadowed")}; });
-    fake.handle("4G", "", [](const Request& r) { return std::vector<Action>{Action::reply("4G", r.t, "area")}; });
+    fake.handle("OTA", "", [](const Request& r) { return std::vector<Action>{Action::reply("OTA", r.t, "area")}; });
     fake.handle("wifi", "connect", [](const Request& r) { return std::vector<Action>{Action::send(r.m)}; });
     fake.script("OTA", "config", {Action::silence()});
     ASSERT_TRUE(fake.start());
@@ -90,10 +93,10 @@ TEST(FakeService, AnswersByScriptThenHandlerThenArea) {
     const std::vector<Row> rows = {
         {call("4G", "up"),
          {R"({"c":"call","p":"4G","t":"up","result":"success"})", R"({"c":"state","v":{"$fgip":"10.64.0.2"}})"}},
-        {call("4G", "down"), {R"({"c":"call","p":"4G","t":"down","result":"area"})"}},
+        {call("OTA", "download"), {R"({"c":"call","p":"OTA","t":"download","result":"area"})"}},
         {zel::SysMsg::request("wifi", "connect", {{"ssid", "lab"}}), {R"({"ssid":"lab"})"}},
         {call("OTA", "config"), {}},
-        {call("cloud", "start"), {}},
+        {call("serial", "open"), {}},
         {"not json", {}},
     };
     for (const Row& r : rows) {
@@ -113,6 +116,58 @@ TEST(FakeService, AnswersByScriptThenHandlerThenArea) {
     fake.unscript("4G", "up");
     ASSERT_TRUE(c.send(call("4G", "up")));
     EXPECT_EQ(c.next(), "shadowed");
+}
+
+// The setting pages' areas answer by default: 4G comes up with an address
+// and goes down; the cloud connects only when the root's settings name a
+// server. A script still replaces a default.
+TEST(FakeService, FourGAndCloudAnswerByDefault) {
+    TempDir dir;
+    const std::string root = dir.file("root");
+    ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+    FakeService fake(dir.file("s.sock"), root);
+    ASSERT_TRUE(fake.start());
+    RawClient c(fake.socketPath());
+    ASSERT_TRUE(c.ok());
+    auto writeServer = [&](const std::string& server) {
+        ::mkdir((root + "/customer").c_str(), 0700);
+        FILE* f = std::fopen((root + "/customer/ucloud.conf").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[cloud]\nserver = %s\n", server.c_str());
+        std::fclose(f);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        std::string request;
+        std::vector<std::string> answers;
+    };
+    const std::vector<Row> rows = {
+        {"4G up", nullptr, call("4G", "up"),
+         {R"({"c":"call","p":"4G","t":"up","result":"success"})",
+          R"({"c":"state","v":{"$fgip":"10.64.0.2","$fgssid":"ZEL-4G"}})"}},
+        {"4G down", nullptr, call("4G", "down"),
+         {R"({"c":"call","p":"4G","t":"down","result":"success"})", R"({"c":"state","v":{"$fgip":"","$fgssid":""}})"}},
+        {"cloud start without settings", nullptr, call("cloud", "start"),
+         {R"({"c":"state","v":{"$cloudstatus":2}})", R"({"c":"state","v":{"$cloudstatus":5}})"}},
+        {"cloud start with a server", [&] { writeServer("mqtt.example.net"); }, call("cloud", "start"),
+         {R"({"c":"state","v":{"$cloudstatus":2}})", R"({"c":"state","v":{"$cloudstatus":4}})"}},
+        {"cloud start with an empty server", [&] { writeServer(""); }, call("cloud", "start"),
+         {R"({"c":"state","v":{"$cloudstatus":2}})", R"({"c":"state","v":{"$cloudstatus":5}})"}},
+        {"cloud stop", nullptr, call("cloud", "stop"), {R"({"c":"state","v":{"$cloudstatus":5}})"}},
+        {"4G up failing", [&] { fake.script("4G", "up", {Action::reply("4G", "up", "fail", "no SIM")}); },
+         call("4G", "up"), {R"({"c":"call","p":"4G","t":"up","result":"fail","msg":"no SIM"})"}},
+        {"cloud start silent", [&] { fake.script("cloud", "start", {Action::silence()}); }, call("cloud", "start"), {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.before) r.before();
+        ASSERT_TRUE(c.send(r.request));
+        for (const std::string& a : r.answers) EXPECT_EQ(c.next(), a);
+    }
+    fake.script("4G", "status", {Action::send("after")});
+    ASSERT_TRUE(c.send(call("4G", "status")));
+    EXPECT_EQ(c.next(), "after") << "nothing more came";
 }
 
 // Actions on connection run first; a close action ends the connection; a
@@ -206,7 +261,7 @@ TEST(FakeService, ScriptLinesAreReadStrictly) {
     }
     TempDir dir;
     writeFile(dir.file("good"), "4G up {\"n\":1}\n# two answers\n4G up {\"n\":2}\n");
-    writeFile(dir.file("bad"), "4G down {\"n\":1}\n\n4G up {oops}\n");
+    writeFile(dir.file("bad"), "OTA download {\"n\":1}\n\n4G up {oops}\n");
     FakeService fake(dir.file("s.sock"));
     std::string error;
     EXPECT_FALSE(fake.loadScript(dir.file("bad"), error));
@@ -215,7 +270,7 @@ TEST(FakeService, ScriptLinesAreReadStrictly) {
     ASSERT_TRUE(fake.loadScript(dir.file("good"), error)) << error;
     ASSERT_TRUE(fake.start());
     RawClient c(fake.socketPath());
-    ASSERT_TRUE(c.send(call("4G", "down")));  // the bad file added nothing
+    ASSERT_TRUE(c.send(call("OTA", "download")));  // the bad file added nothing
     ASSERT_TRUE(c.send(call("4G", "up")));
     EXPECT_EQ(c.next(), "{\"n\":1}");
     EXPECT_EQ(c.next(), "{\"n\":2}");
