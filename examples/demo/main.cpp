@@ -13,6 +13,7 @@
 #include "focus_demo.h"
 #include "media_demo.h"
 #include "render_demo.h"
+#include "mobile_cloud_demo.h"
 #include "sysservice_demo.h"
 #include "trend_demo.h"
 #include "textarea_demo.h"
@@ -881,12 +882,14 @@ public:
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
-        // The file manager's copy ends on a thread of the page: the rest
-        // follows it.
-        demo::showFilePage(getRuntime(), [this] {
-            // With --pages the pages are written now; a window stays up until
-            // it is closed.
-            if (demo::stepsDone([this] { quit(); })) quit();
+        // The 4G page waits for the fake's replies through the loop, and the
+        // file manager's copy ends on a thread of the page: the rest follows.
+        demo::showMobileAndCloudPages(getRuntime(), [this] {
+            demo::showFilePage(getRuntime(), [this] {
+                // With --pages the pages are written now; a window stays up
+                // until it is closed.
+                if (demo::stepsDone([this] { quit(); })) quit();
+            });
         });
     }
 

@@ -44,9 +44,6 @@ bool startSysService() {
     if (!::getcwd(cwd, sizeof cwd)) return false;
     g_fake = std::make_unique<zel::sysfake::FakeService>(std::string(cwd) + "/sysservice.sock",
                                                          std::string(cwd) + "/sysroot");
-    g_fake->script("4G", "up",
-                   {zel::sysfake::Action::reply("4G", "up", "success"),
-                    zel::sysfake::Action::state(R"({"$fgip":"10.64.0.2","$fgssid":"ZEL-4G"})")});
     if (!g_fake->start()) {
         std::printf("demo: the fake system service did not start\n");
         g_fake.reset();

@@ -19,6 +19,7 @@
 #include "PageTestSupport.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
+#include "base/SysMsg.h"
 #include "base/UbusHelper.h"
 #include "base/internal/RuntimeLink.h"
 #include "base/internal/SndMsgQueue.h"
@@ -94,6 +95,23 @@ protected:
         EXPECT_TRUE(fake_->waitForRequests(n)) << "fewer than " << n << " requests";
         return fake_->requests();
     }
+
+    // Everything sent to the fake so far, once a probe request sent now has
+    // arrived (so nothing sent before it is still on its way); the probe
+    // itself left out. For checking that nothing, or nothing more, was sent.
+    std::vector<std::string> sentUntilProbe() {
+        static const std::string probe = R"({"c":"call","p":"probe","t":"probe"})";
+        zel::SysMsg::send(probe);
+        EXPECT_TRUE(waitFor([&] {
+            const std::vector<std::string> r = fake_->requests();
+            return !r.empty() && r.back() == probe;
+        }));
+        std::vector<std::string> r = fake_->requests();
+        if (!r.empty() && r.back() == probe) r.pop_back();
+        return r;
+    }
+
+    static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
 
     std::string published(const std::string& name) {
         std::string v;

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "ServicePageSupport.h"
-#include "base/SysMsg.h"
 #include "util/IniFileUtil.h"
 #include "widgets/ZELSwitch.h"
 
-using zel::SysMsg;
 using zel_test::pump;
 using zel_test::waitFor;
 using zel::sysfake::Action;
@@ -22,9 +20,6 @@ namespace {
 
 const std::string kUp = R"({"c":"call","p":"4G","t":"up"})";
 const std::string kDown = R"({"c":"call","p":"4G","t":"down"})";
-// Sent after what a test checks was not sent: once the fake has it, every
-// earlier request has arrived too.
-const std::string kProbe = R"({"c":"call","p":"probe","t":"probe"})";
 
 class FourGPage : public zel_test::ServicePageTest {
 protected:
@@ -39,19 +34,6 @@ protected:
         EXPECT_NE(page, nullptr);
         return page;
     }
-    // Everything the page sent, ended by the probe.
-    std::vector<std::string> sentUntilProbe() {
-        SysMsg::send(kProbe);
-        const size_t before = fake().requests().size();
-        EXPECT_TRUE(fake().waitForRequests(before + 1));
-        EXPECT_TRUE(waitFor([&] {
-            const std::vector<std::string> r = fake().requests();
-            return !r.empty() && r.back() == kProbe;
-        }));
-        std::vector<std::string> r = fake().requests();
-        if (!r.empty() && r.back() == kProbe) r.pop_back();
-        return r;
-    }
     // Shows a waiting box for a request the silent fake never answers and
     // arms the clock after the box's time-out.
     void silentUp(PageFG* page) {
@@ -60,7 +42,6 @@ protected:
         ASSERT_NE(page->pendingBox, nullptr);
         rearm();
     }
-    static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
     static std::string stored4GSwitch() {
         std::string v = "(none)";
         zel::util::iniFileUtil::readIniValue(PageFG::kSwitchKey, v, PageFG::kSwitchFile);

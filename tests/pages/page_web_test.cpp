@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "ServicePageSupport.h"
-#include "base/SysMsg.h"
 #include "util/IniFileUtil.h"
 #include "widgets/ZELSwitch.h"
 #include "widgets/ZELTextArea.h"
 
-using zel::SysMsg;
 using zel_test::pump;
 using zel_test::waitFor;
 using zel::sysfake::Action;
@@ -27,28 +25,16 @@ namespace {
 
 const std::string kStart = R"({"c":"call","p":"cloud","t":"start"})";
 const std::string kStop = R"({"c":"call","p":"cloud","t":"stop"})";
-const std::string kProbe = R"({"c":"call","p":"probe","t":"probe"})";
 
 class CloudPage : public zel_test::ServicePageTest {
 protected:
     static void setFlag(const std::string& v) { ASSERT_TRUE(zel::misc::EnvVar::writeVar(PageWeb::kEnableKey, v)); }
-    static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
     static bool hidden(zel::ZELTextArea* f) { return lv_textarea_get_password_mode(f->getObj()); }
 
     PageWeb* openWeb() {
         PageWeb* page = openPage<PageWeb>("$PageWeb");
         EXPECT_NE(page, nullptr);
         return page;
-    }
-    std::vector<std::string> sentUntilProbe() {
-        SysMsg::send(kProbe);
-        EXPECT_TRUE(waitFor([&] {
-            const std::vector<std::string> r = fake().requests();
-            return !r.empty() && r.back() == kProbe;
-        }));
-        std::vector<std::string> r = fake().requests();
-        if (!r.empty() && r.back() == kProbe) r.pop_back();
-        return r;
     }
     static std::string stored(const std::string& key) {
         std::string v = "(none)";
