@@ -13,6 +13,7 @@
 #include "pages/PageIP.h"
 #include "pages/PageLocTime.h"
 #include "pages/PageNetTest.h"
+#include "pages/PageSerial.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageWeb.h"
@@ -55,7 +56,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageWifiTest", nullptr},
     {"$PageOTA", nullptr},
     {"$PageFile", &openBuiltin<PageFile>},
-    {"$PageSerial", nullptr},
+    {"$PageSerial", &openBuiltin<PageSerial>},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},
     {"$PageCode", &openBuiltin<PageCode>},
     {"$PageWifiAP", nullptr},
