@@ -68,6 +68,7 @@
 #include "settings_demo.h"
 #include "user_pages_demo.h"
 #include "network_pages_demo.h"
+#include "wifi_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -881,12 +882,14 @@ public:
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
-        // The file manager's copy ends on a thread of the page: the rest
-        // follows it.
-        demo::showFilePage(getRuntime(), [this] {
-            // With --pages the pages are written now; a window stays up until
-            // it is closed.
-            if (demo::stepsDone([this] { quit(); })) quit();
+        // The Wi-Fi page waits for the service's reply, the file manager's
+        // copy ends on a thread of the page: the rest follows them.
+        demo::showWifiPages(getRuntime(), [this] {
+            demo::showFilePage(getRuntime(), [this] {
+                // With --pages the pages are written now; a window stays up
+                // until it is closed.
+                if (demo::stepsDone([this] { quit(); })) quit();
+            });
         });
     }
 

@@ -102,7 +102,7 @@ void writePages() {
 const std::vector<std::string>& pageNames() {
     static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo",
                                                    "$PageBacklight", "$PageCode", "$PageLocTime", "$PageIP",
-                                                   "$PageNetTest"};
+                                                   "$PageNetTest", "$PageWifi", "$PageWifiAP"};
     return names;
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "HostStandIns.h"
+#include "WifiArea.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
 
@@ -96,7 +97,16 @@ Action Action::close() { return Action(Kind::Close, std::string()); }
 // ---- the service ---------------------------------------------------------
 
 FakeService::FakeService(std::string socketPath, std::string root)
-    : path_(std::move(socketPath)), root_(std::move(root)), standIns_(std::make_unique<HostStandIns>()) {}
+    : path_(std::move(socketPath)),
+      root_(std::move(root)),
+      standIns_(std::make_unique<HostStandIns>()),
+      wifi_(std::make_unique<WifiArea>()) {
+    wifi_->install(*this);
+}
+
+void FakeService::setWifi(const WifiSettings& settings) { wifi_->set(settings); }
+
+FakeService::WifiSettings FakeService::wifi() const { return wifi_->settings(); }
 
 FakeService::~FakeService() { stop(); }
 

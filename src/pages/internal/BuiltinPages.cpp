@@ -15,6 +15,8 @@
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
+#include "pages/PageWifi.h"
+#include "pages/PageWifiAP.h"
 #include "pages/internal/SettingsGate.h"
 
 namespace zel {
@@ -49,14 +51,14 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageSetting", &openBuiltin<PageSetting>},
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
     {"$PageWeb", nullptr},
-    {"$PageWifi", nullptr},
+    {"$PageWifi", &openBuiltin<PageWifi>},
     {"$PageWifiTest", nullptr},
     {"$PageOTA", nullptr},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", nullptr},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},
     {"$PageCode", &openBuiltin<PageCode>},
-    {"$PageWifiAP", nullptr},
+    {"$PageWifiAP", &openBuiltin<PageWifiAP>},
     {"$PagePass", nullptr},
 };
 

@@ -17,7 +17,10 @@
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
 #include "support/TestSupport.h"
+#include "misc/EnvVar.h"
 #include "misc/EthInf.h"
+#include "misc/internal/EnvVarStore.h"
+#include "pages/internal/WifiModule.h"
 #include "util/SysInfo.h"
 #include "util/internal/PlatformHook.h"
 #include "util/internal/TimeSyncHook.h"
@@ -349,4 +352,69 @@ TEST(FakeServiceStandInsTest, SimulatedInterfacesTakeChangesAndNothingReachesThe
     EXPECT_EQ(ip, "127.0.0.1");
     EXPECT_EQ(EthInf::setLocalIP("eth1", "10.0.0.8"), -1);
     EXPECT_EQ(EthInf::callDHCP("wlan0"), -1);
+}
+
+// The Wi-Fi area's default answers and its switches, over the real link:
+// replies and status reports reach the reply signal, "$wifissid" is emptied
+// on "close", the hotspot state lands in the environment store, and the
+// module probe follows the switch while the stand-ins are installed.
+TEST_F(SysLinkTest, WifiAreaAnswersAndSwitches) {
+    using zel::pages::internal::WifiModule;
+    const std::string oldEnv = zel::misc::internal::setEnvVarPath(dir_.file("env.json"));
+    ReplyListener l;
+    zel::SysMsg::listen(&l, &ReplyListener::onRcvMsg);
+    connect();
+    auto ask = [&](const char* t, size_t replies) {
+        l.replies.clear();
+        const size_t before = fake_->requests().size();
+        EXPECT_TRUE(zel::SysMsg::send(zel::SysMsg::request("wifi", t)));
+        EXPECT_TRUE(fake_->waitForRequests(before + 1));
+        if (replies) {
+            EXPECT_TRUE(runUntil([&] { return l.replies.size() >= replies; }, std::chrono::seconds(10)));
+        }
+        return l.replies;
+    };
+    EXPECT_EQ(ask("open", 2), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"success"})",
+                                                         R"({"c":"call","p":"wifi","t":"status","status":"3"})"}));
+    vars_->setChar("$wifissid", "lab", false);
+    EXPECT_EQ(ask("close", 2), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"close","result":"success"})",
+                                                          R"({"c":"call","p":"wifi","t":"status","status":"2"})"}));
+    EXPECT_TRUE(runUntil([&] { return text("$wifissid").empty(); }, std::chrono::seconds(10)));
+
+    zel::sysfake::FakeService::WifiSettings s;
+    s.openFailure = "no radio";
+    fake_->setWifi(s);
+    EXPECT_EQ(ask("open", 1),
+              std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"fail","msg":"no radio"})"});
+
+    std::string v;
+    ask("apopen", 0);
+    EXPECT_TRUE(zel::misc::EnvVar::readVar("wifi_apswitch", v));
+    EXPECT_EQ(v, "1");
+    ask("apclose", 0);
+    EXPECT_TRUE(zel::misc::EnvVar::readVar("wifi_apswitch", v));
+    EXPECT_EQ(v, "0");
+
+    s.silent = true;
+    fake_->setWifi(s);
+    ask("apopen", 0);
+    ask("open", 0);
+    // A request sent after the silent ones is answered after them, so an
+    // answer to them would have come by now.
+    fake_->script("wifi", "probe", {Action::reply("wifi", "probe", "success")});
+    EXPECT_EQ(ask("probe", 1), std::vector<std::string>{R"({"c":"call","p":"wifi","t":"probe","result":"success"})"});
+    EXPECT_TRUE(zel::misc::EnvVar::readVar("wifi_apswitch", v));
+    EXPECT_EQ(v, "0");
+    zel::SysMsg::unlisten(&l, &ReplyListener::onRcvMsg);
+
+    fake_->installHostStandIns();
+    EXPECT_TRUE(WifiModule::present());
+    s.modulePresent = false;
+    fake_->setWifi(s);
+    EXPECT_FALSE(WifiModule::present());
+    s.modulePresent = true;
+    fake_->setWifi(s);
+    fake_->stop();
+    EXPECT_EQ(WifiModule::installProbe(nullptr), nullptr) << "the default probe again";
+    zel::misc::internal::setEnvVarPath(oldEnv);
 }
