@@ -27,10 +27,10 @@ namespace {
 
 constexpr const char* kWifi = "wlan0";
 constexpr int kPollMs = 2000;
-constexpr int kTimerEvent = 31;
+constexpr int kWifiPollEvent = 31;
 constexpr int kReplyTimeoutMs = 30000;
-constexpr int kLedColour = 0x01A2B1;
-constexpr int kButtonGrey = 0xEBEBEB;
+constexpr int kWifiLedColour = 0x01A2B1;
+constexpr int kWifiButtonGrey = 0xEBEBEB;
 
 // What a "status" report's code shows; empty for a code the page does not
 // know.
@@ -48,7 +48,7 @@ bool featureEnabled() {
     return !flag.empty() && flag != "0";
 }
 
-std::string stored(const char* key) {
+std::string storedWifiKey(const char* key) {
     std::string v;
     zel::misc::EnvVar::readVar(key, v);
     return v;
@@ -67,9 +67,9 @@ zel::ZELButton* PageWifi::panelButton(const std::string& id, int x, int y, int w
     button->setMainArg(x, y, w, h, beep);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, fontSize2, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, fontSize3, 0);
-    button->setReleasedStyle(5, 255, kButtonGrey, kButtonGrey, kit::kGradNone, 0, kLedColour, 0, kit::kPageBlack, "");
-    const int pressed = whitePressed ? kit::kPageWhite : kButtonGrey;
-    button->setPressedStyle(whitePressed ? 3 : 5, 255, pressed, pressed, kit::kGradNone, 0, kLedColour, 0,
+    button->setReleasedStyle(5, 255, kWifiButtonGrey, kWifiButtonGrey, kit::kGradNone, 0, kWifiLedColour, 0, kit::kPageBlack, "");
+    const int pressed = whitePressed ? kit::kPageWhite : kWifiButtonGrey;
+    button->setPressedStyle(whitePressed ? 3 : 5, 255, pressed, pressed, kit::kGradNone, 0, kWifiLedColour, 0,
                             kit::kPageBlack, "");
     return button;
 }
@@ -109,14 +109,14 @@ void PageWifi::createParts() {
     wMButton6 = panelButton("wMButton6", 140, 18, 78, 28, "_L(\"WIFI状态\")", true, false);
     wMButton6->onEventHandler(LV_EVENT_CLICKED, this, static_cast<LvEventHandler>(&PageWifi::wMButton6_clk_cb));
     wMLed1 = new zel::ZELLed(kit::pageRuntime(this), wMPanel1, "wMLed1");
-    wMLed1->setMainArg(248, 20, 24, 24, false, kLedColour, 9999);
+    wMLed1->setMainArg(248, 20, 24, 24, false, kWifiLedColour, 9999);
 
     kit::focusList(this, {wMButton1, wMButton6, wMButton2, wMSwitch4, ipField, maskField, gatewayField, wMButton5,
                           wMButton7});
     zel::SysMsg::listen(this, &PageWifi::onRcvMsg);
 
     wMTimer1 = new zel::ZELTimer(kit::pageRuntime(this), this, "", false);
-    wMTimer1->onEventHandler(kTimerEvent, this, static_cast<LvEventHandler>(&PageWifi::wMTimer1_timer_cb));
+    wMTimer1->onEventHandler(kWifiPollEvent, this, static_cast<LvEventHandler>(&PageWifi::wMTimer1_timer_cb));
     wMTimer1->set(kPollMs, 0, "")->start();
 }
 
@@ -127,10 +127,10 @@ void PageWifi::onLoad() {
         vars->getChar(zel::constant::SysVar::WifiSsid, ssid, false);
     setRadio(!ssid.empty() || !wifiAddress().empty());
 
-    if (stored("wifi_ip_on") == "1") wMSwitch4->on();
-    ipField->setTextValue(stored("wifi_ip"));
-    maskField->setTextValue(stored("wifi_mask"));
-    gatewayField->setTextValue(stored("wifi_gateway"));
+    if (storedWifiKey("wifi_ip_on") == "1") wMSwitch4->on();
+    ipField->setTextValue(storedWifiKey("wifi_ip"));
+    maskField->setTextValue(storedWifiKey("wifi_mask"));
+    gatewayField->setTextValue(storedWifiKey("wifi_gateway"));
 
     ssidField->setEnable(false);
     for (zel::ZELWidget* control : {static_cast<zel::ZELWidget*>(wMButton6), static_cast<zel::ZELWidget*>(wMSwitch4),

@@ -25,7 +25,7 @@ namespace kit = zel::pages::internal;
 namespace {
 
 constexpr const char* kIniFile = "/customer/wifi.ini";
-constexpr int kLedColour = 0x01A2B1;
+constexpr int kApLedColour = 0x01A2B1;
 constexpr int kFailColour = 0xFF0000;
 constexpr const char* kLeaseOptions =
     R"([{"id":"1","name":"12h"},{"id":"2","name":"24h"},{"id":"3","name":"infinite"}])";
@@ -34,8 +34,8 @@ constexpr const char* kLeaseOptions =
 // printable ASCII characters. Control characters are refused in both, so a
 // value cannot start a line of its own in the file the service reads.
 constexpr size_t kMaxName = 32;
-constexpr size_t kMinPass = 8;
-constexpr size_t kMaxPass = 63;
+constexpr size_t kMinPassphrase = 8;
+constexpr size_t kMaxPassphrase = 63;
 
 bool hasControl(const std::string& s) {
     for (unsigned char c : s)
@@ -146,8 +146,8 @@ void PageWifiAP::createParts() {
     wMButton2->setMainArg(268, 353, 148, 44, true);
     wMButton2->setReleasedArg("热点状态", kit::kPageBlack, kit::kPageFont, fontSize2, 0);
     wMButton2->setPressedArg("热点状态", kit::kPageBlack, kit::kPageFont, fontSize3, 0);
-    wMButton2->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kit::kGradNone, 0, kLedColour, 0, kit::kPageBlack, "");
-    wMButton2->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, kLedColour, 0,
+    wMButton2->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kit::kGradNone, 0, kApLedColour, 0, kit::kPageBlack, "");
+    wMButton2->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, kApLedColour, 0,
                                kit::kPageBlack, "");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageWifiAP::wMButton2_clk_cb));
 
@@ -159,11 +159,11 @@ void PageWifiAP::createParts() {
     wMDropdown1->setFonts(kit::kPageBlack, fontSize1, kit::kPageFont, false, kit::kPageWhite, fontSize1,
                           kit::kPageFont, 0, 0);
     wMDropdown1->setMainStyle(8, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 2, kit::kPageBlue, 0, 0);
-    wMDropdown1->setListSelectedStyle(0, kLedColour, kLedColour, kit::kGradNone, 0, kLedColour);
+    wMDropdown1->setListSelectedStyle(0, kApLedColour, kApLedColour, kit::kGradNone, 0, kApLedColour);
     wMDropdown1->getStyle()->pad->setVer(9, 0)->setHor(11, 0);
 
     wMLed1 = new zel::ZELLed(rt, wMPanel1, "wMLed1");
-    wMLed1->setMainArg(158, 364, 26, 26, true, kLedColour, 9999);
+    wMLed1->setMainArg(158, 364, 26, 26, true, kApLedColour, 9999);
     wMLabel8 = kit::captionLabel(this, wMPanel1, 20, 364, 99, 25, "热点模式状态");
 
     title = kit::titleLabel(this, "路由模式", 96);
@@ -212,9 +212,9 @@ std::string PageWifiAP::check(Field which) {
                 failure = "格式不正确";
             break;
         case Field::Password:
-            if (text.size() < kMinPass)
+            if (text.size() < kMinPassphrase)
                 failure = "密码必须设置8位以上";
-            else if (text.size() > kMaxPass || !printableAscii(text))
+            else if (text.size() > kMaxPassphrase || !printableAscii(text))
                 failure = "格式不正确";
             break;
         case Field::Gateway:

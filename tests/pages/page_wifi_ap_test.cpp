@@ -74,7 +74,7 @@ protected:
     static uint32_t border(zel::ZELTextArea* f) {
         return lv_obj_get_style_border_color(f->getObj(), LV_PART_MAIN).full & 0xFFFFFFu;
     }
-    static bool ledOn(PageWifiAP* p) { return p->wMLed1->getBrightness() > 0; }
+    static bool ledOn(PageWifiAP* p) { return p->wMLed1->getBrightness() == 255; }
     std::string ini(const char* key) {
         std::string v = "(none)";
         zel::util::iniFileUtil::readIniValue(key, v, "/customer/wifi.ini");

@@ -76,14 +76,25 @@ class WifiPage : public WifiPageTest {
 protected:
     PageWifi* openWifi() { return openPage<PageWifi>("$PageWifi"); }
     static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
-    static bool ledOn(PageWifi* p) { return p->wMLed1->getBrightness() > 0; }
+    static bool ledOn(PageWifi* p) { return p->wMLed1->getBrightness() == 255; }
     bool boxOpen(PageWifi* p) { return p->pendingBox && kit::keepsBox(p, p->pendingBox); }
     // Clicks the state button and waits until the fake has the request.
     void press(PageWifi* p) {
         const size_t before = fake_->requests().size();
         click(p->wMButton6);
-        if (!messages().empty()) return;
         ASSERT_TRUE(waitForRequests(before + 1));
+    }
+    // True once a reply holding "marker" reached "$rcvmsg", with what the
+    // service sent before it delivered: the link sets "$rcvmsg" before it
+    // queues the reply, so one more pass runs everything queued earlier.
+    bool markerSeen() {
+        const bool seen = until([&] {
+            std::string v;
+            kitVars()->getChar("$rcvmsg", v, false);
+            return v.find("marker") != std::string::npos;
+        });
+        pump();
+        return seen;
     }
     std::string ssid() {
         std::string v;
@@ -223,13 +234,7 @@ TEST_F(WifiPage, StatusReportsAndThePoll) {
     };
     // Each report is followed by a marker reply, so its handling is done
     // when the marker has reached "$rcvmsg".
-    auto settle = [&] {
-        return until([&] {
-            std::string v;
-            kitVars()->getChar("$rcvmsg", v, false);
-            return v.find("marker") != std::string::npos;
-        });
-    };
+    auto settle = [&] { return markerSeen(); };
     status("3");
     ASSERT_TRUE(settle());
     EXPECT_EQ(page->statusLabel->getText(), "已打开");
@@ -362,11 +367,7 @@ TEST_F(WifiPage, ClosedWithItsWaitingBoxOpen) {
     EXPECT_TRUE(messages().empty()) << "the box went with the page";
     fake_->push(R"({"c":"call","p":"wifi","t":"open","result":"fail","msg":"late"})");
     fake_->push(R"({"c":"call","p":"wifi","t":"marker"})");
-    ASSERT_TRUE(until([&] {
-        std::string v;
-        kitVars()->getChar("$rcvmsg", v, false);
-        return v.find("marker") != std::string::npos;
-    }));
+    ASSERT_TRUE(markerSeen());
     advance(31000);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(currentId(), "Home");

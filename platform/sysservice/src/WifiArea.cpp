@@ -11,6 +11,9 @@ namespace sysfake {
 std::atomic<bool> WifiArea::modulePresent_{true};
 
 void WifiArea::install(FakeService& fake) {
+    // A new fake starts with a module plugged in, whatever an earlier one
+    // was told.
+    modulePresent_.store(settings().modulePresent);
     fake.handle("wifi", "open", [this](const Request& r) { return open(r); });
     fake.handle("wifi", "close", [this](const Request& r) { return close(r); });
     fake.handle("wifi", "apopen", [this](const Request& r) { return hotspot(r, "1"); });

@@ -387,24 +387,28 @@ TEST_F(SysLinkTest, WifiAreaAnswersAndSwitches) {
     EXPECT_EQ(ask("open", 1),
               std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"fail","msg":"no radio"})"});
 
-    std::string v;
+    // The fake handles requests in order: once a later request is
+    // answered, the earlier ones are done.
+    fake_->script("wifi", "probe", {Action::reply("wifi", "probe", "success")});
+    const std::vector<std::string> probed{R"({"c":"call","p":"wifi","t":"probe","result":"success"})"};
+    auto apswitch = [&] {
+        std::string v = "(none)";
+        zel::misc::EnvVar::readVar("wifi_apswitch", v);
+        return v;
+    };
     ask("apopen", 0);
-    EXPECT_TRUE(zel::misc::EnvVar::readVar("wifi_apswitch", v));
-    EXPECT_EQ(v, "1");
+    EXPECT_EQ(ask("probe", 1), probed) << "no reply to apopen";
+    EXPECT_EQ(apswitch(), "1");
     ask("apclose", 0);
-    EXPECT_TRUE(zel::misc::EnvVar::readVar("wifi_apswitch", v));
-    EXPECT_EQ(v, "0");
+    EXPECT_EQ(ask("probe", 1), probed);
+    EXPECT_EQ(apswitch(), "0");
 
     s.silent = true;
     fake_->setWifi(s);
     ask("apopen", 0);
     ask("open", 0);
-    // A request sent after the silent ones is answered after them, so an
-    // answer to them would have come by now.
-    fake_->script("wifi", "probe", {Action::reply("wifi", "probe", "success")});
-    EXPECT_EQ(ask("probe", 1), std::vector<std::string>{R"({"c":"call","p":"wifi","t":"probe","result":"success"})"});
-    EXPECT_TRUE(zel::misc::EnvVar::readVar("wifi_apswitch", v));
-    EXPECT_EQ(v, "0");
+    EXPECT_EQ(ask("probe", 1), probed) << "no answer to the silent ones";
+    EXPECT_EQ(apswitch(), "0");
     zel::SysMsg::unlisten(&l, &ReplyListener::onRcvMsg);
 
     fake_->installHostStandIns();
