@@ -69,6 +69,7 @@
 #include "settings_demo.h"
 #include "user_pages_demo.h"
 #include "network_pages_demo.h"
+#include "wifi_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -882,14 +883,17 @@ public:
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
-        // The 4G page waits for the fake's replies through the loop, and the
-        // file manager's copy ends on a thread of the page: the rest follows.
+        // The 4G and Wi-Fi pages wait for the fake's replies through the
+        // loop, and the file manager's copy ends on a thread of the page:
+        // the rest follows them.
         demo::showMobileAndCloudPages(getRuntime(), [this] {
+          demo::showWifiPages(getRuntime(), [this] {
             demo::showFilePage(getRuntime(), [this] {
                 // With --pages the pages are written now; a window stays up
                 // until it is closed.
                 if (demo::stepsDone([this] { quit(); })) quit();
             });
+          });
         });
     }
 

@@ -102,7 +102,8 @@ void writePages() {
 const std::vector<std::string>& pageNames() {
     static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo",
                                                    "$PageBacklight", "$PageCode", "$PageLocTime", "$PageIP",
-                                                   "$PageNetTest", "$PageSerial", "$PageFG", "$PageWeb"};
+                                                   "$PageNetTest", "$PageSerial", "$PageFG", "$PageWeb",
+                                                   "$PageWifi", "$PageWifiAP"};
     return names;
 }
 

@@ -1,9 +1,7 @@
 #include "pages/PageIP.h"
 
-#include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
-#include "util/internal/LanguageMarker.h"
 #include "misc/EnvVar.h"
 #include "misc/EthInf.h"
 #include "pages/internal/Ipv4Text.h"
@@ -20,14 +18,6 @@ namespace {
 
 constexpr int kKeyboardMode = 2;
 constexpr const char* kGatewayKey = "gateway";
-
-// The message box shows a marker text translated only when the whole text
-// is one, so a prefixed key is translated here.
-std::string translated(PageSet* page, const std::string& marker) {
-    zel::IRuntime* rt = kit::pageRuntime(page);
-    zel::ILanguageManager* lang = rt ? rt->getILanguageMgr() : nullptr;
-    return lang ? lang->getTag(marker) : zel::util::internal::untranslated(marker);
-}
 
 const char* interfaceOf(int port) { return port == 1 ? "eth0" : "eth1"; }
 
@@ -128,11 +118,11 @@ bool PageIP::regex_test(const std::string& address, const std::string& netmask, 
         return false;
     }
     if (!kit::isNetmaskText(netmask)) {
-        kit::showMessage(this, prefix + translated(this, "_L(\"子网掩码有误\")"), fields[1]);
+        kit::showMessage(this, prefix + kit::translate(this, "_L(\"子网掩码有误\")"), fields[1]);
         return false;
     }
     if (!kit::isIpv4Text(gateway)) {
-        kit::showMessage(this, prefix + translated(this, "_L(\"网关格式错误\")"), fields[2]);
+        kit::showMessage(this, prefix + kit::translate(this, "_L(\"网关格式错误\")"), fields[2]);
         return false;
     }
     return true;

@@ -33,6 +33,7 @@ namespace zel {
 namespace sysfake {
 
 class HostStandIns;
+class WifiArea;
 
 // A packet the fake received, with its request members when it is one.
 struct Request {
@@ -116,6 +117,21 @@ public:
     // first bad line, with `error` naming it.
     bool loadScript(const std::string& file, std::string& error);
 
+    // ---- the Wi-Fi area ---------------------------------------------------
+    // Default answers (a script for the same request replaces them):
+    //   "open"    reply "success", then the status report "3";
+    //   "close"   reply "success", the status report "2", "$wifissid" "";
+    //   "apopen", "apclose"   "wifi_apswitch" "1" or "0" in this process's
+    //             environment store, no reply.
+    // A status report is {"c":"call","p":"wifi","t":"status","status":S}.
+    struct WifiSettings {
+        std::string openFailure;    // not empty: "open" replies "fail" with this "msg"
+        bool silent = false;        // Wi-Fi requests get no answer and change nothing
+        bool modulePresent = true;  // the host stand-ins' USB module probe
+    };
+    void setWifi(const WifiSettings& settings);
+    WifiSettings wifi() const;
+
     // ---- the connection --------------------------------------------------
     // Sends `packet` to the connected client; false when none is connected
     // or the send failed. Any thread.
@@ -135,7 +151,8 @@ public:
     // ---- host stand-ins --------------------------------------------------
     // Installs, in this process, stand-ins for what only the device does:
     // a recording platform hook (reboot, date and time, time zone,
-    // backlight, ...) answering 0, the device information source, a time
+    // backlight, ...) answering 0, the device information source, the USB
+    // Wi-Fi module probe (see WifiSettings), a time
     // source that reports success without touching the network or the
     // clock, and simulated network interfaces ("eth0" 192.168.1.50/255.255.255.0
     // via 192.168.1.1; "eth1" 10.0.0.50/255.0.0.0, no gateway; "wlan0" up
@@ -179,6 +196,7 @@ private:
     bool connected_ = false;
 
     std::unique_ptr<HostStandIns> standIns_;
+    std::unique_ptr<WifiArea> wifi_;
 };
 
 // Parses one script line; false with `error` for a bad one. Blank and

@@ -14,6 +14,7 @@
 
 #include "HostStandIns.h"
 #include "PageAnswers.h"
+#include "WifiArea.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
 
@@ -97,10 +98,18 @@ Action Action::close() { return Action(Kind::Close, std::string()); }
 // ---- the service ---------------------------------------------------------
 
 FakeService::FakeService(std::string socketPath, std::string root)
-    : path_(std::move(socketPath)), root_(std::move(root)), standIns_(std::make_unique<HostStandIns>()) {
+    : path_(std::move(socketPath)),
+      root_(std::move(root)),
+      standIns_(std::make_unique<HostStandIns>()),
+      wifi_(std::make_unique<WifiArea>()) {
     addFourGAnswers(*this);
     addCloudAnswers(*this);
+    wifi_->install(*this);
 }
+
+void FakeService::setWifi(const WifiSettings& settings) { wifi_->set(settings); }
+
+FakeService::WifiSettings FakeService::wifi() const { return wifi_->settings(); }
 
 FakeService::~FakeService() { stop(); }
 

@@ -1,5 +1,7 @@
 #include "HostStandIns.h"
 
+#include "WifiArea.h"
+
 namespace zel {
 namespace sysfake {
 
@@ -109,6 +111,7 @@ void HostStandIns::install() {
     sysInfoBefore_ = util::internal::installSysInfoSource(&sysInfo_);
     timeSyncBefore_ = util::internal::installTimeSyncFn(&simTimeSync);
     ethBefore_ = misc::internal::installEthBackend(&eth_);
+    probeBefore_ = pages::internal::WifiModule::installProbe(&WifiArea::moduleProbe);
 }
 
 void HostStandIns::uninstall() {
@@ -127,6 +130,9 @@ void HostStandIns::uninstall() {
     misc::internal::EthBackend* eth = misc::internal::installEthBackend(ethBefore_);
     if (eth != &eth_) misc::internal::installEthBackend(eth);
     ethBefore_ = nullptr;
+    pages::internal::WifiModule::Probe probe = pages::internal::WifiModule::installProbe(probeBefore_);
+    if (probe != &WifiArea::moduleProbe) pages::internal::WifiModule::installProbe(probe);
+    probeBefore_ = nullptr;
 }
 
 std::vector<std::string> HostStandIns::platformRequests() const { return hook_.requests(); }

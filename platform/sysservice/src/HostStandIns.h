@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "misc/internal/EthBackend.h"
+#include "pages/internal/WifiModule.h"
 #include "util/internal/PlatformHook.h"
 #include "util/internal/SysInfoSource.h"
 #include "util/internal/TimeSyncHook.h"
@@ -98,6 +99,7 @@ private:
     util::internal::TimeSyncFn timeSyncBefore_ = nullptr;
     SimEth eth_;
     misc::internal::EthBackend* ethBefore_ = nullptr;
+    pages::internal::WifiModule::Probe probeBefore_ = nullptr;
 };
 
 }  // namespace sysfake

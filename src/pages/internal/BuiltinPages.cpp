@@ -18,6 +18,8 @@
 #include "pages/PageSysInfo.h"
 #include "pages/PageWeb.h"
 #include "pages/PageUserInfo.h"
+#include "pages/PageWifi.h"
+#include "pages/PageWifiAP.h"
 #include "pages/internal/SettingsGate.h"
 
 namespace zel {
@@ -52,14 +54,14 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageSetting", &openBuiltin<PageSetting>},
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
     {"$PageWeb", &openBuiltin<PageWeb>},
-    {"$PageWifi", nullptr},
+    {"$PageWifi", &openBuiltin<PageWifi>},
     {"$PageWifiTest", nullptr},
     {"$PageOTA", nullptr},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", &openBuiltin<PageSerial>},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},
     {"$PageCode", &openBuiltin<PageCode>},
-    {"$PageWifiAP", nullptr},
+    {"$PageWifiAP", &openBuiltin<PageWifiAP>},
     {"$PagePass", nullptr},
 };
 

@@ -7,10 +7,12 @@
 
 #include "base/AppRuntime.h"
 #include "base/IDialog.h"
+#include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/MsgBox.h"
 #include "core/ZelTask.h"
 #include "pages/PageSet.h"
+#include "util/internal/LanguageMarker.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -110,6 +112,12 @@ IPageManager* pageManager(PageSet* page) { return page ? PageSetAccess::manager(
 void pageFrame(PageSet* page, int colour, int opacity) {
     page->setMainArg(0, 0, page->screenWidth, page->screenHeight, 2);
     page->setMainStyle(0, colour, kPageWhite, kGradNone, opacity, 0, kLineGrey, "");
+}
+
+std::string translate(PageSet* page, const std::string& marker) {
+    IRuntime* rt = pageRuntime(page);
+    ILanguageManager* lang = rt ? rt->getILanguageMgr() : nullptr;
+    return lang ? lang->getTag(marker) : util::internal::untranslated(marker);
 }
 
 ZELLabel* titleLabel(PageSet* page, const std::string& text, int w, int h, int y) {

@@ -64,6 +64,9 @@ constexpr int kCancelCode = 241;
 // The page's runtime and page manager (null when the runtime has none).
 IRuntime* pageRuntime(PageSet* page);
 IPageManager* pageManager(PageSet* page);
+// A "_L(\"...\")" key's text in the current language, for a text that adds
+// to it (widgets translate only a text that is one whole key).
+std::string translate(PageSet* page, const std::string& marker);
 
 // ---- the frame -------------------------------------------------------------
 

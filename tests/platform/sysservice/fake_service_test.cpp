@@ -20,7 +20,10 @@
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
 #include "support/TestSupport.h"
+#include "misc/EnvVar.h"
 #include "misc/EthInf.h"
+#include "misc/internal/EnvVarStore.h"
+#include "pages/internal/WifiModule.h"
 #include "util/SysInfo.h"
 #include "util/internal/PlatformHook.h"
 #include "util/internal/TimeSyncHook.h"
@@ -404,4 +407,73 @@ TEST(FakeServiceStandInsTest, SimulatedInterfacesTakeChangesAndNothingReachesThe
     EXPECT_EQ(ip, "127.0.0.1");
     EXPECT_EQ(EthInf::setLocalIP("eth1", "10.0.0.8"), -1);
     EXPECT_EQ(EthInf::callDHCP("wlan0"), -1);
+}
+
+// The Wi-Fi area's default answers and its switches, over the real link:
+// replies and status reports reach the reply signal, "$wifissid" is emptied
+// on "close", the hotspot state lands in the environment store, and the
+// module probe follows the switch while the stand-ins are installed.
+TEST_F(SysLinkTest, WifiAreaAnswersAndSwitches) {
+    using zel::pages::internal::WifiModule;
+    const std::string oldEnv = zel::misc::internal::setEnvVarPath(dir_.file("env.json"));
+    ReplyListener l;
+    zel::SysMsg::listen(&l, &ReplyListener::onRcvMsg);
+    connect();
+    auto ask = [&](const char* t, size_t replies) {
+        l.replies.clear();
+        const size_t before = fake_->requests().size();
+        EXPECT_TRUE(zel::SysMsg::send(zel::SysMsg::request("wifi", t)));
+        EXPECT_TRUE(fake_->waitForRequests(before + 1));
+        if (replies) {
+            EXPECT_TRUE(runUntil([&] { return l.replies.size() >= replies; }, std::chrono::seconds(10)));
+        }
+        return l.replies;
+    };
+    EXPECT_EQ(ask("open", 2), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"success"})",
+                                                         R"({"c":"call","p":"wifi","t":"status","status":"3"})"}));
+    vars_->setChar("$wifissid", "lab", false);
+    EXPECT_EQ(ask("close", 2), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"close","result":"success"})",
+                                                          R"({"c":"call","p":"wifi","t":"status","status":"2"})"}));
+    EXPECT_TRUE(runUntil([&] { return text("$wifissid").empty(); }, std::chrono::seconds(10)));
+
+    zel::sysfake::FakeService::WifiSettings s;
+    s.openFailure = "no radio";
+    fake_->setWifi(s);
+    EXPECT_EQ(ask("open", 1),
+              std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"fail","msg":"no radio"})"});
+
+    // The fake handles requests in order: once a later request is
+    // answered, the earlier ones are done.
+    fake_->script("wifi", "probe", {Action::reply("wifi", "probe", "success")});
+    const std::vector<std::string> probed{R"({"c":"call","p":"wifi","t":"probe","result":"success"})"};
+    auto apswitch = [&] {
+        std::string v = "(none)";
+        zel::misc::EnvVar::readVar("wifi_apswitch", v);
+        return v;
+    };
+    ask("apopen", 0);
+    EXPECT_EQ(ask("probe", 1), probed) << "no reply to apopen";
+    EXPECT_EQ(apswitch(), "1");
+    ask("apclose", 0);
+    EXPECT_EQ(ask("probe", 1), probed);
+    EXPECT_EQ(apswitch(), "0");
+
+    s.silent = true;
+    fake_->setWifi(s);
+    ask("apopen", 0);
+    ask("open", 0);
+    EXPECT_EQ(ask("probe", 1), probed) << "no answer to the silent ones";
+    EXPECT_EQ(apswitch(), "0");
+    zel::SysMsg::unlisten(&l, &ReplyListener::onRcvMsg);
+
+    fake_->installHostStandIns();
+    EXPECT_TRUE(WifiModule::present());
+    s.modulePresent = false;
+    fake_->setWifi(s);
+    EXPECT_FALSE(WifiModule::present());
+    s.modulePresent = true;
+    fake_->setWifi(s);
+    fake_->stop();
+    EXPECT_EQ(WifiModule::installProbe(nullptr), nullptr) << "the default probe again";
+    zel::misc::internal::setEnvVarPath(oldEnv);
 }

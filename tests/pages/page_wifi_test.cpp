@@ -1,0 +1,376 @@
+// test-labels: threads
+// The Wi-Fi page and the USB module probe: the state button against the
+// fake system service over the real link (requests, waiting box, replies,
+// time-out), status reports and the poll, the fixed address applied to the
+// fake's "wlan0" and stored only on success, DHCP, and a page closed while
+// its waiting box is open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WifiPageSupport.h"
+#include "misc/EthInf.h"
+#include "misc/internal/EthBackend.h"
+#include "pages/PageWifi.h"
+#include "pages/internal/PageKit.h"
+#include "pages/internal/WifiModule.h"
+#include "widgets/ZELLed.h"
+#include "widgets/ZELSwitch.h"
+#include "widgets/ZELTextArea.h"
+
+using namespace zel_test;
+namespace kit = zel::pages::internal;
+using kit::WifiModule;
+
+namespace {
+
+// ---- the module probe ----------------------------------------------------------
+
+struct RunnerScript {
+    int status = 0;
+    std::string output;
+    std::vector<std::string> argv;
+    int timeoutMs = 0;
+};
+RunnerScript g_run;
+
+int scriptedRunner(const char*, const std::vector<std::string>& argv, const std::vector<uint8_t>&, char* const*,
+                   int timeoutMs, std::string& output) {
+    g_run.argv = argv;
+    g_run.timeoutMs = timeoutMs;
+    output = g_run.output;
+    return g_run.status;
+}
+
+TEST(WifiModule, LsusbListingAndStatusDecide) {
+    struct Case {
+        int status;
+        const char* output;
+        bool present;
+    } const cases[] = {
+        {0, "Bus 001 Device 003: ID a69c:8d81 Wi-Fi\n", true},
+        {0, "Bus 001 Device 002: ID 0bda:8179\n", true},
+        {0, "Bus 001 Device 002: ID 0bda:0179\nBus 001 Device 001: ID 1d6b:0002\n", true},
+        {0, "Bus 001 Device 001: ID 1d6b:0002 Linux Foundation 2.0 root hub\n", false},
+        {0, "", false},
+        {-1, "ID 0bda:8179", false},  // could not run, or timed out
+        {1, "ID 0bda:8179", false},   // failed
+    };
+    WifiModule::Probe probeBefore = WifiModule::installProbe(nullptr);
+    WifiModule::Runner before = WifiModule::installRunner(&scriptedRunner);
+    for (const Case& c : cases) {
+        g_run = RunnerScript{c.status, c.output, {}, 0};
+        EXPECT_EQ(WifiModule::present(), c.present) << c.status << " " << c.output;
+        EXPECT_EQ(g_run.argv, std::vector<std::string>{"lsusb"});
+        EXPECT_EQ(g_run.timeoutMs, 3000);
+    }
+    WifiModule::installRunner(before);
+    WifiModule::installProbe(probeBefore);
+    EXPECT_EQ(WifiModule::findModule("ID a69c:8d81 ID 0bda:0179"), 1) << "the Part's order of preference";
+}
+
+// ---- the page ------------------------------------------------------------------
+
+class WifiPage : public WifiPageTest {
+protected:
+    PageWifi* openWifi() { return openPage<PageWifi>("$PageWifi"); }
+    static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
+    static bool ledOn(PageWifi* p) { return p->wMLed1->getBrightness() == 255; }
+    bool boxOpen(PageWifi* p) { return p->pendingBox && kit::keepsBox(p, p->pendingBox); }
+    // Clicks the state button and waits until the fake has the request.
+    void press(PageWifi* p) {
+        const size_t before = fake_->requests().size();
+        click(p->wMButton6);
+        ASSERT_TRUE(waitForRequests(before + 1));
+    }
+    // True once a reply holding "marker" reached "$rcvmsg", with what the
+    // service sent before it delivered: the link sets "$rcvmsg" before it
+    // queues the reply, so one more pass runs everything queued earlier.
+    bool markerSeen() {
+        const bool seen = until([&] {
+            std::string v;
+            kitVars()->getChar("$rcvmsg", v, false);
+            return v.find("marker") != std::string::npos;
+        });
+        pump();
+        return seen;
+    }
+    std::string ssid() {
+        std::string v;
+        kitVars()->getChar("$wifissid", v, false);
+        return v;
+    }
+};
+
+TEST_F(WifiPage, OpensShowingTheFeatureTheRadioAndTheStoredAddress) {
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uwifi", "0"));
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(page->wMButton6), static_cast<zel::ZELWidget*>(page->wMSwitch4),
+                              static_cast<zel::ZELWidget*>(page->wMButton5), static_cast<zel::ZELWidget*>(page->wMButton7),
+                              static_cast<zel::ZELWidget*>(page->wMButton2)})
+        EXPECT_TRUE(disabled(w));
+    EXPECT_FALSE(page->wifiOn);
+    // Pressed anyway (a key of the page): only the message.
+    page->wMButton6_clk_cb(7, zel::LvEvent());
+    pump();
+    EXPECT_EQ(messages(), std::vector<std::string>{"WIFI功能未启用!"});
+    EXPECT_FALSE(page->wifiOn);
+    EXPECT_EQ(page->statusLabel->getText(), "-.-.-.-");
+    EXPECT_TRUE(wifiRequests().empty());
+    ASSERT_TRUE(manager().close("$PageWifi"));
+
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uwifi", "1"));
+    for (auto kv : {std::pair<const char*, const char*>{"wifi_ip_on", "1"}, {"wifi_ip", "192.168.5.9"},
+                    {"wifi_mask", "255.255.255.0"}, {"wifi_gateway", "192.168.5.1"}})
+        ASSERT_TRUE(zel::misc::EnvVar::writeVar(kv.first, kv.second));
+    kitVars()->setChar("$wifissid", "lab", false);
+    page = openWifi();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->wifiOn);
+    EXPECT_TRUE(ledOn(page));
+    for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(page->wMButton6), static_cast<zel::ZELWidget*>(page->wMSwitch4),
+                              static_cast<zel::ZELWidget*>(page->wMButton5), static_cast<zel::ZELWidget*>(page->wMButton7),
+                              static_cast<zel::ZELWidget*>(page->ipField)})
+        EXPECT_FALSE(disabled(w));
+    EXPECT_TRUE(page->wMSwitch4->isOn());
+    EXPECT_EQ(page->ipField->getText(), "192.168.5.9");
+    EXPECT_EQ(page->maskField->getText(), "255.255.255.0");
+    EXPECT_EQ(page->gatewayField->getText(), "192.168.5.1");
+}
+
+TEST_F(WifiPage, SwitchingOnAndOffThroughTheService) {
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+
+    // No module: nothing is asked.
+    setModule(false);
+    click(page->wMButton6);
+    EXPECT_EQ(messages(), std::vector<std::string>{"WIFI模块未找到!"});
+    EXPECT_FALSE(page->wifiOn);
+    EXPECT_FALSE(ledOn(page));
+    EXPECT_TRUE(wifiRequests().empty());
+    dismissMessages();
+
+    // On: the request, the waiting box; the reply removes it.
+    setModule(true);
+    fake_->script("wifi", "open", {zel::sysfake::Action::reply("wifi", "open", "success")});
+    kitVars()->setChar("$wifissid", "old", false);
+    press(page);
+    EXPECT_EQ(wifiRequests(), std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open"})"});
+    EXPECT_EQ(ssid(), "");
+    EXPECT_TRUE(page->wifiOn);
+    EXPECT_TRUE(ledOn(page));
+    ASSERT_TRUE(until([&] { return page->pendingBox == nullptr; }));
+    EXPECT_TRUE(messages().empty()) << "the waiting box is gone";
+    EXPECT_EQ(page->statusLabel->getText(), "WIFI打开");
+    EXPECT_FALSE(disabled(page->wMButton2));
+
+    // Off.
+    press(page);
+    EXPECT_EQ(wifiRequests().back(), R"({"c":"call","p":"wifi","t":"close"})");
+    ASSERT_TRUE(until([&] { return page->pendingBox == nullptr && page->statusLabel->getText() != "关闭中..."; }));
+    // The fake's status report "2" follows its reply.
+    ASSERT_TRUE(until([&] { return page->statusLabel->getText() == "已关闭"; }));
+    EXPECT_FALSE(page->wifiOn);
+    EXPECT_FALSE(ledOn(page));
+    EXPECT_TRUE(disabled(page->wMButton2));
+}
+
+TEST_F(WifiPage, AFailedOrUnansweredOpenLeavesTheRadioOff) {
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+
+    zel::sysfake::FakeService::WifiSettings s;
+    s.openFailure = "no radio";
+    fake_->setWifi(s);
+    press(page);
+    ASSERT_TRUE(until([&] { return !messages().empty() && page->pendingBox == nullptr; }));
+    EXPECT_EQ(messages(), std::vector<std::string>{"no radio"});
+    EXPECT_FALSE(page->wifiOn);
+    EXPECT_FALSE(ledOn(page));
+    EXPECT_EQ(page->statusLabel->getText(), "");
+    dismissMessages();
+
+    // "error": the box goes, nothing else changes.
+    fake_->setWifi({});
+    fake_->script("wifi", "open", {zel::sysfake::Action::reply("wifi", "open", "error")});
+    page->statusLabel->setText("before");
+    press(page);
+    ASSERT_TRUE(until([&] { return page->pendingBox == nullptr; }));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(page->statusLabel->getText(), "开启中...");
+    EXPECT_TRUE(page->wifiOn);
+    // A second reply to it finds no box and only applies its result.
+    fake_->push(R"({"c":"call","p":"wifi","t":"open","result":"success"})");
+    ASSERT_TRUE(until([&] { return page->statusLabel->getText() == "WIFI打开"; }));
+
+    // Silent: after 30 s the box goes by itself.
+    fake_->unscript("wifi", "open");
+    s = {};
+    s.silent = true;
+    fake_->setWifi(s);
+    page->wifiOn = false;
+    press(page);
+    ASSERT_TRUE(boxOpen(page));
+    rearm();
+    advance(29500);
+    EXPECT_TRUE(boxOpen(page)) << "not before its time";
+    advance(1000);
+    ASSERT_TRUE(until([&] { return page->pendingBox == nullptr; }));
+    EXPECT_EQ(messages(), std::vector<std::string>{"操作超时"});
+    EXPECT_EQ(page->statusLabel->getText(), "");
+    EXPECT_FALSE(page->wifiOn);
+    EXPECT_FALSE(ledOn(page));
+}
+
+TEST_F(WifiPage, StatusReportsAndThePoll) {
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    auto status = [&](const char* code) {
+        fake_->push(std::string(R"({"c":"call","p":"wifi","t":"status","status":")") + code + "\"}");
+        fake_->push(R"({"c":"call","p":"wifi","t":"marker"})");
+    };
+    // Each report is followed by a marker reply, so its handling is done
+    // when the marker has reached "$rcvmsg".
+    auto settle = [&] { return markerSeen(); };
+    status("3");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->statusLabel->getText(), "已打开");
+    kitVars()->setChar("$rcvmsg", "", false);
+    status("7");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->statusLabel->getText(), "已打开");
+
+    // With an address the reports are not shown; the poll shows it.
+    ASSERT_EQ(zel::misc::EthInf::setLocalIP("wlan0", "192.168.8.20"), 0);
+    kitVars()->setChar("$rcvmsg", "", false);
+    status("5");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->statusLabel->getText(), "已打开");
+
+    page->wifiOn = true;
+    kitVars()->setChar("$wifissid", "plant-net", false);
+    advance(2000);
+    EXPECT_EQ(page->ssidField->getText(), "plant-net");
+    EXPECT_EQ(page->statusLabel->getText(), "192.168.8.20");
+    kitVars()->setChar("$wifissid", "", false);
+    page->statusLabel->setText("kept");
+    advance(2000);
+    EXPECT_EQ(page->ssidField->getText(), "");
+    EXPECT_EQ(page->statusLabel->getText(), "kept");
+}
+
+// Refuses every change to an interface.
+class Refusing : public zel::misc::internal::EthBackend {
+public:
+    int getLocalIP(const std::string&, std::string&) override { return -1; }
+    int getLocalNetmask(const std::string&, std::string&) override { return -1; }
+    int getLocalGateway(const std::string&, std::string&) override { return -1; }
+    int setLocalIP(const std::string&, const std::string&) override { return -1; }
+    int setLocalNetmask(const std::string&, const std::string&) override { return -1; }
+    int setLocalGateway(const std::string&, const std::string&) override { return -1; }
+    int isUp(const std::string&) override { return -1; }
+    int callDHCP(const std::string&) override { return -1; }
+};
+
+TEST_F(WifiPage, FixedAddressAndDhcp) {
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    click(page->wMSwitch4);
+    ASSERT_TRUE(page->wMSwitch4->isOn());
+    EXPECT_FALSE(disabled(page->ipField));
+    struct Case {
+        const char* ip;
+        const char* mask;
+        const char* gw;
+        const char* message;
+        int field;  // 0 address, 1 netmask, 2 gateway
+    } const cases[] = {
+        {"256.1.1.1", "255.255.255.0", "192.168.1.1", "IP格式不正确！", 0},
+        {"1.2.3", "255.255.255.0", "192.168.1.1", "IP格式不正确！", 0},
+        {"192.168.1.10", "255.255.255.1", "192.168.1.1", "子网掩码格式不正确！", 1},
+        {"192.168.1.10", "255.0.255.0", "192.168.1.1", "子网掩码格式不正确！", 1},
+        {"192.168.1.10", "255.255.255.128", "192.168.1", "网关格式不正确！", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        page->ipField->setTextValue(c.ip);
+        page->maskField->setTextValue(c.mask);
+        page->gatewayField->setTextValue(c.gw);
+        click(page->wMButton5);
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        zel::ZELTextArea* fields[] = {page->ipField, page->maskField, page->gatewayField};
+        EXPECT_EQ(page->getLastFocused(), fields[c.field]);
+        dismissMessages();
+    }
+    EXPECT_EQ(stored("wifi_ip_on"), "(none)");
+
+    // A refused change stores nothing.
+    page->ipField->setTextValue("192.168.001.010");
+    page->maskField->setTextValue("0.0.0.0");
+    page->gatewayField->setTextValue("192.168.001.001");
+    Refusing refusing;
+    zel::misc::internal::EthBackend* before = zel::misc::internal::installEthBackend(&refusing);
+    click(page->wMButton5);
+    zel::misc::internal::installEthBackend(before);
+    EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
+    EXPECT_EQ(stored("wifi_ip_on"), "(none)");
+    EXPECT_EQ(stored("wifi_ip"), "(none)");
+    dismissMessages();
+
+    page->maskField->setTextValue("255.255.255.0");
+    click(page->wMButton5);
+    EXPECT_EQ(messages(), std::vector<std::string>{"设置成功"});
+    std::string ip;
+    ASSERT_EQ(zel::misc::EthInf::getLocalIP("wlan0", ip), 0);
+    EXPECT_EQ(ip, "192.168.1.10");
+    EXPECT_EQ((std::vector<std::string>{stored("wifi_ip_on"), stored("wifi_ip"), stored("wifi_mask"),
+                                        stored("wifi_gateway")}),
+              (std::vector<std::string>{"1", "192.168.1.10", "255.255.255.0", "192.168.1.1"}));
+    dismissMessages();
+    ASSERT_TRUE(manager().close("$PageWifi"));
+
+    page = openWifi();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->wMSwitch4->isOn());
+    EXPECT_EQ(page->ipField->getText(), "192.168.1.10");
+    EXPECT_EQ(page->gatewayField->getText(), "192.168.1.1");
+
+    // Off: DHCP, whatever the fields hold.
+    click(page->wMSwitch4);
+    EXPECT_TRUE(disabled(page->ipField));
+    page->ipField->setTextValue("nonsense");
+    click(page->wMButton5);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(stored("wifi_ip_on"), "0");
+    const std::vector<std::string> calls = fake_->ethCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "callDHCP wlan0"), 1);
+
+    // A DHCP client that cannot start is reported.
+    before = zel::misc::internal::installEthBackend(&refusing);
+    click(page->wMButton5);
+    zel::misc::internal::installEthBackend(before);
+    EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
+}
+
+TEST_F(WifiPage, ClosedWithItsWaitingBoxOpen) {
+    fake_->script("wifi", "open", {});
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    press(page);
+    ASSERT_TRUE(boxOpen(page));
+    rearm();
+    ASSERT_TRUE(manager().close("$PageWifi"));
+    pump();
+    EXPECT_TRUE(messages().empty()) << "the box went with the page";
+    fake_->push(R"({"c":"call","p":"wifi","t":"open","result":"fail","msg":"late"})");
+    fake_->push(R"({"c":"call","p":"wifi","t":"marker"})");
+    ASSERT_TRUE(markerSeen());
+    advance(31000);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(currentId(), "Home");
+}
+
+}  // namespace
