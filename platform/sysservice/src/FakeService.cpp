@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "FakeWifiNetworks.h"
 #include "HostStandIns.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
@@ -96,7 +97,12 @@ Action Action::close() { return Action(Kind::Close, std::string()); }
 // ---- the service ---------------------------------------------------------
 
 FakeService::FakeService(std::string socketPath, std::string root)
-    : path_(std::move(socketPath)), root_(std::move(root)), standIns_(std::make_unique<HostStandIns>()) {}
+    : path_(std::move(socketPath)),
+      root_(std::move(root)),
+      standIns_(std::make_unique<HostStandIns>()),
+      wifiNetworks_(std::make_unique<FakeWifiNetworks>(
+          root_.empty() ? std::string() : root_ + "/customer/wifi_networks.conf",
+          [this](bool leased) { standIns_->leaseWlan(leased); })) {}
 
 FakeService::~FakeService() { stop(); }
 
@@ -422,6 +428,21 @@ bool FakeService::loadScript(const std::string& file, std::string& error) {
     if (!onConnect.empty()) onConnect_ = std::move(onConnect);
     return true;
 }
+
+// ---- Wi-Fi networks ------------------------------------------------------
+
+void FakeService::serveWifiNetworks() {
+    FakeWifiNetworks* w = wifiNetworks_.get();
+    handle("wifi", "connect", [w](const Request& r) { return w->connect(r); });
+    handle("wifi", "forget", [w](const Request& r) { return w->forget(r); });
+}
+
+void FakeService::setWifiScan(std::vector<std::string> names) { wifiNetworks_->setScan(std::move(names)); }
+std::vector<std::string> FakeService::wifiScan() const { return wifiNetworks_->scan(); }
+std::string FakeService::wifiScanReport() const { return wifiNetworks_->scanReport(); }
+bool FakeService::pushWifiScan() { return push(wifiNetworks_->scanReport()); }
+std::string FakeService::wifiSavedFile() const { return wifiNetworks_->savedFile(); }
+std::string FakeService::wifiConnected() const { return wifiNetworks_->connected(); }
 
 }  // namespace sysfake
 }  // namespace zel

@@ -15,6 +15,7 @@
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
+#include "pages/PageWifiTest.h"
 #include "pages/internal/SettingsGate.h"
 
 namespace zel {
@@ -50,7 +51,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
     {"$PageWeb", nullptr},
     {"$PageWifi", nullptr},
-    {"$PageWifiTest", nullptr},
+    {"$PageWifiTest", &openBuiltin<PageWifiTest>},
     {"$PageOTA", nullptr},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", nullptr},
