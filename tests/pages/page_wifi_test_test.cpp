@@ -61,6 +61,9 @@ protected:
         PageTest::SetUp();
         drainSndMsgQueue();
         vars_ = kitVars();
+        // The kit's variables outlive each test.
+        for (const std::string& name : {zel::constant::SysVar::WifiSsid, zel::constant::SysVar::RcvMsg})
+            vars_->setChar(name, "", false);
         rt_.vars = vars_;
         rt_.address = folder().file("sys.sock");
         fake_ = std::make_unique<FakeService>(rt_.address, folder().path());
