@@ -80,7 +80,6 @@ bool showWifiListPage(zel::IRuntime* runtime) {
         std::printf("demo: Wi-Fi list page: no fake system service\n");
         return false;
     }
-    fake->serveWifiNetworks();
     PageWifiTest* page = openPage(pm);
     if (!page) {
         std::printf("demo: the Wi-Fi list page did not open\n");

@@ -67,7 +67,6 @@ protected:
         rt_.vars = vars_;
         rt_.address = folder().file("sys.sock");
         fake_ = std::make_unique<FakeService>(rt_.address, folder().path());
-        fake_->serveWifiNetworks();
         ::mkdir(folder().file("customer").c_str(), 0755);
         ASSERT_TRUE(fake_->start());
         link_ = std::make_unique<zel::UbusHelper>(&rt_);

@@ -150,8 +150,8 @@ public:
     std::vector<std::string> ethCalls() const;
 
     // ---- Wi-Fi networks -------------------------------------------------
-    // Answers "wifi" "connect" and "forget" (handlers, so a script still
-    // wins). Connect to a network of the scan list with a password of 8 to
+    // Default answers to "wifi" "connect" and "forget" (a script for the
+    // same request replaces them). Connect to a network of the scan list with a password of 8 to
     // 63 bytes: status "5", "$wifissid" := the name, status "6", "wlan0"
     // leased (with the host stand-ins installed) and a block appended to
     // the saved-networks file; anything else: {"t":"connect",
@@ -160,7 +160,6 @@ public:
     // it was connected, status "4" and "$wifissid" "" first); no such
     // block: "fail". The file is root + wifiSavedFile(), written 0600 and
     // replaced atomically; with no root nothing is saved.
-    void serveWifiNetworks();
     // The networks the scan reports, as bytes (the report writes the bytes
     // outside printable ASCII, and the backslash, as "\xHH"). Three by
     // default, one with a non-ASCII name.
@@ -176,6 +175,7 @@ public:
     std::string wifiConnected() const;
 
 private:
+    void installWifiNetworks();
     void run();
     void accepted(int fd);
     void closeClient();

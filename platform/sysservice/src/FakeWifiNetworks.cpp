@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FakeJson.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
 
@@ -23,21 +24,7 @@ namespace {
 constexpr size_t kMinPassword = 8;
 constexpr size_t kMaxPassword = 63;
 
-std::string plain(json_object* obj) {
-    size_t len = 0;
-    const char* s = json_object_to_json_string_length(obj, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE,
-                                                      &len);
-    return s ? std::string(s, len) : std::string();
-}
-
 json_object* text(const std::string& s) { return json_object_new_string_len(s.data(), static_cast<int>(s.size())); }
-
-std::string stringMember(json_object* obj, const char* key) {
-    json_object* v = nullptr;
-    if (!obj || !json_object_object_get_ex(obj, key, &v) || !json_object_is_type(v, json_type_string))
-        return std::string();
-    return std::string(json_object_get_string(v), static_cast<size_t>(json_object_get_string_len(v)));
-}
 
 Action wifiReply(const std::string& t, const std::string& result, const std::string& msg = std::string()) {
     return Action::reply("wifi", t, result, msg);
@@ -46,7 +33,7 @@ Action wifiReply(const std::string& t, const std::string& result, const std::str
 Action wifiSsidState(const std::string& ssid) {
     json_object* v = json_object_new_object();
     json_object_object_add(v, "$wifissid", text(ssid));
-    std::string values = plain(v);
+    std::string values = plainJson(v);
     json_object_put(v);
     return Action::state(values);
 }
@@ -144,9 +131,8 @@ std::string FakeWifiNetworks::statusReport(const std::string& code) {
     json_object_object_add(root, "c", json_object_new_string("call"));
     json_object_object_add(root, "p", json_object_new_string("wifi"));
     json_object_object_add(root, "t", json_object_new_string("status"));
-    json_object_object_add(root, "result", json_object_new_string("success"));
     json_object_object_add(root, "status", text(code));
-    std::string out = plain(root);
+    std::string out = plainJson(root);
     json_object_put(root);
     return out;
 }
@@ -164,7 +150,7 @@ std::string FakeWifiNetworks::scanReport() const {
     json_object_object_add(root, "t", json_object_new_string("scan"));
     json_object_object_add(root, "result", json_object_new_string("success"));
     json_object_object_add(root, "list", list);
-    std::string out = plain(root);
+    std::string out = plainJson(root);
     json_object_put(root);
     return out;
 }
@@ -211,7 +197,7 @@ std::vector<Action> FakeWifiNetworks::forget(const Request& request) {
 }
 
 bool FakeWifiNetworks::appendBlock(const std::string& ssid, const std::string& psk) {
-    if (savedFile_.empty()) return false;
+    if (savedFile_.empty()) return true;  // no device root: nothing is saved
     std::lock_guard<std::mutex> lk(mtx_);
     std::string content;
     if (!readWhole(savedFile_, content)) return false;

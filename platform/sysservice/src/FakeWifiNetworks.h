@@ -35,7 +35,7 @@ public:
 
     // Test hooks, also used by the fake's own tests.
     static std::string escapeName(const std::string& name);
-    // A status report {"c":"call","p":"wifi","t":"status","result":"success","status":code}.
+    // A status report {"c":"call","p":"wifi","t":"status","status":code}.
     static std::string statusReport(const std::string& code);
 
 private:

@@ -28,7 +28,7 @@ std::string connectRequest(const std::string& ssid, const std::string& pwd) {
 }
 std::string forgetRequest(const std::string& ssid) { return SysMsg::request("wifi", "forget", {{"ssid", ssid}}); }
 std::string status(const std::string& code) {
-    return R"({"c":"call","p":"wifi","t":"status","result":"success","status":")" + code + "\"}";
+    return R"({"c":"call","p":"wifi","t":"status","status":")" + code + "\"}";
 }
 const std::string kAuthFailed =
     R"({"c":"call","p":"wifi","t":"connect","result":"fail","msg":"authentication failed"})";
@@ -46,7 +46,6 @@ class FakeWifi : public SysLinkTest {
 protected:
     void SetUp() override {
         SysLinkTest::SetUp();
-        fake_->serveWifiNetworks();
         connect();
     }
     // Sends `request` and runs the looper until `n` replies have come.
