@@ -319,7 +319,6 @@ TEST_F(WifiListPage, ConnectSendsTheTypedPasswordOnce) {
 
     // The service saved it where the page reads.
     EXPECT_EQ(fake_->wifiConnected(), "办公室");
-    std::vector<PageWifiTest::WifiNetwork> saved;
     PageWifiTest* again = openPage();
     ASSERT_NE(again, nullptr);
     click(again->wMButton3);
