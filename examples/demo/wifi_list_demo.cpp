@@ -69,6 +69,7 @@ void fillWifiListForPicture(zel::ZELWidget* widget) {
     auto* page = dynamic_cast<PageWifiTest*>(widget);
     zel::sysfake::FakeService* fake = fakeService();
     if (!page || !fake) return;
+    page->savedListPath = fake->wifiSavedFile();
     page->onRcvMsg(fake->wifiScanReport());
     page->wMList1->setSelected(0, false);
 }
