@@ -69,6 +69,7 @@
 #include "settings_demo.h"
 #include "user_pages_demo.h"
 #include "network_pages_demo.h"
+#include "wifi_list_demo.h"
 #include "wifi_pages_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
@@ -883,6 +884,7 @@ public:
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
+        if (!demo::showWifiListPage(getRuntime())) demo::countProblem();
         // The 4G and Wi-Fi pages wait for the fake's replies through the
         // loop, and the file manager's copy ends on a thread of the page:
         // the rest follows them.

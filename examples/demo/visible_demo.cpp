@@ -10,6 +10,7 @@
 #include "base/AppRuntime.h"
 #include "widgets/ZELWidget.h"
 #include "gallery_demo.h"
+#include "wifi_list_demo.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
 #include "zel_sim.h"
@@ -70,6 +71,7 @@ void writePages() {
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (!name.empty()) pages()->open(name, 1, nullptr);
+        if (name == "$PageWifiTest") fillWifiListForPicture(pages()->getCurrentPage());
         lv_refr_now(nullptr);
         lv_coord_t w = 0, h = 0;
         const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
@@ -103,7 +105,7 @@ const std::vector<std::string>& pageNames() {
     static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo",
                                                    "$PageBacklight", "$PageCode", "$PageLocTime", "$PageIP",
                                                    "$PageNetTest", "$PageSerial", "$PageFG", "$PageWeb",
-                                                   "$PageWifi", "$PageWifiAP"};
+                                                   "$PageWifi", "$PageWifiAP", "$PageWifiTest"};
     return names;
 }
 

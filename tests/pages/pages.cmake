@@ -24,3 +24,8 @@ foreach(stem ip fg web wifi wifi_ap)
     target_link_libraries(test_pages_page_${stem} PRIVATE zel_sysservice_fake)
   endif()
 endforeach()
+
+# The Wi-Fi list page talks to the fake system service over the real link.
+if(TARGET test_pages_page_wifi_test)
+  target_link_libraries(test_pages_page_wifi_test PRIVATE zel_sysservice_fake PkgConfig::JSONC)
+endif()

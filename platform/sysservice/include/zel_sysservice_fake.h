@@ -34,6 +34,7 @@ namespace sysfake {
 
 class HostStandIns;
 class WifiArea;
+class FakeWifiNetworks;
 
 // A packet the fake received, with its request members when it is one.
 struct Request {
@@ -166,7 +167,33 @@ public:
     // "function name value", in order.
     std::vector<std::string> ethCalls() const;
 
+    // ---- Wi-Fi networks -------------------------------------------------
+    // Default answers to "wifi" "connect" and "forget" (a script for the
+    // same request replaces them). Connect to a network of the scan list with a password of 8 to
+    // 63 bytes: status "5", "$wifissid" := the name, status "6", "wlan0"
+    // leased (with the host stand-ins installed) and a block appended to
+    // the saved-networks file; anything else: {"t":"connect",
+    // "result":"fail","msg":"authentication failed"}. Forget: the name's
+    // blocks leave the file, then {"t":"forget","result":"success"} (when
+    // it was connected, status "4" and "$wifissid" "" first); no such
+    // block: "fail". The file is root + wifiSavedFile(), written 0600 and
+    // replaced atomically; with no root nothing is saved.
+    // The networks the scan reports, as bytes (the report writes the bytes
+    // outside printable ASCII, and the backslash, as "\xHH"). Three by
+    // default, one with a non-ASCII name.
+    void setWifiScan(std::vector<std::string> names);
+    std::vector<std::string> wifiScan() const;
+    // The scan report: {"c":"call","p":"wifi","t":"scan","result":"success","list":[{"ssid":...},...]}.
+    std::string wifiScanReport() const;
+    // Pushes the scan report; false when no client is connected.
+    bool pushWifiScan();
+    // The saved-networks file (empty with no root) and the network
+    // connected to ("" none).
+    std::string wifiSavedFile() const;
+    std::string wifiConnected() const;
+
 private:
+    void installWifiNetworks();
     void run();
     void accepted(int fd);
     void closeClient();
@@ -197,6 +224,7 @@ private:
 
     std::unique_ptr<HostStandIns> standIns_;
     std::unique_ptr<WifiArea> wifi_;
+    std::unique_ptr<FakeWifiNetworks> wifiNetworks_;
 };
 
 // Parses one script line; false with `error` for a bad one. Blank and

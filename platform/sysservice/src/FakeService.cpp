@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "FakeJson.h"
+#include "FakeWifiNetworks.h"
 #include "HostStandIns.h"
 #include "PageAnswers.h"
 #include "WifiArea.h"
@@ -28,19 +30,6 @@ constexpr size_t kReceiveBuffer = 128 * 1024;
 // How long a send waits for room in a full socket.
 constexpr int kSendWaitMs = 2000;
 
-std::string plain(json_object* obj) {
-    size_t len = 0;
-    const char* s = json_object_to_json_string_length(obj, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE,
-                                                      &len);
-    return s ? std::string(s, len) : std::string();
-}
-
-std::string stringMember(json_object* obj, const char* key) {
-    json_object* v = nullptr;
-    if (!json_object_object_get_ex(obj, key, &v) || !json_object_is_type(v, json_type_string)) return std::string();
-    return std::string(json_object_get_string(v), static_cast<size_t>(json_object_get_string_len(v)));
-}
-
 Request readRequest(std::string text) {
     Request r;
     r.text = std::move(text);
@@ -51,7 +40,7 @@ Request readRequest(std::string text) {
         r.p = stringMember(root, "p");
         r.t = stringMember(root, "t");
         json_object* m = nullptr;
-        if (json_object_object_get_ex(root, "m", &m)) r.m = plain(m);
+        if (json_object_object_get_ex(root, "m", &m)) r.m = plainJson(m);
     }
     json_object_put(root);
     return r;
@@ -71,7 +60,7 @@ Action Action::reply(const std::string& p, const std::string& t, const std::stri
     json_object_object_add(root, "result", json_object_new_string_len(result.data(), static_cast<int>(result.size())));
     if (!msg.empty())
         json_object_object_add(root, "msg", json_object_new_string_len(msg.data(), static_cast<int>(msg.size())));
-    std::string text = plain(root);
+    std::string text = plainJson(root);
     json_object_put(root);
     return send(std::move(text));
 }
@@ -86,7 +75,7 @@ Action Action::state(const std::string& values) {
     json_object* root = json_object_new_object();
     json_object_object_add(root, "c", json_object_new_string("state"));
     json_object_object_add(root, "v", v);
-    std::string text = plain(root);
+    std::string text = plainJson(root);
     json_object_put(root);
     return send(std::move(text));
 }
@@ -101,10 +90,14 @@ FakeService::FakeService(std::string socketPath, std::string root)
     : path_(std::move(socketPath)),
       root_(std::move(root)),
       standIns_(std::make_unique<HostStandIns>()),
-      wifi_(std::make_unique<WifiArea>()) {
+      wifi_(std::make_unique<WifiArea>()),
+      wifiNetworks_(std::make_unique<FakeWifiNetworks>(
+          root_.empty() ? std::string() : root_ + "/customer/wifi_networks.conf",
+          [this](bool leased) { standIns_->leaseWlan(leased); })) {
     addFourGAnswers(*this);
     addCloudAnswers(*this);
     wifi_->install(*this);
+    installWifiNetworks();
 }
 
 void FakeService::setWifi(const WifiSettings& settings) { wifi_->set(settings); }
@@ -435,6 +428,21 @@ bool FakeService::loadScript(const std::string& file, std::string& error) {
     if (!onConnect.empty()) onConnect_ = std::move(onConnect);
     return true;
 }
+
+// ---- Wi-Fi networks ------------------------------------------------------
+
+void FakeService::installWifiNetworks() {
+    FakeWifiNetworks* w = wifiNetworks_.get();
+    handle("wifi", "connect", [w](const Request& r) { return w->connect(r); });
+    handle("wifi", "forget", [w](const Request& r) { return w->forget(r); });
+}
+
+void FakeService::setWifiScan(std::vector<std::string> names) { wifiNetworks_->setScan(std::move(names)); }
+std::vector<std::string> FakeService::wifiScan() const { return wifiNetworks_->scan(); }
+std::string FakeService::wifiScanReport() const { return wifiNetworks_->scanReport(); }
+bool FakeService::pushWifiScan() { return push(wifiNetworks_->scanReport()); }
+std::string FakeService::wifiSavedFile() const { return wifiNetworks_->savedFile(); }
+std::string FakeService::wifiConnected() const { return wifiNetworks_->connected(); }
 
 }  // namespace sysfake
 }  // namespace zel

@@ -22,6 +22,15 @@ HostStandIns::SimEth::SimEth() {
     table_["wlan0"] = Iface{true, "", "", ""};
 }
 
+void HostStandIns::SimEth::lease(const std::string& name, bool leased) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    auto it = table_.find(name);
+    if (it == table_.end()) return;
+    it->second.address = leased ? "192.168.8.23" : "";
+    it->second.netmask = leased ? "255.255.255.0" : "";
+    it->second.gateway = leased ? "192.168.8.1" : "";
+}
+
 void HostStandIns::SimEth::record(const char* what, const std::string& name, const std::string& value) {
     calls_.push_back(std::string(what) + " " + name + (value.empty() ? std::string() : " " + value));
 }

@@ -32,6 +32,9 @@ public:
 
     std::vector<std::string> platformRequests() const;
     std::vector<std::string> ethCalls() const { return eth_.calls(); }
+    // The Wi-Fi connection's lease on "wlan0": given (an address, netmask
+    // and gateway) or taken back. Not recorded as a call.
+    void leaseWlan(bool leased) { eth_.lease("wlan0", leased); }
 
 private:
     // Records each request and answers 0 (done) without acting.
@@ -71,6 +74,7 @@ private:
         int isUp(const std::string& name) override;
         int callDHCP(const std::string& name) override;
         std::vector<std::string> calls() const;
+        void lease(const std::string& name, bool leased);
 
     private:
         struct Iface {

@@ -20,6 +20,7 @@
 #include "pages/PageUserInfo.h"
 #include "pages/PageWifi.h"
 #include "pages/PageWifiAP.h"
+#include "pages/PageWifiTest.h"
 #include "pages/internal/SettingsGate.h"
 
 namespace zel {
@@ -55,7 +56,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageSysInfo", &openBuiltin<PageSysInfo>},
     {"$PageWeb", &openBuiltin<PageWeb>},
     {"$PageWifi", &openBuiltin<PageWifi>},
-    {"$PageWifiTest", nullptr},
+    {"$PageWifiTest", &openBuiltin<PageWifiTest>},
     {"$PageOTA", nullptr},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", &openBuiltin<PageSerial>},

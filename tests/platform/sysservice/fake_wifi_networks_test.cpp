@@ -1,0 +1,140 @@
+// test-labels: threads
+// The fake system service's Wi-Fi networks over the real link: the scan
+// report, connect and forget, and the saved-networks file they keep.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Constants.h"
+#include "base/SysLinkTestSupport.h"
+#include "base/SysMsg.h"
+#include "misc/EthInf.h"
+#include "pages/internal/WifiList.h"
+
+using namespace zel_test;
+using zel::SysMsg;
+
+namespace {
+
+class Listener : public ReplyListener {
+public:
+    Listener() { SysMsg::listen(this, &ReplyListener::onRcvMsg); }
+    ~Listener() override { SysMsg::unlisten(this, &ReplyListener::onRcvMsg); }
+};
+
+std::string connectRequest(const std::string& ssid, const std::string& pwd) {
+    return SysMsg::request("wifi", "connect", {{"ssid", ssid}, {"pwd", pwd}, {"auth", "0"}});
+}
+std::string forgetRequest(const std::string& ssid) { return SysMsg::request("wifi", "forget", {{"ssid", ssid}}); }
+std::string status(const std::string& code) {
+    return R"({"c":"call","p":"wifi","t":"status","status":")" + code + "\"}";
+}
+const std::string kAuthFailed =
+    R"({"c":"call","p":"wifi","t":"connect","result":"fail","msg":"authentication failed"})";
+const std::string kForgotten = R"({"c":"call","p":"wifi","t":"forget","result":"success"})";
+
+std::vector<std::string> savedNames(const std::string& file) {
+    std::vector<PageWifiTest::WifiNetwork> nets;
+    zel::pages::internal::read_wifi_list(file, nets);
+    std::vector<std::string> out;
+    for (const auto& n : nets) out.emplace_back(n.ssid);
+    return out;
+}
+
+class FakeWifi : public SysLinkTest {
+protected:
+    void SetUp() override {
+        SysLinkTest::SetUp();
+        connect();
+    }
+    // Sends `request` and runs the looper until `n` replies have come.
+    void ask(const std::string& request, size_t n) {
+        ASSERT_TRUE(SysMsg::send(request));
+        ASSERT_TRUE(runUntil([&] { return l_.replies.size() >= n; })) << request;
+    }
+    Listener l_;
+};
+
+TEST_F(FakeWifi, ScanReportWritesOtherBytesAsEscapes) {
+    EXPECT_EQ(fake_->wifiScanReport(),
+              R"({"c":"call","p":"wifi","t":"scan","result":"success","list":[{"ssid":"ZEL-Office"},)"
+              R"({"ssid":"\\xe5\\x8a\\x9e\\xe5\\x85\\xac\\xe5\\xae\\xa4"},{"ssid":"Guest-5G"}]})");
+    fake_->setWifiScan({"a\\b", "tab\there"});
+    ASSERT_TRUE(fake_->pushWifiScan());
+    ASSERT_TRUE(runUntil([&] { return l_.replies.size() == 1; }));
+    EXPECT_EQ(l_.replies[0],
+              R"({"c":"call","p":"wifi","t":"scan","result":"success","list":[{"ssid":"a\\x5cb"},{"ssid":"tab\\x09here"}]})");
+}
+
+TEST_F(FakeWifi, ConnectNeedsAScannedNetworkAndAPasswordOf8To63Bytes) {
+    struct Case {
+        std::string ssid, pwd;
+    };
+    const std::vector<Case> refused = {
+        {"ZEL-Office", "1234567"},           {"ZEL-Office", std::string(64, 'p')},
+        {"Elsewhere", "12345678"},           {"", "12345678"},
+        {"ZEL-Office", "1234\n5678"},
+    };
+    size_t n = 0;
+    for (const Case& c : refused) {
+        ask(connectRequest(c.ssid, c.pwd), ++n);
+        EXPECT_EQ(l_.replies.back(), kAuthFailed) << c.ssid << " " << c.pwd;
+    }
+    EXPECT_EQ(text(zel::constant::SysVar::WifiSsid), "");
+    struct stat st {};
+    EXPECT_NE(::stat(fake_->wifiSavedFile().c_str(), &st), 0) << "nothing saved";
+
+    fake_->installHostStandIns();
+    const std::string office = "\xE5\x8A\x9E\xE5\x85\xAC\xE5\xAE\xA4";
+    ask(connectRequest(office, std::string(63, 'k')), n + 2);
+    EXPECT_EQ(std::vector<std::string>(l_.replies.end() - 2, l_.replies.end()),
+              (std::vector<std::string>{status("5"), status("6")}));
+    EXPECT_EQ(text(zel::constant::SysVar::WifiSsid), office);
+    EXPECT_EQ(fake_->wifiConnected(), office);
+    std::string ip;
+    EXPECT_EQ(zel::misc::EthInf::getLocalIP("wlan0", ip), 0);
+    EXPECT_FALSE(ip.empty());
+
+    ASSERT_EQ(::stat(fake_->wifiSavedFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(readFile(fake_->wifiSavedFile()),
+              "network={\n\tssid=\"" + office + "\"\n\tpsk=\"" + std::string(63, 'k') + "\"\n}\n");
+}
+
+// Forget removes every block of the name and keeps the rest of the file as
+// it was; forgetting the connected network disconnects it first.
+TEST_F(FakeWifi, ForgetRemovesTheNamesBlocks) {
+    fake_->installHostStandIns();
+    const std::string file = fake_->wifiSavedFile();
+    ::mkdir((fake_->root()).c_str(), 0755);
+    ::mkdir((fake_->root() + "/customer").c_str(), 0755);
+    writeFile(file,
+              "ctrl_interface=/var/run/wpa_supplicant\n"
+              "network={\n\tssid=\"Dup\"\n}\n"
+              "network={\n\tssid=\"Keep\"\n\tbssid=00:11:22:33:44:55\n}\n"
+              "network={\n\tssid=\"Dup\"\n\tdisabled=1\n}\n");
+    size_t n = 0;
+    ask(connectRequest("Guest-5G", "guest-pass"), n += 2);
+    ASSERT_EQ(savedNames(file), (std::vector<std::string>{"Dup", "Keep", "Dup", "Guest-5G"}));
+
+    ask(forgetRequest("Dup"), ++n);
+    EXPECT_EQ(l_.replies.back(), kForgotten);
+    EXPECT_EQ(savedNames(file), (std::vector<std::string>{"Keep", "Guest-5G"}));
+    EXPECT_EQ(readFile(file).rfind("ctrl_interface=/var/run/wpa_supplicant\nnetwork={\n\tssid=\"Keep\"", 0), 0u);
+    EXPECT_EQ(fake_->wifiConnected(), "Guest-5G");
+
+    ask(forgetRequest("Guest-5G"), n += 2);
+    EXPECT_EQ(std::vector<std::string>(l_.replies.end() - 2, l_.replies.end()),
+              (std::vector<std::string>{status("4"), kForgotten}));
+    ASSERT_TRUE(runUntil([&] { return text(zel::constant::SysVar::WifiSsid).empty(); }));
+    EXPECT_EQ(fake_->wifiConnected(), "");
+    std::string ip;
+    EXPECT_NE(zel::misc::EthInf::getLocalIP("wlan0", ip), 0);
+    EXPECT_EQ(savedNames(file), std::vector<std::string>{"Keep"});
+
+    ask(forgetRequest("Nobody"), ++n);
+    EXPECT_EQ(l_.replies.back(), R"({"c":"call","p":"wifi","t":"forget","result":"fail","msg":"no such network"})");
+}
+
+}  // namespace
