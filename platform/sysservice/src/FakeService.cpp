@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "HostStandIns.h"
+#include "OtaArea.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
 

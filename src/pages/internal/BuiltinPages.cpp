@@ -12,6 +12,7 @@
 #include "pages/PageIP.h"
 #include "pages/PageLocTime.h"
 #include "pages/PageNetTest.h"
+#include "pages/PageOTA.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
 #include "pages/PageUserInfo.h"
@@ -51,7 +52,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageWeb", nullptr},
     {"$PageWifi", nullptr},
     {"$PageWifiTest", nullptr},
-    {"$PageOTA", nullptr},
+    {"$PageOTA", &openBuiltin<PageOTA>},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", nullptr},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},
