@@ -68,6 +68,7 @@
 #include "settings_demo.h"
 #include "user_pages_demo.h"
 #include "network_pages_demo.h"
+#include "ota_demo.h"
 #include "op/VarOpHelper.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
@@ -881,6 +882,7 @@ public:
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
+        if (!demo::showOtaPage(getRuntime())) demo::countProblem();
         // The file manager's copy ends on a thread of the page: the rest
         // follows it.
         demo::showFilePage(getRuntime(), [this] {

@@ -68,6 +68,8 @@ void sendSysRequest(zel::IRuntime* runtime, std::function<void()> replied) {
     zel::SysMsg::send(request);
 }
 
+zel::sysfake::FakeService* fakeService() { return g_fake.get(); }
+
 std::vector<std::string> fakeEthCalls() { return g_fake ? g_fake->ethCalls() : std::vector<std::string>(); }
 
 bool sysReplyDone() { return !g_fake || (g_rx && g_rx->done); }

@@ -9,7 +9,10 @@
 
 namespace zel {
 class IRuntime;
+namespace sysfake {
+class FakeService;
 }
+}  // namespace zel
 
 namespace demo {
 
@@ -26,6 +29,8 @@ bool sysReplyDone();
 // The calls the pages made on the fake's simulated network interfaces,
 // oldest first; empty without the fake.
 std::vector<std::string> fakeEthCalls();
+// The running fake; null without one.
+zel::sysfake::FakeService* fakeService();
 // After the application ended: stops the fake. True when the reply came
 // on the user-interface thread.
 bool endSysService();
