@@ -519,6 +519,60 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
     }
 }
 
+TEST_F(OtaPage, TheServiceRefusesACopyChangedAfterItsCheck) {
+    Keys keys;
+    publish(keys, "firmware image 2.0.0", "2.0.0");
+    PageOTA* page = readyPage();
+    ASSERT_NE(page, nullptr);
+    vars()->setInt(SysVar::OTAStatus, 5, false);
+    pump();
+    click(page->wMButton2);
+    dismissMessages();
+    reach(0);
+    for (int v : {20, 40, 60, 80, 100}) step(v);
+    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    // The private copy is changed between the check and the installation.
+    writeFile(root() + "/customer/ota/download.bin", "firmware image 2.0.0 plus something");
+    ASSERT_TRUE(answerTopDialog(true));
+    reach(-1);
+    EXPECT_EQ(installed(), "1.0.0\n");
+    EXPECT_TRUE(fake_->platformRequests().empty());
+    EXPECT_EQ(messages(), (std::vector<std::string>{"设备重启中..", "package signature invalid"}));
+    EXPECT_FALSE(page->isListening());
+}
+
+TEST_F(OtaPage, CancelInTheProgressBoxStopsTheDownload) {
+    Keys keys;
+    publish(keys, "firmware image 2.0.0", "2.0.0");
+    PageOTA* page = readyPage();
+    ASSERT_NE(page, nullptr);
+    fake_->clearRequests();
+    vars()->setInt(SysVar::OTAStatus, 5, false);
+    pump();
+    click(page->wMButton2);
+    dismissMessages();
+    reach(0);
+    step(20);
+    ASSERT_EQ(onScreen<zel::ProgressDialog>().size(), 1u);
+    ASSERT_TRUE(answerTopDialog(false));
+    EXPECT_EQ(sent(), (std::vector<std::string>{"download", "cancel"}));
+    reach(0);
+    EXPECT_FALSE(fake_->stepOta()) << "nothing more of that download";
+    EXPECT_TRUE(page->isListening()) << "a later end is still reported";
+    EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty());
+}
+
+TEST_F(OtaPage, TheServiceChecksTheSettingsItIsToldToReadAgain) {
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uota", "1"));
+    PageOTA* page = openPage();
+    ASSERT_NE(page, nullptr);
+    click(page->wMSwitch1);
+    page->wMText1->setTextValue("/customer/no-such-folder");
+    click(page->wMButton3);
+    EXPECT_EQ(messages(), std::vector<std::string>{"保存成功！"});
+    reach(-2);
+}
+
 TEST_F(OtaPage, NothingActsOnceThePageIsGone) {
     Keys keys;
     publish(keys, "firmware image 2.0.0", "2.0.0");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <iniparser/iniparser.h>
+#include <json-c/json.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,10 +32,13 @@ const char* const kBadSignature = "package signature invalid";
 // A report of `$otastatus` (with the failure text first, so that the page
 // reads it when the status arrives).
 Action status(int value, const std::string& message = std::string()) {
-    std::string v = "{";
-    if (!message.empty()) v += "\"$otamag\":\"" + message + "\",";  // fixed texts without quotes
-    v += "\"$otastatus\":" + std::to_string(value) + "}";
-    return Action::state(v);
+    json_object* v = json_object_new_object();
+    if (!message.empty())
+        json_object_object_add(v, "$otamag", json_object_new_string_len(message.data(), static_cast<int>(message.size())));
+    json_object_object_add(v, "$otastatus", json_object_new_int(value));
+    const std::string text = json_object_to_json_string_ext(v, JSON_C_TO_STRING_PLAIN);
+    json_object_put(v);
+    return Action::state(text);
 }
 
 bool regularFile(const std::string& path) {
