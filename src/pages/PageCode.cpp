@@ -21,13 +21,6 @@ constexpr int kFieldFont = 22;
 constexpr int kButtonGrey = 0xEBEBEB;
 constexpr int kGradNone = 0;
 
-// Empties a field. setTextValue alone writes only the label, which in
-// password mode is the row of dots, not the text the field holds.
-void emptyField(zel::ZELTextArea* f) {
-    f->setText("");
-    f->setTextValue("");
-}
-
 }  // namespace
 
 PageCode::PageCode(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& name)
@@ -35,7 +28,7 @@ PageCode::PageCode(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::st
 
 PageCode::~PageCode() {
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3})
-        if (f) emptyField(f);
+        kit::emptyField(f);
 }
 
 zel::ZELTextArea* PageCode::codeField(int x, int y) {
@@ -101,7 +94,7 @@ void PageCode::onLoad() {
 
 void PageCode::askForOldCode(bool ask) {
     oldCodeAsked_ = ask;
-    emptyField(wMText1);
+    kit::emptyField(wMText1);
     wMText1->setEnable(ask);
 }
 
@@ -119,7 +112,7 @@ void PageCode::wMText1_vch_cb(uint16_t, zel::LvEvent) {
     }
     if (!zel::util::Util::checkPassword(old)) {
         kit::showMessage(this, "_L(\"原密码不一致!\")", wMText1);
-        emptyField(wMText1);
+        kit::emptyField(wMText1);
     }
 }
 
@@ -132,7 +125,7 @@ void PageCode::wMText3_vch_cb(uint16_t, zel::LvEvent) {
     }
     if (fresh != confirmation) {
         kit::showMessage(this, "_L(\"新密码与确认密码不一致!\")", wMText3);
-        emptyField(wMText3);
+        kit::emptyField(wMText3);
     }
 }
 
@@ -156,10 +149,10 @@ void PageCode::storeNewCode() {
     const std::string old = oldCodeAsked_ ? wMText1->getText() : std::string();
     if (!zel::util::Util::changeCfgPassword(old, fresh)) {
         kit::showMessage(this, "_L(\"原密码不一致!\")", wMText1);
-        emptyField(wMText1);
+        kit::emptyField(wMText1);
         return;
     }
-    for (zel::ZELTextArea* f : {wMText2, wMText3}) emptyField(f);
+    for (zel::ZELTextArea* f : {wMText2, wMText3}) kit::emptyField(f);
     askForOldCode(true);
     kit::showMessage(this, "_L(\"修改成功\")", wMButton1);
 }
@@ -174,7 +167,7 @@ void PageCode::clearCode() {
         kit::showMessage(this, "_L(\"修改失败\")", wMButton2);
         return;
     }
-    for (zel::ZELTextArea* f : {wMText2, wMText3}) emptyField(f);
+    for (zel::ZELTextArea* f : {wMText2, wMText3}) kit::emptyField(f);
     askForOldCode(false);
     kit::showMessage(this, "_L(\"修改成功\")", wMButton2);
 }

@@ -25,8 +25,7 @@ PageUserAdd::PageUserAdd(zel::IRuntime* runtime, zel::ZELWidget* parent, const s
     : PageSet(runtime, parent, name) {}
 
 PageUserAdd::~PageUserAdd() {
-    for (zel::ZELTextArea* f : {wMText2, wMText3})
-        if (f) f->setTextValue("");
+    for (zel::ZELTextArea* f : {wMText2, wMText3}) kit::emptyField(f);
 }
 
 zel::ZELTextArea* PageUserAdd::field(int x, int y, bool password, int imeMode) {

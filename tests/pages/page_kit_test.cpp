@@ -159,3 +159,20 @@ TEST_F(PageBoxes, AStackedPageClosingItselfLeavesTheManagersStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageBoxes, AnEmptiedPasswordFieldHoldsNoTextAnyMore) {
+    Blank* page = blankPage();
+    for (const bool password : {false, true}) {
+        SCOPED_TRACE(password ? "password" : "plain");
+        zel::ZELTextArea* field = kit::textField(page, page, 10, 10, 100, 30, 0);
+        field->setPasswordMode(password);
+        field->setText("s3cret");
+        kit::emptyField(field);
+        EXPECT_EQ(field->getText(), "");
+    }
+    delete page;
+}
+
+}  // namespace

@@ -180,6 +180,12 @@ ZELTextArea* textField(PageSet* page, ZELWidget* parent, int x, int y, int w, in
     return field;
 }
 
+void emptyField(ZELTextArea* field) {
+    if (!field) return;
+    field->setText("");
+    field->setTextValue("");
+}
+
 void switchLook(ZELSwitch* sw) {
     sw->setMainStyle(9999, kPageWhite, kPageWhite, kGradNone, 0, kLineGrey, 0, kPageBlack);
     sw->setIndicStyle(9999, kPageBlue, kPageBlue, kGradNone, 0, kLineGrey, 0, kPageBlack);

@@ -97,6 +97,9 @@ ZELButton* greyButton(PageSet* page, ZELWidget* parent, const std::string& id, i
 // spacing 4, black text at size 1, no length limit, every character,
 // beep on press; `imeMode` is the keyboard the field opens.
 ZELTextArea* textField(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, int imeMode);
+// Empties a field, the text it holds as well as what it shows: in password
+// mode the label is only the row of dots.
+void emptyField(ZELTextArea* field);
 // Fully rounded, white track, #0080FF indicator and knob, no border.
 void switchLook(ZELSwitch* sw);
 
