@@ -75,6 +75,7 @@ bool fromHex(const std::string& hex, unsigned char* out, size_t size) {
 // Writes `from` to `to` (mode 0600) under a temporary name and renames it
 // into place.
 bool copyPrivate(const std::string& from, const std::string& to) {
+    if (!regularFile(from)) return false;  // a FIFO would block the service
     std::ifstream in(from, std::ios::binary);
     if (!in) return false;
     const std::string tmp = to + ".part";
