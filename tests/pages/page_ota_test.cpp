@@ -151,9 +151,18 @@ protected:
     }
 
     // Runs the user-interface thread until `$otastatus` holds `value` and
-    // every report queued for it ran.
+    // every report queued for it ran. The link applies packets in order, so
+    // once a later marker report is applied the change of `$otastatus` has
+    // been handed to its receivers.
     void reach(int value) {
         ASSERT_TRUE(runUntil([&] { return status() == value; })) << "status " << status() << " not " << value;
+        const std::string mark = "mark-" + std::to_string(++marks_);
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$fgip":")" + mark + R"("}})"));
+        ASSERT_TRUE(runUntil([&] {
+            std::string ip;
+            vars()->getChar(SysVar::FG_IP, ip, false);
+            return ip == mark;
+        }));
         runUntil([] { return zel::ZelLooper::currentLooper()->pending() == 0; });
         pump();
     }
@@ -189,6 +198,7 @@ protected:
 
     std::unique_ptr<zel::sysfake::FakeService> fake_;
     zel::UbusHelper* link_ = nullptr;
+    int marks_ = 0;
 };
 
 TEST_F(OtaPage, OptionListsAndTheTimedPeriodicPair) {
