@@ -358,12 +358,13 @@ void PageOTA::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
         return;
     }
     kit::showMessage(this, "Upgrading...", wMButton2);
-    ota->Download_Event();
     do_first = 1;
     // A new download: its first report opens a progress box whatever the
     // last one was.
     hasLast_ = false;
+    // Listening first: the service may answer before this handler returns.
     listen();
+    ota->Download_Event();
 }
 
 void PageOTA::listen() {
