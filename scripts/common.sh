@@ -29,6 +29,8 @@ ZEL_PACKAGES=(
   libmodbus-dev
   # ini files of the board library
   libiniparser-dev
+  # OTA package signatures: the fake system service and its tests (never libzel_core)
+  libsodium-dev
   # the board library's I2C touch screen
   libts-dev
   # FFmpeg 5.1: the board library's media player (headers) and its binder

@@ -69,6 +69,7 @@
 #include "settings_demo.h"
 #include "user_pages_demo.h"
 #include "network_pages_demo.h"
+#include "ota_demo.h"
 #include "wifi_list_demo.h"
 #include "wifi_pages_demo.h"
 #include "op/VarOpHelper.h"
@@ -885,6 +886,7 @@ public:
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
         if (!demo::showWifiListPage(getRuntime())) demo::countProblem();
+        if (!demo::showOtaPage(getRuntime())) demo::countProblem();
         // The 4G and Wi-Fi pages wait for the fake's replies through the
         // loop, and the file manager's copy ends on a thread of the page:
         // the rest follows them.

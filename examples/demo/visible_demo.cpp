@@ -10,6 +10,8 @@
 #include "base/AppRuntime.h"
 #include "widgets/ZELWidget.h"
 #include "gallery_demo.h"
+#include "ota_demo.h"
+#include "util/internal/DevicePath.h"
 #include "wifi_list_demo.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
@@ -70,8 +72,12 @@ void writePages() {
     const std::vector<std::string>& names = pageNames();
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
+        // The OTA page shows the settings the demo stored under its root.
+        const bool otaRoot = name == "$PageOTA" && !otaDeviceRoot().empty();
+        const std::string oldRoot = otaRoot ? zel::util::internal::setDeviceRoot(otaDeviceRoot()) : std::string();
         if (!name.empty()) pages()->open(name, 1, nullptr);
         if (name == "$PageWifiTest") fillWifiListForPicture(pages()->getCurrentPage());
+        if (otaRoot) zel::util::internal::setDeviceRoot(oldRoot);
         lv_refr_now(nullptr);
         lv_coord_t w = 0, h = 0;
         const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
@@ -105,7 +111,7 @@ const std::vector<std::string>& pageNames() {
     static const std::vector<std::string> names = {"", "second", "$PageSetting", "$PageSysInfo", "$PageUserInfo",
                                                    "$PageBacklight", "$PageCode", "$PageLocTime", "$PageIP",
                                                    "$PageNetTest", "$PageSerial", "$PageFG", "$PageWeb",
-                                                   "$PageWifi", "$PageWifiAP", "$PageWifiTest"};
+                                                   "$PageWifi", "$PageWifiAP", "$PageWifiTest", "$PageOTA"};
     return names;
 }
 

@@ -19,7 +19,7 @@ endforeach()
 
 # The network pages apply addresses to the fake system service's simulated
 # interfaces.
-foreach(stem ip fg web wifi wifi_ap)
+foreach(stem ip fg web wifi wifi_ap ota)
   if(TARGET test_pages_page_${stem})
     target_link_libraries(test_pages_page_${stem} PRIVATE zel_sysservice_fake)
   endif()

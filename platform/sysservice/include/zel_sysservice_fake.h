@@ -36,6 +36,8 @@ class HostStandIns;
 class WifiArea;
 class FakeWifiNetworks;
 
+class OtaArea;
+
 // A packet the fake received, with its request members when it is one.
 struct Request {
     std::string text;  // the packet as received
@@ -192,6 +194,25 @@ public:
     std::string wifiSavedFile() const;
     std::string wifiConnected() const;
 
+    // ---- the OTA area --------------------------------------------------------
+    // Answers "OTA" requests as docs/system-service.md asks of a service,
+    // with the files under root(): the settings in "/customer/ota.conf"
+    // (section "ota"), the device key "/customer/ota/ota_pub.key", the
+    // installed version "/customer/ota/installed_version", and the folder
+    // the "server" setting names, holding "package.bin", "package.sig" and
+    // "version". "download" reports 0, then 20, 40, 60, 80 and the outcome
+    // (100 once the private copy verified, -1 "package signature invalid",
+    // 300 not newer, -2 no usable folder or key); "upgrade" checks the copy
+    // again, stores its version, asks the platform hook to reboot and
+    // reports 0; "cancel" reports 0; "config" reports -2 for settings that
+    // enable OTA without a usable server folder. `paced`: the reports after
+    // the first follow every 200 ms by themselves; otherwise each waits for
+    // stepOta(). A second call changes nothing. Never opens a network
+    // connection.
+    void serveOta(bool paced);
+    // Sends the next report of a download; false when none is pending.
+    bool stepOta();
+
 private:
     void installWifiNetworks();
     void run();
@@ -225,6 +246,9 @@ private:
     std::unique_ptr<HostStandIns> standIns_;
     std::unique_ptr<WifiArea> wifi_;
     std::unique_ptr<FakeWifiNetworks> wifiNetworks_;
+
+    // Last: its pacing thread ends before the rest goes.
+    std::unique_ptr<OtaArea> ota_;
 };
 
 // Parses one script line; false with `error` for a bad one. Blank and

@@ -17,6 +17,7 @@
 #include "HostStandIns.h"
 #include "PageAnswers.h"
 #include "WifiArea.h"
+#include "OtaArea.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
 

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     zel::sysfake::FakeService fake(socketPath, root);
+    // OTA requests are served from the files under the root, paced.
+    fake.serveOta(true);
     if (!scriptFile.empty()) {
         std::string error;
         if (!fake.loadScript(scriptFile, error)) {

@@ -13,6 +13,7 @@
 #include "pages/PageIP.h"
 #include "pages/PageLocTime.h"
 #include "pages/PageNetTest.h"
+#include "pages/PageOTA.h"
 #include "pages/PageSerial.h"
 #include "pages/PageSetting.h"
 #include "pages/PageSysInfo.h"
@@ -57,7 +58,7 @@ const BuiltinRow kBuiltinRows[] = {
     {"$PageWeb", &openBuiltin<PageWeb>},
     {"$PageWifi", &openBuiltin<PageWifi>},
     {"$PageWifiTest", &openBuiltin<PageWifiTest>},
-    {"$PageOTA", nullptr},
+    {"$PageOTA", &openBuiltin<PageOTA>},
     {"$PageFile", &openBuiltin<PageFile>},
     {"$PageSerial", &openBuiltin<PageSerial>},
     {"$PageUserInfo", &openBuiltin<PageUserInfo>},

@@ -7,3 +7,10 @@ foreach(t test_base_sys_msg test_base_ubus_helper test_base_app_runtime test_op_
     add_dependencies(${t} zel-sysservice-fake)
   endif()
 endforeach()
+
+# The OTA area: its tests sign packages with libsodium (which the fake
+# links publicly).
+if(TARGET test_platform_sysservice_ota_area)
+  target_link_libraries(test_platform_sysservice_ota_area PRIVATE zel_sysservice_fake PkgConfig::JSONC)
+  add_dependencies(test_platform_sysservice_ota_area zel-sysservice-fake)
+endif()
