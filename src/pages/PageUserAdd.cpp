@@ -1,5 +1,7 @@
 #include "pages/PageUserAdd.h"
 
+#include <initializer_list>
+
 #include "op/AuthMgr.h"
 #include "pages/internal/PageKit.h"
 #include "util/Debug.h"
@@ -25,6 +27,7 @@ PageUserAdd::PageUserAdd(zel::IRuntime* runtime, zel::ZELWidget* parent, const s
     : PageSet(runtime, parent, name) {}
 
 PageUserAdd::~PageUserAdd() {
+    if (check_) check_->cancel();
     for (zel::ZELTextArea* f : {wMText2, wMText3}) kit::emptyField(f);
 }
 
@@ -68,7 +71,13 @@ void PageUserAdd::setEdit(PageUserInfo* owner, bool edit, const std::string& nam
     wMText1->setEnable(false);
 }
 
+void PageUserAdd::showChecking(bool on) {
+    for (zel::ZELWidget* w : std::initializer_list<zel::ZELWidget*>{wMButton1, wMText2, wMText3})
+        if (w) w->setEnable(!on);
+}
+
 void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
+    if (check_) return;
     const std::string name = wMText1->getText();
     if (name.empty()) {
         kit::showMessage(this, "_L(\"用户名不能为空！\")", wMText1);
@@ -81,17 +90,22 @@ void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
         return;
     }
     if (edit_) {
-        bool changed = false;
-        {
-            // Held for this one call: no other code may reset a password.
-            zel::op::AuthMgr::AdminScope admin;
-            changed = zel::op::AuthMgr::changePwd(name, "", password, confirmation);
-        }
-        if (!changed) {
-            ZLOG(2, "user page: the password of user [%s] was not changed", name.c_str());
-            kit::showMessage(this, "_L(\"修改失败\")", wMText2);
-            return;
-        }
+        showChecking(true);
+        // Held for this one call, which decides the right at once: no other
+        // code may reset a password.
+        zel::op::AuthMgr::AdminScope admin;
+        check_ = zel::op::AuthMgr::changePwdAsync(name, "", password, confirmation, [this, name](bool changed) {
+            check_.reset();
+            showChecking(false);
+            if (!changed) {
+                ZLOG(2, "user page: the password of user [%s] was not changed", name.c_str());
+                kit::showMessage(this, "_L(\"修改失败\")", wMText2);
+                return;
+            }
+            link_.reloadList();
+            close();
+        });
+        return;
     } else if (zel::op::AuthMgr::addUser("", name, password, "").empty()) {
         ZLOG(2, "user page: user [%s] was not added", name.c_str());
         kit::showMessage(this, "The username already exists.", wMText1);

@@ -8,10 +8,15 @@
 // a-z and A-Z can be typed.
 //
 // Passwords go to the user store only: they are never logged or shown, and
-// the fields are emptied when the page goes. User-interface thread only.
+// the fields are emptied when the page goes. In edit mode the new password is
+// hashed on the hash worker: OK and the password fields are greyed until the
+// answer, which a page closed meanwhile never sees. User-interface thread
+// only.
+#include <memory>
 #include <string>
 
 #include "core/LvEvent.h"
+#include "op/AuthMgr.h"
 #include "pages/PageUserInfo.h"
 
 namespace zel {
@@ -37,12 +42,15 @@ public:
     // that user: the name field shows it and is disabled. After show().
     void setEdit(PageUserInfo* owner, bool edit, const std::string& name);
 
-    // OK: checks the entries, then adds the user or sets the password.
+    // OK: checks the entries, then adds the user or sets the password. Does
+    // nothing while a password change runs.
     void wMButton1_clk_cb(uint16_t code, zel::LvEvent event);
     // Cancel: closes the page.
     void wMButton2_clk_cb(uint16_t code, zel::LvEvent event);
 
     bool isEdit() const { return edit_; }
+    // A password change is on the hash worker.
+    bool isChecking() const { return check_ != nullptr; }
     PageUserInfo* owner() const { return link_.owner(); }
 
     // The parts, null before show().
@@ -58,7 +66,9 @@ public:
 
 private:
     zel::ZELTextArea* field(int x, int y, bool password, int imeMode);
+    void showChecking(bool on);
 
     bool edit_ = false;
     PageUserInfo::SubPageLink link_{this};
+    std::shared_ptr<zel::op::AuthMgr::Ticket> check_;
 };

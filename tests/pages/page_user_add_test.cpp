@@ -6,6 +6,8 @@
 // password reaches the output or the operation log (the fixture checks).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,17 @@ protected:
         zel::op::User u;
         return AuthMgr::userAuth(uid, password, u);
     }
+    // Runs the loop until `answered` holds (bounded): a password change is
+    // answered from the hash worker through the loop.
+    bool settle(const std::function<bool()>& answered) {
+        return waitFor(
+            [&] {
+                pump();
+                return answered();
+            },
+            std::chrono::seconds(60));
+    }
+    static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
 };
 
 TEST_F(UserAdd, AddsAUserWithAHashedPassword) {
@@ -127,7 +140,7 @@ TEST_F(UserAdd, EditSetsThePasswordWithoutTheOldOneOnlyFromThePage) {
     type(edit->wMText2, pw("2222"));
     type(edit->wMText3, pw("2222"));
     click(edit->wMButton1);
-    EXPECT_EQ(count<PageUserAdd>(), 0u);
+    ASSERT_TRUE(settle([&] { return count<PageUserAdd>() == 0u; }));
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(login("1", "2222"));
     EXPECT_FALSE(login("1", "1111"));
@@ -144,9 +157,55 @@ TEST_F(UserAdd, EditSetsThePasswordWithoutTheOldOneOnlyFromThePage) {
     type(edit->wMText3, "4444");
     EXPECT_EQ(file("DELETE FROM S_USER; SELECT changes()"), "1\n");
     click(edit->wMButton1);
+    ASSERT_TRUE(settle([&] { return !edit->isChecking(); }));
     EXPECT_EQ(messages(), std::vector<std::string>{"修改失败"});
     ASSERT_EQ(topmost<PageUserAdd>(), edit);
     EXPECT_EQ(edit->getLastFocused(), edit->wMText2);
+}
+
+// The new password is hashed off the loop: until the answer OK and the
+// password fields are greyed and a second OK starts nothing; the answer comes
+// through the loop. A page closed meanwhile drops it: the password stays.
+TEST_F(UserAdd, EditHashesOffTheLoopAndAClosedPageDropsTheAnswer) {
+    ASSERT_EQ(AuthMgr::addUser("", "BOB", pw("1111"), ""), "1");
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed during the change" : "answered");
+        PageUserInfo* list = nullptr;
+        PageUserAdd* edit = openAdd(list, &PageUserInfo::wMButton6, 0);
+        ASSERT_NE(edit, nullptr);
+        type(edit->wMText2, pw("5555"));
+        type(edit->wMText3, "5555");
+        // Called, not clicked: a click pumps the loop, and the answer must
+        // not arrive before the page is looked at.
+        edit->wMButton1_clk_cb(0, zel::LvEvent{});
+        ASSERT_TRUE(edit->isChecking());
+        for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(edit->wMButton1), static_cast<zel::ZELWidget*>(edit->wMText2),
+                                  static_cast<zel::ZELWidget*>(edit->wMText3)})
+            EXPECT_TRUE(disabled(w));
+        edit->wMButton1_clk_cb(0, zel::LvEvent{});
+        if (closeFirst) {
+            edit->wMButton2_clk_cb(0, zel::LvEvent{});
+            EXPECT_EQ(count<PageUserAdd>(), 0u);
+            // The worker takes changes in order: once a later one is
+            // answered, the dropped one has been through the loop too.
+            bool later = false;
+            bool answered = false;
+            AuthMgr::changePwdAsync("NOBODY", "x", "y", "y", [&](bool ok) {
+                later = ok;
+                answered = true;
+            });
+            ASSERT_TRUE(settle([&] { return answered; }));
+            EXPECT_FALSE(later);
+            EXPECT_TRUE(messages().empty());
+            EXPECT_TRUE(login("1", "1111")) << "the closed page's change was dropped";
+        } else {
+            ASSERT_TRUE(settle([&] { return count<PageUserAdd>() == 0u; }));
+            EXPECT_TRUE(messages().empty());
+            EXPECT_TRUE(login("1", "5555"));
+            ASSERT_TRUE(AuthMgr::changePwd("BOB", "5555", "1111", "1111"));
+        }
+        EXPECT_TRUE(manager().close("$PageUserInfo"));
+    }
 }
 
 }  // namespace
