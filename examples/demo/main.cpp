@@ -885,13 +885,14 @@ public:
         if (!demo::showTimePage(getRuntime())) demo::countProblem();
         if (!demo::showUserPages(getRuntime())) demo::countProblem();
         if (!demo::showNetworkPages(getRuntime())) demo::countProblem();
-        if (!demo::showWifiListPage(getRuntime())) demo::countProblem();
         if (!demo::showOtaPage(getRuntime())) demo::countProblem();
         // The 4G and Wi-Fi pages wait for the fake's replies through the
         // loop, and the file manager's copy ends on a thread of the page:
-        // the rest follows them.
+        // the rest follows them. The Wi-Fi page switches the radio on, so
+        // it goes before the list page connects.
         demo::showMobileAndCloudPages(getRuntime(), [this] {
           demo::showWifiPages(getRuntime(), [this] {
+            if (!demo::showWifiListPage(getRuntime())) demo::countProblem();
             demo::showFilePage(getRuntime(), [this] {
                 // With --pages the pages are written now; a window stays up
                 // until it is closed.
