@@ -498,10 +498,10 @@ TEST_F(PageManager, BuiltinPagesAreBuiltAnewAndUnregisteredOnesFail) {
     EXPECT_EQ(ids(*pm, {"A"}), std::vector<std::string>{"A"});
 
     LogCapture out;
-    EXPECT_EQ(pm->open("$PageWifi", 0, nullptr), nullptr);
+    EXPECT_EQ(pm->open("$PageNone", 0, nullptr), nullptr);
     EXPECT_EQ(pm->open("$PagePass", 1, nullptr), nullptr);
     const std::string log = out.take();
-    EXPECT_NE(log.find("Cann't find page[$PageWifi]"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cann't find page[$PageNone]"), std::string::npos) << log;
     EXPECT_NE(log.find("Cann't find page[$PagePass]"), std::string::npos) << log;
     EXPECT_EQ(currentId(*pm), "$PageSetting");
     Wiring::installBuiltinPage("$PageSetting", before);
