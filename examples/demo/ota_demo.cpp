@@ -153,7 +153,14 @@ bool showOtaPage(zel::IRuntime* runtime) {
 
         const size_t before = fake->requests().size();
         send(page->wMButton2, LV_EVENT_CLICKED);
-        ok = runUntil([&] { return fake->requests().size() > before; }) && ok;
+        // The save's "config" may still be on its way: wait for the download
+        // itself, or the first step finds nothing to report.
+        ok = runUntil([&] {
+                 const std::vector<std::string> seen = fake->requests();
+                 for (size_t i = before; i < seen.size(); ++i)
+                     if (seen[i].find("download") != std::string::npos) return true;
+                 return false;
+             }) && ok;
         for (int expected : {20, 40, 60, 80, 100}) {
             ok = fake->stepOta() && runUntil([&] { return otaStatus(runtime) == expected; }) && ok;
             std::printf("demo: OTA status %d\n", otaStatus(runtime));
