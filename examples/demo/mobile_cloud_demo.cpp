@@ -44,6 +44,12 @@ struct FourGSteps : zel::ZelObject {
             finish();
             return;
         }
+        // A window's user (or a replay) may have closed the page meanwhile.
+        if (dynamic_cast<PageFG*>(runtime->getIPageMgr()->getPage("$PageFG")) != page) {
+            std::printf("demo: 4G page closed meanwhile; its steps end here\n");
+            finish();
+            return;
+        }
         if (page->pendingBox) return;  // a request is running
         switch (step) {
         case kTurnOff:
