@@ -78,7 +78,10 @@ void showWifiPages(zel::IRuntime* runtime, std::function<void()> done) {
     rx->done = std::move(done);
     zel::SysMsg::listen(rx, &WifiReplyRx::onRcvMsg);
     send(page->wMButton6, LV_EVENT_CLICKED);
-    std::printf("demo: Wi-Fi page: state button pressed, status \"%s\"\n", page->statusLabel->getText().c_str());
+    // Read again: the click runs the page's code, which may have replaced it.
+    page = dynamic_cast<PageWifi*>(pm->getPage("$PageWifi"));
+    std::printf("demo: Wi-Fi page: state button pressed, status \"%s\"\n",
+                page ? page->statusLabel->getText().c_str() : "(page gone)");
 }
 
 }  // namespace demo
