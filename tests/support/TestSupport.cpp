@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/TestPaths.h"
 
 #include "util/internal/ClockSource.h"
 
@@ -123,7 +124,7 @@ ScopedTz::~ScopedTz() {
 }
 
 std::string builtLib(const std::string& fileName) {
-    return std::string(ZEL_TEST_BIN_DIR_SUPPORT) + "/lib/" + fileName;
+    return std::string(ZEL_TEST_BIN_DIR) + "/lib/" + fileName;
 }
 
 void post(zel::ZelLooper* looper, std::function<void()> fn, void* owner) {
