@@ -404,6 +404,7 @@ TEST_F(WifiListPage, ForgetRemovesEveryEntryOfTheName) {
     click(page->wMButton11);
     ASSERT_EQ(page->wMList2->getSelectedText(), "Dup");
     click(page->wMButton4);
+    EXPECT_EQ(dialogText(topmost<zel::DialogBoxBase>()), "确认忘记该WIFI吗？");
     ASSERT_TRUE(answerTopDialog(false));
     EXPECT_EQ(page->wMList2->getOptionCount(), 3) << "cancelled";
     click(page->wMButton4);

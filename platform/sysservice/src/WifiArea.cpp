@@ -54,7 +54,8 @@ std::vector<Action> WifiArea::open(const Request&) {
 
 std::vector<Action> WifiArea::close(const Request&) {
     if (settings().silent) return {};
-    return switched(false, {Action::reply("wifi", "close", "success"), status("2"), Action::state(R"({"$wifissid":""})")});
+    return switched(false,
+                    {Action::reply("wifi", "close", "success"), status("2"), Action::state(R"({"$wifissid":""})")});
 }
 
 std::vector<Action> WifiArea::switched(bool on, std::vector<Action> answer) {

@@ -139,8 +139,8 @@ TEST_F(FakeWifi, RadioReportsScansWhileItIsOn) {
         // the step caused has arrived.
         ASSERT_TRUE(SysMsg::send(SysMsg::request("wifi", "probe")));
         ASSERT_TRUE(runUntil([&] { return l_.replies.size() > before && l_.replies.back() == probed; }));
-        EXPECT_EQ(std::vector<std::string>(l_.replies.begin() + static_cast<std::ptrdiff_t>(before), l_.replies.end() - 1),
-                  step.seen);
+        const auto from = l_.replies.begin() + static_cast<std::ptrdiff_t>(before);
+        EXPECT_EQ(std::vector<std::string>(from, l_.replies.end() - 1), step.seen);
         EXPECT_EQ(fake_->wifiRadioOn(), step.on);
     }
 
