@@ -1,6 +1,8 @@
 #include "pages/PageWifiTest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -142,12 +144,16 @@ std::string unescape_hex_string(const std::string& text) {
 }
 
 int read_wifi_list(const std::string& path, std::vector<PageWifiTest::WifiNetwork>& networks) {
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    // Opened without waiting: a FIFO at the path would block the
+    // user-interface thread until something wrote to it.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (!f || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxWifiListFile) {
-        if (f) {
-            std::fclose(f);
+    const bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        static_cast<unsigned long long>(st.st_size) <= kMaxWifiListFile;
+    FILE* f = usable ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            ::close(fd);
             ZLOG(2, "Wi-Fi list: %s is no file of at most %zu bytes; not read", path.c_str(), kMaxWifiListFile);
         }
         wifi_page::failedToOpen();
@@ -295,16 +301,16 @@ void PageWifiTest::onRcvMsg(std::string reply) {
     if (!zel::util::Util::getArrayFromJsonc(KVUtil::getVal(f, "list"), elements)) return;
     std::vector<std::vector<zel::KV_Str_Str>> rows;
     for (size_t i = 0; i < elements.size(); ++i) {
+        // An element without a name is a row with an empty one: dropped
+        // like it, not shown as a blank row a connect would send.
+        std::string name;
+        for (const zel::KV_Str_Str& member : elements[i])
+            if (member.key == "ssid") name = kit::unescape_hex_string(member.value);
+        if (name.empty() || name == "\"\"") continue;
         std::vector<zel::KV_Str_Str> row;
         KVUtil::push_back(row, "id", std::to_string(i + 1));
-        bool dropped = false;
-        for (const zel::KV_Str_Str& member : elements[i]) {
-            if (member.key != "ssid") continue;
-            const std::string name = kit::unescape_hex_string(member.value);
-            if (name.empty() || name == "\"\"") dropped = true;
-            KVUtil::push_back(row, "name", name);
-        }
-        if (!dropped) rows.push_back(std::move(row));
+        KVUtil::push_back(row, "name", name);
+        rows.push_back(std::move(row));
     }
     std::string options;
     zel::util::Util::convertArrayToJson(rows, options);

@@ -46,6 +46,7 @@ const char* const kBoth[] = {
     "子网掩码格式不正确！", "网关格式不正确！", "先开启IP设置", "WIFI上电中",
     "WIFI初始化失败", "未连接", "已连接", "WIFI打开中...", "已打开", "已关闭", "连接",
     "WIFI列表为空", "请选择要连接的WIFI", "WIFI未开启", "可用WIFI列表", "输入WIFI密码:",
+    "请选择要忘记的WIFI", "确认忘记该WIFI吗？",
     "密码", "验证失败", "确认注销用户？", "添加", "权限", "权限组", "原密码：",
     "新密码：", "确认密码：", "重置密码", "密码可见：", "密码更新",
     "有密码为空值!", "确认覆盖原密码吗？", "新密码或确认密码为空!",
@@ -88,7 +89,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 424u);
+    ASSERT_EQ(rows.size(), 428u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -97,9 +98,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 208u);
-    EXPECT_EQ(es, 216u);
-    EXPECT_EQ(localesOf.size(), 216u);
+    EXPECT_EQ(en, 210u);
+    EXPECT_EQ(es, 218u);
+    EXPECT_EQ(localesOf.size(), 218u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -107,7 +108,7 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 199u);
+    EXPECT_EQ(both.size(), 201u);
     EXPECT_EQ(enOnly.size(), 4u);
     EXPECT_EQ(esOnly.size(), 13u);
 }
@@ -204,6 +205,7 @@ TEST_F(BuiltinReadings, TellingRows) {
         {"连接中...", "Connect..", ""},
         {"连接中", "", "Está abierto"},
         {"刷新", "Refresh", ""},
+        {"确认忘记该WIFI吗？", "Forget this WIFI?", "¿Olvidar esta WIFI?"},
     };
     for (const auto& r : rows) {
         for (const auto& lang : {std::make_pair("en_US", r.en), std::make_pair("es_ES", r.es)}) {

@@ -17,7 +17,7 @@ function(zel_add_demo_test)
       set(media_probe "--clip 600 10 160 96")
     endif()
     add_test(NAME examples_demo_pages
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/cell-editor.png pages/browse-mode.png pages/file-manager.png; rc=$?; rm -rf \"$d\"; exit $rc"
+      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/16-PageWifiTest.png pages/cell-editor.png pages/browse-mode.png pages/file-manager.png; rc=$?; rm -rf \"$d\"; exit $rc"
         $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     # The window on SDL's dummy driver, driven by a replay file.
     add_test(NAME examples_demo_window

@@ -6,15 +6,19 @@
 // its waiting box is open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "WifiPageSupport.h"
 #include "misc/EthInf.h"
 #include "misc/internal/EthBackend.h"
+#include "pages/PagePrompt.h"
 #include "pages/PageWifi.h"
+#include "pages/PageWifiTest.h"
 #include "pages/internal/PageKit.h"
 #include "pages/internal/WifiModule.h"
+#include "widgets/ZELList.h"
 #include "widgets/ZELLed.h"
 #include "widgets/ZELSwitch.h"
 #include "widgets/ZELTextArea.h"
@@ -260,6 +264,48 @@ TEST_F(WifiPage, StatusReportsAndThePoll) {
     advance(2000);
     EXPECT_EQ(page->ssidField->getText(), "");
     EXPECT_EQ(page->statusLabel->getText(), "kept");
+}
+
+// A network joined on the network list page shows on the Wi-Fi page when
+// it polls: the name the service reports connected and the address it got.
+TEST_F(WifiPage, AConnectFromTheNetworkListShowsInThePoll) {
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    press(page);
+    ASSERT_TRUE(until([&] { return page->statusLabel->getText() == "已打开"; }));
+    click(page->wMButton2);
+    ASSERT_EQ(currentId(), "$PageWifiTest");
+    auto* list = dynamic_cast<PageWifiTest*>(current());
+    ASSERT_NE(list, nullptr);
+    // The radio's first report went by before the list opened; the next
+    // one, 10 s on, fills it.
+    EXPECT_EQ(list->wMList1->getOptionCount(), 0);
+    ASSERT_EQ(fake_->advanceWifiClock(std::chrono::seconds(10)), 1u);
+    ASSERT_TRUE(until([&] { return list->wMList1->getOptionCount() == 3; }));
+    click(list->wMButton9);
+    ASSERT_EQ(list->wMList1->getSelectedText(), "ZEL-Office");
+    click(list->wMButton1);
+    PagePrompt* prompt = topmost<PagePrompt>();
+    ASSERT_NE(prompt, nullptr);
+    type(prompt->wMText1, "office42", false);
+    click(prompt->wMButton1);
+    ASSERT_TRUE(until([&] { return ssid() == "ZEL-Office"; }));
+    EXPECT_EQ(currentId(), "$PageWifi");
+    EXPECT_EQ(fake_->wifiConnected(), "ZEL-Office");
+    // The service's last report of the connection: status "6".
+    ASSERT_TRUE(until([&] {
+        std::string v;
+        kitVars()->getChar("$rcvmsg", v, false);
+        return v == R"({"c":"call","p":"wifi","t":"status","status":"6"})";
+    }));
+    std::string leased;
+    ASSERT_EQ(zel::misc::EthInf::getLocalIP("wlan0", leased), 0);
+    ASSERT_FALSE(leased.empty());
+
+    rearm();
+    advance(2000);
+    EXPECT_EQ(page->ssidField->getText(), "ZEL-Office");
+    EXPECT_EQ(page->statusLabel->getText(), leased);
 }
 
 // Refuses every change to an interface.

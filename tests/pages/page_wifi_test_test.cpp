@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "PageTestSupport.h"
 #include "base/Constants.h"
 #include "base/IVarManager.h"
+#include "base/SysMsg.h"
 #include "base/SysLinkTestSupport.h"
 #include "base/UbusHelper.h"
 #include "core/ZelLooper.h"
@@ -138,6 +140,7 @@ TEST_F(WifiListPage, ScanReports) {
         {"empty name dropped, numbers kept", scan(R"([{"ssid":"A"},{"ssid":"\"\""},{"ssid":"C"}])"),
          {"1", "3"}, {"A", "C"}, {}},
         {"empty text dropped", scan(R"([{"ssid":""},{"bssid":"x","ssid":"B"}])"), {"2"}, {"B"}, {}},
+        {"no name dropped", scan(R"([{"bssid":"x"},{"ssid":"B"}])"), {"2"}, {"B"}, {}},
         {"escaped name decoded", scan(R"([{"ssid":"\\xe5\\x8a\\x9e\\xe5\\x85\\xac\\xe5\\xae\\xa4"}])"), {"1"},
          {"办公室"}, {}},
         {"other elements skipped", scan(R"([1,{"ssid":"A"},"x"])"), {"1"}, {"A"}, {}},
@@ -210,6 +213,51 @@ TEST_F(WifiListPage, TappedRowIsTheSelection) {
     ASSERT_EQ(page->wMList1->getSelectedIndex(), 2);
     click(page->wMButton8);
     EXPECT_EQ(page->wMList1->getSelectedText(), "B");
+}
+
+// The service reports a scan by itself as the radio comes on and every 10 s
+// while it is on: the page shows each report.
+TEST_F(WifiListPage, ScansTheServiceReportsByItself) {
+    using std::chrono::milliseconds;
+    PageWifiTest* page = openPage();
+    ASSERT_NE(page, nullptr);
+    fake_->setWifiScan({"Alpha", "Beta"});
+    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("wifi", "open")));
+    ASSERT_TRUE(until([&] { return page->wMList1->getNames() == std::vector<std::string>{"Alpha", "Beta"}; }));
+    ASSERT_TRUE(fake_->wifiRadioOn());
+
+    const std::string idle = R"({"c":"call","p":"wifi","t":"status","status":"3"})";
+    struct Step {
+        const char* what;
+        const char* request;  // a Wi-Fi request sent first, or null,
+        const char* answered;  // and the last reply to it
+        int64_t ms;           // then the fake's Wi-Fi clock moved on
+        std::vector<std::string> scan;  // the fake's list meanwhile
+        bool on;  // the radio
+        size_t pushed;
+        std::vector<std::string> shown;  // the scanned list afterwards
+    };
+    const Step steps[] = {
+        {"before the period ends", nullptr, nullptr, 9999, {"Gamma"}, true, 0, {"Alpha", "Beta"}},
+        {"the period ends", nullptr, nullptr, 1, {"Gamma"}, true, 1, {"Gamma"}},
+        {"the next period", nullptr, nullptr, 10000, {"Delta", "Epsilon"}, true, 1, {"Delta", "Epsilon"}},
+        {"radio off", "close", R"({"c":"call","p":"wifi","t":"status","status":"2"})", 60000, {"Zeta"}, false, 0,
+         {"Delta", "Epsilon"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.request) {
+            // The answer ends with its status report.
+            ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("wifi", s.request)));
+            ASSERT_TRUE(until([&] { return text(vars_, "$rcvmsg") == s.answered; }));
+        }
+        EXPECT_EQ(fake_->wifiRadioOn(), s.on);
+        fake_->setWifiScan(s.scan);
+        EXPECT_EQ(fake_->advanceWifiClock(milliseconds(s.ms)), s.pushed);
+        // Reports pushed before the marker are applied when it has come.
+        ASSERT_TRUE(pushAndApply(idle));
+        EXPECT_EQ(page->wMList1->getNames(), s.shown);
+    }
 }
 
 // Each report reaches the page as its own copy: two that arrive before the
@@ -356,6 +404,7 @@ TEST_F(WifiListPage, ForgetRemovesEveryEntryOfTheName) {
     click(page->wMButton11);
     ASSERT_EQ(page->wMList2->getSelectedText(), "Dup");
     click(page->wMButton4);
+    EXPECT_EQ(dialogText(topmost<zel::DialogBoxBase>()), "确认忘记该WIFI吗？");
     ASSERT_TRUE(answerTopDialog(false));
     EXPECT_EQ(page->wMList2->getOptionCount(), 3) << "cancelled";
     click(page->wMButton4);

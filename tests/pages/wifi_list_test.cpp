@@ -1,6 +1,7 @@
 // The Wi-Fi list page's text helpers: escaped network names and the
 // saved-networks file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -124,13 +125,16 @@ TEST_F(WifiListFile, LongValuesAreCutTo255Bytes) {
     EXPECT_EQ(std::string(nets[0].psk), std::string(255, 'k'));
 }
 
-// A missing file, a folder and a file above the bound: -1, the message on
-// standard error, nothing appended.
+// A missing file, a folder, a FIFO (which must not block the reader) and
+// a file above the bound: -1, the message on standard error, nothing
+// appended.
 TEST_F(WifiListFile, UnreadableFilesAreRefused) {
     std::string big = "network={\nssid=\"Big\"\n}\n";
     big.resize(2 * 1024 * 1024, '#');
     writeFile(dir_.file("big.conf"), big);
-    for (const std::string& path : {dir_.file("missing.conf"), dir_.path(), dir_.file("big.conf"), std::string()}) {
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.conf").c_str(), 0600), 0);
+    for (const std::string& path : {dir_.file("missing.conf"), dir_.path(), dir_.file("fifo.conf"),
+                                    dir_.file("big.conf"), std::string()}) {
         std::vector<Net> nets(1, Net{});
         StdoutCapture err(2);
         EXPECT_EQ(read_wifi_list(path, nets), -1) << path;

@@ -34,6 +34,7 @@ namespace sysfake {
 
 class HostStandIns;
 class WifiArea;
+class WifiRadio;
 class FakeWifiNetworks;
 
 class OtaArea;
@@ -122,8 +123,10 @@ public:
 
     // ---- the Wi-Fi area ---------------------------------------------------
     // Default answers (a script for the same request replaces them):
-    //   "open"    reply "success", then the status report "3";
+    //   "open"    reply "success", the status report "3", then the scan
+    //             report (below); the radio is on;
     //   "close"   reply "success", the status report "2", "$wifissid" "";
+    //             the radio is off;
     //   "apopen", "apclose"   "wifi_apswitch" "1" or "0" in this process's
     //             environment store, no reply.
     // A status report is {"c":"call","p":"wifi","t":"status","status":S}.
@@ -189,6 +192,18 @@ public:
     std::string wifiScanReport() const;
     // Pushes the scan report; false when no client is connected.
     bool pushWifiScan();
+    // The radio: off at the start, on from an "open" the default answer
+    // grants to a "close" it grants (a script for either leaves it as it
+    // is). While it is on, the fake pushes the scan report every 10 s of its
+    // Wi-Fi clock, counted from the "open". That clock stands still unless
+    // advanceWifiClock() moves it or paceWifiScans(true) lets the steady
+    // clock move it on a thread of the fake (the program does; the thread
+    // ends with paceWifiScans(false) or the fake).
+    bool wifiRadioOn() const;
+    // Moves the Wi-Fi clock on by `elapsed`; the scan reports that fell due
+    // while the radio was on are pushed. How many were sent.
+    size_t advanceWifiClock(std::chrono::milliseconds elapsed);
+    void paceWifiScans(bool paced);
     // The saved-networks file (empty with no root) and the network
     // connected to ("" none).
     std::string wifiSavedFile() const;
@@ -246,6 +261,9 @@ private:
     std::unique_ptr<HostStandIns> standIns_;
     std::unique_ptr<WifiArea> wifi_;
     std::unique_ptr<FakeWifiNetworks> wifiNetworks_;
+    // After the networks and the connection: its pacing thread pushes
+    // their reports on it.
+    std::unique_ptr<WifiRadio> wifiRadio_;
 
     // Last: its pacing thread ends before the rest goes.
     std::unique_ptr<OtaArea> ota_;

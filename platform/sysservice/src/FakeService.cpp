@@ -17,6 +17,7 @@
 #include "HostStandIns.h"
 #include "PageAnswers.h"
 #include "WifiArea.h"
+#include "WifiRadio.h"
 #include "OtaArea.h"
 #include "util/Debug.h"
 #include "util/internal/WholeJson.h"
@@ -94,10 +95,15 @@ FakeService::FakeService(std::string socketPath, std::string root)
       wifi_(std::make_unique<WifiArea>()),
       wifiNetworks_(std::make_unique<FakeWifiNetworks>(
           root_.empty() ? std::string() : root_ + "/customer/wifi_networks.conf",
-          [this](bool leased) { standIns_->leaseWlan(leased); })) {
+          [this](bool leased) { standIns_->leaseWlan(leased); })),
+      wifiRadio_(std::make_unique<WifiRadio>([this] { return pushWifiScan(); })) {
     addFourGAnswers(*this);
     addCloudAnswers(*this);
-    wifi_->install(*this);
+    wifi_->install(*this, [this](bool on) {
+        wifiRadio_->switchTo(on);
+        // The radio scans as it comes on.
+        return on ? std::vector<Action>{Action::send(wifiNetworks_->scanReport())} : std::vector<Action>{};
+    });
     installWifiNetworks();
 }
 
@@ -442,6 +448,9 @@ void FakeService::setWifiScan(std::vector<std::string> names) { wifiNetworks_->s
 std::vector<std::string> FakeService::wifiScan() const { return wifiNetworks_->scan(); }
 std::string FakeService::wifiScanReport() const { return wifiNetworks_->scanReport(); }
 bool FakeService::pushWifiScan() { return push(wifiNetworks_->scanReport()); }
+bool FakeService::wifiRadioOn() const { return wifiRadio_->isOn(); }
+size_t FakeService::advanceWifiClock(std::chrono::milliseconds elapsed) { return wifiRadio_->advance(elapsed); }
+void FakeService::paceWifiScans(bool paced) { wifiRadio_->pace(paced); }
 std::string FakeService::wifiSavedFile() const { return wifiNetworks_->savedFile(); }
 std::string FakeService::wifiConnected() const { return wifiNetworks_->connected(); }
 

@@ -10,7 +10,8 @@ namespace sysfake {
 
 std::atomic<bool> WifiArea::modulePresent_{true};
 
-void WifiArea::install(FakeService& fake) {
+void WifiArea::install(FakeService& fake, RadioFn radio) {
+    radio_ = std::move(radio);
     // A new fake starts with a module plugged in, whatever an earlier one
     // was told.
     modulePresent_.store(settings().modulePresent);
@@ -48,12 +49,21 @@ std::vector<Action> WifiArea::open(const Request&) {
     const FakeService::WifiSettings s = settings();
     if (s.silent) return {};
     if (!s.openFailure.empty()) return {Action::reply("wifi", "open", "fail", s.openFailure)};
-    return {Action::reply("wifi", "open", "success"), status("3")};
+    return switched(true, {Action::reply("wifi", "open", "success"), status("3")});
 }
 
 std::vector<Action> WifiArea::close(const Request&) {
     if (settings().silent) return {};
-    return {Action::reply("wifi", "close", "success"), status("2"), Action::state(R"({"$wifissid":""})")};
+    return switched(false,
+                    {Action::reply("wifi", "close", "success"), status("2"), Action::state(R"({"$wifissid":""})")});
+}
+
+std::vector<Action> WifiArea::switched(bool on, std::vector<Action> answer) {
+    if (radio_) {
+        std::vector<Action> more = radio_(on);
+        answer.insert(answer.end(), more.begin(), more.end());
+    }
+    return answer;
 }
 
 std::vector<Action> WifiArea::hotspot(const Request&, const char* value) {

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     zel::sysfake::FakeService fake(socketPath, root);
     // OTA requests are served from the files under the root, paced.
     fake.serveOta(true);
+    // While the radio is on, its scans are reported every 10 s.
+    fake.paceWifiScans(true);
     if (!scriptFile.empty()) {
         std::string error;
         if (!fake.loadScript(scriptFile, error)) {

@@ -410,7 +410,7 @@ TEST(FakeServiceStandInsTest, SimulatedInterfacesTakeChangesAndNothingReachesThe
 }
 
 // The Wi-Fi area's default answers and its switches, over the real link:
-// replies and status reports reach the reply signal, "$wifissid" is emptied
+// replies, status and scan reports reach the reply signal, "$wifissid" is emptied
 // on "close", the hotspot state lands in the environment store, and the
 // module probe follows the switch while the stand-ins are installed.
 TEST_F(SysLinkTest, WifiAreaAnswersAndSwitches) {
@@ -429,8 +429,10 @@ TEST_F(SysLinkTest, WifiAreaAnswersAndSwitches) {
         }
         return l.replies;
     };
-    EXPECT_EQ(ask("open", 2), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"success"})",
-                                                         R"({"c":"call","p":"wifi","t":"status","status":"3"})"}));
+    // The radio scans as it comes on.
+    EXPECT_EQ(ask("open", 3), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"open","result":"success"})",
+                                                         R"({"c":"call","p":"wifi","t":"status","status":"3"})",
+                                                         fake_->wifiScanReport()}));
     vars_->setChar("$wifissid", "lab", false);
     EXPECT_EQ(ask("close", 2), (std::vector<std::string>{R"({"c":"call","p":"wifi","t":"close","result":"success"})",
                                                           R"({"c":"call","p":"wifi","t":"status","status":"2"})"}));

@@ -3,6 +3,8 @@
 // report, connect and forget, and the saved-networks file they keep.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 
 using namespace zel_test;
 using zel::SysMsg;
+using zel::sysfake::Action;
+using std::chrono::milliseconds;
 
 namespace {
 
@@ -65,6 +69,92 @@ TEST_F(FakeWifi, ScanReportWritesOtherBytesAsEscapes) {
     ASSERT_TRUE(runUntil([&] { return l_.replies.size() == 1; }));
     EXPECT_EQ(l_.replies[0],
               R"({"c":"call","p":"wifi","t":"scan","result":"success","list":[{"ssid":"a\\x5cb"},{"ssid":"tab\\x09here"}]})");
+}
+
+// The radio's own scan reports: one after each "open" the fake grants, then
+// one for each 10 s of its Wi-Fi clock until a "close" it grants; none while
+// it is off, and none for answers a script gave.
+TEST_F(FakeWifi, RadioReportsScansWhileItIsOn) {
+    fake_->script("wifi", "probe", {Action::reply("wifi", "probe", "success")});
+    const std::string probed = R"({"c":"call","p":"wifi","t":"probe","result":"success"})";
+    const std::string opened = R"({"c":"call","p":"wifi","t":"open","result":"success"})";
+    const std::string closed = R"({"c":"call","p":"wifi","t":"close","result":"success"})";
+    const std::string scanA = R"({"c":"call","p":"wifi","t":"scan","result":"success","list":[{"ssid":"A"}]})";
+    const std::string scanB = R"({"c":"call","p":"wifi","t":"scan","result":"success","list":[{"ssid":"B"}]})";
+    auto request = [](const char* t) { return [t] { ASSERT_TRUE(SysMsg::send(SysMsg::request("wifi", t))); }; };
+    auto advance = [this](int64_t ms, size_t pushed) {
+        return [this, ms, pushed] { EXPECT_EQ(fake_->advanceWifiClock(milliseconds(ms)), pushed) << ms; };
+    };
+    auto setWifi = [this](const char* openFailure) {
+        zel::sysfake::FakeService::WifiSettings s;
+        s.openFailure = openFailure;
+        fake_->setWifi(s);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> seen;  // what reached the application
+        bool on;                        // the radio afterwards
+    };
+    fake_->setWifiScan({"A"});
+    const std::vector<Step> steps = {
+        {"off at the start", advance(60000, 0), {}, false},
+        {"open", request("open"), {opened, status("3"), scanA}, true},
+        {"within the first period", advance(9999, 0), {}, true},
+        {"the period ends", advance(1, 1), {scanA}, true},
+        {"the list as it is when due",
+         [&] {
+             fake_->setWifiScan({"B"});
+             advance(10000, 1)();
+         },
+         {scanB}, true},
+        {"two periods at once", advance(25000, 2), {scanB, scanB}, true},
+        {"open again: a new period", [&] {
+             advance(4000, 0)();
+             request("open")();
+         },
+         {opened, status("3"), scanB}, true},
+        {"the old period's end is no report", advance(6000, 0), {}, true},
+        {"close", request("close"), {closed, status("2")}, false},
+        {"off", advance(60000, 0), {}, false},
+        {"a refused open", [&] {
+             setWifi("no radio");
+             request("open")();
+         },
+         {R"({"c":"call","p":"wifi","t":"open","result":"fail","msg":"no radio"})"}, false},
+        {"still off", advance(60000, 0), {}, false},
+        {"a scripted open", [&] {
+             setWifi("");
+             fake_->script("wifi", "open", {Action::reply("wifi", "open", "success")});
+             request("open")();
+         },
+         {opened}, false},
+        {"off after it", advance(60000, 0), {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const size_t before = l_.replies.size();
+        step.act();
+        // The fake answers in order: once the probe is answered, everything
+        // the step caused has arrived.
+        ASSERT_TRUE(SysMsg::send(SysMsg::request("wifi", "probe")));
+        ASSERT_TRUE(runUntil([&] { return l_.replies.size() > before && l_.replies.back() == probed; }));
+        const auto from = l_.replies.begin() + static_cast<std::ptrdiff_t>(before);
+        EXPECT_EQ(std::vector<std::string>(from, l_.replies.end() - 1), step.seen);
+        EXPECT_EQ(fake_->wifiRadioOn(), step.on);
+    }
+
+    // Paced by the steady clock: the thread starts and ends with the radio
+    // on, and the fake's clock still moves by hand.
+    fake_->unscript("wifi", "open");
+    const size_t before = l_.replies.size();
+    ask(SysMsg::request("wifi", "open"), before + 3);
+    fake_->paceWifiScans(true);
+    fake_->paceWifiScans(true);
+    EXPECT_EQ(fake_->advanceWifiClock(milliseconds(10000)), 1u);
+    fake_->paceWifiScans(false);
+    EXPECT_TRUE(fake_->wifiRadioOn());
+    fake_->paceWifiScans(true);  // ended with the fake
 }
 
 TEST_F(FakeWifi, ConnectNeedsAScannedNetworkAndAPasswordOf8To63Bytes) {
