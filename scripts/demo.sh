@@ -20,9 +20,9 @@ rm -rf "$PAGES"
 mkdir -p "$PAGES"
 rc=0
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZEL_DEMO_HEADLESS:-}" ]; then
-  "$BUILD/bin/demo" --window --pages "$PAGES" || rc=$?
+  "$BUILD/bin/tour" --window --pages "$PAGES" || rc=$?
 else
-  "$BUILD/bin/demo" --pages "$PAGES" || rc=$?
+  "$BUILD/bin/tour" --pages "$PAGES" || rc=$?
 fi
 if compgen -G "$PAGES/*.png" >/dev/null; then
   echo "The demo's pages, as pictures, in $PAGES:"
