@@ -1,0 +1,115 @@
+// The demo: a small plant panel (a tank, two pumps, a set-point, trends,
+// alarms, recipes, a video and the settings menu) on an 800 x 480 screen,
+// talking Modbus TCP to a simulated controller on 127.0.0.1.
+//
+// Without --window it runs a scripted visit through every page, writes each
+// page and each open dialog as a numbered PNG (--pages DIR, default
+// ./demo-pages) and ends by itself: status 0 when every step got what it
+// expected, 1 and the step's name otherwise. With --window it opens the
+// desktop window and stays until the window is closed (or a --replay file
+// says quit).
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "PlantApp.h"
+#include "PlantController.h"
+#include "PlantVisit.h"
+#include "util/Debug.h"
+#include "zel_board_input.h"
+#include "zel_sim.h"
+
+#ifdef ZEL_DEMO_PLAYER
+#include "mi_fake.h"
+#include "zel_av_binder.h"
+#include "zel_mediagen.h"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: demo [--pages DIR] [--window [--size WxH] [--rotation 0|90|180|270] [--scale 1-4] "
+    "[--screenshot PATH] [--shot-dir DIR] [--replay FILE]]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zel::sim::Options simOpts;
+    std::string error;
+    if (!zel::sim::parseArgs(argc, argv, simOpts, error)) {
+        std::fprintf(stderr, "demo: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    bool window = false;
+    std::string pagesDir = "demo-pages";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--window") {
+            window = true;
+        } else if (a == "--pages" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            pagesDir = argv[++i];
+        } else {
+            std::fprintf(stderr, "demo: unknown argument %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
+    // Line by line, so that a log or a pipe shows how far the visit got.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    zel::util::DEBUG::set(0, false, false);
+
+#ifdef ZEL_DEMO_PLAYER
+    // The video of the media page: a generated clip with a tone, played
+    // through FFmpeg as on the device, its sound to the board's stand-in.
+    if (zel_media_write("plant-clip.mp4", ZEL_MEDIA_AV, 4.0) != 0) std::printf("demo: video clip NOT written\n");
+    zel_av_bind();
+#endif
+
+    PlantController controller;
+    if (!controller.start()) {
+        std::printf("demo: the simulated controller did not start\n");
+        return 1;
+    }
+
+    // The board first (graphics layer, display, input), then the application.
+    std::unique_ptr<zel::sim::Host> host;
+    if (window) {
+        simOpts.replayWaits = true;
+        host = std::make_unique<zel::sim::Host>(simOpts);
+        std::string why;
+        if (!host->open(&why)) {
+            const bool badReplay = host->badReplay();
+            host.reset();
+            if (badReplay) {
+                std::fprintf(stderr, "demo: %s\n", why.c_str());
+                return 2;
+            }
+            std::printf("demo: no window (%s); running the visit instead\n", why.c_str());
+        }
+    }
+    if (!host) zel_simboard_init(800, 480, 0);
+
+    PlantApp::prepareDatabase();
+    int status = 0;
+    std::unique_ptr<PlantVisit> visit;
+    auto* app = new PlantApp(&controller, [&](PlantApp* a) {
+        if (host) {
+            host->setQuitCallback([a] { a->quit(); });
+            host->startReplay();
+            std::printf("demo: the panel is up; close the window to end\n");
+            return;
+        }
+        visit = std::make_unique<PlantVisit>(&controller, pagesDir, [&, a](bool ok) {
+            status = ok ? 0 : 1;
+            a->quit();
+        });
+        visit->start();
+    });
+    app->init();  // returns after quit(); the application is gone by then
+    visit.reset();
+    const int replayErrors = host ? host->replayErrors() : 0;
+    host.reset();
+    controller.stop();
+    if (replayErrors) status = 1;
+    std::printf("demo: %s\n", status == 0 ? "the visit ended well" : "the visit FAILED");
+    return status;
+}

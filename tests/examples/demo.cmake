@@ -1,0 +1,22 @@
+# Halves a picture, for the README's small pictures of the demo.
+add_executable(png_shrink ${CMAKE_CURRENT_LIST_DIR}/png_shrink.cpp)
+target_link_libraries(png_shrink PRIVATE zel_lvgl)
+
+# The demo panel's tests: the scripted visit headless, navigation in the
+# window on SDL's dummy driver, and the README pictures' script. Declared
+# once the top directory is complete (the examples come after the tests).
+function(zel_add_demo_test)
+  if(TARGET demo)
+    add_test(NAME examples_demo_visit
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_visit_check.sh $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
+    add_test(NAME examples_demo_window
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_window_check.sh $<TARGET_FILE:demo>
+        ${CMAKE_SOURCE_DIR}/tests/examples/demo_replay.txt)
+    add_test(NAME examples_demo_readme_images
+      COMMAND sh -c "d=$(mktemp -d) && BUILD_DIR=\"$1\" sh \"$0\" \"$d\" && \"$2\" \"$d\"/*.png; rc=$?; rm -rf \"$d\"; exit $rc"
+        ${CMAKE_SOURCE_DIR}/scripts/readme-images.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:png_probe>)
+    set_tests_properties(examples_demo_visit examples_demo_window examples_demo_readme_images
+      PROPERTIES TIMEOUT 120 LABELS examples)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zel_add_demo_test)
