@@ -8,6 +8,7 @@
 
 #include "PlantController.h"
 #include "PlantPage.h"
+#include "PlantText.h"
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
 #include "base/IDialog.h"
@@ -245,13 +246,20 @@ void PlantVisit::start() {
     add("cell editor closed", [] { CellEditor::cellEdtor->close(); }, [] { return currentPage() == "recipes"; });
 
     // The trends last, when the sampling task has recorded a while; the
-    // live trend is given two seconds to draw (for its picture only).
+    // live trend is given three seconds to draw (for its picture only).
     tapNav("trends", "");
-    add("live trend drawing", nullptr, [this] { return polls_ >= 100; }, "trends");
+    add("live trend drawing", nullptr, [this] { return polls_ >= 150; }, "trends");
     add("browse mode", [this] { finger_->tap(500, 394); }, [this] {
         PlantPage* p = plantPage();
         return finger_->idle() && p && p->historyTrend() && p->historyTrend()->history().browseOperator;
     }, "trends-browse");
+
+    // The language switch: the page follows in Chinese.
+    tapNav("", "");
+    add("language switched to Chinese", [this] { finger_->tap(748, 22); }, [this] {
+        PlantPage* p = plantPage();
+        return finger_->idle() && PlantText::language() == "zh_CN" && p && p->alarmBanner();
+    }, "home-chinese");
 
     timer_ = lv_timer_create([](lv_timer_t* t) { static_cast<PlantVisit*>(t->user_data)->poll(); }, kPollMs, this);
 }

@@ -13,7 +13,7 @@ function(zel_add_demo_test)
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_window_check.sh $<TARGET_FILE:demo>
         ${CMAKE_SOURCE_DIR}/tests/examples/demo_replay.txt)
     add_test(NAME examples_demo_readme_images
-      COMMAND sh -c "d=$(mktemp -d) && BUILD_DIR=\"$1\" sh \"$0\" \"$d\" && \"$2\" \"$d\"/*.png; rc=$?; rm -rf \"$d\"; exit $rc"
+      COMMAND sh -c "d=$(mktemp -d) && BUILD_DIR=\"$1\" bash \"$0\" \"$d\" && \"$2\" \"$d\"/*.png; rc=$?; rm -rf \"$d\"; exit $rc"
         ${CMAKE_SOURCE_DIR}/scripts/readme-images.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:png_probe>)
     set_tests_properties(examples_demo_visit examples_demo_window examples_demo_readme_images
       PROPERTIES TIMEOUT 120 LABELS examples)
