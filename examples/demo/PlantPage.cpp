@@ -261,12 +261,12 @@ void PlantPage::buildTrends() {
     label("history_title", 410, 50, 370, 24, "Level and flow, recorded", 16, 0x1E3A5F);
     history_ = new zel::ZELHistoryTrend(zel::getRuntime(), this, "history_trend");
     history_->setMainArg(410, 76, 370, 290, LV_CHART_TYPE_LINE, 60, 5, 5, 0, "", 0x333333, 0);
-    for (int colour : {0x2F8FD8, 0xE08A1E})
-        history_->setSeriesMinMax(history_->addSeries(colour, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
+    // The file holds the level in tenths of a per cent.
+    history_->setSeriesMinMax(history_->addSeries(0x2F8FD8, LV_CHART_AXIS_PRIMARY_Y), 0, 1000);
+    history_->setSeriesMinMax(history_->addSeries(0xE08A1E, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
     history_->setYAxis(5, 2, 6, 1, true, "", 0, 100);
     history_->setXAxis(10, 5, 3, 2, true, "");
     history_->setDataSource("1", "", false, "plc_level;plc_flow", R"({"xs":"60"})");
-    history_->setFactorAndOffset("plc_level", 0.1, 0);
     auto* browse = button("browse", 410, 374, 180, 40, "Browse", kNavBlue);
     browse->onEventHandler(7, this, static_cast<zel::LvEventHandler>(&PlantPage::onBrowse));
 }

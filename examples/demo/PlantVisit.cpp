@@ -16,9 +16,12 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "PlantApp.h"
+#include "op/DSTaskTimerHandler.h"
+#include "op/SampleMgr.h"
 #include "pages/CellEditor.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
+#include "widgets/BrowseModeOperate.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELFFmpeg.h"
@@ -247,11 +250,18 @@ void PlantVisit::start() {
 
     // The trends last, when the sampling task has recorded a while; the
     // live trend is given three seconds to draw (for its picture only).
+    // What the sampling task holds is written to its file now, not at its
+    // next save, so that the recorded trend has the whole visit.
+    add("samples saved", [] {
+        for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) task->saveToDB();
+    }, [] { return true; });
     tapNav("trends", "");
     add("live trend drawing", nullptr, [this] { return polls_ >= 150; }, "trends");
     add("browse mode", [this] { finger_->tap(500, 394); }, [this] {
         PlantPage* p = plantPage();
-        return finger_->idle() && p && p->historyTrend() && p->historyTrend()->history().browseOperator;
+        zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
+        return finger_->idle() && op && op->current() && op->previousReady() && op->nextReady() &&
+               op->status().empty();
     }, "trends-browse");
 
     // The language switch: the page follows in Chinese.
