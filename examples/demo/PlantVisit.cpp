@@ -242,6 +242,23 @@ void PlantVisit::start() {
                     recipe->getValue(1, "LNAME").c_str(), set, in, out);
         return true;
     }, "recipes-applied");
+    add("recipes exported", [this] { finger_->tap(400, 341); }, [this] {
+        struct stat st;
+        return finger_->idle() && ::stat("./data/plant_recipes.csv", &st) == 0 && st.st_size > 0 &&
+               !dialogs().empty();
+    }, "recipes-exported");
+    add("export box closed", [] {
+        for (zel::IDialog* d : dialogs()) d->dismiss();
+    }, [] { return dialogs().empty(); });
+    add("recipes imported", [this] { finger_->tap(660, 341); }, [this] {
+        if (!finger_->idle()) return false;
+        for (zel::IDialog* d : dialogs()) d->dismiss();
+        PlantPage* p = plantPage();
+        zel::data::TTable* recipe = p && p->recipeTable() ? p->recipeTable()->getData() : nullptr;
+        if (!recipe || recipe->size() != 3 || !dialogs().empty()) return false;
+        std::printf("demo: recipes imported back from data/plant_recipes.csv: %d records\n", recipe->size());
+        return true;
+    });
     add("recipe cell editor", [] {
         if (PlantPage* p = plantPage())
             if (p->recipeTable()) p->recipeTable()->editRCPCell(1, 1);
