@@ -8,6 +8,8 @@
 // expected, 1 and the step's name otherwise. With --window it opens the
 // desktop window and stays until the window is closed (or a --replay file
 // says quit).
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "PlantVisit.h"
 #include "util/Debug.h"
 #include "zel_board_input.h"
+#include "zel_board_path.h"
 #include "zel_sim.h"
 
 #ifdef ZEL_DEMO_PLAYER
@@ -56,6 +59,17 @@ int main(int argc, char** argv) {
     // Line by line, so that a log or a pipe shows how far the visit got.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     zel::util::DEBUG::set(0, false, false);
+
+    // The board's device folders under the working folder: switching the
+    // sound amplifier on writes a GPIO line, a plain file here, never the
+    // host's /sys.
+    for (const char* d : {"board", "board/sys", "board/sys/class", "board/sys/class/gpio",
+                          "board/sys/class/gpio/gpio12"})
+        ::mkdir(d, 0755);
+    for (const char* f : {"board/sys/class/gpio/export", "board/sys/class/gpio/gpio12/direction",
+                          "board/sys/class/gpio/gpio12/value"})
+        if (FILE* file = std::fopen(f, "ab")) std::fclose(file);
+    zel_board_set_root("board");
 
 #ifdef ZEL_DEMO_PLAYER
     // The video of the media page: a generated clip with a tone, played
