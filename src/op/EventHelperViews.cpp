@@ -107,8 +107,12 @@ ViewSpec currentOrHistory(bool current, bool raw) {
 }
 
 // Binds `view` and gives it the widget's page size (255 for a label).
-void attachView(ZELWidget* widget, const std::shared_ptr<data::TTableView>& view) {
+void attachView(EventMgr* mgr, ZELWidget* widget, const std::shared_ptr<data::TTableView>& view) {
     widget->bindData(std::static_pointer_cast<IVariable>(view));
+    // A new view is empty, and a cached one nobody listened to was not
+    // loaded at the changes since: the refresher's next pass draws it, as
+    // after an alarm change (a page opened while alarms stand shows them).
+    mgr->dataChanged.store(true, std::memory_order_seq_cst);
     if (widget->widgetType() == WidgetType::Table) {
         const int size = Wiring::tablePageSize(widget);
         if (size > 0) view->setPageSize(size);
@@ -131,7 +135,7 @@ bool bindOnce(EventMgr* mgr, ZELWidget* widget, bool current, int cls, int level
         EventHelper::isByDay() ? EventHelper::getTV1(mgr, current, cls, level, day, extra, autoCreate, desc)
                                : EventHelper::getTV2(mgr, current, cls, level, day, day, extra, autoCreate, desc);
     if (!view) return false;
-    attachView(widget, view);
+    attachView(mgr, widget, view);
     return true;
 }
 
@@ -174,7 +178,7 @@ bool EventHelper::bind2(EventMgr* mgr, ZELWidget* widget, bool current, int firs
         ZLOG(1, "%s", "[zel info]EventMgr::bind2 tableview fail.");
         return false;
     }
-    attachView(widget, view);
+    attachView(mgr, widget, view);
     return true;
 }
 

@@ -1,46 +1,22 @@
-# Checks that pictures decode and show something (the demo's pages).
-add_executable(png_probe ${CMAKE_CURRENT_LIST_DIR}/png_probe.cpp)
-target_link_libraries(png_probe PRIVATE zel_lvgl)
+# Halves a picture, for the README's small pictures of the demo.
+add_executable(png_shrink ${CMAKE_CURRENT_LIST_DIR}/png_shrink.cpp)
+target_link_libraries(png_shrink PRIVATE zel_lvgl)
 
-# Runs the demo project application in a fresh temporary working directory;
-# it exits 0 only when its steps came in the right order. The examples are
-# added after the tests and are not built in the sanitizer builds, so the
-# tests are declared once the top directory is complete, and only with a demo.
-
+# The demo panel's tests: the scripted visit headless, navigation in the
+# window on SDL's dummy driver, and the README pictures' script. Declared
+# once the top directory is complete (the examples come after the tests).
 function(zel_add_demo_test)
   if(TARGET demo)
-    # Each page written as a picture that decodes and shows something; with
-    # the media player, the home page shows a picture of the demo's clip in
-    # the media widget's area.
-    set(media_probe "")
-    if(TARGET zel_mediagen)
-      set(media_probe "--clip 600 10 160 96")
-    endif()
-    add_test(NAME examples_demo_pages
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\" --pages pages && \"$1\" ${media_probe} pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/16-PageWifiTest.png pages/cell-editor.png pages/browse-mode.png pages/file-manager.png; rc=$?; rm -rf \"$d\"; exit $rc"
-        $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
-    # The window on SDL's dummy driver, driven by a replay file.
+    add_test(NAME examples_demo_visit
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_visit_check.sh $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
     add_test(NAME examples_demo_window
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_window_check.sh $<TARGET_FILE:demo>
         ${CMAKE_SOURCE_DIR}/tests/examples/demo_replay.txt)
-    # No usable video driver: the pages are written instead.
-    add_test(NAME examples_demo_window_fallback
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=no-such-driver \"$0\" --window --pages pages && \"$1\" pages/01-home.png pages/02-second.png pages/03-PageSetting.png pages/04-PageSysInfo.png pages/cell-editor.png pages/browse-mode.png pages/file-manager.png; rc=$?; rm -rf \"$d\"; exit $rc"
-        $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>)
-    set_tests_properties(examples_demo_pages examples_demo_window examples_demo_window_fallback
-      PROPERTIES TIMEOUT 90 LABELS examples)
-    # With the media player: the window shows the demo's clip moving (two
-    # shots of the home page some 300 ms apart).
-    if(TARGET zel_mediagen)
-      add_test(NAME examples_demo_window_media
-        COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && SDL_VIDEODRIVER=dummy \"$0\" --window --replay \"$2\" > out.txt 2>&1 && \"$1\" --moving 600 10 160 96 home-1.png home-2.png; rc=$?; [ $rc -eq 0 ] || cat out.txt; rm -rf \"$d\"; exit $rc"
-          $<TARGET_FILE:demo> $<TARGET_FILE:png_probe> ${CMAKE_SOURCE_DIR}/tests/examples/demo_media_replay.txt)
-      set_tests_properties(examples_demo_window_media PROPERTIES TIMEOUT 90 LABELS examples)
-    endif()
-    add_test(NAME examples_demo
-      COMMAND sh -c "d=$(mktemp -d) && cd \"$d\" && \"$0\"; rc=$?; rm -rf \"$d\"; exit $rc" $<TARGET_FILE:demo>)
-    set_tests_properties(examples_demo PROPERTIES TIMEOUT 60 LABELS examples
-      PASS_REGULAR_EXPRESSION "demo: all steps in order")
+    add_test(NAME examples_demo_readme_images
+      COMMAND sh -c "d=$(mktemp -d) && BUILD_DIR=\"$1\" bash \"$0\" \"$d\" && \"$2\" \"$d\"/*.png; rc=$?; rm -rf \"$d\"; exit $rc"
+        ${CMAKE_SOURCE_DIR}/scripts/readme-images.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:png_probe>)
+    set_tests_properties(examples_demo_visit examples_demo_window examples_demo_readme_images
+      PROPERTIES TIMEOUT 120 LABELS examples)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zel_add_demo_test)

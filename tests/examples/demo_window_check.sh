@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the demo in a window on SDL's dummy video driver with the replay file
-# and checks what the steps reached: the second page opened, the typed text,
-# the shot, the way back, and the exit status.
+# (a click on each navigation button) and checks that each click showed its
+# page, in order, and that the window closed with status 0.
 # usage: demo_window_check.sh DEMO REPLAY
 demo="$1"; replay="$2"
 d=$(mktemp -d) || exit 1
@@ -10,7 +10,7 @@ cd "$d" || exit 1
 SDL_VIDEODRIVER=dummy "$demo" --window --replay "$replay" > out.txt 2>&1
 rc=$?
 cat out.txt
-grep -q '^demo: page second opened' out.txt || { echo "check: the click did not open the second page"; exit 1; }
-grep -q '^demo: back home; the field read "zel 1"' out.txt || { echo "check: the typed text did not arrive"; exit 1; }
-[ -s second-page.png ] || { echo "check: no shot of the second page"; exit 1; }
+shown=$(sed -n 's/^demo: page \([a-z]*\) shown$/\1/p' out.txt | tr '\n' ' ')
+[ "$shown" = "home trends alarms recipes media home " ] || { echo "check: pages shown: $shown"; exit 1; }
+[ -s settings.png ] || { echo "check: no shot of the settings menu"; exit 1; }
 [ "$rc" -eq 0 ] || { echo "check: exit status $rc"; exit 1; }

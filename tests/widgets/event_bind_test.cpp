@@ -245,6 +245,36 @@ TEST_F(EventBind, AcknowledgeThroughTheBoundViewAndRedraw) {
 // on a current-alarm row stamps EXT2; with acknowledgement by double tap a
 // single tap stamps nothing and a double tap does; a stamped row is not
 // stamped again.
+// A view bound to a widget is drawn by the refresher's next pass, not only
+// after the next alarm change: a page opened while an alarm stands shows it
+// (current alarms and the history alike), also when its view was cached
+// from an earlier visit of the page and nobody listened to it while the
+// alarm was raised.
+TEST_F(EventBind, AViewBoundAfterTheLastChangeIsDrawnByTheNextPass) {
+    zel::IVariable* v = alarmOn("1", "EVB_N");
+    mgr_->load();
+    auto earlier = std::make_unique<zel::ZELTable>(zel_test::kitRuntime(), nullptr, "cur0");
+    ASSERT_TRUE(mgr_->bind(earlier.get(), true, 1, 2, "", 50, true, true));
+    zel::op::internal::refresherPass(mgr_);
+    EXPECT_EQ(viewOf(*earlier)->size(), 0);
+    earlier.reset();  // the page goes; its view stays cached
+
+    v->set("1");
+    zel_test::pump();
+    zel::op::internal::refresherPass(mgr_);  // the change is drawn; nothing is pending
+    ASSERT_FALSE(mgr_->dataChanged.load());
+    zel::ZELTable current(zel_test::kitRuntime(), nullptr, "cur");
+    zel::ZELTable history(zel_test::kitRuntime(), nullptr, "his");
+    ASSERT_TRUE(mgr_->bind(&current, true, 1, 2, "", 50, true, true));
+    ASSERT_TRUE(mgr_->bind(&history, false, 1, 2, "", 50, true, true));
+    EXPECT_TRUE(mgr_->dataChanged.load()) << "bound views wait for the refresher";
+    zel::op::internal::refresherPass(mgr_);
+    EXPECT_EQ(viewOf(current)->size(), 1);
+    EXPECT_GE(viewOf(history)->size(), 1);
+    current.disBindData();
+    history.disBindData();
+}
+
 TEST_F(EventBind, TapsOnTheTableAcknowledge) {
     zel_test::BuiltinDefaultFont font;
     zel::IVariable* a = alarmOn("1", "EVB_T1");

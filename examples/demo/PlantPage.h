@@ -1,0 +1,83 @@
+#pragma once
+// One page of the plant panel: the title bar (name, date and time, the user,
+// login and language), the page's own parts, and the navigation bar.
+#include <string>
+#include <vector>
+
+#include "core/LvEvent.h"
+#include "widgets/ZELPage.h"
+
+namespace zel {
+class ZELButton;
+class ZELLabel;
+class ZELTable;
+class ZELHistoryTrend;
+class ZELRealTrend;
+class ZELFFmpeg;
+}  // namespace zel
+
+// The panel's pages in the navigation bar's order; "" is Home, the last the
+// built-in settings menu.
+struct PlantPageInfo {
+    const char* id;     // the page manager's name
+    const char* title;  // the source text (translated through _L)
+};
+const std::vector<PlantPageInfo>& plantPages();
+
+class PlantPage : public zel::ZELPage {
+public:
+    PlantPage(zel::ZELWidget* parent, const std::string& id);
+    ~PlantPage() override;
+    void createParts() override;
+    void onLoad() override;
+
+    // The pages' groups allowed to change the set-point (set before the
+    // first page is built).
+    static void setOperatorGroups(const std::string& groups);
+    // The table of the recipes page, the alarm banner and the current-alarm
+    // table (null when the page is not built).
+    zel::ZELTable* recipeTable() const { return recipeTable_; }
+    zel::ZELLabel* alarmBanner() const { return banner_; }
+    zel::ZELHistoryTrend* historyTrend() const { return history_; }
+    zel::ZELFFmpeg* media() const { return media_; }
+    zel::ZELTable* currentAlarms() const { return currentAlarms_; }
+    zel::ZELTable* alarmHistory() const { return alarmHistory_; }
+
+    // Click handlers of the title bar and the pages' buttons.
+    void onLogin(uint16_t, zel::LvEvent);
+    void onLanguage(uint16_t, zel::LvEvent);
+    void onAcknowledge(uint16_t, zel::LvEvent);
+    void onExportAlarms(uint16_t, zel::LvEvent);
+    void onApplyRecipe(uint16_t, zel::LvEvent);
+    void onExportRecipes(uint16_t, zel::LvEvent);
+    void onImportRecipes(uint16_t, zel::LvEvent);
+    void onBrowse(uint16_t, zel::LvEvent);
+    void onClock(uint16_t, zel::LvEvent);
+
+    static const char* const kRecipeFile;
+
+private:
+    zel::ZELButton* button(const std::string& id, int x, int y, int w, int h, const std::string& title, int colour);
+    zel::ZELLabel* label(const std::string& id, int x, int y, int w, int h, const std::string& text, int size,
+                         int colour);
+    void titleBar();
+    void navBar();
+    void buildHome();
+    void buildTrends();
+    void buildAlarms();
+    void buildRecipes();
+    void buildMedia();
+    void showClock();
+
+    zel::ZELLabel* clock_ = nullptr;
+    zel::ZELLabel* user_ = nullptr;
+    zel::ZELButton* login_ = nullptr;
+    zel::ZELLabel* banner_ = nullptr;
+    zel::ZELTable* recipeTable_ = nullptr;
+    zel::ZELTable* currentAlarms_ = nullptr;
+    zel::ZELTable* alarmHistory_ = nullptr;
+    zel::ZELHistoryTrend* history_ = nullptr;
+    zel::ZELRealTrend* realTrend_ = nullptr;
+    zel::ZELFFmpeg* media_ = nullptr;
+    std::string loginShown_;
+};
