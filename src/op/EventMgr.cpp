@@ -1,16 +1,12 @@
 #include "op/EventMgr.h"
 
-#include <chrono>
-#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "base/AppRuntime.h"
-#include "base/AsynWorker.h"
-#include "base/HmiAppBase.h"
-#include "base/IDialog.h"
-#include "base/IPageManager.h"
-#include "base/MsgBox.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
@@ -25,15 +21,12 @@
 #include "op/internal/EventSweep.h"
 #include "op/internal/EventTxn.h"
 #include "op/internal/IEventLogManager.h"
-#include "op/internal/SampleSchema.h"
-#include "op/internal/StopWaiter.h"
 #include "type/TTable.h"
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
-#include "widgets/ZELButton.h"
 
 namespace zel {
 namespace op {
@@ -57,46 +50,10 @@ const char* const kCreateEvents =
     "EVOI INTEGER, EVWV TEXT, INFO TEXT, WTHS TEXT, FONT TEXT, COLR TEXT, ECNT INTEGER, ECNV TEXT, "
     "ACCE INTEGER, ECTT INTEGER, ECTV TEXT, ACCT BIGINT, DELY INTEGER, ASKV TEXT, SAVE INTEGER, STAT INTEGER)";
 
-constexpr int kCommitPasses = 60;
-constexpr auto kRefresherPeriod = std::chrono::milliseconds(1000);
-constexpr auto kRefresherJoinBound = std::chrono::seconds(5);
-
 std::atomic<EventMgr*> g_eventMgr{nullptr};
 std::mutex g_eventMgrMakeMtx;
 std::mutex g_confirmMtx;
 std::string g_confirmEID;
-std::atomic<int> g_runCount{0};
-
-// The refresher thread. Never freed: the process may end while it waits.
-struct Refresher {
-    internal::StopWaiter waiter;
-    std::thread thread;
-    std::mutex m;
-    std::condition_variable cv;
-    bool running = false;
-};
-
-Refresher& refresher() {
-    static Refresher* r = new Refresher();
-    return *r;
-}
-
-// The alarm transaction, touched on the handlers' thread only.
-struct AlarmTxn {
-    db::IDatabase* db = nullptr;
-    std::string day;
-};
-AlarmTxn g_txn;
-std::atomic<ZelLooper*> g_alarmLooper{nullptr};
-
-// Set on the refresher's own thread, which is never the alarm thread.
-thread_local bool t_refresherThread = false;
-
-bool onAlarmThread() {
-    if (t_refresherThread) return false;
-    ZelLooper* owner = g_alarmLooper.load();
-    return !owner || owner == ZelLooper::currentLooper();
-}
 
 bool isIntegerId(const std::string& text) {
     size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -155,22 +112,6 @@ public:
 
 LogView g_logView;
 
-void refresherLoop(EventMgr* mgr) {
-    t_refresherThread = true;
-    Refresher& r = refresher();
-    while (r.waiter.wait(kRefresherPeriod) != internal::StopWaiter::kStopped) internal::refresherPass(mgr);
-    std::lock_guard<std::mutex> lk(r.m);
-    r.running = false;
-    r.cv.notify_all();
-}
-
-void startRefresher(EventMgr* mgr) {
-    Refresher& r = refresher();
-    std::lock_guard<std::mutex> lk(r.m);
-    r.running = true;
-    r.thread = std::thread(refresherLoop, mgr);
-}
-
 // The ids of the handlers, for the acknowledgements of other threads, which
 // may not walk the handler list.
 std::mutex g_handlerIdsMtx;
@@ -202,7 +143,7 @@ void destroyEventsAtShutdown(IRuntime* runtime) {
     EventMgr::destroy(runtime);
     internal::refresherPass(mgr);
     internal::stopRefresher();
-    if (onAlarmThread()) internal::commitAlarmTransaction();
+    if (internal::isAlarmThread()) internal::commitAlarmTransaction();
 }
 
 // The first sweep makes the manager; every sweep removes expired files.
@@ -232,20 +173,6 @@ const bool g_eventHooksInstalled = [] {
     return true;
 }();
 
-// The texts of the running export with message boxes.
-std::mutex g_exportTextMtx;
-std::string g_tmpMsg1, g_tmpMsg2, g_tmpMsg3;
-
-IDialog* showEventBox(IRuntime* runtime, const std::string& text) {
-    IPageManager* pages = runtime ? runtime->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getMessageBox(text, 0) : nullptr;
-    if (box)
-        box->show();
-    else
-        ZLOG(2, "event export: no message box for [%s]", text.c_str());
-    return box;
-}
-
 }  // namespace
 
 struct EventMgrAccess {
@@ -265,120 +192,15 @@ struct EventMgrAccess {
         m->dateMode_.store(2);
         m->durationUnit_.store(1);
         m->viewsStale_.store(true);
-        g_runCount = 0;
+        internal::resetRefresherCount();
         EventMgr::setConfirmEID("");
         internal::setAlarmLooper(nullptr);
     }
 };
 
-// ------------------------------------------------------------ transaction
-
 namespace internal {
 
 IEventLogManager* eventLogManager() { return EventMgr::existing() ? &g_logView : nullptr; }
-
-std::string eventToday() { return dayText(util::DateUtil::today()); }
-
-bool isAlarmThread() { return onAlarmThread(); }
-ZelLooper* alarmLooper() { return g_alarmLooper.load(); }
-void setAlarmLooper(ZelLooper* looper) { g_alarmLooper.store(looper); }
-
-void commitAlarmTransaction() {
-    db::IDatabase* db = g_txn.db;
-    g_txn = AlarmTxn();
-    if (db) db->commit_transaction();
-}
-
-db::IDatabase* alarmConnection(const std::string& day, bool create) {
-    const std::string key = day.empty() ? eventToday() : day;
-    if (g_txn.db && g_txn.day == key) {
-        std::lock_guard<std::recursive_mutex> lk(g_txn.db->connectionLock());
-        if (g_txn.db->inTransaction) return g_txn.db;
-    }
-    // getEventDB takes the cache mutex: no connection's lock may be held.
-    commitAlarmTransaction();
-    db::IDatabase* db = EventHelper::getEventDB(day, create);
-    if (db) EventHelper::createEventTablesAndViews(db, eventLogManager());
-    return db;
-}
-
-void joinAlarmTransaction(db::IDatabase* db, const std::string& day) {
-    if (!db) return;
-    // Handlers made without load: their thread is the alarm thread.
-    if (!g_alarmLooper.load()) g_alarmLooper.store(ZelLooper::currentLooper());
-    // Only the handlers' thread commits; begun elsewhere, a transaction
-    // would hold the connection for good. The writes then go one by one.
-    if (!onAlarmThread()) {
-        ZLOG(3, "%s", "alarm writes outside the handlers' thread: no transaction begun");
-        return;
-    }
-    if (db->inTransaction && g_txn.db == db) return;
-    if (!db->inTransaction) db->begin_transaction();
-    if (!db->inTransaction) return;
-    g_txn.db = db;
-    g_txn.day = day;
-    // Runs after the work already queued on this thread: one commit for the
-    // whole round, and the lock is given back before the thread idles.
-    ZelLooper::currentLooper()->enqueue(makeZelTask(nullptr, [] { commitAlarmTransaction(); }));
-}
-
-void refresherPass(EventMgr* mgr) {
-    if (!mgr) return;
-    if (onAlarmThread()) commitAlarmTransaction();
-    const int count = ++g_runCount;
-    db::IDatabase* db = EventHelper::getEventDB("", false);
-    bool commit = false;
-    if (db && mgr->dataChanged.load(std::memory_order_seq_cst)) {
-        std::vector<std::shared_ptr<data::TTableView>> views;
-        {
-            std::lock_guard<std::mutex> lk(mgr->viewsMutex());
-            for (auto& entry : mgr->mapTableView)
-                if (entry.second) views.push_back(entry.second);
-        }
-        // Drawn outside the lock; a view dropped meanwhile lives until here.
-        for (auto& view : views) view->drawData(true);
-        mgr->dataChanged.store(false, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        commit = true;
-    }
-    if (count >= kCommitPasses) {
-        g_runCount = 0;
-        commit = true;
-    }
-    if (commit && db) mgr->commitThenBeginTrans();
-}
-
-int refresherCount() { return g_runCount.load(); }
-
-bool stopRefresher() {
-    Refresher& r = refresher();
-    r.waiter.stop();
-    std::unique_lock<std::mutex> lk(r.m);
-    const bool ended = r.cv.wait_for(lk, kRefresherJoinBound, [&r] { return !r.running; });
-    if (r.thread.joinable()) {
-        if (ended) {
-            r.thread.join();
-        } else {
-            ZLOG(2, "%s", "alarm refresher did not stop in time; left running");
-            r.thread.detach();
-        }
-    }
-    return ended;
-}
-
-bool refresherRunning() {
-    Refresher& r = refresher();
-    std::lock_guard<std::mutex> lk(r.m);
-    return r.running;
-}
-
-void hideCloseButton(IDialog* box) {
-    // Only the message box has one; the progress of an export is not closed
-    // by the user.
-    auto* msg = dynamic_cast<MsgBox*>(box);
-    if (!msg) return;
-    if (ZELButton* close = msg->getCloseButton()) close->setHidden(true);
-}
 
 void setEventRuntime(IRuntime* runtime) {
     if (EventMgr* m = EventMgr::existing()) EventMgrAccess::setRuntime(m, runtime);
@@ -411,7 +233,7 @@ EventMgr* EventMgr::getInstance(IRuntime* runtime) {
     // to its views.
     auto* m = new EventMgr(runtime);
     g_eventMgr.store(m, std::memory_order_release);
-    startRefresher(m);
+    internal::startRefresher(m);
     return m;
 }
 
@@ -534,8 +356,8 @@ void* EventMgr::getFont(const std::string& eid) {
 }
 
 bool EventMgr::confirm(const std::string& eid) {
-    ZelLooper* handlers = g_alarmLooper.load();
-    if (handlers && !onAlarmThread()) {
+    ZelLooper* handlers = internal::alarmLooper();
+    if (handlers && !internal::isAlarmThread()) {
         // Applied on the handlers' thread, after what is queued there: the
         // handler list and the alarm transaction belong to that thread.
         if (!hasHandlerId(eid)) return false;
@@ -666,60 +488,7 @@ int EventMgr::exportCSV(int year, int month, int day, const std::string& csvPath
     return EventHelper::exportCSV(year, month, day, csvPath);
 }
 
-void EventMgr::exportCSV(const std::string& path, const std::string& progress, const std::string& failure,
-                         const std::string& success) {
-    {
-        std::lock_guard<std::mutex> lk(g_exportTextMtx);
-        g_tmpMsg1 = progress;
-        g_tmpMsg2 = failure;
-        g_tmpMsg3 = success;
-    }
-    IRuntime* rt = runtime();
-    IDialog* box = showEventBox(rt, progress);
-    internal::hideCloseButton(box);
-    exportBox = box;
-    exportPath = path;
-    exportOk = false;
-    // What this thread's open alarm transaction holds belongs in the export.
-    if (onAlarmThread()) internal::commitAlarmTransaction();
-    HmiAppBase* app = rt ? rt->getAppInstance(std::this_thread::get_id()) : nullptr;
-    if (!app) {
-        ZLOG(2, "%s", "event export: no application to report to, not started");
-        if (box) box->dismiss();
-        exportBox = showEventBox(rt, failure);
-        return;
-    }
-    auto ok = std::make_shared<std::atomic<bool>>(false);
-    (new AsynWorker(app))
-        ->invoke([ok, path] { ok->store(EventHelper::exportCSV(path) == 1); })
-        ->onFinished([this, ok, box, rt, failure, success] {
-            // Each export closes its own progress box.
-            if (box) box->dismiss();
-            if (exportBox == box) exportBox = nullptr;
-            exportOk = ok->load();
-            exportBox = showEventBox(rt, exportOk ? success : failure);
-        })
-        ->start();
-}
-
-void EventMgr::exportCSV() {
-    getInstance(nullptr)->exportCSV("", "正在导出csv...", "导出csv文件失败!", "导出csv文件成功!");
-}
-
 void EventMgr::queueRetry(std::function<bool()> retry) { retryQueue.push_back(std::move(retry)); }
-
-void EventMgr::commitThenBeginTrans() {
-    auto commit = [] {
-        internal::commitAlarmTransaction();
-        if (db::IDatabase* db = EventHelper::getEventDB("", false)) db->commit_transaction();
-    };
-    if (onAlarmThread()) {
-        commit();
-        return;
-    }
-    // Only the thread that began a transaction may end it.
-    if (ZelLooper* owner = g_alarmLooper.load()) owner->enqueue(makeZelTask(nullptr, commit));
-}
 
 db::IDatabase* EventMgr::getdb(const std::string& day, bool create) { return EventHelper::getEventDB(day, create); }
 

@@ -137,9 +137,10 @@ public:
     static bool deleteDB(int year, int month, int day);
     static int deleteDB(int fromDate, int toDate);
     static int exportCSV(int year, int month, int day, const std::string& csvPath);
-    // On a background job: a box with `progress` (without its Close button)
-    // while the log is written to ./data/eventlog.csv, then a box with
-    // `success` or `failure`. Exports run one after the other.
+    // The export with boxes (EventMgrExport.cpp). On a background job: a box
+    // with `progress` (without its Close button) while the log is written to
+    // ./data/eventlog.csv, then a box with `success` or `failure`. Exports
+    // run one after the other.
     void exportCSV(const std::string& path, const std::string& progress, const std::string& failure,
                    const std::string& success);
     // The same with the standard texts (the table widget's export).
@@ -152,9 +153,9 @@ public:
     void queueRetry(std::function<bool()> retry);
     size_t retryCount() const { return retryQueue.size(); }
 
-    // Commits the alarm transaction, on the handlers' thread: at once when
-    // called there, else handed to that thread's looper. The next alarm
-    // write begins the next transaction.
+    // (internal/EventTxn.cpp) Commits the alarm transaction, on the handlers'
+    // thread: at once when called there, else handed to that thread's
+    // looper. The next alarm write begins the next transaction.
     void commitThenBeginTrans();
     // The event-log connection of a day (yyyymmdd, "" today), created when
     // missing only with `create`.

@@ -1,11 +1,6 @@
 #include "op/SampleMgr.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cctype>
-#include <cstdio>
 #include <iostream>
 #include <functional>
 #include <map>
@@ -17,10 +12,6 @@
 #include <vector>
 
 #include "base/AppRuntime.h"
-#include "base/AsynWorker.h"
-#include "base/HmiAppBase.h"
-#include "base/IDialog.h"
-#include "base/IPageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
@@ -33,17 +24,14 @@
 #include "op/DSTaskTriHandler.h"
 #include "op/SampleMgrHelper.h"
 #include "op/internal/ManagerViews.h"
-#include "op/internal/SampleExportGate.h"
-#include "op/internal/SampleIds.h"
 #include "op/internal/SampleLocks.h"
 #include "op/internal/SampleSchema.h"
+#include "op/internal/SampleStore.h"
 #include "op/internal/SampleTaskAccess.h"
 #include "op/internal/SampleTaskBuilder.h"
 #include "op/internal/SampleTaskState.h"
 #include "type/TTableView.h"
-#include "type/internal/SqlName.h"
 #include "util/DateUtil.h"
-#include "util/FileUtil.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
@@ -57,13 +45,6 @@ using base::internal::Wiring;
 
 std::vector<DSTaskTimerHandler*> SampleMgr::vct_DSTaskTimerHandler;
 std::vector<DSTaskTriHandler*> SampleMgr::vct_DSTaskTriHandler;
-std::vector<std::string> SampleMgr::vec1;
-std::vector<std::string> SampleMgr::vec2;
-std::vector<std::string> SampleMgr::vec3;
-std::map<std::string, std::string> SampleMgr::mapExportStatus;
-std::atomic<bool> SampleMgr::isexporting{false};
-std::mutex SampleMgr::mtxExport;
-IDialog* SampleMgr::msg = nullptr;
 
 namespace {
 
@@ -277,124 +258,6 @@ void releaseSampleTaskLock(const std::string& id, SampleTaskLock which, HeldSamp
     if (state) ((*state).*which).unlock();
 }
 
-bool isEightDigits(const std::string& s) {
-    if (s.size() != 8) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-// The rows of the local days fromDate..toDate (yyyymmdd). Signed: a day at
-// or before the epoch starts before 0 ms, where every row lies after it,
-// so the range then runs from the first row.
-std::string sampleRange(int fromDate, int toDate) {
-    const int64_t from = util::DateUtil::getMsTimeStamp2(fromDate, 0, 0, 0, 0);
-    const int64_t to = util::DateUtil::getMsTimeStamp2(toDate, 23, 59, 59, 999);
-    char buf[96];
-    if (from <= 0)
-        std::snprintf(buf, sizeof buf, " STIME <= %lld", static_cast<long long>(to));
-    else
-        std::snprintf(buf, sizeof buf, " STIME >= %lld AND STIME <= %lld", static_cast<long long>(from),
-                      static_cast<long long>(to));
-    return buf;
-}
-
-// Names in ./data: the daily files of sample `sid` ("yyyymmdd_SAMPLE_<sid>.db")
-// and, with `companions`, their "-journal", "-wal" and "-shm" files. The day
-// of each, by name.
-std::map<std::string, int> dailySampleFiles(const std::string& sid, bool companions) {
-    std::map<std::string, int> out;
-    DIR* dir = ::opendir(internal::kDataDir);
-    if (!dir) return out;
-    const std::string middle = "_SAMPLE_" + sid + ".db";
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() < 8 + middle.size() || !isEightDigits(name.substr(0, 8))) continue;
-        if (name.compare(8, middle.size(), middle) != 0) continue;
-        const std::string rest = name.substr(8 + middle.size());
-        if (!(rest.empty() || (companions && (rest == "-journal" || rest == "-wal" || rest == "-shm")))) continue;
-        out[name] = std::stoi(name.substr(0, 8));
-    }
-    ::closedir(dir);
-    return out;
-}
-
-// Removes a sample file with its companions. The manager's views of it are
-// pointed at the project database first (they show no rows instead of
-// creating the file again) and its connection is committed and closed, so
-// nothing holds the removed file open. True when the database file itself
-// was removed.
-bool removeSampleFile(const std::string& path) {
-    db::IDatabase* fallback = projectDb();
-    {
-        SampleViewCache& cache = sampleViewCache();
-        std::lock_guard<std::mutex> lk(cache.m);
-        for (auto& entry : cache.views) {
-            if (entry.second.path != path || !fallback) continue;
-            entry.second.view->resetDB(fallback);
-            entry.second.path.clear();
-        }
-    }
-    if (db::IDatabase* conn = db::DBMgr::isDbConnected(db::DBMgr::registryKey(path, 0, path, 0, "", ""))) {
-        conn->commit_transaction();
-        conn->close();
-    }
-    const bool removed = ::unlink(path.c_str()) == 0;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
-    if (removed) ZLOG(0, "sample file removed: %s", path.c_str());
-    return removed;
-}
-
-data::TTable querySampleDefinitions() {
-    data::TTable out("", "", "");
-    db::IDatabase* db = projectDb();
-    if (!db) {
-        ZLOG(2, "%s", "sampling: project database not open, no sample definitions");
-        return out;
-    }
-    db->query("SELECT SID, SNAME, STBL FROM S_SAMPLES", &out);
-    return out;
-}
-
-// The status map is read by other threads while the job writes it.
-std::mutex g_exportStatusMtx;
-// From the start of an export to its completion: the lists are in use.
-std::atomic<bool> g_exportBusy{false};
-std::mutex g_exportGateMtx;
-std::function<void()> g_exportGate;
-
-const char* const kExportOk = "_L(\"导出成功\")";
-const char* const kExportFailed = "_L(\"导出失败\")";
-const char* const kNoSample = "_L(\"采样不存在\")";
-
-IDialog* showExportBox(const std::string& text) {
-    IRuntime* rt = zel::getRuntime();
-    IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
-    IDialog* box = pages ? pages->getMessageBox(text, 0) : nullptr;
-    if (box) {
-        // Its Close button deletes it: the manager must not dismiss it later.
-        box->onDispose([box] {
-            if (SampleMgr::msg == box) SampleMgr::msg = nullptr;
-        });
-        box->show();
-    } else
-        ZLOG(2, "sample export: no message box for [%s]", text.c_str());
-    return box;
-}
-
-void closeExportProgress() {
-    if (SampleMgr::msg) SampleMgr::msg->dismiss();
-    SampleMgr::msg = nullptr;
-}
-
-// Ends an export that starts no job: the progress box goes, `text` shows.
-void abandonExport(const char* text, const char* why) {
-    closeExportProgress();
-    SampleMgr::msg = showExportBox(text);
-    util::DEBUG::setLastErrorString(why);
-    g_exportBusy.store(false, std::memory_order_release);
-}
-
 void destroySamplingAtShutdown(IRuntime* runtime) { SampleMgr::destroy(runtime); }
 
 // Installed while the library loads, next to the other managers' hooks.
@@ -412,6 +275,16 @@ void internal::forgetSampleViews() {
     std::lock_guard<std::mutex> lk(cache.m);
     for (auto& entry : cache.views) delete entry.second.view;
     cache.views.clear();
+}
+
+void internal::detachSampleViews(const std::string& path, db::IDatabase* fallback) {
+    SampleViewCache& cache = sampleViewCache();
+    std::lock_guard<std::mutex> lk(cache.m);
+    for (auto& entry : cache.views) {
+        if (entry.second.path != path || !fallback) continue;
+        entry.second.view->resetDB(fallback);
+        entry.second.path.clear();
+    }
 }
 
 SampleMgr* SampleMgr::getInstance(IRuntime* runtime) {
@@ -535,7 +408,7 @@ data::TTable* SampleMgr::get(const std::string& id, const std::string& date, int
     if (live) return task ? task->liveTable() : nullptr;
     if (!task) return nullptr;
     const std::string day = date.empty() ? internal::dayText(util::DateUtil::today()) : date;
-    if (!isEightDigits(day)) {
+    if (!internal::isEightDigits(day)) {
         ZLOG(2, "sampling: stored rows of [%s] asked for the day [%s], not yyyymmdd", id.c_str(), date.c_str());
         return nullptr;
     }
@@ -548,7 +421,7 @@ data::TTable* SampleMgr::get(const std::string& id, const std::string& date, int
         std::lock_guard<std::mutex> lk(cache.m);
         CachedSampleView& entry = cache.views[std::make_tuple(id, day, desc)];
         if (!entry.view) {
-            const std::string where = task->STORERULE == 0 ? sampleRange(std::stoi(day), std::stoi(day)) : "";
+            const std::string where = task->STORERULE == 0 ? internal::sampleRange(std::stoi(day), std::stoi(day)) : "";
             entry.view = new data::TTableView(id, "SAMPLE_" + id, "SID", "STIME", db, "", desc, where);
         } else {
             // The sweep may have pointed it away from a file that is back.
@@ -599,193 +472,7 @@ void SampleMgr::setFactorAndOffset(const std::string& id, const std::string& var
     task->setScaling(Wiring::varManager()->get(varName), factor, offset);
 }
 
-data::TTable SampleMgr::allSamples() { return querySampleDefinitions(); }
-
-int SampleMgr::deleteDB(const std::string& ids, int fromDate, int toDate) {
-    std::string list;
-    if (!internal::parseSampleIds(ids, list)) {
-        ZLOG(2, "sampling: delete refused, [%s] is not a list of sample ids", ids.c_str());
-        return 0;
-    }
-    db::IDatabase* db = projectDb();
-    if (!db) {
-        ZLOG(2, "%s", "sampling: project database not open, nothing deleted");
-        return 0;
-    }
-    std::string sql = "SELECT SID, STBL, STORERULE, STORELIMIT, STOREFOLDER, STOREPLACE FROM S_SAMPLES";
-    if (!list.empty()) sql += " WHERE SID IN (" + list + ")";
-    data::TTable rows("", "", "");
-    db->query(sql, &rows);
-    int count = 0;
-    for (int r = 0; r < rows.size(); ++r) {
-        const std::string sid = rows.getValue(r, "SID");
-        if (!data::internal::isPlainSqlName(sid)) continue;
-        const int rule = std::atoi(rows.getValue(r, "STORERULE").c_str());
-        if (rule < 1) {
-            db::IDatabase* file = SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
-            if (!file) continue;
-            // Counted when rows went, as a daily file counts when it went.
-            std::lock_guard<std::recursive_mutex> unit(file->connectionLock());
-            if (!file->execute("DELETE FROM SAMPLE_" + sid + " WHERE" + sampleRange(fromDate, toDate))) {
-                ZLOG(2, "sampling: rows of [%s] not deleted: %s", sid.c_str(), file->errMsg.c_str());
-                continue;
-            }
-            data::TTable changes("", "", "");
-            file->query("SELECT changes()", &changes);
-            if (changes.size() > 0 && util::StringUtil::safeStoi(changes.getValue(0, 0)) > 0) ++count;
-            continue;
-        }
-        for (const auto& f : dailySampleFiles(sid, false)) {
-            if (f.second < fromDate || f.second > toDate) continue;
-            if (removeSampleFile(std::string(internal::kDataDir) + "/" + f.first)) ++count;
-        }
-    }
-    return count;
-}
-
-bool SampleMgr::deleteExpiredDB(const std::string& id) {
-    if (!data::internal::isPlainSqlName(id)) {
-        ZLOG(2, "sampling: expiry of [%s] refused, not a sample id", id.c_str());
-        return false;
-    }
-    db::IDatabase* db = projectDb();
-    if (!db) {
-        ZLOG(2, "%s", "sampling: project database not open, no expiry");
-        return false;
-    }
-    data::TTable rows("", "", "");
-    db->query("SELECT SID, STBL, STORERULE, STORELIMIT, STOREFOLDER, STOREPLACE FROM S_SAMPLES WHERE SID='" +
-                  util::StringUtil::sqlEsc(id) + "'",
-              &rows);
-    if (rows.size() == 0) return false;
-    const int n = std::atoi(rows.getValue(0, "STORERULE").c_str());
-    if (n <= 0) return true;
-    const int today = util::DateUtil::today();
-    std::set<int> expired;
-    for (const auto& f : dailySampleFiles(id, true)) {
-        int y = f.second / 10000, m = f.second / 100 % 100, d = f.second % 100;
-        util::DateUtil::addDays(y, m, d, n);
-        if (y * 10000 + m * 100 + d < today) expired.insert(f.second);
-    }
-    for (int day : expired) removeSampleFile(internal::sampleFilePath(id, internal::dayText(day), 1));
-    return true;
-}
-
-void SampleMgr::deleteExpiredDB() {
-    data::TTable rows = querySampleDefinitions();
-    for (int r = 0; r < rows.size(); ++r) deleteExpiredDB(rows.getValue(r, "SID"));
-}
-
-std::function<void()> internal::installSampleExportGate(std::function<void()> gate) {
-    std::lock_guard<std::mutex> lk(g_exportGateMtx);
-    std::swap(g_exportGate, gate);
-    return gate;
-}
-
-void SampleMgr::exportCSV(const std::string& ids, int fromDate, int toDate, const std::string&, bool) {
-    if (g_exportBusy.exchange(true, std::memory_order_acq_rel)) {
-        ZLOG(2, "%s", "sample export refused: an export is running");
-        util::DEBUG::setLastErrorString("export is running.");
-        return;
-    }
-    // No close button to hide: the boxes offer none to the core yet.
-    msg = showExportBox("Exporting csv...");
-    std::string list;
-    const bool parsed = internal::parseSampleIds(ids, list);
-    if (!parsed) ZLOG(2, "sample export: [%s] is not a list of sample ids", ids.c_str());
-    db::IDatabase* db = projectDb();
-    if (!db) {
-        ZLOG(2, "%s", "sample export: project database not open");
-        abandonExport(kExportFailed, "DB open failed.");
-        return;
-    }
-    data::TTable rows("", "", "");
-    if (parsed) {
-        std::string sql = "SELECT SID, STBL, STORERULE, STORELIMIT, STOREFOLDER, STOREPLACE FROM S_SAMPLES";
-        if (!list.empty()) sql += " WHERE SID IN (" + list + ")";
-        db->query(sql, &rows);
-    }
-    if (rows.size() == 0) {
-        abandonExport(kNoSample, "sample id is not exists.");
-        return;
-    }
-    vec1.clear();
-    vec2.clear();
-    vec3.clear();
-    const std::string dir = internal::kDataDir;
-    for (int r = 0; r < rows.size(); ++r) {
-        const std::string sid = rows.getValue(r, "SID");
-        const std::string view = rows.getValue(r, "STBL") + "_V";
-        if (!data::internal::isPlainSqlName(sid)) continue;
-        if (std::atoi(rows.getValue(r, "STORERULE").c_str()) < 1) {
-            vec1.push_back(dir + "/SAMPLE_" + sid + ".db");
-            vec2.push_back(view);
-            vec3.push_back(dir + "/SAMPLE_" + sid + ".csv");
-            continue;
-        }
-        for (const auto& f : dailySampleFiles(sid, false)) {
-            if (f.second < fromDate || f.second > toDate) continue;
-            vec1.push_back(dir + "/" + f.first);
-            vec2.push_back(view);
-            vec3.push_back(dir + "/" + f.first.substr(0, f.first.size() - 3) + ".csv");
-        }
-    }
-    IRuntime* rt = zel::getRuntime();
-    HmiAppBase* app = rt ? rt->getAppInstance(std::this_thread::get_id()) : nullptr;
-    if (!app) {
-        ZLOG(2, "%s", "sample export: no application to report to, not started");
-        abandonExport(kExportFailed, "no application for the background export.");
-        return;
-    }
-    // Set before this returns, so a caller polling it never reads the end
-    // of the previous export as the end of this one; the job clears it.
-    isexporting.store(true, std::memory_order_release);
-    (new AsynWorker(app))
-        ->invoke([] {
-            std::lock_guard<std::mutex> lk(mtxExport);
-            {
-                std::lock_guard<std::mutex> st(g_exportStatusMtx);
-                mapExportStatus.clear();
-            }
-            std::function<void()> gate;
-            {
-                std::lock_guard<std::mutex> g(g_exportGateMtx);
-                gate = g_exportGate;
-            }
-            if (gate) gate();
-            for (size_t i = 0; i < vec1.size(); ++i) {
-                std::string status = "1";
-                util::FileUtil::exportDB2CSV(vec1[i], "tmpExportView", "", vec3[i], status);
-                std::lock_guard<std::mutex> st(g_exportStatusMtx);
-                mapExportStatus[vec3[i]] = status;
-            }
-            if (vec1.empty()) {
-                std::lock_guard<std::mutex> st(g_exportStatusMtx);
-                mapExportStatus["csv"] = "0";
-            }
-            isexporting.store(false, std::memory_order_release);
-        })
-        ->onFinished([] {
-            closeExportProgress();
-            std::map<std::string, std::string> result;
-            {
-                std::lock_guard<std::mutex> st(g_exportStatusMtx);
-                result = mapExportStatus;
-            }
-            const char* text = kExportFailed;
-            for (const auto& entry : result) text = entry.second == "1" ? kExportOk : kExportFailed;
-            msg = showExportBox(text);
-            g_exportBusy.store(false, std::memory_order_release);
-        })
-        ->start();
-}
-
-bool SampleMgr::isExporting() { return isexporting.load(std::memory_order_acquire); }
-
-std::map<std::string, std::string> SampleMgr::getExportResult() {
-    std::lock_guard<std::mutex> st(g_exportStatusMtx);
-    return mapExportStatus;
-}
+data::TTable SampleMgr::allSamples() { return internal::querySampleDefinitions(); }
 
 void SampleMgr::destroy(IRuntime*) {
     if (!g_sampleLoaded.exchange(false, std::memory_order_acq_rel)) return;

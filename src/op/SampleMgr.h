@@ -88,6 +88,7 @@ public:
     // "SELECT SID, SNAME, STBL FROM S_SAMPLES" on the project database.
     data::TTable allSamples();
 
+    // ---- deletion and expiry (SampleMgrDelete.cpp) ----
     // Deletes the rows stored from `fromDate` to `toDate` (yyyymmdd) of the
     // samples `ids` (integers or quoted texts separated by commas; "" every
     // sample): single files lose those rows (count 1 per file), daily files
@@ -101,10 +102,12 @@ public:
     // The same for every definition.
     static void deleteExpiredDB();
 
+    // ---- shut-down ----
     // Shut-down: saves every started task, pauses all, deletes them and
     // empties both lists. Nothing when no task was ever loaded.
     static void destroy(IRuntime* runtime);
 
+    // ---- the export (SampleMgrExport.cpp) ----
     // Writes the stored rows of the samples `ids` (as for deleteDB) to CSV
     // files in ./data in the background, one per sample file: the single
     // file whole ("SAMPLE_<id>.csv"), the daily files of fromDate..toDate

@@ -34,6 +34,7 @@ extern std::atomic<int> TMP_VALUE;
 
 // Sets the system output volume: v clamped to 0..100, scaled to 0..65535.
 void SetSystemVolume(int v);
+// The play lists' draw and end-of-medium callback (ZELFFmpegPlayList.cpp).
 // A random index from 0 to max that differs from `exclude` (seeded with the
 // time in seconds). With a single entry (max 0) that entry.
 int getRand(int max, int exclude);
@@ -86,7 +87,7 @@ public:
     ZELFFmpeg* enLoop(bool on);
     bool isLoop();
 
-    // ---- play lists (the channel's) ----
+    // ---- play lists (the channel's; ZELFFmpegPlayList.cpp) ----
     ZELFFmpeg* setRandPlay(bool on);
     bool isRandPlay();
     // The list replaces the channel's; a non-empty one makes its first entry

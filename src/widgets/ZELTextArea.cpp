@@ -1,9 +1,6 @@
 #include "widgets/ZELTextArea.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <locale.h>
 #include <memory>
 #include <vector>
 
@@ -13,8 +10,6 @@
 #include "base/ILanguageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
-#include "base/IPage.h"
-#include "base/IPageManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
@@ -26,6 +21,7 @@
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/ZELTextAreaInfo.h"
+#include "widgets/internal/TextAreaInput.h"
 #include "zel_lvgl_ext.h"
 
 namespace zel {
@@ -35,19 +31,6 @@ using util::StringUtil;
 
 namespace {
 
-// Edit flags: bit 1 editing, bits 2-7 the input method mode.
-constexpr uint8_t kTaEditing = 0x02;
-constexpr int kTaModeShift = 2;
-// Exchange state (bits 0-1 of the conversion byte).
-constexpr uint8_t kTaExchPending = 1;
-constexpr uint8_t kTaExchActive = 2;
-constexpr uint8_t kTaExchInvalid = 3;
-constexpr uint8_t kTaExchMask = 0x03;
-constexpr uint8_t kTaRelativeBit = 0x04;
-constexpr int kTaPlaceShift = 3;
-// A limit of exactly -1 means none; unset limits take these ends.
-constexpr double kTaNoLimit = -1.0;
-constexpr double kTaOpenEnd = 1e10;
 // The selected text's background and the pre-input hook's pass-through flag.
 constexpr uint32_t kTaSelectedBg = 0xFF00FFFFu;
 constexpr uint32_t kTaObjFlags = 4864;  // scroll chain both ways, snappable
@@ -56,73 +39,6 @@ const lv_event_code_t kTaEvents[] = {LV_EVENT_PRESSED, LV_EVENT_CANCEL, LV_EVENT
                                      LV_EVENT_DEFOCUSED, LV_EVENT_LEAVE, LV_EVENT_CLICKED};
 
 bool taIsTextType(uint8_t t) { return t == 2 || t == 13; }
-bool taIsNumericType(uint8_t t) {
-    switch (t) {
-    case 0: case 1: case 3: case 10: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The leading number of a text as the C library's atof reads it, always
-// with "." as the point, whatever the process locale; 0 when none.
-double taLeadingNumber(const std::string& text) {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (c == static_cast<locale_t>(0)) return StringUtil::safeStod(text);
-    return strtod_l(text.c_str(), nullptr, c);
-}
-
-// Rounded half away from zero, saturating at the 64-bit range.
-long long taRoundSaturating(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2e18) return static_cast<long long>(9.2e18);
-    if (v <= -9.2e18) return static_cast<long long>(-9.2e18);
-    return std::llround(v);
-}
-
-// Byte offset of character `index` in UTF-8 text (the end beyond it).
-size_t taByteOffset(const std::string& text, uint32_t index) {
-    size_t i = 0;
-    for (uint32_t n = 0; i < text.size() && n < index; ++n) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
-
-const char kTaNumberPattern[] = "^(\\-|\\+)?[0-9]*\\.?[0-9]*$";
-
-// The bound and pattern checks shared by the integer and float tests.
-// `v` is the rounded candidate (integer test) or its 32-bit float value.
-bool taCheckValue(const std::string& candidate, double v, const std::string& pattern, double low, double high,
-                  bool partial) {
-    if (!StringUtil::match(kTaNumberPattern, candidate)) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
-        return false;
-    }
-    const long long n = taRoundSaturating(v);
-    if (v < low && !(partial && std::fabs(low) > std::fabs(v))) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld less then low limit %f0", n, low);
-        return false;
-    }
-    if (v > high && !(partial && std::fabs(high) > std::fabs(v))) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld larger then up limit %f0", n, high);
-        return false;
-    }
-    if (!StringUtil::match(pattern, candidate)) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not match the format %s.", candidate.c_str(),
-                         pattern.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The type of the input device being processed now; NONE outside input.
-lv_indev_type_t taActiveDevice() {
-    lv_indev_t* act = lv_indev_get_act();
-    return act ? lv_indev_get_type(act) : LV_INDEV_TYPE_NONE;
-}
 
 // A limit from a limit variable's change: not the field's own, not a text
 // or table type, and a number.
@@ -137,25 +53,6 @@ bool taLimitFrom(ZelObject* self, ZelObject* sender, IVariable* variable, double
 }
 
 }  // namespace
-
-struct ZELTextArea::Input {
-    uint8_t editFlags = 3 << kTaModeShift;
-    uint8_t exch = 0;
-    uint8_t intDigits = 255;
-    int8_t fracDigits = 0;
-    double low = kTaNoLimit;
-    double up = kTaNoLimit;
-    IVariable* lowVar = nullptr;
-    IVariable* upVar = nullptr;
-    std::string accepted;
-    std::string valueText;
-    std::string exchJson;
-    double no = 0, nv = 0, mo = 0, mv = 0;
-    std::string ownPageId;
-    // Keypad keystrokes left text that is not written yet (a partial
-    // number, or a confirm still to ask): Enter or leaving settles it.
-    bool keyTyped = false;
-};
 
 bool ZELTextArea::isSelectAllOnFocus = true;
 bool ZELTextArea::isShowMinMaxInNumberKB = false;
@@ -217,7 +114,7 @@ ZELTextArea::~ZELTextArea() {
     delete in_;
 }
 
-bool ZELTextArea::editing() const { return (in_->editFlags & kTaEditing) != 0; }
+bool ZELTextArea::editing() const { return in_->isEditing(); }
 
 void ZELTextArea::mirror() {
     if (ZELTextAreaInfo::currentInputTa != this || !getObj()) return;
@@ -237,10 +134,10 @@ void ZELTextArea::onDataChanged(ZelObject* sender, IVariable* variable) {
     if (taIsTextType(type)) {
         text = variable->toStr(1);
     } else {
-        if (in_->exch & 0x01) return;  // pending or invalid
+        if (in_->exchBlocksValue()) return;
         double v = 0;
         if (!varToValue<double>(variable, v)) return;
-        if ((in_->exch & kTaExchMask) == kTaExchActive) v = (in_->mo - in_->no) * (v - in_->nv) / (in_->mv - in_->nv);
+        if (in_->exchActive()) v = in_->shownOf(v);
         text = StringUtil::formatFloat(v, in_->fracDigits, false, 0, false, "", "");
     }
     if (lv_textarea_get_password_mode(o))
@@ -468,11 +365,11 @@ void ZELTextArea::onUpLimitChanged(ZelObject* sender, IVariable* variable) {
 }
 
 void ZELTextArea::setImeMode(uint8_t mode) {
-    in_->editFlags = static_cast<uint8_t>((in_->editFlags & kTaEditing) | (mode << kTaModeShift));
+    in_->setImeMode(mode);
     if (mode == 6) HideCursor(true);
 }
 
-uint8_t ZELTextArea::getImeMode() const { return static_cast<uint8_t>(in_->editFlags >> kTaModeShift); }
+uint8_t ZELTextArea::getImeMode() const { return in_->imeMode(); }
 
 void ZELTextArea::HideCursor(bool hide) {
     lv_obj_t* o = getObj();
@@ -506,28 +403,20 @@ bool ZELTextArea::applyExchKeys(const std::string& json) {
 void ZELTextArea::setExchRate(const std::string& json) {
     if (json.empty()) return;
     in_->exchJson = json;
-    in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchPending);
+    in_->setExchState(Input::kExchPending);
     if (!applyExchKeys(json)) {
-        in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchInvalid);
+        in_->setExchState(Input::kExchInvalid);
         return;
     }
-    if ((in_->exch & kTaExchMask) != kTaExchPending) return;
+    if (in_->exchState() != Input::kExchPending) return;
     const std::string again = in_->exchJson;
     in_->exchJson.clear();
-    in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchInvalid);
+    in_->setExchState(Input::kExchInvalid);
     if (!applyExchKeys(again)) return;
-    if (in_->no != in_->mo && in_->nv != in_->mv)
-        in_->exch = static_cast<uint8_t>((in_->exch & ~kTaExchMask) | kTaExchActive);
+    if (in_->no != in_->mo && in_->nv != in_->mv) in_->setExchState(Input::kExchActive);
 }
 
 std::string ZELTextArea::getExchRate() const { return in_->exchJson; }
-
-void ZELTextArea::setCustomImePosition(int code, bool relative) {
-    in_->exch = static_cast<uint8_t>((in_->exch & (kTaExchMask)) | (relative ? kTaRelativeBit : 0) |
-                                     ((code & 0x1F) << kTaPlaceShift));
-}
-
-void ZELTextArea::setprivCustInputPageId(const std::string& id) { in_->ownPageId = id; }
 
 // ---- the input method, for every field ----
 
@@ -543,119 +432,6 @@ ZELStyle* ZELTextArea::getImeStyle(int which) {
     lv_obj_t* ime = ZELKBUtil::ime();
     if (!ime) return nullptr;
     return ZELStyleHelper::attach(which == 1 ? lv_obj_get_child(ime, 0) : ime, 1);
-}
-
-// ---- the check ----
-
-bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& inserted, bool partial) {
-    if (!field || !field->getObj()) return true;
-    IVariable* var = field->getVariable();
-    if (!var) return true;
-    std::string candidate = lv_textarea_get_text(field->getObj());
-    if (partial)
-        candidate.insert(taByteOffset(candidate, lv_textarea_get_cursor_pos(field->getObj())), inserted);
-    const uint8_t type = var->type();
-    if (!textAreaTypeCheck(field, candidate, partial)) return false;
-    // A complete entry for a number is a number: "", "-" or "." may only
-    // grow into one.
-    double whole = 0;
-    if (!partial && taIsNumericType(type) && !StringUtil::safeStod(candidate, whole)) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial) {
-    Input& in = *field->in_;
-    const uint8_t type = field->getVariable()->type();
-    double lo = std::fabs(in.low - kTaNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
-    double hi = std::fabs(in.up - kTaNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
-    double value = 0;
-    long long n = 0;
-    if (!candidate.empty()) {
-        value = taLeadingNumber(candidate);
-        if (in.fracDigits > 0 && type != 1 && type != 2 && type != 12 && type != 13) {
-            const double scale = std::pow(10.0, in.fracDigits);
-            value *= scale;
-            if (lo != -kTaOpenEnd) lo *= scale;
-            if (hi != kTaOpenEnd) hi *= scale;
-        }
-        n = taRoundSaturating(value);
-    }
-    const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
-    const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
-    const std::string i = std::to_string(intDigits), f = std::to_string(fracDigits);
-    const std::string pattern = "^(\\-|\\+)?[0-9]{0," + i + "}(\\.[0-9]{0," + f + "})?$|^0(\\.[0-9]{0," + f + "})?$";
-    auto integerTest = [&](double typeLow, double typeHigh) {
-        return taCheckValue(candidate, static_cast<double>(n), pattern, std::max(typeLow, lo), std::min(typeHigh, hi),
-                            partial);
-    };
-    switch (type) {
-    case 0: case 10:
-        return integerTest(-2147483648.0, 2147483647.0);
-    case 3: case 15:
-        return integerTest(-281474976710656.0, 281474976710656.0);
-    case 11:
-        return integerTest(0, 4294967295.0);
-    case 16:
-        return integerTest(-32768, 32767);
-    case 17:
-        return integerTest(0, 65535);
-    case 18:
-        return integerTest(0, 9999);
-    case 19:
-        return integerTest(0, 99999999);
-    case 14:
-        in.intDigits = 1;
-        in.fracDigits = 0;
-        in.low = 0;
-        in.up = 1;
-        return StringUtil::match("^[0-1]{0,1}$", candidate);
-    case 1: case 12: {
-        // The value as the 32-bit float the variable holds.
-        return taCheckValue(candidate, static_cast<double>(static_cast<float>(value)), pattern, lo, hi, partial);
-    }
-    default:
-        return true;
-    }
-}
-
-bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) {
-    Wiring::notifyEvdevInput(false);
-    // The field that owns the object, whatever its user data was set to: the
-    // check holds for it all the same.
-    ZELWidget* w = ownerOf(obj);
-    auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
-    return textAreaPreInputCheck(field, inserted ? inserted : "", true);
-}
-
-// ---- the commit ----
-
-void ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
-    if (!field || !field->getObj()) return;
-    const std::string text = lv_textarea_get_text(field->getObj());
-    if (field->hasFlagBit(WidgetFlag::OpLog)) {
-        // A password is never written to the log.
-        const bool secret = lv_textarea_get_password_mode(field->getObj());
-        field->addOpLog("change", secret ? "****** -> ******" : field->in_->valueText + " -> " + text);
-    }
-    IVariable* var = field->getVariable();
-    if (!var || (field->in_->exch & 0x01)) return;
-    if (!taIsNumericType(var->type())) {
-        var->setWith(field, text);
-        field->in_->valueText = text;
-        field->in_->keyTyped = false;
-        return;
-    }
-    double d = 0;
-    if (!StringUtil::safeStod(text, d)) return;
-    Input& in = *field->in_;
-    if ((in.exch & kTaExchMask) == kTaExchActive) d = d * (in.mv - in.nv) / (in.mo - in.no) + in.nv;
-    var->setWith(field, StringUtil::formatFloat(d, 6, false, 0, false, "", ""));
-    // The written text is what a later cancel or refusal returns to.
-    in.valueText = text;
-    in.keyTyped = false;
 }
 
 // ---- events ----
@@ -688,7 +464,7 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
         return;
     }
     const lv_event_code_t code = lv_event_get_code(e);
-    const lv_indev_type_t device = taActiveDevice();
+    const lv_indev_type_t device = widgets::internal::textAreaActiveDevice();
     switch (code) {
     case LV_EVENT_PRESSED:
         f->onPressed(e, device);
@@ -797,7 +573,7 @@ void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
             if (device == LV_INDEV_TYPE_ENCODER) util::ENCODER::addIme();
             zel_ime_set_mode(mode);
             in_->valueText = lv_textarea_get_text(o);
-            in_->editFlags |= kTaEditing;
+            in_->setEditing(true);
             if (isSelectAllOnFocus) {
                 selectAll();
             } else {
@@ -857,7 +633,7 @@ void ZELTextArea::onLeave(lv_event_t* e) {
         lv_event_send(o, LV_EVENT_LEAVE, nullptr);
         return;
     }
-    in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    in_->setEditing(false);
     releaseIme();
     stopCursor();
     lv_textarea_clear_selection(o);
@@ -890,7 +666,7 @@ void ZELTextArea::onCancel(lv_event_t* e, lv_indev_type_t device) {
     lv_obj_t* o = getObj();
     in_->keyTyped = false;
     setText(in_->valueText);
-    in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    in_->setEditing(false);
     // The input method stays up only for the field that still edits with it.
     releaseIme();
     rootToFullHeight();
@@ -906,102 +682,6 @@ void ZELTextArea::onCancel(lv_event_t* e, lv_indev_type_t device) {
     eventCallback(e);
 }
 
-// ---- mode 7: a project input page ----
-
-void ZELTextArea::onInputPageEvent(lv_event_t* e) {
-    lv_obj_t* o = getObj();
-    IPageManager* pages = runtime_ ? runtime_->getIPageMgr() : nullptr;
-    switch (lv_event_get_code(e)) {
-    case LV_EVENT_PRESSED: {
-        if (editing() || taActiveDevice() == LV_INDEV_TYPE_KEYPAD) return;
-        if (ZELTextAreaInfo::currentInputTa && ZELTextAreaInfo::currentInputTa != this) return;
-        ZELTextAreaInfo::currentInputTa = this;
-        IVarManager* vars = Wiring::varManager();
-        const int digits = in_->fracDigits;
-        vars->setChar(constant::SysVar::InputLL, StringUtil::formatFloat(in_->low, digits, false, 0, false, "", ""),
-                      false);
-        vars->setChar(constant::SysVar::InputUL, StringUtil::formatFloat(in_->up, digits, false, 0, false, "", ""),
-                      false);
-        vars->setChar(constant::SysVar::CurrentInput, lv_textarea_get_text(o), false);
-        const std::string id = in_->ownPageId.empty() ? ZELTextAreaInfo::currentInputPageId : in_->ownPageId;
-        const std::shared_ptr<bool> alive = aliveToken();
-        IPage* page = pages ? pages->open(id, 1, nullptr) : nullptr;
-        if (!*alive) return;
-        if (!page) {
-            // Nothing to type on: the field stays as it was, and the next
-            // press (of this field or another) may try again.
-            if (ZELTextAreaInfo::currentInputTa == this) ZELTextAreaInfo::currentInputTa = nullptr;
-            ZELTextAreaInfo::currentInputPage = nullptr;
-            ZLOG(2, "text area [%s]: input page [%s] did not open", getId().c_str(), id.c_str());
-            return;
-        }
-        ZELTextAreaInfo::currentInputPage = page;
-        placeInputPage(page);
-        in_->valueText = lv_textarea_get_text(o);
-        in_->editFlags |= kTaEditing;
-        selectAll();
-        return;
-    }
-    case LV_EVENT_CANCEL: {
-        setText(in_->valueText);
-        in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
-        if (lv_textarea_get_password_mode(o)) lv_textarea_set_password_mode(o, true);
-        closeInputPage();
-        lv_obj_clear_state(o, LV_STATE_FOCUSED);
-        lv_textarea_clear_selection(o);
-        stopCursor();
-        return;
-    }
-    case LV_EVENT_VALUE_CHANGED: {
-        if (!ZELTextAreaInfo::currentInputPage) return;
-        if (editing() && ZELTextAreaInfo::currentInputTa == this) {
-            closeInputPage();
-            in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
-        }
-        if (lv_textarea_get_text(o) == in_->valueText) return;
-        if (textAreaPreInputCheck(this, "", false))
-            confirmOrCommit(e);
-        else
-            refuse();
-        return;
-    }
-    default:
-        return;
-    }
-}
-
-void ZELTextArea::closeInputPage() {
-    // Only the field that opened the page closes it.
-    if (ZELTextAreaInfo::currentInputTa != this) return;
-    IPage* page = ZELTextAreaInfo::currentInputPage;
-    ZELTextAreaInfo::currentInputTa = nullptr;
-    ZELTextAreaInfo::currentInputPage = nullptr;
-    if (page) page->close();
-}
-
-void ZELTextArea::placeInputPage(IPage* page) {
-    auto* pageWidget = dynamic_cast<ZELWidget*>(page);
-    ZELWidget* child = pageWidget ? pageWidget->getChildWidget(0) : nullptr;
-    const int code = in_->exch >> kTaPlaceShift;
-    if (!child || !child->getObj() || code < 1 || code > 9) return;
-    lv_obj_t* c = child->getObj();
-    if (!(in_->exch & kTaRelativeBit)) {
-        static const lv_align_t kAligns[] = {LV_ALIGN_CENTER,      LV_ALIGN_TOP_MID,    LV_ALIGN_BOTTOM_MID,
-                                             LV_ALIGN_LEFT_MID,    LV_ALIGN_RIGHT_MID,  LV_ALIGN_TOP_LEFT,
-                                             LV_ALIGN_TOP_RIGHT,   LV_ALIGN_BOTTOM_LEFT, LV_ALIGN_BOTTOM_RIGHT};
-        lv_obj_align(c, kAligns[code - 1], 0, 0);
-        return;
-    }
-    lv_area_t a;
-    lv_obj_get_coords(getObj(), &a);
-    const int x1 = a.x1, y1 = a.y1, x2 = a.x2, y2 = a.y2;
-    const int w = child->storedWidth(), h = child->storedHeight();
-    const int cx = (x1 + x2) / 2 - w / 2, cy = (y1 + y2) / 2 - h / 2;
-    const int xs[] = {cx, cx, cx, x1 - w, x2, x1 - w, x2, x1 - w, x2};
-    const int ys[] = {cy, y1 - h, y2, cy, cy, y1 - h, y1 - h, y2, y2};
-    lv_obj_align(c, LV_ALIGN_TOP_LEFT, static_cast<lv_coord_t>(xs[code - 1]), static_cast<lv_coord_t>(ys[code - 1]));
-}
-
 void ZELTextArea::onConfirm(uint16_t key, LvEvent) {
     forgetBox();
     setFlagBit(WidgetFlag::AwaitConfirm, false);
@@ -1010,7 +690,7 @@ void ZELTextArea::onConfirm(uint16_t key, LvEvent) {
         commitAndReport();
         return;
     }
-    in_->editFlags &= static_cast<uint8_t>(~kTaEditing);
+    in_->setEditing(false);
     // The variable's value as it is now: it may have changed while the box
     // was up.
     showValue();

@@ -114,7 +114,8 @@ public:
     // (v - nv) / (mv - nv); typed: v = shown x (mv - nv) / (mo - no) + nv.
     void setExchRate(const std::string& json);
     std::string getExchRate() const;
-    // Placement code 0-9 and relative bit of the input page (mode 7).
+    // Placement code 0-9 and relative bit of the input page (mode 7; these
+    // two and the page's flow are in ZELTextAreaInputPage.cpp).
     void setCustomImePosition(int code, bool relative);
     void setprivCustInputPageId(const std::string& id);
 
@@ -129,7 +130,7 @@ public:
     // input method itself.
     static ZELStyle* getImeStyle(int which);
 
-    // ---- the checks and the commit ----
+    // ---- the checks and the commit (ZELTextAreaCheck.cpp) ----
     // Whether `inserted` may go in (partial: typed at the cursor) or the
     // whole text is acceptable (not partial).
     static bool textAreaPreInputCheck(ZELTextArea* field, const std::string& inserted, bool partial);
@@ -137,8 +138,9 @@ public:
     static bool lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted);
     // Writes the text to the variable (with the operation-log row).
     static void lvTaValueChangedEventHandlerCb(ZELTextArea* field);
-    static void lvTaEventHandler(lv_event_t* e);
 
+    // ---- events ----
+    static void lvTaEventHandler(lv_event_t* e);
     // The confirm box's answer: key 0 restores, any other commits.
     void onConfirm(uint16_t key, LvEvent event);
 

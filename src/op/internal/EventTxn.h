@@ -29,8 +29,11 @@ namespace internal {
 
 class IEventLogManager;
 
-// The manager as the event-log files see it (null before the manager).
+// The manager as the event-log files see it (null before the manager; in
+// EventMgr.cpp).
 IEventLogManager* eventLogManager();
+
+// ---- the transaction and the refresher (EventTxn.cpp) ----
 
 // Handlers' thread. The prepared connection of the file of `day` (yyyymmdd,
 // "" today): the one of the alarm transaction already open when it is that
@@ -51,6 +54,11 @@ void setAlarmLooper(ZelLooper* looper);
 // yyyymmdd of today.
 std::string eventToday();
 
+// Starts the refresher thread, which runs a pass each second until
+// stopRefresher (the manager's first instance does).
+void startRefresher(EventMgr* mgr);
+// The pass counter back to 0 (the manager's reset for tests).
+void resetRefresherCount();
 // One refresher pass: count it; today's connection without creating it;
 // when alarms changed and there is one: redraw every view, clear the flag,
 // commit; on pass 60 commit whatever happened and restart the count.
@@ -61,6 +69,8 @@ int refresherCount();
 bool stopRefresher();
 // A running refresher thread exists.
 bool refresherRunning();
+
+// ---- the manager's (EventMgrExport.cpp, EventMgr.cpp) ----
 
 // Hides the Close button of the export's progress box, when it has one.
 void hideCloseButton(IDialog* box);

@@ -1,0 +1,205 @@
+// The text area's checks and its commit: whether a keystroke or a whole
+// text may go in (the field's number format, the variable's type range and
+// the limits) and the write of an accepted text to the variable. They stand
+// apart from the field's event handling, which only decides when to ask.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+#include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "util/Debug.h"
+#include "util/StringUtil.h"
+#include "widgets/ZELTextArea.h"
+#include "widgets/internal/TextAreaInput.h"
+#include "zel_lvgl_ext.h"
+
+namespace zel {
+
+using base::internal::Wiring;
+using util::StringUtil;
+
+namespace {
+
+// Unset limits take these ends.
+constexpr double kTaOpenEnd = 1e10;
+
+bool taIsNumericType(uint8_t t) {
+    switch (t) {
+    case 0: case 1: case 3: case 10: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The leading number of a text as the C library's atof reads it, always
+// with "." as the point, whatever the process locale; 0 when none.
+double taLeadingNumber(const std::string& text) {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (c == static_cast<locale_t>(0)) return StringUtil::safeStod(text);
+    return strtod_l(text.c_str(), nullptr, c);
+}
+
+// Rounded half away from zero, saturating at the 64-bit range.
+long long taRoundSaturating(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return static_cast<long long>(9.2e18);
+    if (v <= -9.2e18) return static_cast<long long>(-9.2e18);
+    return std::llround(v);
+}
+
+// Byte offset of character `index` in UTF-8 text (the end beyond it).
+size_t taByteOffset(const std::string& text, uint32_t index) {
+    size_t i = 0;
+    for (uint32_t n = 0; i < text.size() && n < index; ++n) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+const char kTaNumberPattern[] = "^(\\-|\\+)?[0-9]*\\.?[0-9]*$";
+
+// The bound and pattern checks shared by the integer and float tests.
+// `v` is the rounded candidate (integer test) or its 32-bit float value.
+bool taCheckValue(const std::string& candidate, double v, const std::string& pattern, double low, double high,
+                  bool partial) {
+    if (!StringUtil::match(kTaNumberPattern, candidate)) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
+        return false;
+    }
+    const long long n = taRoundSaturating(v);
+    if (v < low && !(partial && std::fabs(low) > std::fabs(v))) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld less then low limit %f0", n, low);
+        return false;
+    }
+    if (v > high && !(partial && std::fabs(high) > std::fabs(v))) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld larger then up limit %f0", n, high);
+        return false;
+    }
+    if (!StringUtil::match(pattern, candidate)) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not match the format %s.", candidate.c_str(),
+                         pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- the check ----
+
+bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& inserted, bool partial) {
+    if (!field || !field->getObj()) return true;
+    IVariable* var = field->getVariable();
+    if (!var) return true;
+    std::string candidate = lv_textarea_get_text(field->getObj());
+    if (partial)
+        candidate.insert(taByteOffset(candidate, lv_textarea_get_cursor_pos(field->getObj())), inserted);
+    const uint8_t type = var->type();
+    if (!textAreaTypeCheck(field, candidate, partial)) return false;
+    // A complete entry for a number is a number: "", "-" or "." may only
+    // grow into one.
+    double whole = 0;
+    if (!partial && taIsNumericType(type) && !StringUtil::safeStod(candidate, whole)) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial) {
+    Input& in = *field->in_;
+    const uint8_t type = field->getVariable()->type();
+    double lo = std::fabs(in.low - Input::kNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
+    double hi = std::fabs(in.up - Input::kNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
+    double value = 0;
+    long long n = 0;
+    if (!candidate.empty()) {
+        value = taLeadingNumber(candidate);
+        if (in.fracDigits > 0 && type != 1 && type != 2 && type != 12 && type != 13) {
+            const double scale = std::pow(10.0, in.fracDigits);
+            value *= scale;
+            if (lo != -kTaOpenEnd) lo *= scale;
+            if (hi != kTaOpenEnd) hi *= scale;
+        }
+        n = taRoundSaturating(value);
+    }
+    const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
+    const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
+    const std::string i = std::to_string(intDigits), f = std::to_string(fracDigits);
+    const std::string pattern = "^(\\-|\\+)?[0-9]{0," + i + "}(\\.[0-9]{0," + f + "})?$|^0(\\.[0-9]{0," + f + "})?$";
+    auto integerTest = [&](double typeLow, double typeHigh) {
+        return taCheckValue(candidate, static_cast<double>(n), pattern, std::max(typeLow, lo), std::min(typeHigh, hi),
+                            partial);
+    };
+    switch (type) {
+    case 0: case 10:
+        return integerTest(-2147483648.0, 2147483647.0);
+    case 3: case 15:
+        return integerTest(-281474976710656.0, 281474976710656.0);
+    case 11:
+        return integerTest(0, 4294967295.0);
+    case 16:
+        return integerTest(-32768, 32767);
+    case 17:
+        return integerTest(0, 65535);
+    case 18:
+        return integerTest(0, 9999);
+    case 19:
+        return integerTest(0, 99999999);
+    case 14:
+        in.intDigits = 1;
+        in.fracDigits = 0;
+        in.low = 0;
+        in.up = 1;
+        return StringUtil::match("^[0-1]{0,1}$", candidate);
+    case 1: case 12: {
+        // The value as the 32-bit float the variable holds.
+        return taCheckValue(candidate, static_cast<double>(static_cast<float>(value)), pattern, lo, hi, partial);
+    }
+    default:
+        return true;
+    }
+}
+
+bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) {
+    Wiring::notifyEvdevInput(false);
+    // The field that owns the object, whatever its user data was set to: the
+    // check holds for it all the same.
+    ZELWidget* w = ownerOf(obj);
+    auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
+    return textAreaPreInputCheck(field, inserted ? inserted : "", true);
+}
+
+// ---- the commit ----
+
+void ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
+    if (!field || !field->getObj()) return;
+    const std::string text = lv_textarea_get_text(field->getObj());
+    if (field->hasFlagBit(WidgetFlag::OpLog)) {
+        // A password is never written to the log.
+        const bool secret = lv_textarea_get_password_mode(field->getObj());
+        field->addOpLog("change", secret ? "****** -> ******" : field->in_->valueText + " -> " + text);
+    }
+    IVariable* var = field->getVariable();
+    if (!var || field->in_->exchBlocksValue()) return;
+    if (!taIsNumericType(var->type())) {
+        var->setWith(field, text);
+        field->in_->valueText = text;
+        field->in_->keyTyped = false;
+        return;
+    }
+    double d = 0;
+    if (!StringUtil::safeStod(text, d)) return;
+    Input& in = *field->in_;
+    if (in.exchActive()) d = in.storedOf(d);
+    var->setWith(field, StringUtil::formatFloat(d, 6, false, 0, false, "", ""));
+    // The written text is what a later cancel or refusal returns to.
+    in.valueText = text;
+    in.keyTyped = false;
+}
+
+}  // namespace zel
