@@ -222,6 +222,8 @@ struct DialogSteps : zel::ZelObject {
         loginBound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         if (zel::ZELWidget* ok = root ? root->getChildWidget(5) : nullptr)
             lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
+        // The answer comes through the loop, so the box is still checking.
+        writeShot("dialog-login-checking");
     }
 
     void logout() {

@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "util/Debug.h"
+#include "util/internal/FastTls.h"
 
 namespace zel {
 
 namespace {
 // The calling thread's looper. Loopers are never freed while threads run, so
 // the cached pointer stays valid; retire() clears it for its own thread.
-thread_local ZelLooper* t_current = nullptr;
+thread_local ZelLooper* t_current ZEL_FAST_TLS = nullptr;
 
 // Retired loopers stay reachable here: objects may still hold them.
 std::vector<ZelLooper*>& graveyard() {
@@ -63,7 +64,13 @@ void ZelLooper::retire(const std::thread::id& id) {
     if (l) l->queue_.close();
 }
 
-void ZelLooper::enqueue(ZelTaskBase* task) { queue_.enqueue(task); }
+void ZelLooper::enqueue(ZelTaskBase* task) {
+    // The calling thread's own looper: it is the consumer, not waiting.
+    if (this == t_current)
+        queue_.enqueueFromConsumer(task);
+    else
+        queue_.enqueue(task);
+}
 
 bool ZelLooper::dequeue(ZelTaskBase*& out, int ms) { return queue_.dequeue(out, ms); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "util/Debug.h"
 
@@ -10,6 +11,13 @@ namespace zel {
 void deleteTasks(std::vector<ZelTaskBase*>& tasks) {
     for (ZelTaskBase* t : tasks) delete t;
     tasks.clear();
+}
+
+void ZelQueue::SpinLock::waitFree() const {
+    // A holder that was preempted needs this core more than the spinner.
+    for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
+        if (spins >= 64) std::this_thread::yield();
+    }
 }
 
 ZelQueue::~ZelQueue() {
@@ -28,6 +36,7 @@ void ZelQueue::enqueue(ZelTaskBase*& task) {
         std::lock_guard<std::mutex> lk(mtx_);
         if (!closed_) {
             tasks_.push_back(task);
+            tailChangedLocked();
             accepted = true;
             wake = waiters_ > 0;
         }
@@ -39,6 +48,27 @@ void ZelQueue::enqueue(ZelTaskBase*& task) {
         if (wake) cv_.notify_all();
         return;
     }
+    drop(task);
+}
+
+void ZelQueue::enqueueFromConsumer(ZelTaskBase*& task) {
+    if (!task) {
+        ZLOG(3, "%s", "enqueue: null task refused");
+        return;
+    }
+    {
+        std::lock_guard<SpinLock> hl(headMtx_);
+        // A task in the tail came first and runs first: behind it, then.
+        // One appended after this look comes after this task either way.
+        if (tailSize_.load(std::memory_order_acquire) == 0 && !closed_) {
+            head_.push_back(task);
+            return;
+        }
+    }
+    enqueue(task);
+}
+
+void ZelQueue::drop(ZelTaskBase*& task) {
     // The looper's thread has ended: the task would never run.
     reportDropped(task->getObj());
     delete task;
@@ -58,7 +88,10 @@ void ZelQueue::reportDropped(void* owner) {
     ZLOG(2, "looper %p has stopped: calls to %p are dropped", static_cast<void*>(this), owner);
 }
 
-void ZelQueue::takeTailLocked() { head_.swap(tasks_); }
+void ZelQueue::takeTailLocked() {
+    head_.swap(tasks_);
+    tailChangedLocked();
+}
 
 template <class Until>
 void ZelQueue::waitLocked(std::unique_lock<std::mutex>& lk, Until until) {
@@ -68,7 +101,7 @@ void ZelQueue::waitLocked(std::unique_lock<std::mutex>& lk, Until until) {
 }
 
 bool ZelQueue::dequeue(ZelTaskBase*& out, int ms) {
-    std::unique_lock<std::mutex> hl(headMtx_);
+    std::unique_lock<SpinLock> hl(headMtx_);
     if (head_.empty()) {
         std::unique_lock<std::mutex> lk(mtx_);
         if (tasks_.empty()) {
@@ -112,10 +145,11 @@ void ZelQueue::takeWhere(Match match, std::vector<ZelTaskBase*>& out) {
         }
         list.resize(keep);
     };
-    std::lock_guard<std::mutex> hl(headMtx_);
+    std::lock_guard<SpinLock> hl(headMtx_);
     std::lock_guard<std::mutex> lk(mtx_);
     sift(head_);
     sift(tasks_);
+    tailChangedLocked();
     cv_.notify_all();
 }
 
@@ -140,7 +174,7 @@ void ZelQueue::remove(ZelObject* owner) { remove(static_cast<void*>(owner)); }
 void ZelQueue::waitdelay() { waitdelay(std::chrono::steady_clock::time_point::max()); }
 
 void ZelQueue::waitdelay(std::chrono::steady_clock::time_point limit) {
-    std::unique_lock<std::mutex> hl(headMtx_);
+    std::unique_lock<SpinLock> hl(headMtx_);
     std::unique_lock<std::mutex> lk(mtx_);
     if (head_.empty() && tasks_.empty()) return;
     int64_t soonest = -1;
@@ -170,11 +204,12 @@ void ZelQueue::wakeup() {
 void ZelQueue::close() {
     std::deque<ZelTaskBase*> gone, goneTail;
     {
-        std::lock_guard<std::mutex> hl(headMtx_);
+        std::lock_guard<SpinLock> hl(headMtx_);
         std::lock_guard<std::mutex> lk(mtx_);
         closed_ = true;
         gone.swap(head_);
         goneTail.swap(tasks_);
+        tailChangedLocked();
         cv_.notify_all();
     }
     for (ZelTaskBase* t : gone) delete t;
@@ -187,7 +222,7 @@ bool ZelQueue::closed() const {
 }
 
 size_t ZelQueue::size() const {
-    std::lock_guard<std::mutex> hl(headMtx_);
+    std::lock_guard<SpinLock> hl(headMtx_);
     std::lock_guard<std::mutex> lk(mtx_);
     return head_.size() + tasks_.size();
 }

@@ -2,11 +2,17 @@
 // First-in first-out list of tasks. The queue owns the tasks in it.
 //
 // The list has two parts: the head, which the consumer took over in one
-// piece, and the tail, where producers append. Each part has its own mutex,
+// piece, and the tail, where producers append. Each part has its own lock,
 // so a consumer working through the head never contends with producers, and
 // a producer wakes the consumer only when it is waiting. Operations that
-// look at the whole list (remove, take, size, close) hold both mutexes, the
-// head's first. No mutex is held while a task runs or is destroyed.
+// look at the whole list (remove, take, size, close) hold both locks, the
+// head's first. No lock is held while a task runs or is destroyed.
+//
+// The head's lock is held only for a few pointer moves (or one pass over the
+// list by a purge), and nobody waits for anything while holding it, so it
+// spins instead of sleeping: its release is a plain store, where a mutex's
+// release is a second atomic exchange. The consumer takes it once per task.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -30,6 +36,11 @@ public:
     // the consumer is busy). A closed queue deletes the task instead. A null
     // task is refused with an error line.
     void enqueue(ZelTaskBase*& task);
+    // The same, for the consumer's own thread only: a consumer posting to
+    // itself is not waiting, so while the tail is empty the task goes
+    // straight to the end of the head, under the head's lock alone. The
+    // order is the same as through the tail.
+    void enqueueFromConsumer(ZelTaskBase*& task);
 
     // Takes the head into `out` and returns true. On an empty queue waits once
     // (ms < 0: without deadline, else at most ms on the steady clock) and
@@ -67,25 +78,45 @@ public:
     size_t size() const;
 
 private:
+    // A lock for a few instructions' worth of work: spins, then yields.
+    class SpinLock {
+    public:
+        void lock() {
+            while (held_.exchange(true, std::memory_order_acquire)) waitFree();
+        }
+        void unlock() { held_.store(false, std::memory_order_release); }
+
+    private:
+        void waitFree() const;
+        std::atomic<bool> held_{false};
+    };
+
     template <class Match>
     void takeWhere(Match match, std::vector<ZelTaskBase*>& out);
     // One WARN per owner whose post a closed queue dropped.
     void reportDropped(void* owner);
 
-    // Takes the whole tail into the empty head; both mutexes held.
+    // Takes the whole tail into the empty head; both locks held.
     void takeTailLocked();
+    // The tail's length changed; mtx_ held.
+    void tailChangedLocked() { tailSize_.store(tasks_.size(), std::memory_order_release); }
+    // A task the closed queue will not take: reported and deleted.
+    void drop(ZelTaskBase*& task);
     // Waits on cv_ with mtx_ held by `lk`, counted as a waiter.
     template <class Until>
     void waitLocked(std::unique_lock<std::mutex>& lk, Until until);
 
     // Guards head_. Taken before mtx_ when both are needed.
-    mutable std::mutex headMtx_;
+    mutable SpinLock headMtx_;
     std::deque<ZelTaskBase*> head_;
     // Guards tasks_ (the tail), waiters_, wakePending_, closed_ and
-    // dropReported_.
+    // dropReported_. closed_ changes with both locks held, so either lock
+    // suffices to read it.
     mutable std::mutex mtx_;
     std::condition_variable cv_;
     std::deque<ZelTaskBase*> tasks_;
+    // tasks_.size(), readable without mtx_ (see enqueueFromConsumer).
+    std::atomic<size_t> tailSize_{0};
     int waiters_ = 0;
     bool wakePending_ = false;
     bool closed_ = false;

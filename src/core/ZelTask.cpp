@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "util/internal/ClockSource.h"
+#include "util/internal/FastTls.h"
 
 namespace zel {
 
@@ -102,9 +103,26 @@ struct TaskCache {
     }
 };
 
+// The thread's cache once made, null before and after its life. A plain
+// pointer, so reading it needs no guard of a constructor.
+thread_local TaskCache* t_taskCache ZEL_FAST_TLS = nullptr;
+
+// Makes the thread's cache, whose destructor at the thread's end hands its
+// blocks on; null once it was destroyed.
+TaskCache* makeTaskCache() {
+    struct Owner {
+        TaskCache cache;
+        ~Owner() { t_taskCache = nullptr; }
+    };
+    thread_local Owner owner;
+    if (!owner.cache.alive) return nullptr;
+    t_taskCache = &owner.cache;
+    return t_taskCache;
+}
+
 TaskCache* taskCache() {
-    thread_local TaskCache cache;
-    return cache.alive ? &cache : nullptr;
+    if (TaskCache* c = t_taskCache) return c;
+    return makeTaskCache();
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ void UserLoginBox::createParts() {
         button->ZELWidget::onEventHandler(7, this, b.handler);
         *b.slot = button;
     }
+    // Faded to two fifths while disabled, so a running check shows (see
+    // showChecking).
+    for (ZELWidget* part : {static_cast<ZELWidget*>(okButton), static_cast<ZELWidget*>(passwordArea)})
+        lv_obj_set_style_opa(part->getObj(), static_cast<lv_opa_t>(LV_OPA_COVER * 2 / 5), LV_PART_MAIN | LV_STATE_DISABLED);
     focusParts({userDropdown, passwordArea, okButton, cancelButton}, userDropdown);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -507,4 +508,84 @@ TEST(LooperTest, PurgesRacingTheLoopersBatchLoseNothingAndRunNothingTwice) {
     EXPECT_LE(tally.ran.load(), kProducers * kTasks);
     for (int p = 0; p < kProducers; ++p)
         EXPECT_TRUE(std::is_sorted(order[p].begin(), order[p].end())) << "producer " << p;
+}
+
+// A post from the looper's own thread keeps the queue's order: it runs after
+// everything queued before it, whichever thread queued that, and a purge
+// finds it like any other.
+TEST(LooperTest, PostsFromTheLoopersOwnThreadKeepTheOrderWithOtherThreadsPosts) {
+    onFreshThread([] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        std::vector<std::string> ran;
+        int purged = 0;
+        auto fromOtherThread = [&](const char* name) {
+            std::thread t([&, name] { post(l, [&ran, name] { ran.push_back(name); }); });
+            t.join();
+        };
+        post(l, [&] {
+            ran.push_back("own 1");
+            post(l, [&] { ran.push_back("child of own 1"); });
+        });
+        fromOtherThread("other 1");
+        post(l, [&] { ran.push_back("own 2"); });
+        post(l, [&] { ran.push_back("purged"); }, &purged);
+        l->remove(&purged);
+        l->exec(0);
+        // Queued while the looper works through what it took at once.
+        post(l, [&] {
+            ran.push_back("own 3");
+            post(l, [&] { ran.push_back("child of own 3"); });
+        });
+        post(l, [&] { ran.push_back("own 4"); });
+        post(l, [&] { ran.push_back("purged"); }, &purged);
+        l->remove(&purged);
+        fromOtherThread("other 2");
+        l->exec(0);
+        EXPECT_EQ(ran, (std::vector<std::string>{"own 1", "other 1", "own 2", "child of own 1", "own 3", "own 4",
+                                                 "other 2", "child of own 3"}));
+        EXPECT_EQ(l->pending(), 0u);
+    });
+}
+
+// The looper's thread posting to itself from its own tasks while other
+// threads post and purge: each poster's tasks run in order, none twice, and
+// every one is run or deleted.
+TEST(LooperTest, OwnPostsRacingOtherThreadsPostsAndPurgesStayInOrder) {
+    constexpr int kProducers = 2, kTasks = 5000, kOwn = 5000;
+    std::atomic<int> deleted{0};
+    int owners[kProducers + 1] = {};
+    std::vector<std::vector<int>> order(kProducers + 1);  // the looper's thread only
+    onFreshThread([&] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        auto guarded = [&](int p, int i) {
+            auto guard = std::shared_ptr<int>(&owners[p], [&deleted](int*) { deleted.fetch_add(1); });
+            return makeZelTask(&owners[p], [&order, guard, p, i] { order[p].push_back(i); });
+        };
+        std::atomic<bool> producing{true};
+        std::vector<std::thread> threads;
+        for (int p = 0; p < kProducers; ++p)
+            threads.emplace_back([&, p] {
+                for (int i = 0; i < kTasks; ++i) l->enqueue(guarded(p, i));
+            });
+        threads.emplace_back([&] {
+            while (producing.load()) {
+                for (int p = 0; p <= kProducers; ++p) l->remove(&owners[p]);
+                std::this_thread::yield();
+            }
+        });
+        // Each own task posts the next from inside the loop.
+        std::function<void(int)> ownStep = [&](int i) {
+            l->enqueue(guarded(kProducers, i));
+            if (i + 1 < kOwn) l->enqueue(makeZelTask(nullptr, [&ownStep, i] { ownStep(i + 1); }));
+        };
+        l->enqueue(makeZelTask(nullptr, [&ownStep] { ownStep(0); }));
+        for (int p = 0; p < kProducers; ++p) threads[size_t(p)].join();
+        while (l->pending() > 0) l->exec(0);
+        producing = false;
+        threads.back().join();
+        l->exec(0);
+    });
+    EXPECT_EQ(deleted.load(), kProducers * kTasks + kOwn);
+    for (int p = 0; p <= kProducers; ++p)
+        EXPECT_TRUE(std::is_sorted(order[size_t(p)].begin(), order[size_t(p)].end())) << "poster " << p;
 }
