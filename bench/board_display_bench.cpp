@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "board_input_internal.h"
-#include "board_launcher_internal.h"
 #include "board_seams.h"
+#include "display/board_display_internal.h"
+#include "display/board_launcher_internal.h"
+#include "input/board_input_internal.h"
 #include "zel_board_path.h"
 #include "zel_envstore.h"
 

@@ -12,7 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "player_internal.h"
+#include "player/player_internal.h"
 #include "zel_av_binder.h"
 
 namespace {

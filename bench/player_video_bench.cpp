@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "mi_fake.h"
-#include "player_internal.h"
+#include "player/player_internal.h"
 #include "zel_av_binder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates board/src/pinyin_data.c, the data behind ZelPinyinByCode.
+"""Generates board/src/input/pinyin_data.c, the data behind ZelPinyinByCode.
 
 Level 1 of GB2312 (rows 16-55) is ordered by reading, so it is kept as the
 first code of each syllable's run (the list below).  Level 2 (rows 56-87) is
@@ -16,7 +16,7 @@ are pinned to fixed values that win over the data.
 
 Run it only when the data should be regenerated; the build uses the committed
 output.  Usage: gen_pinyin_table.py [UNIHAN_DIR] [OUTPUT]
-(defaults: /usr/share/unicode and ../src/pinyin_data.c next to this script).
+(defaults: /usr/share/unicode and ../src/input/pinyin_data.c next to this script).
 """
 import bz2
 import os
@@ -156,7 +156,7 @@ def plain_syllable(reading):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     unihan = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
-    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "src", "pinyin_data.c")
+    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "src", "input", "pinyin_data.c")
 
     vocabulary = [s for s, _ in LEVEL1] + LEVEL2_ONLY
     assert len(vocabulary) == 400 and len(set(vocabulary)) == 400

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/support/BoardTest.h"
-#include "board_params_internal.h"
+#include "display/board_params_internal.h"
 #include "mi_fake.h"
 #include "zel_envstore.h"
 

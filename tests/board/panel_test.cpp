@@ -9,7 +9,7 @@
 
 #include "board/support/BoardTest.h"
 #include "board/support/SpiDecoder.h"
-#include "board_panel_internal.h"
+#include "display/board_panel_internal.h"
 #include "mi_fake.h"
 #include "zel_board_panel.h"
 

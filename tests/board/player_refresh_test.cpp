@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "board/support/BoardTest.h"
-#include "player_internal.h"
+#include "player/player_internal.h"
 #include "zel_av_binder.h"
 
 namespace {

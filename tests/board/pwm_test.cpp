@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/support/BoardTest.h"
-#include "board_pwm_internal.h"
+#include "io/board_pwm_internal.h"
 #include "zel_board_pwm.h"
 #include "zel_envstore.h"
 

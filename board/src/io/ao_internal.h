@@ -34,7 +34,7 @@ typedef struct {
 ZEL_BOARD_INTERNAL int addWaveHeader(zel_wav_header_t* header, int encoding, int stereo, uint32_t rate,
                                      uint32_t data_size);
 
-/* The two file names of recorded channel `chn` (see audio_out.c). */
+/* The two file names of recorded channel `chn` (see wav_file.c). */
 typedef struct {
     int input;      /* 0 Amic, 1 Dmic, 2 I2SRx, 3 LineIn */
     uint32_t rate;  /* Hz */

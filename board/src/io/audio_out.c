@@ -1,24 +1,22 @@
-/* Audio out on device 0, channel 0: WAV playback by one send thread, and the
- * PCM sink of a media player. */
-#include <errno.h>
-#include <fcntl.h>
+/* Audio out on device 0, channel 0, WAV playback: the playback state and
+ * its reset values, the device set-up and release, the volume, the status
+ * and the device's private memory pool. The file format is wav_file.c's,
+ * the sending ao_send.c's and the media player's sink ao_pcm_sink.c's. */
 #include <limits.h>
 #include <math.h>
 #include <pthread.h>
-#include <stdarg.h>
 #include <stdatomic.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "ao_internal.h"
+#include "ao_send.h"
 #include "board_gpio_internal.h"
 #include "board_seams.h"
 #include "mi_ao.h"
 #include "mi_sys.h"
+#include "wav_file.h"
 #include "zel_board_ao.h"
-
-_Static_assert(sizeof(zel_wav_header_t) == 44, "the canonical WAV header is 44 bytes");
 
 #define FAIL_LINE(num, text, rc) printf("AUDIO_TEST [%d] %s exec function failed, result:0x%x\n", (num), (text), (unsigned)(rc))
 
@@ -27,17 +25,11 @@ _Static_assert(sizeof(zel_wav_header_t) == 44, "the canonical WAV header is 44 b
 /* API calls (init, deinit, play_file) are serialised. */
 static pthread_mutex_t g_api_mtx = PTHREAD_MUTEX_INITIALIZER;
 
-/* The sender's check-and-send and pause/resume are serialised, so nothing is
- * sent once a pause was accepted; a paused sender waits on the condition. */
-static pthread_mutex_t g_send_mtx = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t g_send_cond;
-static pthread_once_t g_once = PTHREAD_ONCE_INIT;
-
 /* Shared with the send thread. */
-static atomic_uint play_Sta; /* 0 stopped, 1 playing, 2 paused */
-static atomic_uint curFram;
-static atomic_uint u32RunTime;
-static atomic_int bAoExit;
+atomic_uint play_Sta;
+atomic_uint curFram;
+atomic_uint u32RunTime;
+atomic_int bAoExit;
 
 /* Set up before the send thread starts, unchanged while it runs. */
 static int bEnableAO;
@@ -45,238 +37,20 @@ static int g_device_ready; /* initAo configured the device and channel */
 static char pu8AoInputPath[PATH_MAX];
 static int s32AoVolume;
 static int bAoSetVolume;
-static int AoDevId, AoChn;
-static int AoReadFd = -1;
+int AoDevId, AoChn;
+int AoReadFd = -1;
 static zel_wav_header_t stWavHeaderInput;
-static off_t g_data_offset;
-static uint32_t g_data_size;
-static int s32NeedSize;
-static uint8_t u8TempBuf[4096];
-static pthread_t Aotid;
-static int g_tid_valid;
+off_t g_data_offset;
+uint32_t g_data_size;
+int s32NeedSize;
+uint8_t u8TempBuf[4096];
+int g_tid_valid;
 
-static void init_once(void) { zel_cond_init_monotonic(&g_send_cond); }
-
-/* ------------------------------------------------------------ WAV files */
-
-static uint32_t le32(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-static uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-static int read_full(int fd, void* buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = zel_dev_read(fd, (uint8_t*)buf + done, n - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return -1;
-        done += (size_t)r;
-    }
-    return 0;
-}
-
-/* Reads the header as RIFF chunks: "fmt " and "data" are found wherever they
- * are. Fills the canonical header, the data offset and size. 0, or -1 after
- * a line naming the reason. */
-static int read_wav_header(int fd, const char* path, zel_wav_header_t* h, off_t* data_offset, uint32_t* data_size)
-{
-    uint8_t riff[12];
-    if (read_full(fd, riff, sizeof riff) != 0) {
-        printf("Read wav header failed!!!\n");
-        return -1;
-    }
-    if (memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0) {
-        printf("[zel]wav: %s is not a RIFF WAVE file\n", path);
-        return -1;
-    }
-    memset(h, 0, sizeof *h);
-    memcpy(h->riff, "RIFF", 4);
-    h->riff_size = le32(riff + 4);
-    memcpy(h->wave, "WAVE", 4);
-    int have_fmt = 0;
-    off_t pos = 12;
-    for (int chunks = 0; chunks < 64; chunks++) {
-        uint8_t ch[8];
-        if (read_full(fd, ch, sizeof ch) != 0)
-            break;
-        pos += 8;
-        uint32_t size = le32(ch + 4);
-        if (memcmp(ch, "fmt ", 4) == 0) {
-            uint8_t f[16];
-            if (size < 16 || read_full(fd, f, sizeof f) != 0) {
-                printf("[zel]wav: %s has a short fmt chunk\n", path);
-                return -1;
-            }
-            memcpy(h->fmt, "fmt ", 4);
-            h->fmt_size = size;
-            h->format_tag = le16(f);
-            h->channels = (int16_t)le16(f + 2);
-            h->sample_rate = le32(f + 4);
-            h->byte_rate = le32(f + 8);
-            h->block_align = le16(f + 12);
-            h->bits_per_sample = le16(f + 14);
-            have_fmt = 1;
-            pos += 16;
-            size -= 16;
-        } else if (memcmp(ch, "data", 4) == 0) {
-            if (!have_fmt) {
-                printf("[zel]wav: %s has no fmt chunk before its data\n", path);
-                return -1;
-            }
-            if (h->format_tag != 1 || h->bits_per_sample != 16) {
-                printf("[zel]wav: %s is not 16-bit PCM (format %u, %u bits)\n", path, h->format_tag,
-                       h->bits_per_sample);
-                return -1;
-            }
-            if (h->channels != 1 && h->channels != 2) {
-                printf("[zel]wav: %s has %d channels, only 1 or 2 play\n", path, h->channels);
-                return -1;
-            }
-            if (h->sample_rate == 0 || h->byte_rate == 0) {
-                printf("[zel]wav: %s has a zero sample or byte rate\n", path);
-                return -1;
-            }
-            memcpy(h->data, "data", 4);
-            h->data_size = size;
-            *data_offset = pos;
-            *data_size = size;
-            return 0;
-        }
-        /* Skip the rest of the chunk (chunks are padded to even sizes). */
-        off_t skip = (off_t)size + (size & 1);
-        if (zel_dev_lseek(fd, pos + skip, SEEK_SET) < 0)
-            break;
-        pos += skip;
-    }
-    printf("[zel]wav: %s has no data chunk\n", path);
-    return -1;
-}
-
-/* Opens and checks a WAV file for playback; the descriptor is left at the
- * start of the data. -1 after a printed reason. */
+/* Opens and checks a WAV file for playback into the playback state; the
+ * descriptor is left at the start of the data. -1 after a printed reason. */
 static int open_wav(const char* path)
 {
-    int fd = zel_dev_open(path, O_RDONLY, 0);
-    if (fd < 0) {
-        printf("Open input file failed:%s \n", path);
-        printf("error:%s\n", strerror(errno));
-        return -1;
-    }
-    if (read_wav_header(fd, path, &stWavHeaderInput, &g_data_offset, &g_data_size) != 0 ||
-        zel_dev_lseek(fd, g_data_offset, SEEK_SET) < 0) {
-        zel_dev_close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-/* ------------------------------------------------------------ send thread */
-
-/* Hands one chunk over, retrying about every 5 ms while the device is busy;
- * a paused sender waits until resumed; a stop ends the retrying. */
-static MI_S32 send_chunk(const uint8_t* data, int len)
-{
-    MI_AUDIO_Frame_t frame;
-    memset(&frame, 0, sizeof frame);
-    frame.apVirAddr[0] = (void*)data;
-    frame.u32Len = (MI_U32)len;
-    for (;;) {
-        pthread_mutex_lock(&g_send_mtx);
-        while (atomic_load(&play_Sta) == 2 && !atomic_load(&bAoExit))
-            pthread_cond_wait(&g_send_cond, &g_send_mtx);
-        if (atomic_load(&bAoExit)) {
-            pthread_mutex_unlock(&g_send_mtx);
-            return 0;
-        }
-        MI_S32 rc = MI_AO_SendFrame(AoDevId, AoChn, &frame, 128);
-        pthread_mutex_unlock(&g_send_mtx);
-        if (rc != MI_AO_ERR_BUSY || atomic_load(&bAoExit))
-            return rc;
-        zel_board_sleep_ms(5);
-    }
-}
-
-/* Reads the next chunk of sample data (never past the data chunk). */
-static int read_chunk(uint32_t* consumed)
-{
-    uint32_t left = g_data_size - *consumed;
-    size_t want = (size_t)s32NeedSize < left ? (size_t)s32NeedSize : left;
-    if (want == 0)
-        return 0;
-    ssize_t n = zel_dev_read(AoReadFd, u8TempBuf, want);
-    if (n > 0)
-        *consumed += (uint32_t)n;
-    return (int)n;
-}
-
-static void* aoSendFrame(void* arg)
-{
-    (void)arg;
-    const uint64_t start = zel_board_now_ms();
-    uint32_t consumed = 0;
-    int last = 0;
-    while (!last && !atomic_load(&bAoExit)) {
-        const uint64_t now = zel_board_now_ms();
-        int n = read_chunk(&consumed);
-        const uint32_t runtime = atomic_load(&u32RunTime);
-        if (runtime) {
-            if (now - start >= (uint64_t)runtime * 1000u)
-                last = 1;
-            if (n < s32NeedSize) {
-                /* Loop: from the start of the data again. */
-                consumed = 0;
-                if (zel_dev_lseek(AoReadFd, g_data_offset, SEEK_SET) < 0 || (n = read_chunk(&consumed)) <= 0) {
-                    printf("Input file does not has enough data!!!\n");
-                    break;
-                }
-            }
-        } else if (n < s32NeedSize) {
-            last = 1; /* the last, partial chunk is still handed over */
-        }
-        if (n <= 0)
-            break;
-        MI_S32 rc = send_chunk(u8TempBuf, n);
-        if (rc != 0 && rc != MI_AO_ERR_BUSY)
-            printf("[Warning]: MI_AO_SendFrame fail, error is 0x%x: \n", (unsigned)rc);
-        atomic_fetch_add(&curFram, 1);
-    }
-    pthread_mutex_lock(&g_send_mtx);
-    atomic_store(&play_Sta, 0);
-    pthread_mutex_unlock(&g_send_mtx);
-    return NULL;
-}
-
-/* Stops and joins a recorded send thread and closes its file. */
-static void stop_thread(void)
-{
-    if (!g_tid_valid)
-        return;
-    atomic_store(&bAoExit, 1);
-    pthread_mutex_lock(&g_send_mtx);
-    pthread_cond_broadcast(&g_send_cond);
-    pthread_mutex_unlock(&g_send_mtx);
-    pthread_join(Aotid, NULL);
-    g_tid_valid = 0;
-    if (AoReadFd >= 0)
-        zel_dev_close(AoReadFd);
-    AoReadFd = -1;
-}
-
-static int start_thread(void)
-{
-    atomic_store(&bAoExit, 0);
-    atomic_store(&curFram, 0);
-    /* Playing from here on, so a pause right after the start holds. */
-    atomic_store(&play_Sta, 1);
-    int rc = pthread_create(&Aotid, NULL, aoSendFrame, NULL);
-    if (rc != 0) {
-        atomic_store(&play_Sta, 0);
-        printf("[zel error]ao thread not started: %s\n", strerror(rc));
-        return -1;
-    }
-    g_tid_valid = 1;
-    return 0;
+    return zel_wav_open(path, &stWavHeaderInput, &g_data_offset, &g_data_size);
 }
 
 /* ------------------------------------------------------------ set-up */
@@ -408,7 +182,7 @@ static int initAo(void)
         size = 2 * channels;
     s32NeedSize = size;
     AoReadFd = fd;
-    if (start_thread() != 0)
+    if (zel_ao_send_start() != 0)
         return -1;
     printf("create ao thread.\n");
     return 0;
@@ -437,7 +211,7 @@ static int deinit_locked(void)
         deinitParam();
         return -1;
     }
-    stop_thread();
+    zel_ao_send_stop();
     if (bEnableAO) {
         printf("join Ao thread done.\n");
         if (deinitAo() != 0) {
@@ -451,7 +225,7 @@ static int deinit_locked(void)
 
 int zel_ao_deinit(void)
 {
-    pthread_once(&g_once, init_once);
+    zel_ao_send_once();
     pthread_mutex_lock(&g_api_mtx);
     int rc = deinit_locked();
     pthread_mutex_unlock(&g_api_mtx);
@@ -460,7 +234,7 @@ int zel_ao_deinit(void)
 
 int zel_ao_init(const char* path, uint32_t runtime, int volume)
 {
-    pthread_once(&g_once, init_once);
+    zel_ao_send_once();
     pthread_mutex_lock(&g_api_mtx);
     deinit_locked();
     atomic_store(&curFram, 0);
@@ -490,52 +264,26 @@ int zel_ao_init(const char* path, uint32_t runtime, int volume)
 
 void zel_ao_play_file(const char* path)
 {
-    pthread_once(&g_once, init_once);
+    zel_ao_send_once();
     pthread_mutex_lock(&g_api_mtx);
     if (!g_device_ready) {
         printf("[zel]zel_ao_play_file: no audio output set up by zel_ao_init\n");
     } else if (!path || strlen(path) >= sizeof pu8AoInputPath) {
         printf("[zel]zel_ao_play_file: no usable path\n");
     } else {
-        stop_thread();
+        zel_ao_send_stop();
         snprintf(pu8AoInputPath, sizeof pu8AoInputPath, "%s", path);
         int fd = open_wav(pu8AoInputPath);
         if (fd >= 0) {
             s32NeedSize = 2048;
             AoReadFd = fd;
-            start_thread();
+            zel_ao_send_start();
         }
     }
     pthread_mutex_unlock(&g_api_mtx);
 }
 
-/* ------------------------------------------------------------ control */
-
-void zel_ao_Pause(void)
-{
-    pthread_once(&g_once, init_once);
-    pthread_mutex_lock(&g_send_mtx);
-    MI_S32 rc = MI_AO_PauseChn(AoDevId, AoChn);
-    if (rc != 0)
-        printf("[zel]MI_AO_PauseChn fail: 0X%X\n", (unsigned)rc);
-    else if (atomic_load(&play_Sta) == 1)
-        atomic_store(&play_Sta, 2);
-    pthread_mutex_unlock(&g_send_mtx);
-}
-
-void zel_ao_Resume(void)
-{
-    pthread_once(&g_once, init_once);
-    pthread_mutex_lock(&g_send_mtx);
-    MI_S32 rc = MI_AO_ResumeChn(AoDevId, AoChn);
-    if (rc != 0) {
-        printf("[zel]MI_AO_ResumeChn fail: 0X%X\n", (unsigned)rc);
-    } else if (atomic_load(&play_Sta) == 2) {
-        atomic_store(&play_Sta, 1);
-        pthread_cond_broadcast(&g_send_cond);
-    }
-    pthread_mutex_unlock(&g_send_mtx);
-}
+/* ------------------------------------------------------------ status and volume */
 
 uint8_t zel_ao_getSta(void) { return (uint8_t)atomic_load(&play_Sta); }
 
@@ -583,64 +331,7 @@ void zel_ao_set_volume2(int volume)
     MI_AO_SetMute(0, mute);
 }
 
-/* ------------------------------------------------------------ media sink */
-
-void zel_ao_init_4ffmpeg(int rate, uint8_t mono)
-{
-    printf("zel_ao_init_4ffmpeg samplerate is %d.\n", rate);
-    printf("falg 1~~~~~%d\n", 1024);
-    MI_AUDIO_Attr_t attr;
-    memset(&attr, 0, sizeof attr);
-    attr.eSamplerate = (MI_U32)rate;
-    attr.eSoundmode = mono ? 0 : 1;
-    attr.u32FrmNum = 6;
-    attr.u32PtNumPerFrm = 1024;
-    attr.u32ChnCnt = mono ? 1 : 2;
-    MI_AO_DisableChn(0, 0);
-    MI_AO_Disable(0);
-    MI_AO_SetPubAttr(0, &attr);
-    MI_AO_Enable(0);
-    MI_AO_EnableChn(0, 0);
-    MI_AO_SetVolume(0, 0);
-    MI_S32 got;
-    MI_AO_GetVolume(0, &got);
-    zel_gpio_amplifier_on();
-}
-
-int zel_ao_play_4ffmpeg(const uint8_t* data, int len)
-{
-    if (!data || len <= 0)
-        return 0;
-    MI_S32 result = 0;
-    for (int at = 0; at < len; at += 1024) {
-        int n = len - at < 1024 ? len - at : 1024;
-        MI_AUDIO_Frame_t frame;
-        memset(&frame, 0, sizeof frame);
-        frame.apVirAddr[0] = (void*)(data + at);
-        frame.u32Len = (MI_U32)n;
-        MI_S32 rc;
-        /* The caller's thread owns the device: it waits as long as it is busy. */
-        while ((rc = MI_AO_SendFrame(0, 0, &frame, 128)) == MI_AO_ERR_BUSY)
-            zel_board_sleep_ms(5);
-        if (rc != 0) {
-            printf("[Warning]: MI_AO_SendFrame fail.\n");
-            if (result == 0)
-                result = rc;
-        }
-    }
-    return result;
-}
-
-int zel_ao_held_4ffmpeg(void)
-{
-    MI_AO_ChnState_t st;
-    memset(&st, 0, sizeof st);
-    if (MI_AO_QueryChnStat(0, 0, &st) != 0)
-        return -1;
-    return (int)st.u32ChnBusyNum;
-}
-
-/* ------------------------------------------------------------ helpers */
+/* ------------------------------------------------------------ private pool */
 
 static MI_SYS_GlobalPrivPoolConfig_t pool_config(int create)
 {
@@ -688,107 +379,6 @@ void freePrivatePoolExit(void)
 {
     if (freePrivatePool() != 0)
         printf("Failed to free private pool!!!\n");
-}
-
-int addWaveHeader(zel_wav_header_t* h, int encoding, int stereo, uint32_t rate, uint32_t data_size)
-{
-    uint16_t channels = stereo ? 2 : 1, tag, bits, align;
-    switch (encoding) {
-    case 0:
-        tag = 6;
-        bits = 8;
-        align = channels;
-        break;
-    case 1:
-        tag = 7;
-        bits = 8;
-        align = channels;
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        tag = 69;
-        bits = (uint16_t)encoding;
-        align = (uint16_t)encoding;
-        break;
-    case 6:
-        tag = 1;
-        bits = 16;
-        align = 1024;
-        break;
-    default:
-        printf("eAencType error:%d\n", encoding);
-        return -1;
-    }
-    memset(h, 0, sizeof *h);
-    memcpy(h->riff, "RIFF", 4);
-    h->riff_size = data_size + 36;
-    memcpy(h->wave, "WAVE", 4);
-    memcpy(h->fmt, "fmt ", 4);
-    h->fmt_size = 16;
-    h->format_tag = tag;
-    h->channels = (int16_t)channels;
-    h->sample_rate = rate;
-    h->byte_rate = rate * bits * channels / 8;
-    h->block_align = align;
-    h->bits_per_sample = bits;
-    memcpy(h->data, "data", 4);
-    h->data_size = data_size;
-    return 0;
-}
-
-static void append(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-static void append(char* buf, size_t size, const char* fmt, ...)
-{
-    size_t len = strlen(buf);
-    if (len >= size)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf + len, size - len, fmt, ap);
-    va_end(ap);
-}
-
-void createOutputFileName(const char* dir, int chn, const zel_ao_name_opts_t* o, char* first, char* second,
-                          size_t size)
-{
-    static const char* const kInputs[] = {"Amic_", "Dmic_", "I2SRx_", "LineIn_"};
-    static const char* const kSounds[] = {"_MONO", "_STEREO", "_QUEUE"};
-    if (!size)
-        return;
-    first[0] = '\0';
-    size_t n = strlen(dir);
-    append(first, size, "%s%s", dir, n && dir[n - 1] == '/' ? "" : "/");
-    append(first, size, "Chn%d_", chn);
-    append(first, size, "%s", kInputs[o->input >= 0 && o->input < 4 ? o->input : 0]);
-    append(first, size, "%uK", o->rate / 1000);
-    append(first, size, "_%dbit", 16);
-    append(first, size, "%s", kSounds[o->sound >= 0 && o->sound < 3 ? o->sound : 0]);
-    snprintf(second, size, "%s.wav", first);
-    if (o->vqe_work_rate)
-        append(first, size, "_%uKVqeWork", o->vqe_work_rate / 1000);
-    if (o->resample_rate)
-        append(first, size, "_%uKRES", o->resample_rate / 1000);
-    if (o->aec)
-        append(first, size, "_Aec");
-    if (o->bf)
-        append(first, size, "_Bf");
-    if (o->hpf)
-        append(first, size, "_Hpf");
-    if (o->anr)
-        append(first, size, "_Anr");
-    if (o->agc)
-        append(first, size, "_Agc");
-    if (o->eq)
-        append(first, size, "_Eq");
-    if (o->codec == 1)
-        append(first, size, "_G711a");
-    else if (o->codec == 2)
-        append(first, size, "_G711u");
-    else if (o->codec == 3)
-        append(first, size, "_G726_%d", o->g726_bits);
-    append(first, size, ".wav");
 }
 
 int zel_ao_chunk_size(void) { return s32NeedSize; }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "board_params_internal.h"
-#include "board_pwm_internal.h"
+#include "display/board_params_internal.h"
+#include "io/board_pwm_internal.h"
 #include "mi_fake.h"
 #include "zel_board_path.h"
 

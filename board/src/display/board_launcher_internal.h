@@ -1,5 +1,7 @@
-/* Internals of the board's device start-up and display bring-up that its
- * tests call. User-interface thread only. */
+/* Internals of the board's device start-up that its tests call: the
+ * display driver and draw buffer records, the input devices' registration,
+ * the log hook and the tick. The display bring-up's own internals are
+ * board_display_internal.h's. User-interface thread only. */
 #ifndef ZEL_BOARD_LAUNCHER_INTERNAL_H
 #define ZEL_BOARD_LAUNCHER_INTERNAL_H
 
@@ -44,17 +46,7 @@ ZEL_BOARD_INTERNAL lv_disp_drv_t * zel_board_disp_drv(void);
 /* The draw buffer record. */
 ZEL_BOARD_INTERNAL lv_disp_draw_buf_t * zel_board_draw_buf(void);
 
-/* The display bring-up: sstar_disp_init with a fresh attribute record. */
-ZEL_BOARD_INTERNAL int sstarinit(MI_PANEL_ParamConfig_t * panel, MI_PANEL_MipiDsiConfig_t * mipi);
-ZEL_BOARD_INTERNAL void fbdev_init(void);
-ZEL_BOARD_INTERNAL void fbdev_exit(void);
-/* The display driver's flush: brings the display up at the first call,
- * copies the area into the framebuffer, always acknowledges. */
-ZEL_BOARD_INTERNAL void fbdev_flush(lv_disp_drv_t * drv, const lv_area_t * area, lv_color_t * color_p);
-
-/* Back to a process's first state: the display flag cleared, the
- * framebuffer closed, the tick's origin forgotten (tests). */
-ZEL_BOARD_INTERNAL void zel_board_display_reset(void);
+/* Back to a process's first state: the tick's origin forgotten (tests). */
 ZEL_BOARD_INTERNAL void zel_board_tick_reset(void);
 
 #ifdef __cplusplus

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "board_input_internal.h"
-#include "board_launcher_internal.h"
 #include "board_seams.h"
+#include "display/board_launcher_internal.h"
 #include "zel_board_launcher.h"
 #include "zel_board_path.h"
 

@@ -10,10 +10,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "board_input_internal.h"
+#include "board_display_internal.h"
 #include "board_launcher_internal.h"
 #include "board_params_internal.h"
 #include "board_seams.h"
+#include "input/board_input_internal.h"
 #include "mi_sys.h"
 #include "zel_board_input.h"
 #include "zel_board_launcher.h"

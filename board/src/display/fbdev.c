@@ -12,7 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 
-#include "board_launcher_internal.h"
+#include "board_display_internal.h"
 #include "board_seams.h"
 #include "mi_sys.h"
 #include "zel_board_launcher.h"

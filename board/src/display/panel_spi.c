@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "board_file.h"
-#include "board_gpio_internal.h"
 #include "board_panel_internal.h"
 #include "board_seams.h"
+#include "io/board_gpio_internal.h"
 #include "zel_board_panel.h"
 
 #define LINE_CS 8
