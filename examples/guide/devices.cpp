@@ -1,8 +1,9 @@
 // Variables and devices: a Modbus TCP controller served by the "mbtcp"
 // driver plug-in (libmbtcp.so in ./plugins or beside the program), three
-// of its holding registers as device variables, and internal variables.
-// Usage: guide_devices ADDRESS PORT. Ends after five seconds, printing the
-// level it read; exits 0 when a value arrived.
+// of its holding registers as device variables, and an internal variable.
+// Usage: guide_devices ADDRESS PORT. Reads the level, writes the set-point
+// 1200 and ends once the controller holds it (at most ten seconds); exits 0
+// when the set-point was read back.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,7 +21,7 @@
 namespace {
 std::string g_address = "127.0.0.1";
 std::string g_port = "1502";
-bool g_readOne = false;
+bool g_readBack = false;
 }  // namespace
 
 class DevicesApp : public zel::HmiAppBase {
@@ -55,7 +56,6 @@ public:
     }
 
     void onLevel(zel::ZelObject*, zel::IVariable* level) {
-        g_readOne = true;
         std::printf("guide: level %s\n", level->toStr(0).c_str());
         // Writing a device variable sends the value to the controller; the
         // variable changes when the driver reads the register back.
@@ -64,11 +64,22 @@ public:
     // guide: end declare
 
     void onInit() override {
+        mVarMgr->get("Setpoint")->changed.connect(this, &DevicesApp::onSetpoint, zel::CONNECT_QUEUED);
+        // The bound on the wait for the controller.
         stop_ = new zel::ZELTimer(getRuntime(), nullptr, "stop", false);
         stop_->onEventHandler(31, this, static_cast<zel::LvEventHandler>(&DevicesApp::onStop));
-        stop_->set(5000, 0, "")->start();
+        stop_->set(10000, 0, "")->start();
     }
-    void onStop(uint16_t, zel::LvEvent) { quit(); }
+    void onSetpoint(zel::ZelObject*, zel::IVariable* setpoint) {
+        std::printf("guide: set-point %s\n", setpoint->toStr(0).c_str());
+        if (static_cast<int>(*setpoint) != 1200) return;
+        g_readBack = true;
+        quit();
+    }
+    void onStop(uint16_t, zel::LvEvent) {
+        std::printf("guide: no answer from the controller\n");
+        quit();
+    }
     void onQuit() override {
         delete stop_;
         stop_ = nullptr;
@@ -85,5 +96,5 @@ int main(int argc, char** argv) {
     }
     zel::util::DEBUG::set(3, false);
     (new DevicesApp())->init();
-    return g_readOne ? 0 : 1;
+    return g_readBack ? 0 : 1;
 }
