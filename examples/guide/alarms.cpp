@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Constants.h"
+#include "GuideCheck.h"
 #include "base/HmiAppBase.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
@@ -15,15 +16,6 @@
 #include "op/SampleMgr.h"
 #include "util/Debug.h"
 #include "widgets/ZELTimer.h"
-
-namespace {
-int g_failures = 0;
-
-void expect(bool ok, const char* what) {
-    std::printf("guide: %-50s %s\n", what, ok ? "ok" : "FAILED");
-    if (!ok) ++g_failures;
-}
-}  // namespace
 
 // guide: begin define
 // What the project's design tool writes into ./data/default.db: alarm 1 when
@@ -87,18 +79,19 @@ private:
     void onWatch(uint16_t, zel::LvEvent) {
         ++ticks_;
         if (phase_ == 0 && standing() == 2) {
-            expect(true, "both alarms stand ($warnqty 2)");
+            guide::expect(true, "both alarms stand ($warnqty 2)");
             // guide: begin confirm
             // The acknowledgement writes ASKV ("0") into PumpFault; the alarm ends.
             zel::op::EventMgr::getInstance(getRuntime())->confirm("2");
             // guide: end confirm
             phase_ = 1;
         } else if (phase_ == 1 && standing() == 1) {
-            expect(static_cast<int>(*mVarMgr->get("PumpFault")) == 0, "the acknowledgement wrote 0 to PumpFault");
-            expect(true, "one alarm stands after the acknowledgement");
+            guide::expect(static_cast<int>(*mVarMgr->get("PumpFault")) == 0,
+                          "the acknowledgement wrote 0 to PumpFault");
+            guide::expect(true, "one alarm stands after the acknowledgement");
             quit();
         } else if (ticks_ > 250) {
-            expect(false, phase_ == 0 ? "both alarms stand" : "one alarm stands after the acknowledgement");
+            guide::expect(false, phase_ == 0 ? "both alarms stand" : "one alarm stands after the acknowledgement");
             quit();
         }
     }
@@ -111,6 +104,5 @@ private:
 int main() {
     zel::util::DEBUG::set(3, false);
     (new AlarmsApp())->init();
-    std::printf("guide: %s\n", g_failures == 0 ? "alarms as expected" : "alarms NOT as expected");
-    return g_failures == 0 ? 0 : 1;
+    return guide::result("alarms");
 }

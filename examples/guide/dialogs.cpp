@@ -9,23 +9,16 @@
 
 #include "base/AppRuntime.h"
 #include "base/ConfirmDialog.h"
+#include "GuideCheck.h"
 #include "base/HmiAppBase.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
-#include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "util/Debug.h"
 #include "widgets/ZELPage.h"
 #include "zel_board_input.h"
 
 namespace {
 std::vector<std::string> g_order;
-int g_failures = 0;
-
-void expect(bool ok, const char* what) {
-    std::printf("guide: %-56s %s\n", what, ok ? "ok" : "FAILED");
-    if (!ok) ++g_failures;
-}
 
 // What a tap on the box's OK or Cancel button does.
 void answer(zel::IDialog* box, bool ok) {
@@ -66,19 +59,19 @@ public:
         return name.empty() ? new RecipePage(parent) : nullptr;
     }
     void onReady() override {
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] { visit(); }));
+        guide::later(this, [this] { visit(); });
     }
 
 private:
     void visit() {
         auto* page = dynamic_cast<RecipePage*>(mPageMgr->getCurrentPage());
         if (!page) {
-            expect(false, "the home page is open");
+            guide::expect(false, "the home page is open");
             return quit();
         }
         answer(page->askApply(), true);
-        expect(g_order == std::vector<std::string>{"page handler: apply", "OK callback", "dispose callback"},
-               "OK: key-1 handlers, OK callback, dispose callback");
+        guide::expect(g_order == std::vector<std::string>{"page handler: apply", "OK callback", "dispose callback"},
+                      "OK: key-1 handlers, OK callback, dispose callback");
 
         // A handler's receiver that goes before the answer is skipped.
         g_order.clear();
@@ -86,8 +79,8 @@ private:
         zel::IDialog* box = other->askApply();
         delete other;
         answer(box, false);
-        expect(g_order == std::vector<std::string>{"Cancel callback", "dispose callback"},
-               "Cancel after the receiver went: callbacks only");
+        guide::expect(g_order == std::vector<std::string>{"Cancel callback", "dispose callback"},
+                      "Cancel after the receiver went: callbacks only");
         quit();
     }
 };
@@ -96,6 +89,5 @@ int main() {
     zel::util::DEBUG::set(3, false);
     zel_simboard_init(800, 480, 0);
     (new DialogsApp())->init();
-    std::printf("guide: %s\n", g_failures == 0 ? "dialogs as expected" : "dialogs NOT as expected");
-    return g_failures == 0 ? 0 : 1;
+    return guide::result("dialogs");
 }

@@ -6,25 +6,15 @@
 #include <string>
 
 #include "base/AppRuntime.h"
+#include "GuideCheck.h"
 #include "base/HmiAppBase.h"
 #include "base/IPageManager.h"
 #include "base/IFontManager.h"
 #include "base/ILanguageManager.h"
-#include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "util/Debug.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPage.h"
 #include "zel_board_input.h"
-
-namespace {
-int g_failures = 0;
-
-void expect(bool ok, const char* what) {
-    std::printf("guide: %-50s %s\n", what, ok ? "ok" : "FAILED");
-    if (!ok) ++g_failures;
-}
-}  // namespace
 
 // guide: begin page
 class HomePage : public zel::ZELPage {
@@ -61,27 +51,27 @@ public:
     // guide: end setup
 
     void onReady() override {
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] { visit(); }));
+        guide::later(this, [this] { visit(); });
     }
 
 private:
     void visit() {
         auto* page = dynamic_cast<HomePage*>(mPageMgr->getCurrentPage());
         if (!page) {
-            expect(false, "the home page is open");
+            guide::expect(false, "the home page is open");
             return quit();
         }
-        expect(page->title->getText() == "液位", "the start language is zh_CN");
+        guide::expect(page->title->getText() == "液位", "the start language is zh_CN");
         // guide: begin switch
         // "$language" is a savable variable: saveAll() keeps the choice for
         // the next start.
         getRuntime()->setLanguage("en_US");
         // guide: end switch
-        expect(page->title->getText() == "Level", "the label shows the en_US reading");
-        expect(getRuntime()->getILanguageMgr()->getTag(R"(_L("关闭"))") == "Close",
-               "the built-in dictionary translates the system's texts");
+        guide::expect(page->title->getText() == "Level", "the label shows the en_US reading");
+        guide::expect(getRuntime()->getILanguageMgr()->getTag(R"(_L("关闭"))") == "Close",
+                      "the built-in dictionary translates the system's texts");
         getRuntime()->setLanguage("zh_CN");
-        expect(page->title->getText() == "液位", "back in zh_CN");
+        guide::expect(page->title->getText() == "液位", "back in zh_CN");
         quit();
     }
 };
@@ -90,6 +80,5 @@ int main() {
     zel::util::DEBUG::set(3, false);
     zel_simboard_init(800, 480, 0);
     (new LanguagesApp())->init();
-    std::printf("guide: %s\n", g_failures == 0 ? "languages as expected" : "languages NOT as expected");
-    return g_failures == 0 ? 0 : 1;
+    return guide::result("languages");
 }

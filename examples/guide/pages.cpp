@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/AppRuntime.h"
+#include "GuideCheck.h"
 #include "base/HmiAppBase.h"
 #include "base/IPageManager.h"
 #include "core/ZelLooper.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-int g_failures = 0;
 std::map<std::string, int> g_loads;  // onLoad calls per page id
-
-void expect(bool ok, const char* what) {
-    std::printf("guide: %-52s %s\n", what, ok ? "ok" : "FAILED");
-    if (!ok) ++g_failures;
-}
-
 bool g_loggedIn = false;
 
 }  // namespace
@@ -102,7 +96,7 @@ private:
     }
 
     void visit() {
-        expect(current() == "home", "the home page opened inside init()");
+        guide::expect(current() == "home", "the home page opened inside init()");
         // guide: begin kinds
         // Kind 1: on top of the current page, which stays underneath.
         mPageMgr->open("alarms", 1, nullptr);
@@ -122,17 +116,18 @@ private:
         zel::ZELPanel* slot = home ? home->slot() : nullptr;
         mPageMgr->open("detail", 2, slot);
         // guide: end kinds
-        expect(homeBelow, "kind 1: home stays stacked under alarms");
-        expect(current() == "home", "close(alarms): home is current again");
-        expect(trends && trends == again, "kind 0: the resident page comes back from the cache");
-        expect(g_loads["trends"] == 2, "kind 0: onLoad runs at each opening");
-        expect(slot && slot->getChildCnt() == 1, "kind 2: the panel holds the embedded page");
-        expect(current() == "home", "kind 2: the current page does not change");
+        guide::expect(homeBelow, "kind 1: home stays stacked under alarms");
+        guide::expect(current() == "home", "close(alarms): home is current again");
+        guide::expect(trends && trends == again, "kind 0: the resident page comes back from the cache");
+        guide::expect(g_loads["trends"] == 2, "kind 0: onLoad runs at each opening");
+        guide::expect(slot && slot->getChildCnt() == 1, "kind 2: the panel holds the embedded page");
+        guide::expect(current() == "home", "kind 2: the current page does not change");
 
         zel::IPage* gate = mPageMgr->open("recipes", 0, nullptr);
-        expect(!gate && current() == "login", "a redirect from onLoad shows the page it opened");
+        guide::expect(!gate && current() == "login", "a redirect from onLoad shows the page it opened");
         g_loggedIn = true;
-        expect(mPageMgr->open("recipes", 0, nullptr) && current() == "recipes", "after the login the page shows");
+        guide::expect(mPageMgr->open("recipes", 0, nullptr) && current() == "recipes",
+                      "after the login the page shows");
         quit();
     }
 };
@@ -142,6 +137,5 @@ int main() {
     // The board first: the graphics layer and an 800 x 480 headless display.
     zel_simboard_init(800, 480, 0);
     (new PagesApp())->init();
-    std::printf("guide: %s\n", g_failures == 0 ? "every page as expected" : "pages NOT as expected");
-    return g_failures == 0 ? 0 : 1;
+    return guide::result("every page");
 }

@@ -9,26 +9,16 @@
 
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
+#include "GuideCheck.h"
 #include "base/HmiAppBase.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
-#include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "op/AuthMgr.h"
 #include "util/Debug.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELSlider.h"
 #include "zel_board_input.h"
-
-namespace {
-int g_failures = 0;
-
-void expect(bool ok, const char* what) {
-    std::printf("guide: %-50s %s\n", what, ok ? "ok" : "FAILED");
-    if (!ok) ++g_failures;
-}
-}  // namespace
 
 class HomePage : public zel::ZELPage {
 public:
@@ -71,15 +61,16 @@ public:
     // guide: end first-start
 
     void onReady() override {
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] { login(); }));
+        guide::later(this, [this] { login(); });
     }
 
 private:
     HomePage* page() { return dynamic_cast<HomePage*>(mPageMgr->getCurrentPage()); }
 
     void login() {
-        expect(!operatorId_.empty(), "the operator was created");
-        expect(page() && page()->setpoint->hasState(LV_STATE_DISABLED), "nobody logged in: the slider is disabled");
+        guide::expect(!operatorId_.empty(), "the operator was created");
+        guide::expect(page() && page()->setpoint->hasState(LV_STATE_DISABLED),
+                      "nobody logged in: the slider is disabled");
         // guide: begin login
         // The check runs on a worker; the answer arrives on this thread with
         // the user logged in ($uid, $uname, $ugrp, $logintime set).
@@ -94,15 +85,15 @@ private:
     }
 
     void loggedIn(bool ok) {
-        expect(ok, "the operator's password was accepted");
-        expect(mVarMgr->get(zel::constant::SysVar::UserGrp)->toStr(0) == HomePage::operatorGroup,
-               "$ugrp holds the operator's group");
+        guide::expect(ok, "the operator's password was accepted");
+        guide::expect(mVarMgr->get(zel::constant::SysVar::UserGrp)->toStr(0) == HomePage::operatorGroup,
+                      "$ugrp holds the operator's group");
         // The authority helper hears $ugrp queued: look after it.
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] {
-            expect(page() && !page()->setpoint->hasState(LV_STATE_DISABLED), "the operator may move the slider");
+        guide::later(this, [this] {
+            guide::expect(page() && !page()->setpoint->hasState(LV_STATE_DISABLED), "the operator may move the slider");
             zel::op::AuthMgr::userLogout();
             quit();
-        }));
+        });
     }
 
     std::string operatorId_;
@@ -112,6 +103,5 @@ int main() {
     zel::util::DEBUG::set(3, false);
     zel_simboard_init(800, 480, 0);
     (new UsersApp())->init();
-    std::printf("guide: %s\n", g_failures == 0 ? "users as expected" : "users NOT as expected");
-    return g_failures == 0 ? 0 : 1;
+    return guide::result("users");
 }

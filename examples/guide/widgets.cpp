@@ -7,12 +7,11 @@
 #include <string>
 
 #include "base/AppRuntime.h"
+#include "GuideCheck.h"
 #include "base/HmiAppBase.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
-#include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "util/Debug.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELLabel.h"
@@ -22,13 +21,7 @@
 #include "zel_board_input.h"
 
 namespace {
-int g_failures = 0;
 int g_pumpEvents = 0;
-
-void expect(bool ok, const char* what) {
-    std::printf("guide: %-50s %s\n", what, ok ? "ok" : "FAILED");
-    if (!ok) ++g_failures;
-}
 }  // namespace
 
 // guide: begin page
@@ -88,7 +81,7 @@ public:
     }
     // guide: end vars
     void onReady() override {
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] { step1(); }));
+        guide::later(this, [this] { step1(); });
     }
 
 private:
@@ -96,29 +89,29 @@ private:
     void later(void (WidgetsApp::*next)()) {
         // A variable's change reaches its widgets queued: the check goes
         // behind it in the same looper.
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this, next] { (this->*next)(); }));
+        guide::later(this, [this, next] { (this->*next)(); });
     }
     void step1() {
         TankPage* p = page();
-        expect(p != nullptr, "the tank page is the home page");
+        guide::expect(p != nullptr, "the tank page is the home page");
         if (!p) return quit();
-        expect(p->setpoint_->hasState(LV_STATE_DISABLED), "no user logged in: the set-point is disabled");
+        guide::expect(p->setpoint_->hasState(LV_STATE_DISABLED), "no user logged in: the set-point is disabled");
         *mVarMgr->get("Level") = 655;
         *mVarMgr->get("Pump") = 1;
         later(&WidgetsApp::step2);
     }
     void step2() {
         TankPage* p = page();
-        expect(p->level_->getText() == "65.5 %", "the label shows the level");
-        expect(p->pump_->isOn(), "the switch follows its variable");
+        guide::expect(p->level_->getText() == "65.5 %", "the label shows the level");
+        guide::expect(p->pump_->isOn(), "the switch follows its variable");
         // What a tap on the switch does: it turns off, then reports.
         lv_obj_clear_state(p->pump_->getObj(), LV_STATE_CHECKED);
         lv_event_send(p->pump_->getObj(), LV_EVENT_VALUE_CHANGED, nullptr);
         later(&WidgetsApp::step3);
     }
     void step3() {
-        expect(static_cast<int>(*mVarMgr->get("Pump")) == 0, "the switch wrote 0 to its variable");
-        expect(g_pumpEvents == 1, "the page handler heard the switch");
+        guide::expect(static_cast<int>(*mVarMgr->get("Pump")) == 0, "the switch wrote 0 to its variable");
+        guide::expect(g_pumpEvents == 1, "the page handler heard the switch");
         quit();
     }
 };
@@ -127,6 +120,5 @@ int main() {
     zel::util::DEBUG::set(3, false);
     zel_simboard_init(800, 480, 0);
     (new WidgetsApp())->init();
-    std::printf("guide: %s\n", g_failures == 0 ? "widgets as expected" : "widgets NOT as expected");
-    return g_failures == 0 ? 0 : 1;
+    return guide::result("widgets");
 }

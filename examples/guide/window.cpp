@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "GuideCheck.h"
 #include "base/AppRuntime.h"
 #include "base/HmiAppBase.h"
 #include "base/IPageManager.h"
-#include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "util/Debug.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPage.h"
@@ -47,10 +46,10 @@ public:
     }
     void onReady() override {
         if (g_pagesDir.empty()) return;  // a window stays until it is closed
-        zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] {
+        guide::later(this, [this] {
             writePages();
             quit();
-        }));
+        });
     }
 
 private:
