@@ -1,5 +1,6 @@
-# cmake -DEXE=program -DDIR=folder [-DARGS=a;b] -P RunFresh.cmake: runs the
-# program in an emptied folder and fails with its output when it fails.
+# cmake -DEXE=program -DDIR=folder [-DARGS=a;b] [-DEXPECT=file] -P RunFresh.cmake:
+# runs the program in an emptied folder and fails with its output when it
+# fails or leaves no EXPECT file there.
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 execute_process(COMMAND ${EXE} ${ARGS} WORKING_DIRECTORY ${DIR}
@@ -7,4 +8,7 @@ execute_process(COMMAND ${EXE} ${ARGS} WORKING_DIRECTORY ${DIR}
 message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} ended with ${rc}")
+endif()
+if(EXPECT AND NOT EXISTS ${DIR}/${EXPECT})
+  message(FATAL_ERROR "${EXE} wrote no ${EXPECT}")
 endif()

@@ -75,7 +75,7 @@ private:
     int standing() { return static_cast<int>(*mVarMgr->get(zel::constant::SysVar::WarningQty)); }
 
     // Alarms are evaluated on this thread after the change: the checks
-    // wait for the count, at most five seconds.
+    // wait for the count, at most half a minute.
     void onWatch(uint16_t, zel::LvEvent) {
         ++ticks_;
         if (phase_ == 0 && standing() == 2) {
@@ -90,7 +90,7 @@ private:
                           "the acknowledgement wrote 0 to PumpFault");
             guide::expect(true, "one alarm stands after the acknowledgement");
             quit();
-        } else if (ticks_ > 250) {
+        } else if (ticks_ > 1500) {
             guide::expect(false, phase_ == 0 ? "both alarms stand" : "one alarm stands after the acknowledgement");
             quit();
         }

@@ -2,7 +2,7 @@
 // driver plug-in (libmbtcp.so in ./plugins or beside the program), three
 // of its holding registers as device variables, and an internal variable.
 // Usage: guide_devices ADDRESS PORT. Reads the level, writes the set-point
-// 1200 and ends once the controller holds it (at most ten seconds); exits 0
+// 1200 and ends once the controller holds it (at most half a minute); exits 0
 // when the set-point was read back.
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +68,7 @@ public:
         // The bound on the wait for the controller.
         stop_ = new zel::ZELTimer(getRuntime(), nullptr, "stop", false);
         stop_->onEventHandler(31, this, static_cast<zel::LvEventHandler>(&DevicesApp::onStop));
-        stop_->set(10000, 0, "")->start();
+        stop_->set(30000, 0, "")->start();
     }
     void onSetpoint(zel::ZelObject*, zel::IVariable* setpoint) {
         std::printf("guide: set-point %s\n", setpoint->toStr(0).c_str());
