@@ -47,7 +47,11 @@ public:
         using zel::op::AuthMgr;
         for (const auto& group : AuthMgr::getAllGroupLists())
             if (group.value == "operators") HomePage::operatorGroup = group.key;
-        if (!HomePage::operatorGroup.empty()) return;
+        if (!HomePage::operatorGroup.empty()) {
+            for (const auto& user : AuthMgr::getGroupUsers(HomePage::operatorGroup))
+                if (user.uname == "operator") operatorId_ = user.uid;
+            return;
+        }
         const char* password = std::getenv("GUIDE_OPERATOR_PASSWORD");
         if (!password || !*password) {
             std::printf("guide: set GUIDE_OPERATOR_PASSWORD for the first start\n");
@@ -68,7 +72,7 @@ private:
     HomePage* page() { return dynamic_cast<HomePage*>(mPageMgr->getCurrentPage()); }
 
     void login() {
-        guide::expect(!operatorId_.empty(), "the operator was created");
+        guide::expect(!operatorId_.empty(), "the operator exists");
         guide::expect(page() && page()->setpoint->hasState(LV_STATE_DISABLED),
                       "nobody logged in: the slider is disabled");
         // guide: begin login
