@@ -108,6 +108,13 @@ int main(int argc, char** argv) {
     // Closing the window (or a replay's "quit") ends the application; the
     // host calls back inside the loop, while the application still lives.
     if (host) host->setQuitCallback([app] { app->quit(); });
+    // --screenshot is the program's to act on: here, the first picture the
+    // window shows is saved and the application ends.
+    if (host && !opts.screenshot.empty())
+        host->setFirstFrameCallback([&host, &opts, app] {
+            if (!host->screenshot(opts.screenshot)) ++g_problems;
+            app->quit();
+        });
     app->init();
     host.reset();
     return g_problems == 0 ? 0 : 1;
