@@ -26,7 +26,9 @@ public:
     virtual IPage* open(const std::string& name, int kind, ZELWidget* parent) = 0;
     // The page mapped to `number` (see mapping).
     virtual IPage* open2(int number, int kind, ZELWidget* parent) = 0;
-    // Closes the stacked page `name`; false when it is not open.
+    // Closes the stacked page `name`: true when it is closed and also when no
+    // such page is stacked (nothing to do); the only page on the stack stays,
+    // with a message box saying so; false when the page refuses (onClosing).
     virtual bool close(const std::string& name) = 0;
     // Builds the page without stacking it.
     virtual IPage* build(const std::string& name, int kind, ZELWidget* parent) = 0;
