@@ -1,12 +1,9 @@
 #include "base/PageMgrBase.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <map>
-#include <mutex>
 
-#include "base/GlobalStatic.h"
 #include "base/IApplication.h"
 #include "base/IDeviceManager.h"
 #include "base/IPage.h"
@@ -14,17 +11,14 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/ConfirmDialog.h"
-#include "base/Constants.h"
 #include "base/FileDialog.h"
 #include "base/InputDialog.h"
 #include "base/MsgBox.h"
 #include "base/ProgressDialog.h"
 #include "base/ScreenSaverCalHelper.h"
-#include "base/ScreenSaverDefault.h"
 #include "base/ScreenSaverMask.h"
 #include "base/internal/PageMgrAccess.h"
-#include "misc/BackLight.h"
-#include "base/internal/NullObjects.h"
+#include "base/internal/PageMgrPrivate.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelSignal.h"
 #include "lvgl.h"
@@ -35,6 +29,7 @@
 
 namespace zel {
 
+using base::internal::PageStack;
 using base::internal::Wiring;
 
 namespace {
@@ -65,61 +60,11 @@ std::map<int, std::string>& mapPage() {
     return *m;
 }
 
-// Where page managers register their screen-saver timing; tests choose
-// none and tick it themselves.
-struct SaverTicker {
-    std::mutex mtx;
-    bool chosen = false;
-    op::_RTThread_VarOpHelper* ticker = nullptr;
-};
-SaverTicker& saverTicker() {
-    static auto* t = new SaverTicker();
-    return *t;
-}
-
 const char* const kRebootCommand = "$rebott";
 const char* const kRebootText = "_L(\"设备重启中..\")";
 const char* const kLastPageText = "_L(\"已是最后一个页面\")";
 
 }  // namespace
-
-struct PageMgrBase::Private {
-    // The dialogs not yet built by their own classes come from here; it
-    // goes after the pages.
-    std::unique_ptr<base::internal::NullPageManager> nullDialogs =
-        std::make_unique<base::internal::NullPageManager>();
-    std::unique_ptr<ZelObject> exportHelper;
-    util::SyncRTCTimeFromNTP* timeSync = nullptr;
-    // The variables bound with bindSwitchPageVar, disconnected when the
-    // manager goes: variables live on and would queue calls to it.
-    std::vector<IVariable*> switchVars;
-};
-
-op::_RTThread_VarOpHelper* base::internal::PageMgrAccess::setScreenSaverTicker(bool chosen,
-                                                                              op::_RTThread_VarOpHelper* ticker) {
-    SaverTicker& t = saverTicker();
-    std::lock_guard<std::mutex> lk(t.mtx);
-    op::_RTThread_VarOpHelper* old = t.ticker;
-    t.chosen = chosen;
-    t.ticker = ticker;
-    return old;
-}
-
-ScreenSaverCalHelper* base::internal::PageMgrAccess::screenSaverHelper(PageMgrBase* manager) {
-    return manager ? manager->ssHelper_ : nullptr;
-}
-
-ScreenSaverMask* base::internal::PageMgrAccess::mask(PageMgrBase* manager) {
-    return manager ? manager->mask_ : nullptr;
-}
-
-IPage* base::internal::PageMgrAccess::saverPage(PageMgrBase* manager) { return manager ? manager->saverPage_ : nullptr; }
-
-uint8_t base::internal::PageMgrAccess::dimLevel(PageMgrBase* manager) { return manager ? manager->dimLevel_ : 0; }
-
-base::internal::NullPageManager* base::internal::standInDialogs(PageMgrBase* manager) {
-    return manager ? manager->d_->nullDialogs.get() : nullptr;
-}
 
 PageMgrBase::PageMgrBase(IApplication* application)
     : ZelObject(nullptr), app_(application), uiThread_(std::this_thread::get_id()), d_(std::make_unique<Private>()) {
@@ -129,11 +74,7 @@ PageMgrBase::PageMgrBase(IApplication* application)
         return;
     }
     runtime_ = app_->getRuntime();
-    {
-        SaverTicker& t = saverTicker();
-        std::lock_guard<std::mutex> lk(t.mtx);
-        ssHelper_ = t.chosen ? new ScreenSaverCalHelper(this, t.ticker) : new ScreenSaverCalHelper(this, 1000);
-    }
+    ssHelper_ = base::internal::newScreenSaverTiming(this);
     ssSignal_.connect(this, &PageMgrBase::onSSndBLChanged, CONNECT_QUEUED);
     d_->exportHelper.reset(Wiring::makeExportHelper(runtime_, 60000));
     d_->timeSync = new util::SyncRTCTimeFromNTP();
@@ -153,7 +94,7 @@ PageMgrBase::~PageMgrBase() {
     Wiring::mediaCloseAll(50);
     clearCache();
     closeAll();
-    current_ = nullptr;
+    d_->pages.setCurrent(nullptr);
     // Each leaves its ticker first, so no tick reaches it afterwards.
     delete ssHelper_;
     ssHelper_ = nullptr;
@@ -166,19 +107,6 @@ void PageMgrBase::assertUiThread(const char* what) const {
     if (std::this_thread::get_id() == uiThread_) return;
     std::fprintf(stderr, "page manager: %s called outside the user-interface thread\n", what);
     assert(!"page manager used outside the user-interface thread");
-}
-
-ZELPage* PageMgrBase::pageOf(IPage* page) { return dynamic_cast<ZELPage*>(page); }
-
-std::string PageMgrBase::idOf(IPage* page) {
-    ZELPage* p = pageOf(page);
-    return p ? p->getId() : std::string();
-}
-
-bool PageMgrBase::onStack(IPage* page) const {
-    for (IPage* p : stack_)
-        if (p == page) return true;
-    return false;
 }
 
 void PageMgrBase::raiseDevsRefresh() {
@@ -194,13 +122,13 @@ void PageMgrBase::restoreStyleRefresh() {
 
 bool PageMgrBase::stillOpen(IPage* page, const std::shared_ptr<bool>& alive, bool stacked) const {
     if (alive && !*alive) return false;
-    return !stacked || onStack(page);
+    return !stacked || d_->pages.contains(page);
 }
 
 bool PageMgrBase::runLifeCycle(IPage* page, bool stacked) {
     // Each step may open another page (a login redirect) and so close or
     // delete this one: from then on it is not touched again.
-    ZELPage* p = pageOf(page);
+    ZELPage* p = PageStack::pageOf(page);
     const std::shared_ptr<bool> alive = p ? p->aliveToken() : nullptr;
     page->onInit();
     if (!stillOpen(page, alive, stacked)) return false;
@@ -212,21 +140,10 @@ bool PageMgrBase::runLifeCycle(IPage* page, bool stacked) {
     return stillOpen(page, alive, stacked);
 }
 
-void PageMgrBase::push(IPage* page) {
-    // A page is stacked once: opening it again brings that instance to the
-    // top instead of adding a second entry that would be deleted twice.
-    stack_.erase(std::remove(stack_.begin(), stack_.end(), page), stack_.end());
-    stack_.push_back(page);
-    current_ = page;
-}
-
 void PageMgrBase::leaveCurrent(bool hide) {
-    if (!current_) return;
-    ZELPage* p = pageOf(current_);
-    if (!p) return;
-    const std::string id = p->getId();
-    if (GlobalStatic::residentPageIds.count(id) == 0) return;
-    GlobalStatic::cachedPages[id] = p;
+    ZELPage* p = PageStack::pageOf(d_->pages.current());
+    if (!p || !PageStack::isResident(p->getId())) return;
+    PageStack::cache(p, true);
     if (hide) p->setHidden(true);
 }
 
@@ -255,7 +172,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             ZLOG(2, "Cann't find page[%s]", name.c_str());
             return nullptr;
         }
-        push(page);
+        d_->pages.push(page);
         raiseDevsRefresh();
         return page;
     }
@@ -263,10 +180,9 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     if (kind == 2) {
         if (!parent) return nullptr;
         parent->clean();
-        auto cached = GlobalStatic::cachedPages.find(name);
-        if (cached != GlobalStatic::cachedPages.end()) {
-            cached->second->setParentWidget(parent);
-            cached->second->setHidden(false);
+        if (ZELPage* cached = PageStack::cached(name)) {
+            cached->setParentWidget(parent);
+            cached->setHidden(false);
         } else {
             IPage* page = build(name, 2, parent);
             if (!page) return nullptr;
@@ -283,23 +199,22 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             return nullptr;
         }
         closeAll();
-        push(home);
+        d_->pages.push(home);
         if (!runLifeCycle(home, true)) return nullptr;
         raiseDevsRefresh();
         return home;
     }
 
-    if (current_ && idOf(current_) == name) return current_;
+    IPage* current = d_->pages.current();
+    if (current && PageStack::idOf(current) == name) return current;
 
-    auto cached = GlobalStatic::cachedPages.find(name);
-    if (cached != GlobalStatic::cachedPages.end()) {
+    if (ZELPage* page = PageStack::cached(name)) {
         if (kind == 3) return nullptr;
-        ZELPage* page = cached->second;
         const std::shared_ptr<bool> alive = page->aliveToken();
         if (kind == 0) {
             leaveCurrent(true);
             closeAll();
-            push(page);
+            d_->pages.push(page);
             page->onLoad();
             // A redirect from onLoad: the page asked for is not shown over
             // the one the redirect opened.
@@ -309,7 +224,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             // Possibly still on the stack under the current page: it comes
             // to the top, drawn above the pages it now covers.
             leaveCurrent(false);
-            push(page);
+            d_->pages.push(page);
             page->setHidden(false);
             if (page->getObj()) lv_obj_move_foreground(page->getObj());
         }
@@ -333,7 +248,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
         }
         leaveCurrent(true);
         closeAll();
-        push(page);
+        d_->pages.push(page);
         const bool stayed = runLifeCycle(page, true);
         restoreStyleRefresh();
         if (!stayed) return nullptr;
@@ -344,7 +259,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             return nullptr;
         }
         leaveCurrent(false);
-        push(page);
+        d_->pages.push(page);
         if (!runLifeCycle(page, true)) return nullptr;
     }
     raiseDevsRefresh();
@@ -361,40 +276,36 @@ IPage* PageMgrBase::open2(int number, int kind, ZELWidget* parent) {
 bool PageMgrBase::close(const std::string& name) {
     assertUiThread("close");
     Wiring::mediaCloseAll(50);
-    size_t at = 0;
-    while (at < stack_.size() && idOf(stack_[at]) != name) ++at;
-    if (at == stack_.size()) return true;
-    if (stack_.size() == 1) {
+    PageStack& pages = d_->pages;
+    const size_t at = pages.indexOf(name);
+    if (at == pages.size()) return true;
+    if (pages.size() == 1) {
         if (IDialog* box = getMessageBox(kLastPageText, 0)) box->show();
         return true;
     }
-    IPage* page = stack_[at];
-    if (GlobalStatic::residentPageIds.count(name) == 0) {
+    IPage* page = pages.at(at);
+    if (!PageStack::isResident(name)) {
         if (!page->onClosing()) return false;
-        stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(at));
-        current_ = stack_.back();
+        pages.removeAt(at);
+        pages.setCurrent(pages.top());
         page->onDispose();
         delete page;
         return true;
     }
-    ZELPage* p = pageOf(page);
-    if (p) {
-        GlobalStatic::cachedPages[name] = p;
+    if (ZELPage* p = PageStack::pageOf(page)) {
+        PageStack::cache(p, true);
         p->setHidden(true);
     }
-    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(at));
-    current_ = stack_.back();
+    pages.removeAt(at);
+    pages.setCurrent(pages.top());
     return true;
 }
 
 bool PageMgrBase::closeAll() {
-    std::vector<IPage*> pages;
-    pages.swap(stack_);
-    for (IPage* page : pages) {
-        auto cached = GlobalStatic::cachedPages.find(idOf(page));
+    for (IPage* page : d_->pages.takeAll()) {
         // A cached page lives on in the cache; only that very instance is
         // spared, so a second instance of the same id is not left behind.
-        if (cached != GlobalStatic::cachedPages.end() && static_cast<IPage*>(cached->second) == page) continue;
+        if (PageStack::isCached(page)) continue;
         page->onClosing();
         page->onDispose();
         delete page;
@@ -402,15 +313,11 @@ bool PageMgrBase::closeAll() {
     return true;
 }
 
-ZELWidget* PageMgrBase::getCurrentPage() { return pageOf(current_); }
+ZELWidget* PageMgrBase::getCurrentPage() { return PageStack::pageOf(d_->pages.current()); }
 
-IPage* PageMgrBase::firstStacked(const std::string& name) const {
-    for (IPage* p : stack_)
-        if (idOf(p) == name) return p;
-    return nullptr;
-}
+IPage* PageMgrBase::firstStacked(const std::string& name) const { return d_->pages.firstNamed(name); }
 
-ZELWidget* PageMgrBase::getPage(const std::string& name) { return pageOf(firstStacked(name)); }
+ZELWidget* PageMgrBase::getPage(const std::string& name) { return PageStack::pageOf(firstStacked(name)); }
 
 // ---- dialogs --------------------------------------------------------------
 
@@ -504,87 +411,6 @@ void PageMgrBase::setBackligthStatus(uint8_t status) { blStatus_ = status; }
 
 void PageMgrBase::sendScreenSaverCode(int code) { ssSignal_.emit(code); }
 
-void PageMgrBase::onSSndBLChanged(int code) {
-    switch (code) {
-    // The codes come queued from the ticker: a saver or a dimming switched
-    // off since it was sent is not started.
-    case 1:
-        if (ssStatus_ != 0 || ssTimeout_.load() <= 0) return;
-        ssStatus_ = 1;
-        showScreenSaver();
-        openMaskScreen();
-        return;
-    case 2:
-        if (blStatus_ != 0 || holdTime_.load() <= 0) return;
-        blStatus_ = 1;
-        openMaskScreen();
-        if (mask_) mask_->setBacklight(dimLevel_);
-        return;
-    case 3: {
-        IVarManager* vars = runtime_ ? runtime_->getIVarMgr() : nullptr;
-        if (vars) {
-            long long now = 0;
-            vars->getLong(constant::SysVar::Now, now, false);
-            vars->setLong(constant::SysVar::LAST_TOUCH, now, false);
-        }
-        closeMaskScreen();
-        return;
-    }
-    default:
-        return;
-    }
-}
-
-void PageMgrBase::showScreenSaver() {
-    if (saverPage_) return;
-    if (ssType_ == 0) {
-        auto* page = new ScreenSaverDefault(runtime_, nullptr);
-        page->createParts();
-        page->refreshAll();
-        saverPage_ = page;
-        return;
-    }
-    if (ssPageName_.empty()) return;
-    // Already open (the user's own page, or one below it): it stays the
-    // user's. Nothing is opened, and the wake has nothing to close.
-    if (firstStacked(ssPageName_)) return;
-    saverPage_ = open(ssPageName_, 1, nullptr);
-    if (!saverPage_) ZLOG(2, "Not found screen saver page %s", ssPageName_.c_str());
-}
-
-void PageMgrBase::openMaskScreen() {
-    if (mask_) return;
-    mask_ = new ScreenSaverMask(runtime_, nullptr);
-    mask_->createParts();
-}
-
-void PageMgrBase::closeMaskScreen() {
-    if (mask_) {
-        ScreenSaverMask* mask = mask_;
-        mask_ = nullptr;
-        delete mask;
-        if (blStatus_ == 1) {
-            blStatus_ = 0;
-            const int level = misc::BackLight::get();
-            misc::BackLight::change(level >= 2 && level <= 100 ? level : 50);
-        }
-    }
-    if (saverPage_) {
-        IPage* page = saverPage_;
-        saverPage_ = nullptr;
-        if (ssType_ == 0) {
-            delete page;
-        } else if (!ssPageName_.empty() && firstStacked(ssPageName_) == page) {
-            // Only the page the saver opened, while it is still the first of
-            // its name on the stack: close() goes by name.
-            close(ssPageName_);
-        }
-    }
-    // Also after a project saver page that did not open: the next idle
-    // period tries again.
-    ssStatus_ = 0;
-}
-
 // ---- page numbers ---------------------------------------------------------
 
 void PageMgrBase::mapping(int number, const std::string& name) {
@@ -620,26 +446,19 @@ void PageMgrBase::onSwitchPageVarChanged(ZelObject*, IVariable* variable) {
 
 // ---- resident pages ---------------------------------------------------------
 
-void PageMgrBase::addResidentPage(const std::string& name) { GlobalStatic::residentPageIds.insert(name); }
+void PageMgrBase::addResidentPage(const std::string& name) { PageStack::addResident(name); }
 
 void PageMgrBase::removeResidentPage(const std::string& name) {
-    GlobalStatic::residentPageIds.erase(name);
-    auto it = GlobalStatic::cachedPages.find(name);
-    if (it == GlobalStatic::cachedPages.end()) return;
-    ZELPage* page = it->second;
-    GlobalStatic::cachedPages.erase(it);
-    if (onStack(page)) return;
+    PageStack::removeResident(name);
+    ZELPage* page = PageStack::uncache(name);
+    if (!page || d_->pages.contains(page)) return;
     page->onDispose();
     delete page;
 }
 
 void PageMgrBase::clearCache() {
-    // Emptied first: a page's destruction must not find itself cached.
-    std::vector<ZELPage*> cached;
-    for (auto& kv : GlobalStatic::cachedPages) cached.push_back(kv.second);
-    GlobalStatic::cachedPages.clear();
-    for (ZELPage* page : cached) {
-        if (onStack(page)) continue;
+    for (ZELPage* page : PageStack::takeCache()) {
+        if (!page || d_->pages.contains(page)) continue;
         page->onDispose();
         delete page;
     }

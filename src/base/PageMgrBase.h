@@ -111,10 +111,6 @@ private:
     friend struct base::internal::PageMgrAccess;
     struct Private;
 
-    // The stacked page's id (its widget id); empty for a page without one.
-    static std::string idOf(IPage* page);
-    static ZELPage* pageOf(IPage* page);
-    bool onStack(IPage* page) const;
     // The lowest stacked page with this id, or null.
     IPage* firstStacked(const std::string& name) const;
     // Caches a resident current page before another one takes its place.
@@ -125,9 +121,6 @@ private:
     // The page still lives (its widget's token) and, when `stacked`, is on
     // the stack.
     bool stillOpen(IPage* page, const std::shared_ptr<bool>& alive, bool stacked) const;
-    // Makes the page current on top of the stack; an entry it already has
-    // goes.
-    void push(IPage* page);
     void raiseDevsRefresh();
     // Runs the graphics layer's style refresh again after a kind-0 switch.
     void restoreStyleRefresh();
@@ -137,8 +130,6 @@ private:
     IApplication* app_;
     IRuntime* runtime_ = nullptr;
     std::thread::id uiThread_;
-    std::vector<IPage*> stack_;
-    IPage* current_ = nullptr;
 
     // Carries the screen-saver codes to the user-interface thread (queued).
     ZelSignal<int> ssSignal_;

@@ -9,6 +9,7 @@
 #include "base/IFontManager.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/ZELTable.h"
+#include "widgets/internal/ZELChartPrivate.h"
 #include "zel_lvgl_ext.h"
 
 namespace zel {
@@ -92,6 +93,10 @@ ZELChart::~ZELChart() {
     }
     delete cp_;
     cp_ = nullptr;
+}
+
+uint8_t ZELChart::trendKind() const {
+    return static_cast<uint8_t>((cp_->flags & TrendKind::kMask) >> TrendKind::kShift);
 }
 
 // ------------------------------------------------------------------ virtual operations

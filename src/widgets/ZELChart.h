@@ -52,33 +52,8 @@ enum : uint8_t {
 // The real value that stands for a missing value in setAllValue.
 constexpr float kChartGapValue = 2139095040.0f;
 
-// What the chart keeps besides its graphics object.
-struct ZELChartPrivate {
-    uint8_t flags = 0;  // ChartFlag bits, trend kind << 2
-    int16_t leftMargin = 30;    // also the draw size of the primary Y labels
-    int16_t rightMargin = 30;   // secondary Y
-    int16_t topMargin = 30;     // secondary X
-    int16_t bottomMargin = 30;  // primary X
-    uint32_t yLabelPos = 0;     // next Y label handed out
-    uint32_t y2LabelPos = 0;
-    ZELWidget* container = nullptr;  // owned
-    std::vector<std::string> xLabels;  // by major tick index
-    std::vector<std::string> x2Labels;
-    std::vector<std::string> yLabels;  // handed out in turn
-    std::vector<std::string> y2Labels;
-    std::map<LvChartSeries*, float> realMin;
-    std::map<LvChartSeries*, float> realMax;
-    LvChartCursor* cursor = nullptr;
-    ZELTable* cursorTable = nullptr;  // not owned
-    std::shared_ptr<bool> cursorTableAlive;  // false once the table is gone
-    std::string cursorTitle;
-    int32_t backwardPos = 0;  // setPrevValue's position, one for all series
-    int32_t lastPressed = -1;
-    // The trend's data (none on a plain chart); not owned.
-    RealTrendRecord* trend = nullptr;
-    const int64_t* windowStartMs = nullptr;  // history trend: ms since 1970
-    const int64_t* windowEndMs = nullptr;
-};
+// What the chart keeps besides its graphics object (widgets/internal).
+struct ZELChartPrivate;
 
 class ZELChart : public ZELWidget {
 public:
@@ -234,7 +209,7 @@ protected:
     // the fade flag stay as they are.
     void setTrendLink(uint8_t kind, RealTrendRecord* record, const int64_t* windowStartMs = nullptr,
                       const int64_t* windowEndMs = nullptr);
-    uint8_t trendKind() const { return static_cast<uint8_t>((cp_->flags & TrendKind::kMask) >> TrendKind::kShift); }
+    uint8_t trendKind() const;
     ZELChartPrivate* chartRecord() const { return cp_; }
 
 private:

@@ -8,6 +8,7 @@
 #include "widgets/ZELChart.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/ZELTable.h"
+#include "widgets/internal/ZELChartPrivate.h"
 
 namespace zel {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "base/GlobalStatic.h"
 #include "base/IDvcVariable.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
+#include "base/internal/PageStack.h"
 #include "widgets/ENCODER.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/ZELFFmpeg.h"
@@ -53,8 +53,7 @@ void ZELPage::init(IRuntime* runtime, lv_obj_t* where) {
 ZELPage::~ZELPage() {
     // A page that goes takes its own cache entry with it (another instance
     // filed under its id stays).
-    auto cached = GlobalStatic::cachedPages.find(getId());
-    if (cached != GlobalStatic::cachedPages.end() && cached->second == this) GlobalStatic::cachedPages.erase(cached);
+    base::internal::PageStack::forget(this, getId());
     for (const std::string& name : pd_->resideVars) {
         auto* v = mVarMgr ? dynamic_cast<IDvcVariable*>(mVarMgr->get(name)) : nullptr;
         if (v) v->setReside(false);

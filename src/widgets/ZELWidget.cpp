@@ -6,30 +6,24 @@
 
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
-#include "base/GlobalStatic.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
 #include "base/IFontManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/PageStack.h"
 #include "base/internal/Wiring.h"
 #include "misc/Buzzer.h"
 #include "util/Debug.h"
-#include "util/StringUtil.h"
 #include "util/Util.h"
 #include "zel_lvgl_ext.h"
 #include "widgets/InternalUtil.h"
-#include "widgets/WidgetAnimleHelper.h"
-#include "widgets/WidgetAuthHelper.h"
-#include "widgets/WidgetEnableHelper.h"
-#include "widgets/WidgetFlickHelper.h"
-#include "widgets/WidgetVisibleHelper.h"
 #include "widgets/ZELChart.h"
-#include "widgets/ZELPage.h"
 #include "widgets/ZELStyle.h"
 
 namespace zel {
 
+using base::internal::PageStack;
 using base::internal::Wiring;
 using util::InternalUtil;
 
@@ -255,70 +249,6 @@ ZELWidget* ZELWidget::setConfirm(bool on, const std::string& text) {
 ZELWidget* ZELWidget::setOpLog(bool on) {
     setFlagBit(WidgetFlag::OpLog, on);
     return this;
-}
-
-void ZELWidget::setAuth(bool on, const std::string& settings) {
-    if (!on) return;  // once required, authority stays required
-    if (getHelper(HelperKind::Auth)) return;
-    setFlagBit(WidgetFlag::AuthRequired, true);
-    auto* helper = new WidgetAuthHelper(this, Wiring::varManager()->get(constant::SysVar::UserGrp), true, settings);
-    WidgetHelperOps ops;
-    ops.refresh = [](ZelObject* h) { static_cast<WidgetAuthHelper*>(h)->refresh(); };
-    addHelper(HelperKind::Auth, helper, ops);
-}
-
-int ZELWidget::opVisibleObj(IVariable* v, const std::string& settings) {
-    if (getHelper(HelperKind::Visible)) return -1;
-    WidgetHelperOps ops;
-    ops.refresh = [](ZelObject* h) { static_cast<WidgetVisibleHelper*>(h)->refresh(); };
-    ops.holdsHidden = [](ZelObject* h) { return static_cast<WidgetVisibleHelper*>(h)->shown() == 0; };
-    addHelper(HelperKind::Visible, new WidgetVisibleHelper(this, v, settings), ops);
-    return 1;
-}
-
-int ZELWidget::opFlickObj(IVariable* v, const std::string& settings) {
-    if (getHelper(HelperKind::Flick)) return -1;
-    auto* helper = new WidgetFlickHelper(this, v, settings);
-    WidgetHelperOps ops;
-    ops.refresh = [](ZelObject* h) { static_cast<WidgetFlickHelper*>(h)->refresh(); };
-    addHelper(HelperKind::Flick, helper, ops);
-    helper->start();
-    return 0;
-}
-
-int ZELWidget::opAnimObj(IVariable* v, const std::string& settings) {
-    if (!v) {
-        ZLOG(2, "ZELWidget::opAnimObj var is nullptr %s", settings.c_str());
-        return -1;
-    }
-    const std::string t = util::Util::getValFromJsonc(settings, "t");
-    int kind = -1;
-    if (t.empty() || !util::StringUtil::safeStoi(t, kind) || kind < 0 || kind > 6) return -1;
-    auto* helper = static_cast<WidgetAnimleHelper*>(getHelper(HelperKind::Anim));
-    if (!helper) {
-        helper = new WidgetAnimleHelper(this);
-        WidgetHelperOps ops;
-        ops.refresh = [](ZelObject* h) { static_cast<WidgetAnimleHelper*>(h)->refresh(); };
-        addHelper(HelperKind::Anim, helper, ops);
-    }
-    switch (kind) {
-    case 0: helper->controlTextChange(v, settings); break;
-    case 1: helper->controlForegroundChange(v, settings); break;
-    case 2: helper->controlBackgroundChange(v, settings); break;
-    case 3: helper->controlBorderChange(v, settings); break;
-    case 4: helper->controlHozChange(v, settings); break;
-    case 5: helper->controlVezChange(v, settings); break;
-    default: helper->controlSizeChange(v, settings); break;
-    }
-    return 0;
-}
-
-int ZELWidget::opEnableObj(IVariable* v, const std::string& settings) {
-    if (getHelper(HelperKind::Enable)) return -1;
-    WidgetHelperOps ops;
-    ops.refresh = [](ZelObject* h) { static_cast<WidgetEnableHelper*>(h)->refresh(); };
-    addHelper(HelperKind::Enable, new WidgetEnableHelper(this, v, settings), ops);
-    return 1;
 }
 
 ZELWidget* ZELWidget::authorize(bool on) {
@@ -548,11 +478,7 @@ void ZELWidget::objectGone() {
     obj_ = nullptr;
     // A cached page must always have its object: the next opening builds
     // the page anew.
-    if (d_->type == WidgetType::Page) {
-        auto it = GlobalStatic::cachedPages.find(d_->id);
-        if (it != GlobalStatic::cachedPages.end() && static_cast<ZELWidget*>(it->second) == this)
-            GlobalStatic::cachedPages.erase(it);
-    }
+    if (d_->type == WidgetType::Page) PageStack::forget(this, d_->id);
 }
 
 uint32_t ZELWidget::getChildCnt() const { return lv_obj_get_child_cnt(obj_); }
@@ -813,25 +739,20 @@ void ZELWidget::lvDragHandler(lv_event_t* e) {
 void ZELWidget::keepResidentPages(bool replaceCached) {
     if (d_->type != WidgetType::Panel || !obj_ || !lv_obj_is_valid(obj_)) return;
     // Collected first: each one leaves the panel's children.
-    std::vector<ZELPage*> pages;
+    std::vector<std::pair<ZELWidget*, ZELPage*>> pages;
     const uint32_t n = lv_obj_get_child_cnt(obj_);
     for (uint32_t i = 0; i < n; ++i) {
         ZELWidget* w = ownerOf(lv_obj_get_child(obj_, static_cast<int32_t>(i)));
-        if (!w || w->widgetType() != WidgetType::Page) continue;
-        if (GlobalStatic::residentPageIds.count(w->getId()) == 0) continue;
-        if (auto* page = dynamic_cast<ZELPage*>(w)) pages.push_back(page);
+        if (ZELPage* page = PageStack::residentPage(w)) pages.emplace_back(w, page);
     }
-    for (ZELPage* page : pages) {
-        page->setHidden(true);
-        lv_obj_set_parent(page->getObj(), lv_obj_get_screen(obj_));
-        removeAchild(page);
+    for (const auto& [w, page] : pages) {
+        w->setHidden(true);
+        lv_obj_set_parent(w->getObj(), lv_obj_get_screen(obj_));
+        removeAchild(w);
         // The page no longer lives in this panel: nothing may reach the
         // panel through it once the panel is gone.
-        if (page->d_->parent == this) page->d_->parent = nullptr;
-        if (replaceCached)
-            GlobalStatic::cachedPages[page->getId()] = page;
-        else
-            GlobalStatic::cachedPages.emplace(page->getId(), page);
+        if (w->d_->parent == this) w->d_->parent = nullptr;
+        PageStack::cache(page, replaceCached);
     }
 }
 
@@ -863,14 +784,22 @@ void deleteAll(const WidgetList& list) {
 
 }  // namespace
 
+ZELWidget* ZELWidget::goesWith(const lv_obj_t* obj, bool& kept) const {
+    ZELWidget* holder = holderOf(obj);
+    kept = holder == this;
+    if (kept) return nullptr;
+    return holder ? holder : ownerOf(obj);
+}
+
 void ZELWidget::deletePlainChild(lv_obj_t* obj) {
     std::vector<lv_obj_t*> under;
     collectDescendants(obj, under);
     WidgetList widgets;
     for (lv_obj_t* o : under) {
-        ZELWidget* holder = holderOf(o);
-        if (holder == this) return;  // something of ours is in it: it stays
-        if (ZELWidget* w = holder ? holder : ownerOf(o)) addOnce(widgets, w);
+        bool kept = false;
+        ZELWidget* w = goesWith(o, kept);
+        if (kept) return;  // something of ours is in it: it stays
+        if (w) addOnce(widgets, w);
     }
     deleteAll(widgets);
     if (!lv_obj_is_valid(obj)) return;
@@ -884,6 +813,11 @@ void ZELWidget::deletePlainChild(lv_obj_t* obj) {
 
 ZELWidget* ZELWidget::clean() {
     if (!obj_) return this;
+    // What goes, in this order: resident pages leave first (kept in the page
+    // cache, the older entry staying); then every child goes with its widget
+    // (goesWith: the objects this widget holds stay); plain children without
+    // a widget go only when no widget child went, each with the widgets
+    // inside it unless it holds something of ours.
     keepResidentPages(false);
     // Collected first: deleting one widget may delete others.
     WidgetList widgets;
@@ -891,9 +825,10 @@ ZELWidget* ZELWidget::clean() {
     const uint32_t n = lv_obj_get_child_cnt(obj_);
     for (uint32_t i = 0; i < n; ++i) {
         lv_obj_t* child = lv_obj_get_child(obj_, static_cast<int32_t>(i));
-        ZELWidget* holder = holderOf(child);
-        if (holder == this) continue;
-        if (ZELWidget* w = holder ? holder : ownerOf(child))
+        bool kept = false;
+        ZELWidget* w = goesWith(child, kept);
+        if (kept) continue;
+        if (w)
             addOnce(widgets, w);
         else
             plain.push_back(child);

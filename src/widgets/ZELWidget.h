@@ -385,6 +385,11 @@ private:
     // the screen, no longer its child, filed in the page cache (replacing an
     // entry under its id, or keeping it).
     void keepResidentPages(bool replaceCached);
+    // The rule of clean() for one object under this widget: an object this
+    // widget holds is kept (null, `kept` set); an object another widget
+    // holds goes with that widget; an object a widget owns goes with its
+    // widget; null for a plain object.
+    ZELWidget* goesWith(const lv_obj_t* obj, bool& kept) const;
     // Deletes, through their widgets, the widgets whose objects lie under
     // `obj`, then `obj` itself unless something in it is held by this widget.
     void deletePlainChild(lv_obj_t* obj);

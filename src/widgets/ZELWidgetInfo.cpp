@@ -1,15 +1,14 @@
 #include "widgets/ZELWidgetInfo.h"
 
-#include "base/IVariable.h"
 #include "widgets/ZELWidget.h"
+#include "widgets/internal/OptionTable.h"
 
 namespace zel {
 
 bool ZELWidgetInfo::isUseInnerTable(ZELWidget* widget) {
-    IVariable* v = widget ? widget->getVariable() : nullptr;
-    if (!v) return true;
-    const uint8_t t = v->type();
-    return t != 4 && t != 5 && t != 6;
+    // One rule for the list, the roller and the dropdown: a bound table
+    // variable is the source, anything else leaves the widget's own table.
+    return !widgets::internal::isOptionTableVariable(widget ? widget->getVariable() : nullptr);
 }
 
 }  // namespace zel

@@ -23,6 +23,7 @@
 #include "util/Debug.h"
 #include "widgets/HistoryTrendAlive.h"
 #include "widgets/internal/HistoryRefine.h"
+#include "widgets/internal/ZELChartPrivate.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELTimer.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // What tests and the demo reach inside the page manager: where its
-// screen-saver timing ticks, and the pages the timing shows.
+// screen-saver timing ticks, and the pages the timing shows. Kept out of the
+// manager's own files: nothing of the product uses it but the choice of
+// ticker the constructor reads.
 #include <cstdint>
 
 namespace zel {
@@ -27,6 +29,11 @@ struct PageMgrAccess {
     static IPage* saverPage(PageMgrBase* manager);
     static uint8_t dimLevel(PageMgrBase* manager);
 };
+
+// For the page manager's constructor: its screen-saver timing, registered
+// with the ticker setScreenSaverTicker chose (else the "varop" ticker, once a
+// second).
+ScreenSaverCalHelper* newScreenSaverTiming(PageMgrBase* manager);
 
 }  // namespace internal
 }  // namespace base

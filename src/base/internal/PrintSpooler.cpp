@@ -1,5 +1,7 @@
 #include "base/internal/PrintSpooler.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -7,8 +9,6 @@
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/RunProgram.h"
-
-extern char** environ;
 
 namespace zel {
 namespace base {

@@ -1,0 +1,34 @@
+#pragma once
+// What the page manager keeps besides the members its public header shows:
+// the stack of open pages, the stand-in dialogs and the helpers it owns.
+// Apart so that the manager's files (pages, screen saver, the test access)
+// share one definition without the public header knowing these types.
+#include <memory>
+#include <vector>
+
+#include "base/PageMgrBase.h"
+#include "base/internal/NullObjects.h"
+#include "base/internal/PageStack.h"
+#include "core/ZelObject.h"
+
+namespace zel {
+
+namespace util {
+class SyncRTCTimeFromNTP;
+}
+
+struct PageMgrBase::Private {
+    // The open pages and the current one.
+    base::internal::PageStack pages;
+    // The dialogs not yet built by their own classes come from here; it
+    // goes after the pages.
+    std::unique_ptr<base::internal::NullPageManager> nullDialogs =
+        std::make_unique<base::internal::NullPageManager>();
+    std::unique_ptr<ZelObject> exportHelper;
+    util::SyncRTCTimeFromNTP* timeSync = nullptr;
+    // The variables bound with bindSwitchPageVar, disconnected when the
+    // manager goes: variables live on and would queue calls to it.
+    std::vector<IVariable*> switchVars;
+};
+
+}  // namespace zel
