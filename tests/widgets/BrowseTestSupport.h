@@ -16,6 +16,7 @@
 #include "op/SampleMgrHelper.h"
 #include "widgets/BrowseModeOperate.h"
 #include "widgets/ZELHistoryTrend.h"
+#include "widgets/internal/ZELChartPrivate.h"
 
 namespace zel_test {
 
