@@ -37,6 +37,6 @@ fi
 cd "$TOUR_DIR"
 tour_rc=0
 "$BUILD/bin/tour" --pages "$BUILD/tour-pages" > "$BUILD/tour.log" 2>&1 || tour_rc=$?
-echo "The feature tour: $(tail -n 1 "$BUILD/tour.log") (output in $BUILD/tour.log)"
+echo "The feature tour: $(grep "^tour: " "$BUILD/tour.log" | tail -n 1) (output in $BUILD/tour.log)"
 if [ "$rc" -eq 0 ]; then rc=$tour_rc; fi
 exit "$rc"
