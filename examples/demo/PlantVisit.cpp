@@ -15,21 +15,19 @@
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
-#include "PlantApp.h"
 #include "op/DSTaskTimerHandler.h"
 #include "op/SampleMgr.h"
 #include "pages/CellEditor.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
 #include "widgets/BrowseModeOperate.h"
+#include "widgets/ZELButton.h"
 #include "widgets/InternalUtil.h"
-#include "widgets/ZELDropdown.h"
 #include "widgets/ZELFFmpeg.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELLabel.h"
-#include "widgets/ZELSlider.h"
 #include "widgets/ZELTable.h"
-#include "widgets/ZELTextArea.h"
+#include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
 
 namespace {
@@ -37,11 +35,6 @@ namespace {
 // Polls every 20 ms; a step gets at most 15 s.
 constexpr uint32_t kPollMs = 20;
 constexpr int kStepPolls = 750;
-// The navigation bar's buttons: 133 pixels each, centred at y 450.
-constexpr lv_coord_t kNavY = 450;
-lv_coord_t navX(int index) { return static_cast<lv_coord_t>(index * 133 + 66); }
-// The set-point slider on Home: x 190 to 430 for 0 to 100 %, y 220.
-lv_coord_t sliderX(int value) { return static_cast<lv_coord_t>(190 + 240 * value / 100); }
 
 zel::IPageManager* pages() { return zel::getRuntime()->getIPageMgr(); }
 zel::IVarManager* vars() { return zel::getRuntime()->getIVarMgr(); }
@@ -70,47 +63,168 @@ std::vector<zel::IDialog*> dialogs() {
     return out;
 }
 
+// The clickable object a finger at `p` lands on within `obj`: the topmost
+// (newest child first), or null.
+lv_obj_t* objectAt(lv_obj_t* obj, const lv_point_t& p) {
+    if (!obj || lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN)) return nullptr;
+    lv_area_t a;
+    lv_obj_get_coords(obj, &a);
+    if (p.x < a.x1 || p.x > a.x2 || p.y < a.y1 || p.y > a.y2) return nullptr;
+    for (int32_t i = static_cast<int32_t>(lv_obj_get_child_cnt(obj)) - 1; i >= 0; --i)
+        if (lv_obj_t* hit = objectAt(lv_obj_get_child(obj, i), p)) return hit;
+    return lv_obj_has_flag(obj, LV_OBJ_FLAG_CLICKABLE) ? obj : nullptr;
+}
+
+// The page a click at (x, y) opens from the navigation bar of a panel page;
+// "" when the point is not on one of its buttons (a box or a keyboard may be
+// over the bar).
+std::string navigationTarget(int x, int y) {
+    if (!plantPage()) return {};
+    lv_point_t p{static_cast<lv_coord_t>(x), static_cast<lv_coord_t>(y)};
+    lv_obj_t* hit = objectAt(lv_layer_sys(), p);
+    if (!hit) hit = objectAt(lv_layer_top(), p);
+    if (!hit) hit = objectAt(lv_scr_act(), p);
+    const std::vector<PlantPageInfo>& list = plantPages();
+    for (; hit; hit = lv_obj_get_parent(hit)) {
+        zel::ZELWidget* w = zel::util::InternalUtil::findWidget(static_cast<void*>(hit));
+        if (!w || w->getId().rfind("nav_", 0) != 0) continue;
+        const size_t index = static_cast<size_t>(std::atoi(w->getId().c_str() + 4));
+        if (index >= list.size()) return {};
+        return *list[index].id ? list[index].id : "home";
+    }
+    return {};
+}
+
+// The box whose button a click at (x, y) lands on, or null (a click beside
+// its buttons, or no box there).
+zel::IDialog* boxButtonAt(int x, int y) {
+    lv_point_t p{static_cast<lv_coord_t>(x), static_cast<lv_coord_t>(y)};
+    lv_obj_t* hit = objectAt(lv_scr_act(), p);
+    bool onButton = false;
+    for (; hit && lv_obj_get_parent(hit) != lv_scr_act(); hit = lv_obj_get_parent(hit))
+        if (dynamic_cast<zel::ZELButton*>(zel::util::InternalUtil::findWidget(static_cast<void*>(hit))))
+            onButton = true;
+    if (!hit || !onButton) return nullptr;
+    return dynamic_cast<zel::IDialog*>(zel::util::InternalUtil::findWidget(static_cast<void*>(hit)));
+}
+
+bool boxOpen(const zel::IDialog* box) {
+    for (zel::IDialog* d : dialogs())
+        if (d == box) return true;
+    return false;
+}
+
 }  // namespace
 
-// A pointer input device that plays taps and drags, one reading at a time.
-struct PlantVisit::Finger {
+// The visit's input devices: a finger (a pointer that plays taps and drags,
+// one reading at a time), a keypad bound to the global group for typed text
+// and editing keys, and the board's encoder fed one key a reading, an empty
+// reading after Enter, as the window does with the keyboard.
+struct PlantVisit::Input {
     struct Reading {
         lv_coord_t x, y;
         bool pressed;
     };
-    Finger() {
-        lv_indev_drv_init(&drv);
-        drv.type = LV_INDEV_TYPE_POINTER;
-        drv.read_cb = &Finger::read;
-        drv.user_data = this;
-        indev = lv_indev_drv_register(&drv);
+    Input() {
+        lv_indev_drv_init(&fingerDrv);
+        fingerDrv.type = LV_INDEV_TYPE_POINTER;
+        fingerDrv.read_cb = &Input::readFinger;
+        fingerDrv.user_data = this;
+        finger = lv_indev_drv_register(&fingerDrv);
+
+        lv_indev_drv_init(&keypadDrv);
+        keypadDrv.type = LV_INDEV_TYPE_KEYPAD;
+        keypadDrv.read_cb = &Input::readKeypad;
+        keypadDrv.user_data = this;
+        keypad = lv_indev_drv_register(&keypadDrv);
+        lv_indev_set_group(keypad, get_global_group());
+
+        for (lv_indev_t* i = lv_indev_get_next(nullptr); i; i = lv_indev_get_next(i))
+            if (lv_indev_get_type(i) == LV_INDEV_TYPE_ENCODER) {
+                encDrv = zel_lv_indev_get_driver(i);
+                encRead = encDrv->read_cb;
+                encUser = encDrv->user_data;
+                encDrv->read_cb = &Input::readEncoder;
+                encDrv->user_data = this;
+                break;
+            }
     }
-    ~Finger() { lv_indev_delete(indev); }
+    ~Input() {
+        lv_indev_delete(finger);
+        lv_indev_delete(keypad);
+        if (encDrv) {
+            encDrv->read_cb = encRead;
+            encDrv->user_data = encUser;
+        }
+    }
     void tap(lv_coord_t x, lv_coord_t y) {
-        for (int i = 0; i < 3; ++i) queue.push_back({x, y, true});
-        for (int i = 0; i < 2; ++i) queue.push_back({x, y, false});
+        for (int i = 0; i < 3; ++i) readings.push_back({x, y, true});
+        for (int i = 0; i < 2; ++i) readings.push_back({x, y, false});
     }
-    void drag(lv_coord_t x1, lv_coord_t y, lv_coord_t x2) {
+    void drag(lv_coord_t x1, lv_coord_t y1, lv_coord_t x2, lv_coord_t y2) {
         const int n = 8;
-        for (int i = 0; i < 2; ++i) queue.push_back({x1, y, true});
-        for (int i = 1; i <= n; ++i) queue.push_back({static_cast<lv_coord_t>(x1 + (x2 - x1) * i / n), y, true});
-        for (int i = 0; i < 2; ++i) queue.push_back({x2, y, false});
+        for (int i = 0; i < 2; ++i) readings.push_back({x1, y1, true});
+        for (int i = 1; i <= n; ++i)
+            readings.push_back({static_cast<lv_coord_t>(x1 + (x2 - x1) * i / n),
+                                static_cast<lv_coord_t>(y1 + (y2 - y1) * i / n), true});
+        for (int i = 0; i < 2; ++i) readings.push_back({x2, y2, false});
     }
-    bool idle() const { return queue.empty(); }
-    static void read(lv_indev_drv_t* d, lv_indev_data_t* data) {
-        auto* self = static_cast<Finger*>(d->user_data);
-        if (!self->queue.empty()) {
-            self->last = self->queue.front();
-            self->queue.pop_front();
+    bool idle() const { return readings.empty() && keys.empty() && !keyDown && encKeys.empty() && !encAfterEnter; }
+
+    static void readFinger(lv_indev_drv_t* d, lv_indev_data_t* data) {
+        auto* self = static_cast<Input*>(d->user_data);
+        if (!self->readings.empty()) {
+            self->last = self->readings.front();
+            self->readings.pop_front();
         }
         data->point.x = self->last.x;
         data->point.y = self->last.y;
         data->state = self->last.pressed ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED;
     }
-    lv_indev_drv_t drv{};
-    lv_indev_t* indev = nullptr;
-    std::deque<Reading> queue;
+    static void readKeypad(lv_indev_drv_t* d, lv_indev_data_t* data) {
+        auto* self = static_cast<Input*>(d->user_data);
+        data->key = self->lastKey;
+        data->state = LV_INDEV_STATE_RELEASED;
+        if (self->keyDown) {
+            self->keyDown = false;
+        } else if (!self->keys.empty()) {
+            self->lastKey = data->key = self->keys.front();
+            self->keys.pop_front();
+            self->keyDown = true;
+            data->state = LV_INDEV_STATE_PRESSED;
+        }
+    }
+    static void readEncoder(lv_indev_drv_t* d, lv_indev_data_t* data) {
+        auto* self = static_cast<Input*>(d->user_data);
+        if (self->encAfterEnter) {
+            self->encAfterEnter = false;
+        } else if (!self->encKeys.empty()) {
+            const int k = self->encKeys.front();
+            self->encKeys.pop_front();
+            send_encoder_key(k);
+            self->encAfterEnter = k == 1;
+        }
+        d->user_data = self->encUser;
+        self->encRead(d, data);
+        d->user_data = self;
+    }
+
+    lv_indev_drv_t fingerDrv{};
+    lv_indev_t* finger = nullptr;
+    std::deque<Reading> readings;
     Reading last{0, 0, false};
+
+    lv_indev_drv_t keypadDrv{};
+    lv_indev_t* keypad = nullptr;
+    std::deque<uint32_t> keys;
+    bool keyDown = false;
+    uint32_t lastKey = 0;
+
+    lv_indev_drv_t* encDrv = nullptr;
+    void (*encRead)(lv_indev_drv_t*, lv_indev_data_t*) = nullptr;
+    void* encUser = nullptr;
+    std::deque<int> encKeys;
+    bool encAfterEnter = false;
 };
 
 PlantVisit::PlantVisit(PlantController* controller, std::string picturesDir, std::function<void(bool)> done)
@@ -120,216 +234,256 @@ PlantVisit::~PlantVisit() {
     if (timer_) lv_timer_del(timer_);
 }
 
-void PlantVisit::add(std::string name, std::function<void()> act, std::function<bool()> until, std::string picture) {
-    steps_.push_back({std::move(name), std::move(act), std::move(until), std::move(picture)});
+bool PlantVisit::load(const std::string& script) {
+    std::string error;
+    steps_.clear();
+    if (!zel::sim::parseReplay(script, steps_, &error)) {
+        std::printf("demo: the visit cannot be played: %s\n", error.c_str());
+        return false;
+    }
+    script_ = script;
+    return true;
 }
 
-void PlantVisit::tapNav(const char* page, const char* picture) {
-    int index = 0;
-    const std::vector<PlantPageInfo>& list = plantPages();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (std::string(list[i].id) == page) index = static_cast<int>(i);
-    const std::string shown = std::string(page).empty() ? "home" : page;
-    add(std::string("navigation to ") + shown, [this, index] { finger_->tap(navX(index), kNavY); },
-        [this, shown] { return finger_->idle() && currentPage() == shown; }, picture);
+// Before each picture the visit waits for what the picture is meant to show;
+// a name not in this table is written as soon as the input before it has
+// been read. The checks the demo's test looks for are printed here.
+std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
+    PlantController* ctl = controller_;
+    const auto onPage = [](const char* page) { return [page] { return currentPage() == page; }; };
+    return {
+        {"home", "the home page with the controller's level",
+         nullptr, [] { return currentPage() == "home" && std::atoi(varText("plc_level").c_str()) > 0; }},
+        {"alarms", "the alarms page", nullptr, onPage("alarms")},
+        {"recipes", "the recipes page", nullptr, onPage("recipes")},
+        {"media", "the media page playing its video", nullptr, [] {
+             if (currentPage() != "media") return false;
+#ifdef ZEL_DEMO_PLAYER
+             PlantPage* p = plantPage();
+             return p && p->media() && p->media()->getFrameNum() > 5;
+#else
+             return true;
+#endif
+         }},
+        {"settings", "the settings menu", nullptr, onPage("$PageSetting")},
+        // Nobody has logged in yet: whatever was dragged, the controller
+        // still holds the set-point it started with.
+        {"login-box", "the login box open, the set-point unchanged without a login", nullptr, [this, ctl] {
+             if (dialogs().empty()) return false;
+             const int now = ctl->reg(PlantController::kSetpoint);
+             if (now != setpointAtStart_) return false;
+             std::printf("demo: set-point write refused without login: the controller holds %d (was %d)\n", now,
+                         setpointAtStart_);
+             return true;
+         }},
+        {"home-operator", "the operator logged in and the set-point written", nullptr, [this, ctl] {
+             const int now = ctl->reg(PlantController::kSetpoint);
+             if (varText(zel::constant::SysVar::UserName) != "operator" || !dialogs().empty() ||
+                 now == setpointAtStart_)
+                 return false;
+             std::printf("demo: set-point written after login: the controller holds %d (was %d)\n", now,
+                         setpointAtStart_);
+             return true;
+         }},
+        // A fault raised in the field (the controller's own doing, not an
+        // input) reaches the banner.
+        {"home-alarm", "the pump fault on the alarm banner", [ctl] { ctl->raisePumpFault(); }, [] {
+             PlantPage* p = plantPage();
+             const std::string text = p && p->alarmBanner() ? p->alarmBanner()->getText() : std::string();
+             if (text.find("pump fault") == std::string::npos) return false;
+             std::printf("demo: the alarm banner shows \"%s\"\n", text.c_str());
+             return true;
+         }},
+        {"alarms-active", "the active alarm and the event history listed", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::data::TTable* rows = p && p->currentAlarms() ? p->currentAlarms()->getData() : nullptr;
+             zel::data::TTable* log = p && p->alarmHistory() ? p->alarmHistory()->getData() : nullptr;
+             return rows && rows->size() > 0 && log && log->size() > 0;
+         }},
+        // Acknowledged on the alarm page, the fault is cleared in the
+        // controller; the event log is exported behind a box.
+        {"export-box", "the pump fault acknowledged and the event log exported", nullptr, [ctl] {
+             struct stat st;
+             if (ctl->reg(PlantController::kPumpFault) != 0 || varText(zel::constant::SysVar::WarningQty) != "0" ||
+                 dialogs().empty() || ::stat("./data/eventlog.csv", &st) != 0 || st.st_size == 0)
+                 return false;
+             std::printf("demo: the pump fault is acknowledged: the controller's fault register reads 0\n");
+             return true;
+         }},
+        {"recipes-applied", "the selected recipe in the controller's registers", nullptr, [ctl] {
+             PlantPage* p = plantPage();
+             zel::ZELTable* table = p ? p->recipeTable() : nullptr;
+             auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
+             const int row = table ? table->getSelectedRow() : -1;
+             if (!recipe || row < 0 || row >= recipe->size()) return false;
+             const int set = std::atoi(recipe->getValue(row, "Setpoint").c_str());
+             const int in = std::atoi(recipe->getValue(row, "Inlet").c_str());
+             const int out = std::atoi(recipe->getValue(row, "Outlet").c_str());
+             if (ctl->reg(PlantController::kSetpoint) != set || ctl->reg(PlantController::kInletSpeed) != in ||
+                 ctl->reg(PlantController::kOutletSpeed) != out)
+                 return false;
+             std::printf("demo: recipe \"%s\" reached the controller: set-point %d, inlet %d, outlet %d\n",
+                         recipe->getValue(row, "LNAME").c_str(), set, in, out);
+             return true;
+         }},
+        {"recipes-exported", "the recipes exported to data/plant_recipes.csv", nullptr, [] {
+             struct stat st;
+             return ::stat("./data/plant_recipes.csv", &st) == 0 && st.st_size > 0 && !dialogs().empty();
+         }},
+        {"recipe-cell-editor", "the recipes imported back and a cell's editor open", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::data::TTable* recipe = p && p->recipeTable() ? p->recipeTable()->getData() : nullptr;
+             if (!recipe || recipe->size() != 3 || CellEditor::cellEdtor == nullptr) return false;
+             std::printf("demo: recipes imported back from data/plant_recipes.csv: %d records\n", recipe->size());
+             return true;
+         }},
+        // What the sampling task holds is written to its file now, not at
+        // its next save, so that the recorded trend has the whole visit; the
+        // live trend is given three seconds to draw (for its picture only).
+        {"trends", "the trends page, drawn for three seconds",
+         [] {
+             for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) task->saveToDB();
+         },
+         [this] { return currentPage() == "trends" && polls_ >= 150; }},
+        {"trends-browse", "the recorded trend in browse mode", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
+             return op && op->current() && op->previousReady() && op->nextReady() && op->status().empty();
+         }},
+        {"home-chinese", "the home page in Chinese", nullptr, [] {
+             PlantPage* p = plantPage();
+             return PlantText::language() == "zh_CN" && currentPage() == "home" && p && p->alarmBanner();
+         }},
+    };
 }
 
 void PlantVisit::start() {
     ::mkdir(dir_.c_str(), 0755);
-    finger_ = std::make_unique<Finger>();
-    auto* ctl = controller_;
-
-    add("home page with the controller's values", nullptr, [] {
-        return currentPage() == "home" && std::atoi(varText("plc_level").c_str()) > 0;
-    }, "home");
-    tapNav("alarms", "alarms");
-    tapNav("recipes", "recipes");
-    tapNav("media", "");
-#ifdef ZEL_DEMO_PLAYER
-    add("video playing", nullptr, [] {
-        PlantPage* p = plantPage();
-        return p && p->media() && p->media()->getFrameNum() > 5;
-    }, "media");
-#endif
-    tapNav("$PageSetting", "settings");
-    add("settings closed", [] { pages()->close("$PageSetting"); }, [] { return currentPage() == "media"; });
-    tapNav("", "");
-
-    // Without a login the set-point does not move.
-    add("set-point refused without login", [this, ctl] {
-        setpointBefore_ = ctl->reg(PlantController::kSetpoint);
-        finger_->drag(sliderX(setpointBefore_), 220, sliderX(setpointBefore_ + 15));
-    }, [this, ctl] {
-        if (!finger_->idle()) return false;
-        const int now = ctl->reg(PlantController::kSetpoint);
-        std::printf("demo: set-point write refused without login: the controller holds %d (was %d)\n", now,
-                    setpointBefore_);
-        return now == setpointBefore_;
-    });
-    add("login box", [this] { finger_->tap(646, 22); }, [this] { return finger_->idle() && !dialogs().empty(); },
-        "login-box");
-    add("log in as operator", [] {
-        zel::IDialog* box = dialogs().back();
-        zel::ZELWidget* root = box->getRootWidget();
-        auto* users = root ? dynamic_cast<zel::ZELDropdown*>(root->getChildWidget(2)) : nullptr;
-        auto* password = root ? dynamic_cast<zel::ZELTextArea*>(root->getChildWidget(4)) : nullptr;
-        zel::data::TTable* table = users ? users->getData() : nullptr;
-        for (int row = 0; table && row < table->size(); ++row)
-            if (table->getValue(row, 0) == PlantApp::operatorUid()) users->setSelected(row, true);
-        if (password) password->addText(PlantApp::operatorPassword());
-        if (zel::ZELWidget* ok = root ? root->getChildWidget(5) : nullptr)
-            lv_event_send(ok->getObj(), LV_EVENT_CLICKED, nullptr);
-    }, [] { return varText(zel::constant::SysVar::UserName) == "operator" && dialogs().empty(); });
-    add("set-point accepted after login", [this, ctl] {
-        setpointBefore_ = ctl->reg(PlantController::kSetpoint);
-        finger_->drag(sliderX(setpointBefore_), 220, sliderX(setpointBefore_ + 15));
-    }, [this, ctl] {
-        if (!finger_->idle()) return false;
-        const int now = ctl->reg(PlantController::kSetpoint);
-        if (now == setpointBefore_) return false;
-        std::printf("demo: set-point written after login: the controller holds %d (was %d)\n", now, setpointBefore_);
-        return true;
-    }, "home-operator");
-
-    // A fault raised in the field reaches the banner; the operator
-    // acknowledges it on the alarm page, which clears it in the controller.
-    add("pump fault on the alarm banner", [ctl] { ctl->raisePumpFault(); }, [] {
-        PlantPage* p = plantPage();
-        const std::string text = p && p->alarmBanner() ? p->alarmBanner()->getText() : std::string();
-        if (text.find("pump fault") == std::string::npos) return false;
-        std::printf("demo: the alarm banner shows \"%s\"\n", text.c_str());
-        return true;
-    }, "home-alarm");
-    tapNav("alarms", "");
-    add("active alarm listed", nullptr, [] {
-        PlantPage* p = plantPage();
-        zel::data::TTable* rows = p && p->currentAlarms() ? p->currentAlarms()->getData() : nullptr;
-        zel::data::TTable* log = p && p->alarmHistory() ? p->alarmHistory()->getData() : nullptr;
-        return rows && rows->size() > 0 && log && log->size() > 0;
-    }, "alarms-active");
-    add("alarm acknowledged", [this] { finger_->tap(140, 397); }, [ctl] {
-        if (ctl->reg(PlantController::kPumpFault) != 0 || varText(zel::constant::SysVar::WarningQty) != "0")
-            return false;
-        std::printf("demo: the pump fault is acknowledged: the controller's fault register reads 0\n");
-        return true;
-    });
-    add("export box", [this] { finger_->tap(400, 397); }, [this] { return finger_->idle() && !dialogs().empty(); },
-        "export-box");
-    add("event log exported", nullptr, [] {
-        struct stat st;
-        if (::stat("./data/eventlog.csv", &st) != 0 || st.st_size == 0) return false;
-        for (zel::IDialog* d : dialogs()) d->dismiss();
-        return dialogs().empty();
-    });
-
-    // A recipe applied reaches the controller's registers.
-    tapNav("recipes", "");
-    add("recipe applied to the controller", [this] {
-        if (PlantPage* p = plantPage())
-            if (p->recipeTable()) p->recipeTable()->setSelected(1);
-        finger_->tap(140, 341);
-    }, [ctl] {
-        PlantPage* p = plantPage();
-        auto* recipe = p && p->recipeTable() ? dynamic_cast<zel::data::TRecipe*>(p->recipeTable()->getData()) : nullptr;
-        if (!recipe || recipe->size() < 2) return false;
-        const int set = std::atoi(recipe->getValue(1, "Setpoint").c_str());
-        const int in = std::atoi(recipe->getValue(1, "Inlet").c_str());
-        const int out = std::atoi(recipe->getValue(1, "Outlet").c_str());
-        if (ctl->reg(PlantController::kSetpoint) != set || ctl->reg(PlantController::kInletSpeed) != in ||
-            ctl->reg(PlantController::kOutletSpeed) != out)
-            return false;
-        std::printf("demo: recipe \"%s\" reached the controller: set-point %d, inlet %d, outlet %d\n",
-                    recipe->getValue(1, "LNAME").c_str(), set, in, out);
-        return true;
-    }, "recipes-applied");
-    add("recipes exported", [this] { finger_->tap(400, 341); }, [this] {
-        struct stat st;
-        return finger_->idle() && ::stat("./data/plant_recipes.csv", &st) == 0 && st.st_size > 0 &&
-               !dialogs().empty();
-    }, "recipes-exported");
-    add("export box closed", [] {
-        for (zel::IDialog* d : dialogs()) d->dismiss();
-    }, [] { return dialogs().empty(); });
-    add("recipes imported", [this] { finger_->tap(660, 341); }, [this] {
-        if (!finger_->idle()) return false;
-        for (zel::IDialog* d : dialogs()) d->dismiss();
-        PlantPage* p = plantPage();
-        zel::data::TTable* recipe = p && p->recipeTable() ? p->recipeTable()->getData() : nullptr;
-        if (!recipe || recipe->size() != 3 || !dialogs().empty()) return false;
-        std::printf("demo: recipes imported back from data/plant_recipes.csv: %d records\n", recipe->size());
-        return true;
-    });
-    add("recipe cell editor", [] {
-        if (PlantPage* p = plantPage())
-            if (p->recipeTable()) p->recipeTable()->editRCPCell(1, 1);
-    }, [] { return CellEditor::cellEdtor != nullptr; }, "recipe-cell-editor");
-    add("cell editor closed", [] { CellEditor::cellEdtor->close(); }, [] { return currentPage() == "recipes"; });
-
-    // The trends last, when the sampling task has recorded a while; the
-    // live trend is given three seconds to draw (for its picture only).
-    // What the sampling task holds is written to its file now, not at its
-    // next save, so that the recorded trend has the whole visit.
-    add("samples saved", [] {
-        for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) task->saveToDB();
-    }, [] { return true; });
-    tapNav("trends", "");
-    add("live trend drawing", nullptr, [this] { return polls_ >= 150; }, "trends");
-    add("browse mode", [this] { finger_->tap(500, 394); }, [this] {
-        PlantPage* p = plantPage();
-        zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
-        return finger_->idle() && op && op->current() && op->previousReady() && op->nextReady() &&
-               op->status().empty();
-    }, "trends-browse");
-
-    // The language switch: the page follows in Chinese.
-    tapNav("", "");
-    add("language switched to Chinese", [this] { finger_->tap(748, 22); }, [this] {
-        PlantPage* p = plantPage();
-        return finger_->idle() && PlantText::language() == "zh_CN" && p && p->alarmBanner();
-    }, "home-chinese");
-
+    input_ = std::make_unique<Input>();
+    table_ = expectations();
+    setpointAtStart_ = controller_->reg(PlantController::kSetpoint);
     timer_ = lv_timer_create([](lv_timer_t* t) { static_cast<PlantVisit*>(t->user_data)->poll(); }, kPollMs, this);
 }
 
+// Hands a step's input to the devices; false when the step cannot be played
+// here.
+bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
+    using zel::sim::ReplayStep;
+    expected_ = nullptr;
+    pageWanted_.clear();
+    pageLeft_.clear();
+    boxAnswered_ = nullptr;
+    switch (step.kind) {
+    case ReplayStep::Click:
+        // A click on a button of the navigation bar shows that button's page;
+        // one on a box's button answers the box, which then closes (a login
+        // box once the password has been checked).
+        // A page of the system's own (the settings menu, a cell's editor)
+        // is left by a click: on its Return, its keyboard's OK or cross key.
+        pageWanted_ = navigationTarget(step.x1, step.y1);
+        boxAnswered_ = boxButtonAt(step.x1, step.y1);
+        if (!plantPage()) pageLeft_ = currentPage();
+        input_->tap(static_cast<lv_coord_t>(step.x1), static_cast<lv_coord_t>(step.y1));
+        return true;
+    case ReplayStep::Drag:
+        input_->drag(static_cast<lv_coord_t>(step.x1), static_cast<lv_coord_t>(step.y1),
+                     static_cast<lv_coord_t>(step.x2), static_cast<lv_coord_t>(step.y2));
+        return true;
+    case ReplayStep::Wheel:
+        for (int i = 0; i < std::abs(step.n); ++i) input_->encKeys.push_back(step.n > 0 ? 2 : 3);
+        return true;
+    case ReplayStep::Key: {
+        uint32_t keypadKey = 0;
+        int encoderKey = 0;
+        if (!zel::sim::boardKey(step.key, step.mod, &keypadKey, &encoderKey)) return false;
+        if (keypadKey) input_->keys.push_back(keypadKey);
+        if (encoderKey) input_->encKeys.push_back(encoderKey);
+        return true;
+    }
+    case ReplayStep::Text:
+        for (uint32_t c : zel::sim::packedChars(step.text.c_str())) input_->keys.push_back(c);
+        return true;
+    case ReplayStep::Shot:
+        for (const Expectation& e : table_)
+            if (step.text == e.shot) expected_ = &e;
+        if (expected_ && expected_->before) expected_->before();
+        return true;
+    case ReplayStep::Quit:
+        return true;
+    }
+    return false;
+}
+
+// True once the step's input has been read and what it leads to is there.
+bool PlantVisit::settled(const zel::sim::ReplayStep& step) {
+    if (!input_->idle()) return false;
+    if (!pageWanted_.empty() && currentPage() != pageWanted_) return false;
+    if (boxAnswered_ && boxOpen(boxAnswered_)) return false;
+    if (!pageLeft_.empty() && currentPage() == pageLeft_) return false;
+    // A cell's editor answered (OK or cross) closes a moment later.
+    if (CellEditor::cellEdtor && CellEditor::cellEdtor->closeTimer()) return false;
+    if (step.kind == zel::sim::ReplayStep::Shot && expected_ && !expected_->holds()) return false;
+    return true;
+}
+
 void PlantVisit::poll() {
-    if (current_ >= steps_.size()) return;
-    Step& step = steps_[current_];
+    if (current_ >= steps_.size()) {
+        finish(true);
+        return;
+    }
+    const zel::sim::ReplayStep& step = steps_[current_];
+    char where[600];
+    std::snprintf(where, sizeof where, "%s:%d \"%s\"", script_.c_str(), step.line, step.source.c_str());
     if (!begun_) {
         begun_ = true;
         polls_ = 0;
-        if (step.act) step.act();
+        if (!begin(step)) {
+            std::printf("demo: step %s FAILED: not an input of the board\n", where);
+            finish(false);
+        }
         return;
     }
-    if (!step.until()) {
+    if (!settled(step)) {
         if (++polls_ < kStepPolls) return;
-        std::printf("demo: step \"%s\" FAILED\n", step.name.c_str());
+        std::string wanted = "its input to be read";
+        if (!pageWanted_.empty()) wanted = "page " + pageWanted_;
+        if (boxAnswered_) wanted = "the box to close";
+        if (!pageLeft_.empty()) wanted = "page " + pageLeft_ + " to close";
+        if (expected_) wanted = expected_->what;
+        std::printf("demo: step %s FAILED: waited in vain for %s\n", where, wanted.c_str());
         finish(false);
         return;
     }
-    std::printf("demo: step \"%s\" done\n", step.name.c_str());
-    if (!step.picture.empty() && !writePicture(step.picture)) {
-        std::printf("demo: step \"%s\" FAILED: picture %s not written\n", step.name.c_str(), step.picture.c_str());
+    if (!pageWanted_.empty()) std::printf("demo: step %s done: page %s shown\n", where, pageWanted_.c_str());
+    if (!pageLeft_.empty()) std::printf("demo: step %s done: page %s closed\n", where, pageLeft_.c_str());
+    if (step.kind == zel::sim::ReplayStep::Shot && !writePicture(step.text)) {
+        std::printf("demo: step %s FAILED: picture %s not written\n", where, step.text.c_str());
         finish(false);
         return;
     }
     begun_ = false;
-    if (++current_ == steps_.size()) finish(true);
+    ++current_;
+    if (step.kind == zel::sim::ReplayStep::Quit || current_ == steps_.size()) finish(true);
 }
 
 bool PlantVisit::writePicture(const std::string& name) {
     lv_refr_now(nullptr);
     lv_coord_t w = 0, h = 0;
     const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
+    // The window's shots name files; here the name follows the picture's
+    // number, so a trailing ".png" is not doubled.
+    std::string base = name;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
     char file[96];
-    std::snprintf(file, sizeof file, "%02d-%s.png", ++pictures_, name.c_str());
-    const std::string path = dir_ + "/" + file;
+    std::snprintf(file, sizeof file, "%02d-", ++pictures_);
+    const std::string path = dir_ + "/" + file + base + ".png";
     if (!px || !save_png(path.c_str(), px, uint32_t(w), uint32_t(h), false)) return false;
     std::printf("demo: wrote %s\n", path.c_str());
     return true;
 }
 
 void PlantVisit::finish(bool ok) {
-    lv_timer_del(timer_);
+    if (timer_) lv_timer_del(timer_);
     timer_ = nullptr;
     std::fflush(stdout);
     if (done_) done_(ok);

@@ -1,17 +1,27 @@
 #pragma once
-// The scripted visit of the panel without a display: a finger (a pointer
-// input device) taps and drags through every page, and each page and each
-// open dialog is written as a numbered PNG. Each step waits for what it
-// expects, with a bound; the first step that does not get it ends the visit
-// with its name.
+// The scripted visit of the panel without a display: it plays a replay file
+// (the window's --replay format, examples/demo/visit.txt) with a finger (a
+// pointer input device), a keypad and the board's encoder, and writes each
+// `shot NAME` as a numbered PNG. A click on the navigation bar waits until
+// its page is shown, one on a box's button until the box has closed, one on
+// a page of the system's own (the settings menu, a cell's editor) until that
+// page has closed; a shot waits until what the demo expects for that picture
+// holds (see the table in PlantVisit.cpp). Every wait has a bound; the first
+// step that does not get what it expects ends the visit with its line and
+// text.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lvgl.h"
+#include "zel_sim.h"
 
 class PlantController;
+namespace zel {
+class IDialog;
+}
 
 class PlantVisit {
 public:
@@ -21,33 +31,44 @@ public:
     PlantVisit(const PlantVisit&) = delete;
     PlantVisit& operator=(const PlantVisit&) = delete;
 
+    // Reads the visit file; false (and the reason printed) when it cannot
+    // be read or has a bad line: nothing is played then.
+    bool load(const std::string& script);
     void start();
 
-private:
-    struct Step {
-        std::string name;
-        std::function<void()> act;    // once, when the step begins
-        std::function<bool()> until;  // polled; the step ends when true
-        std::string picture;          // written when it ends ("" none)
+    // What the demo expects before a picture, by the shot's name.
+    struct Expectation {
+        const char* shot;
+        const char* what;               // said when it does not come
+        std::function<void()> before;   // once, when the shot's step begins
+        std::function<bool()> holds;    // polled until true
     };
-    struct Finger;
 
-    void add(std::string name, std::function<void()> act, std::function<bool()> until, std::string picture = "");
-    void tapNav(const char* page, const char* picture);
+private:
+    struct Input;
+
+    bool begin(const zel::sim::ReplayStep& step);
+    bool settled(const zel::sim::ReplayStep& step);
     void poll();
     bool writePicture(const std::string& name);
     void finish(bool ok);
+    std::vector<Expectation> expectations();
 
     PlantController* controller_;
     std::string dir_;
+    std::string script_;
     std::function<void(bool)> done_;
-    std::vector<Step> steps_;
+    std::vector<zel::sim::ReplayStep> steps_;
+    std::vector<Expectation> table_;
+    const Expectation* expected_ = nullptr;  // the current shot's, if any
+    std::string pageWanted_;                 // after a navigation click
+    const zel::IDialog* boxAnswered_ = nullptr;  // closes after the click
+    std::string pageLeft_;                       // a system page clicked
     size_t current_ = 0;
     bool begun_ = false;
     int polls_ = 0;
     int pictures_ = 0;
     lv_timer_t* timer_ = nullptr;
-    std::unique_ptr<Finger> finger_;
-    int setpointBefore_ = -1;
-    int setpointWanted_ = -1;
+    std::unique_ptr<Input> input_;
+    int setpointAtStart_ = -1;
 };

@@ -2,13 +2,15 @@
 // alarms, recipes, a video and the settings menu) on an 800 x 480 screen,
 // talking Modbus TCP to a simulated controller on 127.0.0.1.
 //
-// Without --window it runs a scripted visit through every page, writes each
-// page and each open dialog as a numbered PNG (--pages DIR, default
-// ./demo-pages) and ends by itself: status 0 when every step got what it
-// expected, 1 and the step's name otherwise. With --window it opens the
-// desktop window and stays until the window is closed (or a --replay file
-// says quit).
+// Without --window it plays the visit file (demo-visit.txt next to the
+// program, copied there from examples/demo/visit.txt; --replay FILE plays
+// another) through every page, writes each shot as a numbered PNG (--pages
+// DIR, default ./demo-pages) and ends by itself: status 0 when every step
+// got what it expected, 1 and the step's line otherwise, 2 for a file that
+// cannot be played. With --window it opens the desktop window and stays
+// until the window is closed (or a --replay file says quit).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -31,8 +33,18 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demo [--pages DIR] [--window [--size WxH] [--rotation 0|90|180|270] [--scale 1-4] "
-    "[--screenshot PATH] [--shot-dir DIR] [--replay FILE]]\n";
+    "usage: demo [--pages DIR] [--replay FILE] [--window [--size WxH] [--rotation 0|90|180|270] [--scale 1-4] "
+    "[--screenshot PATH] [--shot-dir DIR]]\n";
+
+// The visit file next to the program.
+std::string defaultVisit() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "demo-visit.txt";
+    std::string path(self, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/demo-visit.txt";
+}
 
 }  // namespace
 
@@ -102,20 +114,30 @@ int main(int argc, char** argv) {
     }
     if (!host) zel_simboard_init(800, 480, 0);
 
-    PlantApp::prepareDatabase();
+    // Headless, the visit file is read before the application starts: one
+    // that cannot be played ends the demo at once.
     int status = 0;
+    PlantApp* app = nullptr;
     std::unique_ptr<PlantVisit> visit;
-    auto* app = new PlantApp(&controller, [&](PlantApp* a) {
+    if (!host) {
+        visit = std::make_unique<PlantVisit>(&controller, pagesDir, [&](bool ok) {
+            status = ok ? 0 : 1;
+            app->quit();
+        });
+        if (!visit->load(simOpts.replay.empty() ? defaultVisit() : simOpts.replay)) {
+            controller.stop();
+            return 2;
+        }
+    }
+
+    PlantApp::prepareDatabase();
+    app = new PlantApp(&controller, [&](PlantApp* a) {
         if (host) {
             host->setQuitCallback([a] { a->quit(); });
             host->startReplay();
             std::printf("demo: the panel is up; close the window to end\n");
             return;
         }
-        visit = std::make_unique<PlantVisit>(&controller, pagesDir, [&, a](bool ok) {
-            status = ok ? 0 : 1;
-            a->quit();
-        });
         visit->start();
     });
     app->init();  // returns after quit(); the application is gone by then

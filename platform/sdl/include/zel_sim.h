@@ -7,9 +7,11 @@
 // graphics layer, inside lv_timer_handler.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lvgl.h"
 
@@ -30,6 +32,37 @@ struct Options {
 // --shot-dir, --replay) out of argv and leaves the rest in order. A bad value:
 // false with the reason in `error` (programs then exit with status 2).
 bool parseArgs(int& argc, char** argv, Options& opts, std::string& error);
+
+// One step of a replay file, in logical (screen) coordinates. The file has
+// one step a line: `click X Y`, `drag X1 Y1 X2 Y2`, `wheel N` (notches, not
+// 0), `key NAME` (Left Right Up Down Enter Return Backspace Delete Home End
+// Escape Tab ShiftTab F12), `text UTF8`, `shot NAME` and `quit`; empty
+// lines and lines starting with '#' are left out.
+struct ReplayStep {
+    enum Kind { Click, Drag, Key, Text, Wheel, Shot, Quit };
+    Kind kind = Click;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // click: x1 y1; drag: x1 y1 to x2 y2
+    int n = 0;                           // wheel: notches, up positive
+    int32_t key = 0;                     // key: SDL key code and modifiers
+    uint16_t mod = 0;
+    std::string text;  // text: what is typed; shot: the name
+    int line = 0;      // where the step is in its file, and as written there
+    std::string source;
+};
+
+// Reads a replay file strictly: false at the first bad line, with the file,
+// its line number and the line in `error`; then `steps` is left unchanged.
+bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error);
+
+// What a key (SDL key code and modifiers) does on the board: a key for the
+// keypad's focused field (LV_KEY_..., else 0) or a key of the encoder (1
+// Enter, 2 one step back, 3 one step forward, else 0). False for a key the
+// board does not take (F12 is the host's own).
+bool boardKey(int32_t key, uint16_t mod, uint32_t* keypadKey, int* encoderKey);
+
+// The characters of a UTF-8 text, each packed first byte lowest, the way a
+// text area takes a typed character.
+std::vector<uint32_t> packedChars(const char* text);
 
 class Host {
 public:

@@ -17,124 +17,8 @@ namespace zel::sim {
 
 namespace {
 
-// One scripted input step, in logical coordinates.
-struct Step {
-    enum Kind { Click, Drag, Key, Text, Wheel, Shot, Quit } kind;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    int n = 0;
-    SDL_Keycode key = SDLK_UNKNOWN;
-    Uint16 mod = 0;
-    std::string text;
-};
-
 // Pointer reads a drag takes between its press and its release.
 constexpr int kDragMoves = 4;
-
-bool keyByName(const std::string& name, SDL_Keycode* key, Uint16* mod) {
-    static const struct {
-        const char* name;
-        SDL_Keycode key;
-        Uint16 mod;
-    } kNames[] = {
-        {"Left", SDLK_LEFT, 0},         {"Right", SDLK_RIGHT, 0},   {"Up", SDLK_UP, 0},
-        {"Down", SDLK_DOWN, 0},         {"Enter", SDLK_RETURN, 0},  {"Return", SDLK_RETURN, 0},
-        {"Backspace", SDLK_BACKSPACE, 0}, {"Delete", SDLK_DELETE, 0}, {"Home", SDLK_HOME, 0},
-        {"End", SDLK_END, 0},           {"Escape", SDLK_ESCAPE, 0}, {"Tab", SDLK_TAB, 0},
-        {"ShiftTab", SDLK_TAB, KMOD_LSHIFT}, {"F12", SDLK_F12, 0},
-    };
-    for (const auto& k : kNames)
-        if (name == k.name) {
-            *key = k.key;
-            *mod = k.mod;
-            return true;
-        }
-    return false;
-}
-
-bool readInts(std::istringstream& in, int count, int* out) {
-    for (int i = 0; i < count; ++i)
-        if (!(in >> out[i])) return false;
-    std::string extra;
-    return !(in >> extra);
-}
-
-// Parses a replay file strictly: a bad line stops with its number.
-bool parseReplay(const std::string& path, std::deque<Step>& steps, std::string* error) {
-    std::ifstream f(path);
-    if (!f) {
-        *error = "cannot read the replay file " + path;
-        return false;
-    }
-    std::string line;
-    int no = 0;
-    while (std::getline(f, line)) {
-        ++no;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream in(line);
-        std::string verb;
-        in >> verb;
-        Step s{};
-        int v[4] = {0, 0, 0, 0};
-        bool ok = true;
-        if (verb == "click") {
-            s.kind = Step::Click;
-            ok = readInts(in, 2, v);
-        } else if (verb == "drag") {
-            s.kind = Step::Drag;
-            ok = readInts(in, 4, v);
-        } else if (verb == "wheel") {
-            s.kind = Step::Wheel;
-            ok = readInts(in, 1, v) && v[0] != 0;
-        } else if (verb == "key") {
-            s.kind = Step::Key;
-            std::string name, extra;
-            ok = (in >> name) && !(in >> extra) && keyByName(name, &s.key, &s.mod);
-        } else if (verb == "text") {
-            s.kind = Step::Text;
-            const size_t at = line.find("text") + 5;
-            s.text = at < line.size() ? line.substr(at) : std::string();
-            ok = !s.text.empty() && s.text.size() < sizeof(SDL_TextInputEvent::text);
-        } else if (verb == "shot") {
-            s.kind = Step::Shot;
-            std::string extra;
-            ok = (in >> s.text) && !(in >> extra);
-        } else if (verb == "quit") {
-            s.kind = Step::Quit;
-            std::string extra;
-            ok = !(in >> extra);
-        } else {
-            ok = false;
-        }
-        if (!ok) {
-            *error = path + ":" + std::to_string(no) + ": not a replay step: " + line;
-            return false;
-        }
-        s.x1 = v[0];
-        s.y1 = v[1];
-        s.x2 = v[2];
-        s.y2 = v[3];
-        s.n = v[0];
-        steps.push_back(s);
-    }
-    return true;
-}
-
-// The characters of a UTF-8 text, each packed first byte lowest, the way the
-// text area takes a typed character.
-std::vector<uint32_t> packedChars(const char* text) {
-    std::vector<uint32_t> out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        int len = *p < 0x80 ? 1 : (*p >> 5) == 0x6 ? 2 : (*p >> 4) == 0xE ? 3 : (*p >> 3) == 0x1E ? 4 : 1;
-        uint32_t v = 0;
-        int i = 0;
-        for (; i < len && p[i]; ++i) v |= uint32_t(p[i]) << (8 * i);
-        out.push_back(v);
-        p += i;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -176,7 +60,7 @@ struct Host::Impl {
     std::function<void()> onFirstFrame;
     unsigned long frames = 0;
 
-    std::deque<Step> replay;
+    std::deque<ReplayStep> replay;
     bool replayHeld = false;
     int stepRead = 0;  // pointer reads the current step has used
     int replayErrors = 0;
@@ -250,29 +134,19 @@ struct Host::Impl {
         case SDL_TEXTINPUT:
             for (uint32_t c : packedChars(e.text.text)) keys.push_back(c);
             break;
-        case SDL_KEYDOWN:
-            switch (e.key.keysym.sym) {
-            case SDLK_LEFT:
-            case SDLK_UP: queueEncoder(2); break;
-            case SDLK_RIGHT:
-            case SDLK_DOWN: queueEncoder(3); break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: queueEncoder(1); break;
-            case SDLK_BACKSPACE: keys.push_back(LV_KEY_BACKSPACE); break;
-            case SDLK_DELETE: keys.push_back(LV_KEY_DEL); break;
-            case SDLK_HOME: keys.push_back(LV_KEY_HOME); break;
-            case SDLK_END: keys.push_back(LV_KEY_END); break;
-            case SDLK_ESCAPE: keys.push_back(LV_KEY_ESC); break;
-            case SDLK_TAB: keys.push_back((e.key.keysym.mod & KMOD_SHIFT) ? LV_KEY_PREV : LV_KEY_NEXT); break;
-            case SDLK_F12: {
+        case SDL_KEYDOWN: {
+            uint32_t keypadKey = 0;
+            int encoderKey = 0;
+            if (boardKey(e.key.keysym.sym, e.key.keysym.mod, &keypadKey, &encoderKey)) {
+                if (keypadKey) keys.push_back(keypadKey);
+                if (encoderKey) queueEncoder(encoderKey);
+            } else if (e.key.keysym.sym == SDLK_F12) {
                 const std::string path = nextShot();
                 if (!shot(path)) std::fprintf(stderr, "zel-sim: could not write %s\n", path.c_str());
                 else std::printf("zel-sim: screenshot %s\n", path.c_str());
-                break;
-            }
-            default: break;
             }
             break;
+        }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED && tex) present();
             break;
@@ -332,14 +206,14 @@ struct Host::Impl {
     void stepReplay() {
         if (replay.empty() || replayHeld) return;
         if (stepRead == 0 && (!keys.empty() || keyDown || !encKeys.empty() || encAfterEnter)) return;
-        Step& s = replay.front();
+        ReplayStep& s = replay.front();
         bool done = true;
         switch (s.kind) {
-        case Step::Click:
+        case ReplayStep::Click:
             pushMouse(stepRead == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, s.x1, s.y1);
             done = stepRead == 1;
             break;
-        case Step::Drag:
+        case ReplayStep::Drag:
             if (stepRead == 0) {
                 pushMouse(SDL_MOUSEBUTTONDOWN, s.x1, s.y1);
             } else if (stepRead <= kDragMoves) {
@@ -350,7 +224,7 @@ struct Host::Impl {
             }
             done = stepRead == kDragMoves + 1;
             break;
-        case Step::Key: {
+        case ReplayStep::Key: {
             SDL_Event e{};
             e.type = SDL_KEYDOWN;
             e.key.state = SDL_PRESSED;
@@ -362,14 +236,14 @@ struct Host::Impl {
             SDL_PushEvent(&e);
             break;
         }
-        case Step::Text: {
+        case ReplayStep::Text: {
             SDL_Event e{};
             e.type = SDL_TEXTINPUT;
             std::snprintf(e.text.text, sizeof e.text.text, "%s", s.text.c_str());
             SDL_PushEvent(&e);
             break;
         }
-        case Step::Wheel: {
+        case ReplayStep::Wheel: {
             SDL_Event e{};
             e.type = SDL_MOUSEWHEEL;
             e.wheel.y = s.n;
@@ -377,14 +251,14 @@ struct Host::Impl {
             SDL_PushEvent(&e);
             break;
         }
-        case Step::Shot:
+        case ReplayStep::Shot:
             lv_refr_now(disp);
             if (!shot(s.text)) {
                 std::fprintf(stderr, "zel-sim: replay could not write %s\n", s.text.c_str());
                 ++replayErrors;
             }
             break;
-        case Step::Quit: {
+        case ReplayStep::Quit: {
             SDL_Event e{};
             e.type = SDL_QUIT;
             SDL_PushEvent(&e);
@@ -490,10 +364,14 @@ bool Host::open(std::string* error) {
     Impl& d = *d_;
     std::string err;
     if (d.open) return true;
-    if (!d.opts.replay.empty() && !parseReplay(d.opts.replay, d.replay, &err)) {
-        d.badReplay = true;
-        if (error) *error = err;
-        return false;
+    if (!d.opts.replay.empty()) {
+        std::vector<ReplayStep> steps;
+        if (!parseReplay(d.opts.replay, steps, &err)) {
+            d.badReplay = true;
+            if (error) *error = err;
+            return false;
+        }
+        d.replay.assign(steps.begin(), steps.end());
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("no usable video driver: ") + SDL_GetError();
