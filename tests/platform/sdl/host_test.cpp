@@ -319,6 +319,60 @@ TEST_F(SimHost, ReplayTakesAPersonsPath) {
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(SimHost, ReplayFileReadsIntoStepsWithTheirLines) {
+    using zel::sim::ReplayStep;
+    const fs::path script = dir / "visit.txt";
+    std::ofstream(script) << "# a visit\n\nclick 60 40\r\ndrag 1 2 3 4\nwheel -2\nkey ShiftTab\ntext zel 12\n"
+                             "shot home\nquit\n";
+    std::vector<ReplayStep> steps;
+    std::string err;
+    ASSERT_TRUE(zel::sim::parseReplay(script.string(), steps, &err)) << err;
+    ASSERT_EQ(steps.size(), 7u);
+    const struct {
+        ReplayStep::Kind kind;
+        int line;
+        const char* source;
+        int x1, y1, x2, y2, n;
+        const char* text;
+    } want[] = {
+        {ReplayStep::Click, 3, "click 60 40", 60, 40, 0, 0, 60, ""},
+        {ReplayStep::Drag, 4, "drag 1 2 3 4", 1, 2, 3, 4, 1, ""},
+        {ReplayStep::Wheel, 5, "wheel -2", -2, 0, 0, 0, -2, ""},
+        {ReplayStep::Key, 6, "key ShiftTab", 0, 0, 0, 0, 0, ""},
+        {ReplayStep::Text, 7, "text zel 12", 0, 0, 0, 0, 0, "zel 12"},
+        {ReplayStep::Shot, 8, "shot home", 0, 0, 0, 0, 0, "home"},
+        {ReplayStep::Quit, 9, "quit", 0, 0, 0, 0, 0, ""},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(want[i].source);
+        EXPECT_EQ(steps[i].kind, want[i].kind);
+        EXPECT_EQ(steps[i].line, want[i].line);
+        EXPECT_EQ(steps[i].source, want[i].source);
+        EXPECT_EQ(steps[i].x1, want[i].x1);
+        EXPECT_EQ(steps[i].y1, want[i].y1);
+        EXPECT_EQ(steps[i].x2, want[i].x2);
+        EXPECT_EQ(steps[i].y2, want[i].y2);
+        EXPECT_EQ(steps[i].n, want[i].n);
+        EXPECT_EQ(steps[i].text, want[i].text);
+    }
+    // What the keys do on the board, the same for a replay and the keyboard.
+    uint32_t keypad = 0;
+    int encoder = 0;
+    ASSERT_TRUE(zel::sim::boardKey(steps[3].key, steps[3].mod, &keypad, &encoder));
+    EXPECT_EQ(keypad, uint32_t(LV_KEY_PREV));
+    EXPECT_EQ(encoder, 0);
+    ASSERT_TRUE(zel::sim::boardKey(SDLK_RETURN, 0, &keypad, &encoder));
+    EXPECT_EQ(keypad, 0u);
+    EXPECT_EQ(encoder, 1);
+    EXPECT_FALSE(zel::sim::boardKey(SDLK_F12, 0, &keypad, &encoder));
+
+    // A bad line names itself and leaves what was read before untouched.
+    std::ofstream(script) << "click 5 5\nclick 5\n";
+    EXPECT_FALSE(zel::sim::parseReplay(script.string(), steps, &err));
+    EXPECT_NE(err.find("visit.txt:2: not a replay step: click 5"), std::string::npos) << err;
+    EXPECT_EQ(steps.size(), 7u);
+}
+
 TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
     const std::pair<const char*, const char*> bad[] = {
         {"jump 1 2\n", "unknown step"}, {"click 1\n", "missing coordinate"}, {"click 1 2 3\n", "extra value"},
