@@ -75,15 +75,20 @@ lv_obj_t* objectAt(lv_obj_t* obj, const lv_point_t& p) {
     return lv_obj_has_flag(obj, LV_OBJ_FLAG_CLICKABLE) ? obj : nullptr;
 }
 
+// What a click at (x, y) reaches: the layers over the screen first.
+lv_obj_t* clickedAt(int x, int y) {
+    const lv_point_t p{static_cast<lv_coord_t>(x), static_cast<lv_coord_t>(y)};
+    lv_obj_t* hit = objectAt(lv_layer_sys(), p);
+    if (!hit) hit = objectAt(lv_layer_top(), p);
+    return hit ? hit : objectAt(lv_scr_act(), p);
+}
+
 // The page a click at (x, y) opens from the navigation bar of a panel page;
 // "" when the point is not on one of its buttons (a box or a keyboard may be
 // over the bar).
 std::string navigationTarget(int x, int y) {
     if (!plantPage()) return {};
-    lv_point_t p{static_cast<lv_coord_t>(x), static_cast<lv_coord_t>(y)};
-    lv_obj_t* hit = objectAt(lv_layer_sys(), p);
-    if (!hit) hit = objectAt(lv_layer_top(), p);
-    if (!hit) hit = objectAt(lv_scr_act(), p);
+    lv_obj_t* hit = clickedAt(x, y);
     const std::vector<PlantPageInfo>& list = plantPages();
     for (; hit; hit = lv_obj_get_parent(hit)) {
         zel::ZELWidget* w = zel::util::InternalUtil::findWidget(static_cast<void*>(hit));
@@ -98,8 +103,7 @@ std::string navigationTarget(int x, int y) {
 // The box whose button a click at (x, y) lands on, or null (a click beside
 // its buttons, or no box there).
 zel::IDialog* boxButtonAt(int x, int y) {
-    lv_point_t p{static_cast<lv_coord_t>(x), static_cast<lv_coord_t>(y)};
-    lv_obj_t* hit = objectAt(lv_scr_act(), p);
+    lv_obj_t* hit = clickedAt(x, y);
     bool onButton = false;
     for (; hit && lv_obj_get_parent(hit) != lv_scr_act(); hit = lv_obj_get_parent(hit))
         if (dynamic_cast<zel::ZELButton*>(zel::util::InternalUtil::findWidget(static_cast<void*>(hit))))

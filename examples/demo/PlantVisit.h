@@ -36,15 +36,14 @@ public:
     bool load(const std::string& script);
     void start();
 
+private:
     // What the demo expects before a picture, by the shot's name.
     struct Expectation {
         const char* shot;
-        const char* what;               // said when it does not come
-        std::function<void()> before;   // once, when the shot's step begins
-        std::function<bool()> holds;    // polled until true
+        const char* what;              // said when it does not come
+        std::function<void()> before;  // once, when the shot's step begins
+        std::function<bool()> holds;   // polled until true
     };
-
-private:
     struct Input;
 
     bool begin(const zel::sim::ReplayStep& step);
