@@ -354,9 +354,10 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
              return op && op->current() && op->previousReady() && op->nextReady() && op->status().empty();
          }},
-        {"home-chinese", "the home page in Chinese", nullptr, [] {
+        {"home-chinese", "the home page in Chinese with the controller's level", nullptr, [] {
              PlantPage* p = plantPage();
-             return PlantText::language() == "zh_CN" && currentPage() == "home" && p && p->alarmBanner();
+             return PlantText::language() == "zh_CN" && currentPage() == "home" && p && p->alarmBanner() &&
+                    std::atoi(varText("plc_level").c_str()) > 0;
          }},
     };
 }
