@@ -16,7 +16,9 @@ namespace demo {
 // What the loop would do before the next touch: the queued tasks (bounded:
 // a task may queue the next one) and the graphics layer's timers.
 void settle();
-// Sends `code` to the widget, then settles.
+// Sends `code` to the widget, then settles. Settling runs whatever the
+// loop holds by then, a service's answer and the steps it starts among
+// them: a page such a step closes is gone when this returns.
 void send(zel::ZELWidget* w, lv_event_code_t code);
 // A press opens the field's keys; the letters, digits or the other case
 // are switched to as needed and OK ends the entry. False when a character

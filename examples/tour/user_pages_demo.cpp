@@ -70,8 +70,10 @@ bool pictureTheEditPage(PageUserInfo* list) {
     if (!edit) return false;
     const bool typed = typeOnKeys(edit->wMText2, "1357") && typeOnKeys(edit->wMText3, "1357");
     writeShot("user-edit");
+    // Cancel closes and frees the edit page: what it says is read before.
+    const bool editing = edit->isEdit();
     send(edit->wMButton2, LV_EVENT_CLICKED);
-    return typed && edit->isEdit() && list->subPages().empty();
+    return typed && editing && list->subPages().empty();
 }
 
 // DEMO2 into "operators" on the rights page, pictured, and back.

@@ -10,7 +10,7 @@
 #include "core/ZelLooper.h"
 #include "core/ZelObject.h"
 #include "core/ZelTask.h"
-#include "keys_demo.h"
+#include "lvgl.h"
 #include "misc/EnvVar.h"
 #include "pages/PageWifi.h"
 #include "pages/PageWifiAP.h"
@@ -36,6 +36,10 @@ struct WifiReplyRx : zel::ZelObject {
         zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(this, [this] { finish(); }));
     }
     void finish() {
+        if (!clicked) {
+            std::printf("tour: the service's answer was handled before the state button's step ended\n");
+            countProblem();
+        }
         zel::IPageManager* pm = runtime->getIPageMgr();
         auto* page = dynamic_cast<PageWifi*>(pm->getPage("$PageWifi"));
         const std::string status = page ? page->statusLabel->getText() : std::string("(page gone)");
@@ -59,6 +63,8 @@ struct WifiReplyRx : zel::ZelObject {
     }
     zel::IRuntime* runtime = nullptr;
     std::function<void()> done;
+    // Set once the click step is through.
+    bool clicked = false;
 };
 
 }  // namespace
@@ -77,11 +83,15 @@ void showWifiPages(zel::IRuntime* runtime, std::function<void()> done) {
     rx->runtime = runtime;
     rx->done = std::move(done);
     zel::SysMsg::listen(rx, &WifiReplyRx::onRcvMsg);
-    send(page->wMButton6, LV_EVENT_CLICKED);
-    // Read again: the click runs the page's code, which may have replaced it.
-    page = dynamic_cast<PageWifi*>(pm->getPage("$PageWifi"));
-    std::printf("tour: Wi-Fi page: state button pressed, status \"%s\"\n",
-                page ? page->statusLabel->getText().c_str() : "(page gone)");
+    // The click alone, without settling the loop as send() does: the
+    // service may answer before the queue is empty, and the answer's own
+    // step (finish() above) closes and frees this page and goes on to the
+    // next pages, which must not run inside this one. The page's click
+    // handler only asks the service, so the page is still here; the loop
+    // delivers the answer once this step has returned.
+    lv_event_send(page->wMButton6->getObj(), LV_EVENT_CLICKED, nullptr);
+    std::printf("tour: Wi-Fi page: state button pressed, status \"%s\"\n", page->statusLabel->getText().c_str());
+    rx->clicked = true;
 }
 
 }  // namespace demo
