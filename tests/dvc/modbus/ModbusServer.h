@@ -1,7 +1,7 @@
 #pragma once
 // A Modbus TCP server on 127.0.0.1 for the tests: a libmodbus thread serving
-// one holding-register table to its clients. It can be stopped and started
-// again on the same port; the registers survive a restart.
+// one table of coils and one of holding registers to its clients. It can be
+// stopped and started again on the same port; the tables survive a restart.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <modbus.h>
@@ -21,9 +21,10 @@ namespace zel_test {
 
 class ModbusServer {
 public:
+    static constexpr int kCoils = 64;
     static constexpr int kRegisters = 256;
 
-    ModbusServer() : map_(modbus_mapping_new(0, 0, kRegisters, 0)) {}
+    ModbusServer() : map_(modbus_mapping_new(kCoils, 0, kRegisters, 0)) {}
     ~ModbusServer() {
         stop();
         modbus_mapping_free(map_);
@@ -75,6 +76,15 @@ public:
     std::vector<uint16_t> get(int addr, int count) const {
         std::lock_guard<std::mutex> lk(mapMutex_);
         return std::vector<uint16_t>(map_->tab_registers + addr, map_->tab_registers + addr + count);
+    }
+
+    void setCoil(int addr, bool on) {
+        std::lock_guard<std::mutex> lk(mapMutex_);
+        map_->tab_bits[addr] = on ? 1 : 0;
+    }
+    bool coil(int addr) const {
+        std::lock_guard<std::mutex> lk(mapMutex_);
+        return map_->tab_bits[addr] != 0;
     }
 
 private:
