@@ -191,6 +191,20 @@ void PlantVisit::start() {
         return true;
     }, "home-operator");
 
+    // The outlet pump's switch writes its coil in the controller, and the
+    // running light follows the coil as read back.
+    for (const bool on : {false, true}) {
+        add(std::string("outlet pump switched ") + (on ? "on" : "off"), [this] { finger_->tap(355, 124); },
+            [this, ctl, on] {
+                if (!finger_->idle() || ctl->coil(PlantController::kOutletOn) != on ||
+                    varText("plc_outlet_on") != (on ? "1" : "0"))
+                    return false;
+                std::printf("demo: outlet pump switched %s: coil %d reads %d\n", on ? "on" : "off",
+                            PlantController::kOutletOn, on ? 1 : 0);
+                return true;
+            });
+    }
+
     // A fault raised in the field reaches the banner; the operator
     // acknowledges it on the alarm page, which clears it in the controller.
     add("pump fault on the alarm banner", [ctl] { ctl->raisePumpFault(); }, [] {
