@@ -41,6 +41,9 @@ ZEL_PACKAGES=(
   libcairo2-dev
   # the desktop window of the simulator and the demo (SDL2; tests use its dummy video driver)
   libsdl2-dev
+  # an X server without a screen for the window test under X11 (xvfb-run
+  # needs xauth, which apt would only recommend)
+  xvfb xauth
   # QR codes the graphics layer writes; the QR test reads them back
   libqrcodegen-dev libzbar-dev
   # the HTTP client loads libcurl at run time (headers only at build time; the

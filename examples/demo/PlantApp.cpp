@@ -33,7 +33,15 @@ const struct {
     {"plc_level", PlantController::kLevel},          {"plc_flow", PlantController::kFlow},
     {"plc_fault", PlantController::kPumpFault},      {"plc_setpoint", PlantController::kSetpoint},
     {"plc_inlet_speed", PlantController::kInletSpeed}, {"plc_outlet_speed", PlantController::kOutletSpeed},
-    {"plc_inlet_on", PlantController::kInletOn},     {"plc_outlet_on", PlantController::kOutletOn},
+};
+
+// The pumps' run commands: the controller's coils as bit variables.
+const struct {
+    const char* name;
+    int coil;
+} kCoils[] = {
+    {"plc_inlet_on", PlantController::kInletOn},
+    {"plc_outlet_on", PlantController::kOutletOn},
 };
 
 // The id of group `name`, made when missing.
@@ -107,6 +115,8 @@ void PlantApp::construct() {
     mDvcMgr->addDevice("plc", settings);
     for (const auto& r : kRegisters)
         mVarMgr->add(r.name, 17, R"({"dvc":"plc","c":"4","a":")" + std::to_string(r.reg) + R"("})");
+    for (const auto& c : kCoils)
+        mVarMgr->add(c.name, 14, R"({"dvc":"plc","c":"0","a":")" + std::to_string(c.coil) + R"("})");
 }
 
 void PlantApp::makeUsers() {

@@ -255,6 +255,15 @@ bool PlantVisit::load(const std::string& script) {
 std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
     PlantController* ctl = controller_;
     const auto onPage = [](const char* page) { return [page] { return currentPage() == page; }; };
+    const auto outletPump = [ctl](bool on) {
+        return [ctl, on] {
+            if (ctl->coil(PlantController::kOutletOn) != on || varText("plc_outlet_on") != (on ? "1" : "0"))
+                return false;
+            std::printf("demo: outlet pump switched %s: coil %d reads %d\n", on ? "on" : "off",
+                        PlantController::kOutletOn, on ? 1 : 0);
+            return true;
+        };
+    };
     return {
         {"home", "the home page with the controller's level",
          nullptr, [] { return currentPage() == "home" && std::atoi(varText("plc_level").c_str()) > 0; }},
@@ -289,6 +298,11 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                          setpointAtStart_);
              return true;
          }},
+        // The outlet pump's switch writes its coil in the controller, and the
+        // running light follows the coil as read back.
+        {"home-pump-off", "the outlet pump switched off: its coil and the value read back", nullptr,
+         outletPump(false)},
+        {"home-pump-on", "the outlet pump switched on again", nullptr, outletPump(true)},
         // A fault raised in the field (the controller's own doing, not an
         // input) reaches the banner.
         {"home-alarm", "the pump fault on the alarm banner", [ctl] { ctl->raisePumpFault(); }, [] {

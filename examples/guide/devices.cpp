@@ -1,6 +1,7 @@
 // Variables and devices: a Modbus TCP controller served by the "mbtcp"
 // driver plug-in (libmbtcp.so in ./plugins or beside the program), three
-// of its holding registers as device variables, and an internal variable.
+// of its holding registers and a coil as device variables, and an internal
+// variable.
 // Usage: guide_devices ADDRESS PORT. Reads the level, writes the set-point
 // 1200 and ends once the controller holds it (at most half a minute); exits 0
 // when the set-point was read back.
@@ -36,11 +37,13 @@ public:
                                        R"(","port":")" + g_port +
                                        R"(","StationNo":"1","period":"100","seqInt16":"0","seqInt32":"0"})");
         // Device variables: "dvc" the device, "c" the component (4: holding
-        // registers), "a" the address. 17 is an unsigned 16-bit register,
-        // 10 a signed 32-bit one, 12 a 32-bit float.
+        // registers, 0: coils), "a" the address. 17 is an unsigned 16-bit
+        // register, 10 a signed 32-bit one, 12 a 32-bit float; a coil is a
+        // bit variable (14) whose address is the coil's number.
         mVarMgr->add("Level", 17, R"({"dvc":"plc1","c":"4","a":"0"})");
         mVarMgr->add("Flow", 12, R"({"dvc":"plc1","c":"4","a":"2"})");
         mVarMgr->add("Setpoint", 10, R"({"dvc":"plc1","c":"4","a":"10"})");
+        mVarMgr->add("PumpOn", 14, R"({"dvc":"plc1","c":"0","a":"0"})");
         // An internal variable: 0 TInt, 1 TFloat, 2 TVchar, 3 TLong.
         mVarMgr->add("Operator", 2, R"({"s":"1","i":"nobody"})");
     }

@@ -18,6 +18,7 @@
 #include "trend_demo.h"
 #include "textarea_demo.h"
 #include "visible_demo.h"
+#include "SimulatedModbusServer.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,87 +376,28 @@ class SimulatedController {
 public:
     static constexpr int kCounter = 0, kTemperature = 2, kSetpoint = 10;
 
-    SimulatedController() : map_(modbus_mapping_new(0, 0, 16, 0)) {}
-    ~SimulatedController() {
-        stop();
-        modbus_mapping_free(map_);
+    SimulatedController()
+        : server_(0, 16, std::chrono::milliseconds(100), [](modbus_mapping_t& t) { ++t.tab_registers[kCounter]; }) {
+        float temperature = 21.5f;
+        uint32_t bits;
+        std::memcpy(&bits, &temperature, 4);
+        server_.withTable([bits](modbus_mapping_t& t) {
+            t.tab_registers[kTemperature] = static_cast<uint16_t>(bits >> 16);
+            t.tab_registers[kTemperature + 1] = static_cast<uint16_t>(bits);
+        });
     }
 
-    bool start() {
-        ctx_ = modbus_new_tcp("127.0.0.1", 0);
-        listener_ = ctx_ ? modbus_tcp_listen(ctx_, 2) : -1;
-        if (listener_ < 0) return false;
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        float t = 21.5f;
-        uint32_t bits;
-        std::memcpy(&bits, &t, 4);
-        map_->tab_registers[kTemperature] = static_cast<uint16_t>(bits >> 16);
-        map_->tab_registers[kTemperature + 1] = static_cast<uint16_t>(bits);
-        thread_ = std::thread([this] { serve(); });
-        return true;
-    }
-    void stop() {
-        if (thread_.joinable()) {
-            stopping_ = true;
-            thread_.join();
-        }
-        for (int c : clients_) close(c);
-        clients_.clear();
-        if (listener_ >= 0) close(listener_);
-        listener_ = -1;
-        if (ctx_) modbus_free(ctx_);
-        ctx_ = nullptr;
-    }
-    int port() const { return port_; }
+    bool start() { return server_.start(); }
+    void stop() { server_.stop(); }
+    int port() const { return server_.port(); }
     int setpoint() {
-        std::lock_guard<std::mutex> lk(mtx_);
-        return static_cast<int>(uint32_t(map_->tab_registers[kSetpoint]) << 16 | map_->tab_registers[kSetpoint + 1]);
+        return server_.withTable([](modbus_mapping_t& t) {
+            return static_cast<int>(uint32_t(t.tab_registers[kSetpoint]) << 16 | t.tab_registers[kSetpoint + 1]);
+        });
     }
 
 private:
-    void serve() {
-        uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-        auto nextCount = std::chrono::steady_clock::now();
-        while (!stopping_) {
-            if (std::chrono::steady_clock::now() >= nextCount) {
-                std::lock_guard<std::mutex> lk(mtx_);
-                ++map_->tab_registers[kCounter];
-                nextCount += std::chrono::milliseconds(100);
-            }
-            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-            for (int c : clients_) fds.push_back({c, POLLIN, 0});
-            if (poll(fds.data(), fds.size(), 10) <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                int s = listener_;
-                const int c = modbus_tcp_accept(ctx_, &s);
-                if (c >= 0) clients_.push_back(c);
-            }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                modbus_set_socket(ctx_, fds[i].fd);
-                const int n = modbus_receive(ctx_, query);
-                if (n > 0) {
-                    std::lock_guard<std::mutex> lk(mtx_);
-                    modbus_reply(ctx_, query, n, map_);
-                } else if (n < 0) {
-                    close(fds[i].fd);
-                    clients_.erase(std::find(clients_.begin(), clients_.end(), fds[i].fd));
-                }
-            }
-        }
-    }
-
-    modbus_mapping_t* map_;
-    std::mutex mtx_;
-    modbus_t* ctx_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> clients_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    SimulatedModbusServer server_;
 };
 
 SimulatedController g_controller;

@@ -2,7 +2,7 @@
 // The Modbus TCP test plug-in, loaded by file name through the device
 // manager, against a libmodbus server on 127.0.0.1: values from the field to
 // the variables and a subscriber, the byte orders, writes after enabling,
-// refused registers, and reconnection after the server restarts.
+// refused registers, coils, and reconnection after the server restarts.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -74,9 +74,14 @@ protected:
     }
     template <class T>
     T* addVar(const std::string& name, int type, const std::string& dev, int address) {
+        return addVarAt<T>(name, type, dev, "4", std::to_string(address));
+    }
+    template <class T>
+    T* addVarAt(const std::string& name, int type, const std::string& dev, const std::string& component,
+                const std::string& address) {
         return dynamic_cast<T*>(rt_->vm->add(name, static_cast<uint8_t>(type),
-                                             R"({"dvc":")" + dev + R"(","c":"4","a":")" +
-                                                 std::to_string(address) + "\"}"));
+                                             R"({"dvc":")" + dev + R"(","c":")" + component + R"(","a":")" +
+                                                 address + "\"}"));
     }
     int statusOf(const std::string& id) {
         int v = -1;
@@ -171,6 +176,66 @@ TEST_F(Modbus, WritesReachTheServerOnceEnabled) {
     EXPECT_NE(log.find("write of [refused] refused"), std::string::npos) << log;
     EXPECT_NE(log.find("variable [refused]: "), std::string::npos) << log;
     EXPECT_EQ(statusOf("w1"), 1);
+}
+
+TEST_F(Modbus, CoilsAreReadAndWrittenBesideTheRegisters) {
+    addDevice("c1");
+    auto* pump = addVarAt<data::DInt>("pump", 14, "c1", "0", "3");
+    auto* valve = addVarAt<data::DInt>("valve", 14, "c1", "0", "5");
+    // Holding register 3 is not coil 3.
+    auto* reg3 = addVar<data::DInt>("reg3", 17, "c1", 3);
+    ASSERT_TRUE(pump && valve && reg3);
+    // Each of these is refused with its reason, and the link stays up.
+    const struct {
+        const char* name;
+        int type;
+        std::string address;
+        const char* readError;
+    } bad[] = {
+        {"beyond", 14, std::to_string(ModbusServer::kCoils + 1), "variable [beyond]: Illegal data address"},
+        {"huge", 14, "65536", "variable [huge]: address [65536] is not a coil number"},
+        {"bitted", 14, "3.1", "variable [bitted]: address [3.1] is not a coil number"},
+        {"wide", 16, "4", "variable [wide]: a coil needs a bit variable (type 14), not type 16"},
+    };
+    std::vector<data::DInt*> badVars;
+    for (const auto& b : bad) {
+        badVars.push_back(addVarAt<data::DInt>(b.name, b.type, "c1", "0", b.address));
+        ASSERT_NE(badVars.back(), nullptr) << b.name;
+    }
+    server_.setCoil(3, true);
+    server_.set(3, {77});
+    StdoutCapture out;
+    rt_->dm->run();
+    rt_->dm->enableDevice("c1", true);
+
+    // Reading: the coil's state, and later changes in the field.
+    ASSERT_TRUE(runUntil([&] { return pump->toStr(0) == "1" && reg3->get() == 77; }));
+    EXPECT_EQ(valve->toStr(0), "0");
+    server_.setCoil(5, true);
+    server_.setCoil(3, false);
+    ASSERT_TRUE(runUntil([&] { return valve->toStr(0) == "1" && pump->toStr(0) == "0"; }));
+
+    // Writing: the coil switches and reads back; the register is untouched.
+    ASSERT_TRUE(runUntil([&] { return statusOf("c1") == 1; }));
+    pump->set(1);
+    ASSERT_TRUE(runUntil([&] { return server_.coil(3) && pump->toStr(0) == "1"; }));
+    valve->set(0);
+    ASSERT_TRUE(runUntil([&] { return !server_.coil(5) && valve->toStr(0) == "0"; }));
+    EXPECT_EQ(server_.get(3, 1), std::vector<uint16_t>{77});
+    EXPECT_TRUE(server_.coil(3));
+
+    for (data::DInt* b : badVars) b->set(1);
+    pump->set(0);
+    ASSERT_TRUE(runUntil([&] { return !server_.coil(3) && pump->toStr(0) == "0"; }));
+    // Nothing else switched a coil: the refused and dropped writes left them off.
+    for (int c = 0; c < ModbusServer::kCoils; ++c) EXPECT_FALSE(server_.coil(c)) << c;
+    EXPECT_EQ(server_.connections(), 1);
+    const std::string log = out.take();
+    for (const auto& b : bad) EXPECT_NE(log.find(b.readError), std::string::npos) << b.name << "\n" << log;
+    EXPECT_NE(log.find("write of [beyond] refused: Illegal data address"), std::string::npos) << log;
+    for (const char* dropped : {"huge", "bitted", "wide"})
+        EXPECT_NE(log.find(std::string("write of [") + dropped + "] dropped: no coil"), std::string::npos) << log;
+    for (data::DInt* b : badVars) EXPECT_EQ(b->toStr(0), "0") << b->getName();
 }
 
 TEST_F(Modbus, ReconnectsAfterTheServerRestarts) {

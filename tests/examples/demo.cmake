@@ -3,7 +3,7 @@ add_executable(png_shrink ${CMAKE_CURRENT_LIST_DIR}/png_shrink.cpp)
 target_link_libraries(png_shrink PRIVATE zel_lvgl)
 
 # The demo panel's tests: the scripted visit headless, navigation in the
-# window on SDL's dummy driver, and the README pictures' script. Declared
+# window on SDL's dummy driver and under X11, and the README pictures' script. Declared
 # once the top directory is complete (the examples come after the tests).
 function(zel_add_demo_test)
   if(TARGET demo)
@@ -15,8 +15,14 @@ function(zel_add_demo_test)
     add_test(NAME examples_demo_readme_images
       COMMAND sh -c "d=$(mktemp -d) && BUILD_DIR=\"$1\" bash \"$0\" \"$d\" && \"$2\" \"$d\"/*.png; rc=$?; rm -rf \"$d\"; exit $rc"
         ${CMAKE_SOURCE_DIR}/scripts/readme-images.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:png_probe>)
+    # The same navigation in a real X11 window, on an X server without a
+    # screen.
+    add_test(NAME examples_demo_window_x11
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/examples/demo_x11_check.sh $<TARGET_FILE:demo> $<TARGET_FILE:png_probe>
+        ${CMAKE_SOURCE_DIR}/tests/examples/demo_replay.txt)
+    set_tests_properties(examples_demo_window_x11 PROPERTIES SKIP_RETURN_CODE 77)
     set_tests_properties(examples_demo_visit examples_demo_window examples_demo_readme_images
-      PROPERTIES TIMEOUT 120 LABELS examples)
+      examples_demo_window_x11 PROPERTIES TIMEOUT 120 LABELS examples)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zel_add_demo_test)

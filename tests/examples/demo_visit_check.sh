@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the demo's scripted visit headless in a fresh folder and checks what
 # it reached: every page shown after its navigation click, the set-point
-# refused without a login and written after it, the controller's alarm on
+# refused without a login and written after it, the outlet pump's switch
+# turning its coil off and on, the controller's alarm on
 # the banner and acknowledged, a recipe in the controller's registers, and
 # the pictures decoding and showing something. Then a visit file with a bad
 # line (status 2, its line named) and one whose step does not get what it
@@ -27,12 +28,15 @@ grep -q '^demo: step .*"click 731 450" done: page \$PageSetting shown' out.txt |
 grep -q '^demo: set-point write refused without login: the controller holds \([0-9]*\) (was \1)' out.txt ||
   fail "the set-point was not refused without a login"
 grep -q '^demo: set-point written after login' out.txt || fail "the set-point was not written after the login"
+for state in off on; do
+  grep -q "^demo: outlet pump switched $state: coil 1 reads" out.txt || fail "the outlet pump's switch did not turn its coil $state"
+done
 grep -q '^demo: the alarm banner shows ".*pump fault' out.txt || fail "the pump fault did not reach the banner"
 grep -q '^demo: the pump fault is acknowledged' out.txt || fail "the pump fault was not acknowledged"
 grep -q '^demo: recipe "Fill" reached the controller: set-point 85, inlet 90, outlet 30' out.txt ||
   fail "the recipe did not reach the controller"
 n=$(ls pages/*.png 2>/dev/null | wc -l)
-[ "$n" -eq 16 ] || fail "$n pictures written, 16 expected"
+[ "$n" -eq 18 ] || fail "$n pictures written, 18 expected"
 "$probe" pages/*.png || fail "a picture shows nothing"
 
 printf 'shot home\nclick 10\n' > bad.txt

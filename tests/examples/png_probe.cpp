@@ -5,6 +5,8 @@
 // empty box); else 1 with the reason.
 // png_probe --moving X Y W H FILE1 FILE2: both files show the clip in that
 // area, and different pictures of it (the clip moved between the two).
+// png_probe --same X Y W H FILE1 FILE2: that area is the same, pixel for
+// pixel, in both files (say, two windows showing one page).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +16,25 @@
 
 namespace {
 
+bool inside(const zel_lv_img_t& img, int x0, int y0, int w, int h, const char* file) {
+    if (x0 < 0 || y0 < 0 || w <= 0 || h <= 0 || uint32_t(x0 + w) > img.w || uint32_t(y0 + h) > img.h) {
+        std::fprintf(stderr, "%s: the area %d,%d %dx%d is outside the picture\n", file, x0, y0, w, h);
+        return false;
+    }
+    return true;
+}
+
+int differingPixels(const zel_lv_img_t& a, const zel_lv_img_t& b, int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) n += a.argb[size_t(y) * a.w + x] != b.argb[size_t(y) * b.w + x];
+    return n;
+}
+
 // The clip's pictures are grey: a diagonal pattern of mid greys, and the
 // number's blocks in white and black.
 bool showsClip(const zel_lv_img_t& img, int x0, int y0, int w, int h, const char* file) {
-    if (x0 < 0 || y0 < 0 || w <= 0 || h <= 0 || uint32_t(x0 + w) > img.w || uint32_t(y0 + h) > img.h) {
-        std::fprintf(stderr, "%s: the clip's area is outside the picture\n", file);
-        return false;
-    }
+    if (!inside(img, x0, y0, w, h, file)) return false;
     size_t mid = 0, white = 0, black = 0;
     std::set<int> levels;
     for (int y = y0; y < y0 + h; ++y) {
@@ -54,9 +68,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: png_probe [--clip X Y W H FILE] FILE...\n");
         return 2;
     }
-    if (std::strcmp(argv[1], "--moving") == 0) {
+    const bool same = std::strcmp(argv[1], "--same") == 0;
+    if (same || std::strcmp(argv[1], "--moving") == 0) {
         if (argc != 8) {
-            std::fprintf(stderr, "usage: png_probe --moving X Y W H FILE1 FILE2\n");
+            std::fprintf(stderr, "usage: png_probe %s X Y W H FILE1 FILE2\n", argv[1]);
             return 2;
         }
         int a[4];
@@ -68,16 +83,20 @@ int main(int argc, char** argv) {
             if (r != ZEL_LV_IMG_OK) {
                 std::fprintf(stderr, "%s: %s\n", argv[6 + k], zel_lv_img_strerror(r));
                 ok = false;
-            } else if (!showsClip(img[k], a[0], a[1], a[2], a[3], argv[6 + k])) {
+            } else if (!inside(img[k], a[0], a[1], a[2], a[3], argv[6 + k]) ||
+                       (!same && !showsClip(img[k], a[0], a[1], a[2], a[3], argv[6 + k]))) {
                 ok = false;
             }
         }
-        if (ok) {
-            bool same = true;
-            for (int y = a[1]; y < a[1] + a[3] && same; ++y)
-                for (int x = a[0]; x < a[0] + a[2] && same; ++x)
-                    same = img[0].argb[size_t(y) * img[0].w + x] == img[1].argb[size_t(y) * img[1].w + x];
-            if (same) {
+        if (ok && same) {
+            const int diff = differingPixels(img[0], img[1], a[0], a[1], a[2], a[3]);
+            if (diff) {
+                std::fprintf(stderr, "%s, %s: %d pixels differ at %d,%d %dx%d\n", argv[6], argv[7], diff, a[0], a[1],
+                             a[2], a[3]);
+                ok = false;
+            }
+        } else if (ok) {
+            if (differingPixels(img[0], img[1], a[0], a[1], a[2], a[3]) == 0) {
                 std::fprintf(stderr, "%s, %s: the clip shows the same picture in both\n", argv[6], argv[7]);
                 ok = false;
             }

@@ -19,6 +19,9 @@ namespace {
 
 // Pointer reads a drag takes between its press and its release.
 constexpr int kDragMoves = 4;
+// The mouse a replay's pointer events come from, told apart from the
+// person's (SDL numbers real mice from 0).
+constexpr Uint32 kReplayMouse = 0x5EA1D;
 
 }  // namespace
 
@@ -110,6 +113,16 @@ struct Host::Impl {
 
     void queueEncoder(int key) { encKeys.push_back(key); }
 
+    // While a replay plays, the pointer is the replay's: a real pointer's
+    // event between a replayed press and its release would move the press
+    // away (an X server reports the pointer entering the window as it maps,
+    // wherever that pointer is).
+    bool replayOwnsPointer(const SDL_Event& e) const {
+        if (replay.empty() || replayHeld) return false;
+        const Uint32 which = e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which;
+        return which != kReplayMouse;
+    }
+
     void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
@@ -117,12 +130,14 @@ struct Host::Impl {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (replayOwnsPointer(e)) break;
             if (e.button.button == SDL_BUTTON_LEFT) {
                 pressed = e.type == SDL_MOUSEBUTTONDOWN;
                 point = {lv_coord_t(e.button.x / scale), lv_coord_t(e.button.y / scale)};
             }
             break;
         case SDL_MOUSEMOTION:
+            if (replayOwnsPointer(e)) break;
             point = {lv_coord_t(e.motion.x / scale), lv_coord_t(e.motion.y / scale)};
             break;
         case SDL_MOUSEWHEEL: {
@@ -188,10 +203,12 @@ struct Host::Impl {
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
+            e.motion.which = kReplayMouse;
             e.motion.x = x * scale;
             e.motion.y = y * scale;
             e.motion.state = pressed ? SDL_BUTTON_LMASK : 0;
         } else {
+            e.button.which = kReplayMouse;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             e.button.clicks = 1;

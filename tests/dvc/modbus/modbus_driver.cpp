@@ -3,9 +3,11 @@
 // device byte orders, the write queue and reconnection. It is a test and demo
 // driver, not a product driver.
 //
-// Component "4" is the holding registers; addresses are decimal register
-// numbers ("<word>.<bit>" for a bit variable). Each pass reads every variable
-// of every device, then sends the queued writes. A link failure makes the
+// Components follow the Modbus reference prefixes: "0" is the coils, "4" the
+// holding registers. Addresses are decimal, counted from 0 as on the wire: a
+// register number ("<word>.<bit>" for a bit variable), or a coil number for
+// a bit variable (type 14) without a ".". Each pass reads every variable of
+// every device, then sends the queued writes. A link failure makes the
 // driver reconnect through its base; the writes not yet sent stay queued.
 //
 // MB_NAME names the library: the factory is "lib" MB_NAME "_loadDriver". The
@@ -33,7 +35,9 @@
 
 namespace {
 
+const char* const kCoils = "0";
 const char* const kHoldingRegisters = "4";
+constexpr uint8_t kBitType = 14;
 // A connection that failed is tried again at most this often, so an absent
 // server does not turn every pass into a connection attempt.
 constexpr std::chrono::milliseconds kRetryPause(500);
@@ -49,6 +53,12 @@ int registerOf(const std::string& address) {
         n = n * 10 + (c - '0');
     }
     return n <= 65535 ? n : -1;
+}
+
+// The coil a variable stands for: a decimal coil number like a register
+// number, without a bit part. -1 when unusable.
+int coilOf(const std::string& address) {
+    return address.find('.') == std::string::npos ? registerOf(address) : -1;
 }
 
 // Registers a value occupies: its bytes rounded up to whole registers, at
@@ -141,7 +151,13 @@ private:
 
     // False when the link failed (the pass ends; it was reconnected).
     bool readVariable(zel::IDvcVariable* v) {
-        if (v->getComponent() != kHoldingRegisters) return true;
+        const std::string component = v->getComponent();
+        if (component == kCoils) return readCoil(v);
+        if (component != kHoldingRegisters) {
+            warnOnce("component:" + v->getName(), "variable [" + v->getName() + "]: component [" + component +
+                                                      "] is not served (0 coils, 4 holding registers)");
+            return true;
+        }
         const int reg = registerOf(v->getAddress());
         if (reg < 0) {
             warnOnce("addr:" + v->getName(), "variable [" + v->getName() + "]: address [" + v->getAddress() +
@@ -150,14 +166,8 @@ private:
         }
         const int count = registerCount(*v);
         uint16_t regs[MODBUS_MAX_READ_REGISTERS] = {};
-        if (modbus_read_registers(ctx_, reg, count, regs) != count) {
-            if (linkFailed(errno)) {
-                relink("read");
-                return false;
-            }
-            warnOnce("read:" + v->getName(), "variable [" + v->getName() + "]: " + modbus_strerror(errno));
-            return true;
-        }
+        const Answer a = readAnswer(modbus_read_registers(ctx_, reg, count, regs), count, *v);
+        if (a != Answer::kGot) return a == Answer::kRefused;
         // High byte first per register, as on the wire; the variable applies
         // its device's byte order.
         std::vector<uint8_t> bytes(zel::IDvcVariable::kMaxRegisterBytes, 0);
@@ -167,6 +177,49 @@ private:
         }
         v->writeFromByteArray2(bytes.data(), v->size());
         return true;
+    }
+
+    // A coil is delivered as a register word of 0 or 1, which a bit
+    // variable without a bit part takes as its value.
+    bool readCoil(zel::IDvcVariable* v) {
+        const int coil = coilVariable(*v);
+        if (coil < 0) return true;
+        uint8_t bit = 0;
+        const Answer a = readAnswer(modbus_read_bits(ctx_, coil, 1, &bit), 1, *v);
+        if (a != Answer::kGot) return a == Answer::kRefused;
+        uint8_t word[2] = {0, static_cast<uint8_t>(bit ? 1 : 0)};
+        v->writeFromByteArray2(word, 2);
+        return true;
+    }
+
+    // The coil number of a coil variable, or -1 (said once) when the
+    // variable cannot stand for a coil.
+    int coilVariable(const zel::IDvcVariable& v) {
+        const int coil = coilOf(v.getAddress());
+        if (v.type() != kBitType) {
+            warnOnce("coiltype:" + v.getName(), "variable [" + v.getName() + "]: a coil needs a bit variable (type " +
+                                                    std::to_string(kBitType) + "), not type " +
+                                                    std::to_string(v.type()));
+            return -1;
+        }
+        if (coil < 0) {
+            warnOnce("addr:" + v.getName(), "variable [" + v.getName() + "]: address [" + v.getAddress() +
+                                                 "] is not a coil number (0..65535)");
+        }
+        return coil;
+    }
+
+    enum class Answer { kGot, kRefused, kLinkFailed };
+    // How a read that returned `got` of `expected` items ended: a link
+    // failure reconnects, a refusal is said once.
+    Answer readAnswer(int got, int expected, const zel::IDvcVariable& v) {
+        if (got == expected) return Answer::kGot;
+        if (linkFailed(errno)) {
+            relink("read");
+            return Answer::kLinkFailed;
+        }
+        warnOnce("read:" + v.getName(), "variable [" + v.getName() + "]: " + modbus_strerror(errno));
+        return Answer::kRefused;
     }
 
     // Sends the writes queued when the drain began, oldest first. A write
@@ -192,6 +245,7 @@ private:
 
     // False when the link failed; a write the device refused is dropped.
     bool writeVariable(zel::IDvcVariable& w) {
+        if (w.getComponent() == kCoils) return writeCoil(w);
         const int reg = registerOf(w.getAddress());
         zel::IDevice* d = w.getDevice();
         if (w.getComponent() != kHoldingRegisters || reg < 0 || !d) {
@@ -205,7 +259,26 @@ private:
         const int count = std::min(registerCount(w), MODBUS_MAX_WRITE_REGISTERS);
         uint16_t regs[MODBUS_MAX_WRITE_REGISTERS] = {};
         for (int i = 0; i < count; ++i) regs[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-        if (modbus_write_registers(ctx_, reg, count, regs) == count) return true;
+        return writeAnswered(modbus_write_registers(ctx_, reg, count, regs), count, w);
+    }
+
+    // The variable's bit 0 (as a bit variable shows it) switches the coil.
+    bool writeCoil(zel::IDvcVariable& w) {
+        zel::IDevice* d = w.getDevice();
+        const int coil = coilVariable(w);
+        if (coil < 0 || !d) {
+            ZLOG(2, "modbus driver: write of [%s] dropped: no coil at [%s:%s]", w.getName().c_str(),
+                 w.getComponent().c_str(), w.getAddress().c_str());
+            return true;
+        }
+        if (!selectStation(d)) return true;
+        const bool on = static_cast<bool>(w);
+        return writeAnswered(modbus_write_bit(ctx_, coil, on ? TRUE : FALSE), 1, w);
+    }
+
+    // False when the link failed; a write the device refused is dropped.
+    bool writeAnswered(int got, int expected, const zel::IDvcVariable& w) {
+        if (got == expected) return true;
         if (linkFailed(errno)) {
             relink("write");
             return false;

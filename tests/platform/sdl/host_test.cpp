@@ -373,6 +373,39 @@ TEST_F(SimHost, ReplayFileReadsIntoStepsWithTheirLines) {
     EXPECT_EQ(steps.size(), 7u);
 }
 
+TEST_F(SimHost, TheReplayOwnsThePointerWhileItPlays) {
+    // The person's click on c comes while the replay types (its click on a
+    // waits for the typed keys): it is not the replay's, so it is ignored.
+    // Once the replay has ended, the person's pointer counts again.
+    const fs::path script = dir / "steps.txt";
+    std::ofstream(script) << "text abcdef\nclick 60 40\n";
+    zel::sim::Options o;
+    o.replay = script.string();
+    open(o);
+    lv_obj_t* a = box(20, 20, 80, 40);
+    lv_obj_t* c = box(20, 150, 80, 40);
+    Recorder recA, recC;
+    recA.attach(a);
+    recC.attach(c);
+    mouse(SDL_MOUSEBUTTONDOWN, 60, 170);
+    run(kReadPeriod);
+    mouse(SDL_MOUSEBUTTONUP, 60, 170);
+    run(kReadPeriod);
+    mouse(SDL_MOUSEMOTION, 300, 220);
+    for (int i = 0; i < 40 && !host->replayFinished(); ++i) run(kReadPeriod);
+    run(kReadPeriod * 2);
+    ASSERT_TRUE(host->replayFinished());
+    EXPECT_EQ(recA.count(LV_EVENT_CLICKED), 1u);
+    EXPECT_EQ(recC.count(LV_EVENT_CLICKED), 0u);
+
+    mouse(SDL_MOUSEBUTTONDOWN, 60, 170);
+    run(kReadPeriod);
+    mouse(SDL_MOUSEBUTTONUP, 60, 170);
+    run(kReadPeriod * 2);
+    EXPECT_EQ(recC.count(LV_EVENT_CLICKED), 1u);
+    EXPECT_EQ(host->replayErrors(), 0);
+}
+
 TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
     const std::pair<const char*, const char*> bad[] = {
         {"jump 1 2\n", "unknown step"}, {"click 1\n", "missing coordinate"}, {"click 1 2 3\n", "extra value"},
