@@ -259,6 +259,8 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
         return [ctl, on] {
             if (ctl->coil(PlantController::kOutletOn) != on || varText("plc_outlet_on") != (on ? "1" : "0"))
                 return false;
+            // The picture shows the flow the controller reports for it.
+            if ((std::atoi(varText("plc_flow").c_str()) > 0) != on) return false;
             std::printf("demo: outlet pump switched %s: coil %d reads %d\n", on ? "on" : "off",
                         PlantController::kOutletOn, on ? 1 : 0);
             return true;
