@@ -1,5 +1,6 @@
 #include "op/DSTaskBaseHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -40,10 +41,23 @@ constexpr int kColValues = 4;
 // How long destruction waits for the task's threads.
 constexpr std::chrono::milliseconds kJoinBound(2000);
 
-// The row counter a live-table row was taken with, read as the text the
-// cell shows (what the row was made from).
+// The row counter a live-table row was taken with.
 uint32_t rowCounter(const Variant& cell) {
-    return static_cast<uint32_t>(StringUtil::safeStoll(cell.toString()));
+    unsigned int counter = 0;
+    // An SQL NULL cell reads as the text it shows, as the table's own
+    // getters read it.
+    if (cell.getType() == Variant::EMPTY)
+        return static_cast<uint32_t>(StringUtil::safeStoll(cell.toString()));
+    cell.get(counter);
+    return counter;
+}
+
+// True for a live-table row not saved yet: its flag cell shows "0".
+bool unsavedFlag(const Variant& cell) {
+    if (cell.getType() != Variant::BOOL || cell.size() <= 0) return cell.toString() == "0";
+    bool saved = true;
+    cell.get(saved);
+    return !saved;
 }
 
 }  // namespace
@@ -338,7 +352,7 @@ bool DSTaskBaseHandler::saveToDB() {
             std::string batchDay;
             for (size_t r = 0; r < rows.size(); ++r) {
                 const data::TTable::Row& cells = rows[r];
-                if (cells.size() <= saved || cells[saved].toString() != "0") break;
+                if (cells.size() <= saved || !unsavedFlag(cells[saved])) break;
                 std::string stime = cells[kColStime].toString();
                 // Rows of one day follow each other: the map is searched
                 // only where the day changes.
@@ -348,6 +362,11 @@ bool DSTaskBaseHandler::saveToDB() {
                 if (!batch || day != batchDay) {
                     batch = &groups[day];
                     batch->takenBefore = taken_;
+                    if (batch->rows.empty()) {
+                        const size_t expected = std::min(rows.size(), static_cast<size_t>(std::max(unsaved_.load(), 1)));
+                        batch->rows.reserve(expected);
+                        batch->places.reserve(expected);
+                    }
                     batchDay = std::move(day);
                 }
                 batch->places.emplace_back(static_cast<int>(r), rowCounter(cells[kColSid]));
