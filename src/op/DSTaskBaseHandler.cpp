@@ -363,7 +363,8 @@ bool DSTaskBaseHandler::saveToDB() {
                     batch = &groups[day];
                     batch->takenBefore = taken_;
                     if (batch->rows.empty()) {
-                        const size_t expected = std::min(rows.size(), static_cast<size_t>(std::max(unsaved_.load(), 1)));
+                        const size_t expected =
+                            std::min(rows.size(), static_cast<size_t>(std::max(unsaved_.load(), 1)));
                         batch->rows.reserve(expected);
                         batch->places.reserve(expected);
                     }
