@@ -1,5 +1,6 @@
 #include "op/DSTaskBaseHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -39,6 +40,25 @@ constexpr int kColStime = 1;
 constexpr int kColValues = 4;
 // How long destruction waits for the task's threads.
 constexpr std::chrono::milliseconds kJoinBound(2000);
+
+// The row counter a live-table row was taken with.
+uint32_t rowCounter(const Variant& cell) {
+    unsigned int counter = 0;
+    // An SQL NULL cell reads as the text it shows, as the table's own
+    // getters read it.
+    if (cell.getType() == Variant::EMPTY)
+        return static_cast<uint32_t>(StringUtil::safeStoll(cell.toString()));
+    cell.get(counter);
+    return counter;
+}
+
+// True for a live-table row not saved yet: its flag cell shows "0".
+bool unsavedFlag(const Variant& cell) {
+    if (cell.getType() != Variant::BOOL || cell.size() <= 0) return cell.toString() == "0";
+    bool saved = true;
+    cell.get(saved);
+    return !saved;
+}
 
 }  // namespace
 
@@ -284,19 +304,22 @@ void DSTaskBaseHandler::closeStaleFile() {
 void DSTaskBaseHandler::markSaved(const Batch& batch) {
     data::TTable* table = liveTable();
     std::lock_guard<internal::TaskLock> lk(shared_->live);
-    table->setNotifier(false);
-    const int saved = kColValues + static_cast<int>(vars.size());
+    const size_t saved = kColValues + vars.size();
     const uint64_t moved = taken_ - batch.takenBefore;
-    for (const auto& place : batch.places) {
-        const uint64_t r = static_cast<uint64_t>(place.first) + moved;
-        if (r >= static_cast<uint64_t>(table->size())) continue;  // dropped meanwhile
-        unsigned int counter = 0;
-        table->getValue(static_cast<int>(r), kColSid, counter);
-        if (counter != place.second) continue;
-        table->setValue(static_cast<int>(r), saved, true);
-        --unsaved_;
-    }
-    table->setNotifier(true);
+    int marked = 0;
+    table->withRows([&](std::vector<data::TTable::Row>& rows) {
+        for (const auto& place : batch.places) {
+            const uint64_t r = static_cast<uint64_t>(place.first) + moved;
+            if (r >= rows.size()) continue;  // dropped meanwhile
+            data::TTable::Row& cells = rows[static_cast<size_t>(r)];
+            if (cells.size() <= saved || rowCounter(cells[kColSid]) != place.second) continue;
+            // A cell that held SQL NULL becomes a cell of its (flag) column.
+            if (cells[saved].getType() == Variant::EMPTY) cells[saved].setType(Variant::BOOL);
+            cells[saved].set(true);
+            ++marked;
+        }
+    });
+    unsaved_ -= marked;
 }
 
 bool DSTaskBaseHandler::saveToDB() {
@@ -323,25 +346,46 @@ bool DSTaskBaseHandler::saveToDB() {
     std::map<std::string, Batch> groups;
     {
         std::lock_guard<internal::TaskLock> lk(shared_->live);
-        const int saved = kColValues + static_cast<int>(vars.size());
-        for (int r = 0; r < table->size(); ++r) {
-            std::vector<std::string> cells = table->getRow(r);
-            if (static_cast<int>(cells.size()) <= saved || cells[saved] != "0") break;
-            Batch& batch = groups[STORERULE == 0 ? std::string() : internal::dayTextOf(static_cast<uint64_t>(StringUtil::safeStoll(cells[kColStime])))];
-            batch.takenBefore = taken_;
-            batch.places.emplace_back(r, static_cast<uint32_t>(StringUtil::safeStoll(cells[kColSid])));
-            db::IDatabase::BoundRow row;
-            row.reserve(vars.size() + 3);
-            for (int c = kColStime; c < saved; ++c) {
-                // An empty numeric value is NULL: the column's affinity would
-                // keep '' as text, which aggregates would count.
-                if (c >= kColValues && cells[c].empty() && !textColumn[c - kColValues])
-                    row.emplace_back(std::nullopt);
-                else
-                    row.emplace_back(std::move(cells[c]));
+        const size_t saved = kColValues + vars.size();
+        table->withRows([&](std::vector<data::TTable::Row>& rows) {
+            Batch* batch = nullptr;
+            std::string batchDay;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const data::TTable::Row& cells = rows[r];
+                if (cells.size() <= saved || !unsavedFlag(cells[saved])) break;
+                std::string stime = cells[kColStime].toString();
+                // Rows of one day follow each other: the map is searched
+                // only where the day changes.
+                std::string day = STORERULE == 0
+                                      ? std::string()
+                                      : internal::dayTextOf(static_cast<uint64_t>(StringUtil::safeStoll(stime)));
+                if (!batch || day != batchDay) {
+                    batch = &groups[day];
+                    batch->takenBefore = taken_;
+                    if (batch->rows.empty()) {
+                        const size_t expected =
+                            std::min(rows.size(), static_cast<size_t>(std::max(unsaved_.load(), 1)));
+                        batch->rows.reserve(expected);
+                        batch->places.reserve(expected);
+                    }
+                    batchDay = std::move(day);
+                }
+                batch->places.emplace_back(static_cast<int>(r), rowCounter(cells[kColSid]));
+                db::IDatabase::BoundRow row;
+                row.reserve(vars.size() + 3);
+                row.emplace_back(std::move(stime));
+                for (size_t c = kColStime + 1; c < saved; ++c) {
+                    std::string text = cells[c].toString();
+                    // An empty numeric value is NULL: the column's affinity
+                    // would keep '' as text, which aggregates would count.
+                    if (c >= static_cast<size_t>(kColValues) && text.empty() && !textColumn[c - kColValues])
+                        row.emplace_back(std::nullopt);
+                    else
+                        row.emplace_back(std::move(text));
+                }
+                batch->rows.push_back(std::move(row));
             }
-            batch.rows.push_back(std::move(row));
-        }
+        });
     }
     if (groups.empty()) return true;
     // Oldest day first, stopping at the first failure: the saved rows then

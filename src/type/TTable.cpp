@@ -323,6 +323,11 @@ std::vector<std::string> TTable::getRow(int index) {
     return out;
 }
 
+void TTable::withRows(const std::function<void(std::vector<Row>& rows)>& work) {
+    Lock lk(mtx_);
+    work(rows_);
+}
+
 std::vector<Variant> TTable::getRowValues(int index) {
     Lock lk(mtx_);
     if (index < 0 || index >= size() || index >= static_cast<int>(rows_.size())) return {};

@@ -18,6 +18,7 @@
 // the new content aside and swapContent() it in to publish it at once.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -204,6 +205,11 @@ public:
     // Exchanges columns and rows with `other` under both locks, without a
     // signal. A selection that no longer names a row becomes -1.
     void swapContent(TTable& other);
+    // Runs `work` once on the stored rows under the table's lock, for a
+    // caller that reads or marks many cells in one go (a lock per cell would
+    // cost more than the work). `work` may change cells in place but must
+    // neither add nor remove rows nor call this table. No signal.
+    void withRows(const std::function<void(std::vector<Row>& rows)>& work);
 
     // Copies the content, key and label names, selection, busy flag, bound
     // variable and the notify and savable bits; no signal. The name stays

@@ -480,6 +480,30 @@ TEST_F(TableTest, ClearRowsQuietlyEmitsNothing) {
     EXPECT_EQ(recv.senders.size(), 1u) << "the table notifies as before afterwards";
 }
 
+TEST_F(TableTest, WithRowsChangesCellsInPlaceAndEmitsNothing) {
+    TTable t("t", "", "");
+    t.addColumn("id", "0", Variant::INT32);
+    t.addColumn("done", "0", Variant::BOOL);
+    t.addRow(std::vector<std::string>{"1", "0"});
+    t.addRow(std::vector<std::string>{"2", "0"});
+    Recv recv;
+    pump();
+    ASSERT_TRUE(t.changed.connect(&recv, &Recv::onChange));
+    int seen = 0;
+    t.withRows([&seen](std::vector<TTable::Row>& rows) {
+        seen = static_cast<int>(rows.size());
+        rows[1][1].set(true);
+    });
+    pump();
+    EXPECT_EQ(seen, 2);
+    EXPECT_TRUE(recv.senders.empty());
+    EXPECT_EQ(t.getRow(0), (Texts{"1", "0"}));
+    EXPECT_EQ(t.getRow(1), (Texts{"2", "1"}));
+    bool done = false;
+    t.getValue(1, 1, done);
+    EXPECT_TRUE(done);
+}
+
 // ------------------------------------------------------------------- CSV
 
 TEST_F(TableTest, CsvWriteIsThePlainFormUnlessQuotingIsNeeded) {
