@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "PlantBanner.h"
 #include "PlantText.h"
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
@@ -225,7 +226,8 @@ void PlantPage::buildHome() {
     // The flow meter.
     label("flow_title", 520, 52, 200, 24, "Outlet flow (l/min)", 16, 0x1E3A5F);
     auto* meter = new zel::ZELMeter(zel::getRuntime(), this, "flow_meter");
-    meter->setGaugeMainArg(520, 80, 230, 230, 50, 0, 60, 240, true, true, 1, 150, 16);
+    // 240 degrees centred on the top: 0 at the lower left, 60 at the lower right.
+    meter->setGaugeMainArg(520, 80, 230, 230, 50, 0, 60, 240, true, true, 1, 0, 16);
     meter->setGaugeMainStyle(115, 0xFFFFFF, 0xFFFFFF, 0, 255, 2, 0xA0A8B0, 0, 0);
     meter->setGaugeTickStyle(0xC03030, 0x1E3A5F, 0x1E3A5F, 2, 3, 10, 31);
     meter->setGaugeMajorTickStyle(4, 16, 7, 12);
@@ -236,12 +238,10 @@ void PlantPage::buildHome() {
     flow->bindData(v->get("plc_flow"));
 
     // The newest active alarm.
-    banner_ = new zel::ZELLabel(zel::getRuntime(), this, "alarm_banner");
+    banner_ = new PlantBanner(this, "alarm_banner");
     banner_->setMainArg(10, 374, 780, 40, "", 0, 0, 0);
     banner_->setMainStyle(6, 0xFBE3E3, 0xFBE3E3, 0, 2, 0xC03030, 255);
     banner_->setFonts(0xA01010, 18, "", 0);
-    // Its time and message.
-    banner_->setEventFlags((1 << 4) | (1 << 6));
     banner_->setDataSourceOfEvent(0, 2);
 }
 
