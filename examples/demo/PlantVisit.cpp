@@ -40,6 +40,8 @@ constexpr int kStepPolls = 750;
 // The navigation bar's buttons: 133 pixels each, centred at y 450.
 constexpr lv_coord_t kNavY = 450;
 lv_coord_t navX(int index) { return static_cast<lv_coord_t>(index * 133 + 66); }
+// The recorded trend's window: 8 s of samples 250 ms apart.
+constexpr int kRecordedSamples = 33;
 // The set-point slider on Home: x 190 to 430 for 0 to 100 %, y 220.
 lv_coord_t sliderX(int value) { return static_cast<lv_coord_t>(190 + 240 * value / 100); }
 
@@ -265,13 +267,22 @@ void PlantVisit::start() {
     }, [] { return CellEditor::cellEdtor != nullptr; }, "recipe-cell-editor");
     add("cell editor closed", [] { CellEditor::cellEdtor->close(); }, [] { return currentPage() == "recipes"; });
 
-    // The trends last, when the sampling task has recorded a while; the
+    // The trends last, once the sampling task (which starts five seconds
+    // after the panel) has recorded the recorded trend's whole window; the
     // live trend is given three seconds to draw (for its picture only).
     // What the sampling task holds is written to its file now, not at its
-    // next save, so that the recorded trend has the whole visit.
-    add("samples saved", [] {
+    // next save, so that the recorded trend has all of it.
+    add("samples recorded", nullptr, [] {
+        for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) {
+            zel::op::SampleMgr::lock(task->SID);
+            const zel::data::TTable* live = task->liveTable();
+            const int rows = live ? live->size() : 0;
+            zel::op::SampleMgr::unlock(task->SID);
+            if (rows < kRecordedSamples) return false;
+        }
         for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) task->saveToDB();
-    }, [] { return true; });
+        return true;
+    });
     tapNav("trends", "");
     add("live trend drawing", nullptr, [this] { return polls_ >= 150; }, "trends");
     add("browse mode", [this] { finger_->tap(500, 394); }, [this] {
