@@ -89,7 +89,7 @@ void PlantApp::prepareDatabase() {
                 "STOREPLACE INTEGER, STOREFOLDER TEXT, STORERULE INTEGER, STORELIMIT INTEGER)");
     db->execute("DELETE FROM S_SAMPLES WHERE SID=1");
     db->execute("INSERT INTO S_SAMPLES (SID, SNAME, STBL, MODE, PERIOD, VARS, STOREPLACE, STOREFOLDER, STORERULE, "
-                "STORELIMIT) VALUES (1, 'tank', 'SAMPLE_1', 2, 1000, 'plc_level,plc_flow', 0, '', 0, 100000)");
+                "STORELIMIT) VALUES (1, 'tank', 'SAMPLE_1', 2, 250, 'plc_level,plc_flow', 0, '', 0, 100000)");
     db->execute("CREATE TABLE IF NOT EXISTS S_RECIPES (RID TEXT, RNAME TEXT, RTBL TEXT)");
     db->execute("CREATE TABLE IF NOT EXISTS S_RECIPEVARS (RID TEXT, COLID TEXT, VNAME TEXT)");
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "PlantBanner.h"
 #include "PlantText.h"
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
@@ -225,7 +226,8 @@ void PlantPage::buildHome() {
     // The flow meter.
     label("flow_title", 520, 52, 200, 24, "Outlet flow (l/min)", 16, 0x1E3A5F);
     auto* meter = new zel::ZELMeter(zel::getRuntime(), this, "flow_meter");
-    meter->setGaugeMainArg(520, 80, 230, 230, 50, 0, 60, 240, true, true, 1, 150, 16);
+    // 240 degrees centred on the top: 0 at the lower left, 60 at the lower right.
+    meter->setGaugeMainArg(520, 80, 230, 230, 50, 0, 60, 240, true, true, 1, 0, 16);
     meter->setGaugeMainStyle(115, 0xFFFFFF, 0xFFFFFF, 0, 255, 2, 0xA0A8B0, 0, 0);
     meter->setGaugeTickStyle(0xC03030, 0x1E3A5F, 0x1E3A5F, 2, 3, 10, 31);
     meter->setGaugeMajorTickStyle(4, 16, 7, 12);
@@ -236,12 +238,10 @@ void PlantPage::buildHome() {
     flow->bindData(v->get("plc_flow"));
 
     // The newest active alarm.
-    banner_ = new zel::ZELLabel(zel::getRuntime(), this, "alarm_banner");
+    banner_ = new PlantBanner(this, "alarm_banner");
     banner_->setMainArg(10, 374, 780, 40, "", 0, 0, 0);
     banner_->setMainStyle(6, 0xFBE3E3, 0xFBE3E3, 0, 2, 0xC03030, 255);
     banner_->setFonts(0xA01010, 18, "", 0);
-    // Its time and message.
-    banner_->setEventFlags((1 << 4) | (1 << 6));
     banner_->setDataSourceOfEvent(0, 2);
 }
 
@@ -260,19 +260,25 @@ void PlantPage::buildTrends() {
 
     label("history_title", 410, 50, 370, 24, "Level and flow, recorded", 16, 0x1E3A5F);
     history_ = new zel::ZELHistoryTrend(zel::getRuntime(), this, "history_trend");
-    history_->setMainArg(410, 76, 370, 290, LV_CHART_TYPE_LINE, 60, 5, 5, 0, "", 0x333333, 0);
+    // Three vertical lines inside, five with the edges: one per time label.
+    history_->setMainArg(410, 76, 370, 290, LV_CHART_TYPE_LINE, 60, 5, 3, 0, "", 0x333333, 0);
+    // Room below for browse mode's labels, the date over the time.
+    history_->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 0, 0, 30, 30, 30, 46);
     // The file holds the level in tenths of a per cent.
     history_->setSeriesMinMax(history_->addSeries(0x2F8FD8, LV_CHART_AXIS_PRIMARY_Y), 0, 1000);
     history_->setSeriesMinMax(history_->addSeries(0xE08A1E, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
     history_->setYAxis(5, 2, 6, 1, true, "", 0, 100);
-    history_->setXAxis(10, 5, 3, 2, true, "");
-    history_->setDataSource("1", "", false, "plc_level;plc_flow", R"({"xs":"60"})");
+    // A time label on each of the five vertical lines, read as the clock
+    // reads (hours, minutes, seconds); the last 8 s, 2 s a division.
+    history_->setXAxis(10, 5, 5, 2, true, "");
+    history_->setDataSource("1", "", false, "plc_level;plc_flow", R"({"xs":"8","xu":"7"})");
     auto* browse = button("browse", 410, 374, 180, 40, "Browse", kNavBlue);
     browse->onEventHandler(7, this, static_cast<zel::LvEventHandler>(&PlantPage::onBrowse));
 }
 
 void PlantPage::onBrowse(uint16_t, zel::LvEvent) {
-    if (history_) history_->browseModeEnter(20, 1);
+    // The same 8 s: 33 samples 250 ms apart.
+    if (history_) history_->browseModeEnter(33, 1);
 }
 
 // ---- Alarms --------------------------------------------------------------

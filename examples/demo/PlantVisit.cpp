@@ -35,6 +35,8 @@ namespace {
 // Polls every 20 ms; a step gets at most 15 s.
 constexpr uint32_t kPollMs = 20;
 constexpr int kStepPolls = 750;
+// The recorded trend's window: 8 s of samples 250 ms apart.
+constexpr int kRecordedSamples = 33;
 
 zel::IPageManager* pages() { return zel::getRuntime()->getIPageMgr(); }
 zel::IVarManager* vars() { return zel::getRuntime()->getIVarMgr(); }
@@ -360,11 +362,29 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
         // What the sampling task holds is written to its file now, not at
         // its next save, so that the recorded trend has the whole visit; the
         // live trend is given three seconds to draw (for its picture only).
-        {"trends", "the trends page, drawn for three seconds",
-         [] {
-             for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) task->saveToDB();
-         },
-         [this] { return currentPage() == "trends" && polls_ >= 150; }},
+        // The sampling task starts five seconds after the panel: once it
+        // holds the recorded trend's whole window, what it holds is written
+        // to its file now (not at its next save) and the recorded trend
+        // goes to the newest samples; the live trend is then given three
+        // seconds to draw (for the picture only).
+        {"trends", "the recorded trend's window saved and the live trend drawn for three seconds", nullptr,
+         [this] {
+             if (currentPage() != "trends") return false;
+             if (recordedFrom_ < 0) {
+                 for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler) {
+                     zel::op::SampleMgr::lock(task->SID);
+                     const zel::data::TTable* live = task->liveTable();
+                     const int rows = live ? live->size() : 0;
+                     zel::op::SampleMgr::unlock(task->SID);
+                     if (rows < kRecordedSamples) return false;
+                 }
+                 for (zel::op::DSTaskTimerHandler* task : zel::op::SampleMgr::vct_DSTaskTimerHandler)
+                     task->saveToDB();
+                 if (PlantPage* p = plantPage(); p && p->historyTrend()) p->historyTrend()->navLast();
+                 recordedFrom_ = polls_;
+             }
+             return polls_ - recordedFrom_ >= 150;
+         }},
         {"trends-browse", "the recorded trend in browse mode", nullptr, [] {
              PlantPage* p = plantPage();
              zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;

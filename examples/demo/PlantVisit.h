@@ -70,4 +70,5 @@ private:
     lv_timer_t* timer_ = nullptr;
     std::unique_ptr<Input> input_;
     int setpointAtStart_ = -1;
+    int recordedFrom_ = -1;  // the poll the recorded trend's samples were saved at
 };

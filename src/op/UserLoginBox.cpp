@@ -68,21 +68,24 @@ void UserLoginBox::createParts() {
 
     titleLabel = makeLabel(rootPanel, 2, 2, w - 4, h / 4 - 4, title.empty() ? "_L(\"登录\")" : title, f0, 0);
     titleLabel->setFormatText(2, 4, 30);
-    userLabel = makeLabel(rootPanel, 2, h / 4, 2 * w / 7, h / 4, "_L(\"用户名\")", f1, 0);
+    // The captions' column is two fifths of the box, so that "Username"
+    // stays on one line; the fields take the rest.
+    const int fieldX = 2 * w / 5 + 4, fieldW = w - 16 - fieldX;
+    userLabel = makeLabel(rootPanel, 2, h / 4, 2 * w / 5, h / 4, "_L(\"用户名\")", f1, 0);
     userLabel->setFormatText(2, 4, 30);
 
     userDropdown = new ZELDropdown(mRuntime, rootPanel, "用户下拉框");
-    userDropdown->setMainArg(w / 3 + 4, 2 * h / 7, 2 * w / 3 - 20, f2 + 28, "[]", 0, 8, nullptr, -1, false);
+    userDropdown->setMainArg(fieldX, 2 * h / 7, fieldW, f2 + 28, "[]", 0, 8, nullptr, -1, false);
     userDropdown->setSymbol("↓", false);
     userDropdown->setFonts(0x000000, f2, kDialogFontFamily(), false, 0xFFFFFF, f2, kDialogFontFamily(), 0, 0);
     userDropdown->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 2, 0xC0C0C0, 0, 0);
     userDropdown->setListSelectedStyle(0, 0x01A2B1, 0xFFFFFF, 0, 0, 0);
 
-    passwordLabel = makeLabel(rootPanel, 2, 4 * h / 7 - 3, w / 3, 2 * f2, "_L(\"密码\")", f1, 0);
+    passwordLabel = makeLabel(rootPanel, 2, 4 * h / 7 - 3, 2 * w / 5, 2 * f2, "_L(\"密码\")", f1, 0);
     passwordLabel->setFormatText(2, 4, 30);
 
     passwordArea = new ZELTextArea(mRuntime, rootPanel, "密码输入框");
-    passwordArea->setMainArg(w / 3 + 4, 4 * h / 7 - 3, 2 * w / 3 - 20, 2 * f2, true, true, 0, -1, -1, -1e8f, 1e8f,
+    passwordArea->setMainArg(fieldX, 4 * h / 7 - 3, fieldW, 2 * f2, true, true, 0, -1, -1, -1e8f, 1e8f,
                              false);
     passwordArea->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 2, 0xC0C0C0, 4, 4, 4, 4, 255);
     passwordArea->setText("");

@@ -93,7 +93,7 @@ void PageBacklight::createParts() {
     kit::separator(this, wMPanel1, 11, 300, w - 30);
     kit::captionLabel(this, wMPanel1, 22, 360, 170, 25, "_L(\"屏保延时\")");
     saverRoller = delayRoller(this, wMPanel1, 330);
-    wMButton3 = confirmButton(this, wMPanel1, 470, 0xEBEBEB);
+    wMButton3 = confirmButton(this, wMPanel1, 470, kit::kButtonGrey);
     wMButton3->onEventHandler(LV_EVENT_CLICKED, this,
                               static_cast<zel::LvEventHandler>(&PageBacklight::wMButton3_clk_cb));
     kit::focusList(this, {wMButton1, wMSlider1, backlightRoller, dimSlider, wMButton2, saverRoller, wMButton3});

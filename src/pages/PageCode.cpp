@@ -18,7 +18,6 @@ namespace {
 constexpr int kPasswordKeys = 2;
 constexpr int kTextCentre = 2;
 constexpr int kFieldFont = 22;
-constexpr int kButtonGrey = 0xEBEBEB;
 constexpr int kGradNone = 0;
 
 }  // namespace
@@ -45,7 +44,7 @@ zel::ZELButton* PageCode::formButton(int y, const std::string& title) {
     button->setMainArg(64, y, 115, 42, false);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, fontSize2, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, fontSize3, 0);
-    button->setReleasedStyle(5, 255, kButtonGrey, kit::kPageWhite, kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack, "");
+    button->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kPageWhite, kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack, "");
     button->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kGradNone, 0, kit::kLineGrey, 0, kit::kPageBlack,
                             "");
     return button;

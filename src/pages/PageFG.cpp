@@ -72,7 +72,7 @@ void PageFG::createParts() {
     wMButton5->setMainArg(139, 169, 271, 32, true);
     wMButton5->setReleasedArg("_L(\"网络测试\")", kit::kPageBlack, kit::kPageFont, fontSize2, 0);
     wMButton5->setPressedArg("_L(\"网络测试\")", kit::kPageBlack, kit::kPageFont, fontSize3, 0);
-    wMButton5->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    wMButton5->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     wMButton5->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     wMButton5->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageFG::wMButton5_clk_cb));
 

@@ -39,7 +39,7 @@ zel::ZELButton* PageIP::panelButton(int x, int y, const std::string& title, int 
     button->setMainArg(x, y, 271, 32, true);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, released, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, pressed, 0);
-    button->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kit::kGradNone, 0, 0x01A2B1, 0, kit::kPageBlack, "");
+    button->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0x01A2B1, 0, kit::kPageBlack, "");
     button->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, 0x01A2B1, 0,
                             kit::kPageBlack, "");
     return button;

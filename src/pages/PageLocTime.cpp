@@ -33,7 +33,6 @@ namespace loc_time {
 
 constexpr int kRollerBlue = 0x2966CC;
 constexpr int kListTeal = 0x01A2B1;
-constexpr int kButtonGrey = 0xEBEBEB;
 constexpr int kTimerEvent = 31;
 constexpr unsigned char kFlowColumn = 1;
 constexpr int kFirstYear = 2020;
@@ -99,7 +98,7 @@ zel::ZELButton* rowButton(PageSet* page, zel::ZELWidget* parent, const std::stri
     button->setMainArg(26, 0, 345, 32, true);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, page->fontSize2, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, page->fontSize2, 0);
-    button->setReleasedStyle(5, 255, kButtonGrey, kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    button->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     button->setPressedStyle(50, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 2, kListTeal, 0,
                             kit::kPageBlack, "");
     return button;

@@ -35,7 +35,6 @@ namespace {
 // Own names: the core's unity batches put several pages in one unit.
 namespace ota_page {
 
-constexpr int kButtonGrey = 0xEBEBEB;
 constexpr int kBoxGrey = 0xC0C0C0;
 constexpr int kBoxBorder = 0x808080;
 constexpr int kImeAnyText = 0;
@@ -114,8 +113,8 @@ zel::ZELButton* lightButton(PageSet* page, zel::ZELWidget* parent, const std::st
     button->setMainArg(139, y, 271, 2 * page->fontSize2 + 4, false);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, page->fontSize2, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, page->fontSize3, 0);
-    button->setReleasedStyle(5, 255, kButtonGrey, kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
-    button->setPressedStyle(3, 255, kButtonGrey, kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    button->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    button->setPressedStyle(3, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     return button;
 }
 

@@ -31,7 +31,6 @@ namespace page_web {
 
 constexpr int kTimerEvent = 31;
 constexpr int kImeKeys = 2;
-constexpr int kButtonGrey = 0xEBEBEB;
 constexpr int kPressedTeal = 0x01A2B1;
 
 bool cloudEnabled() {
@@ -52,7 +51,7 @@ zel::ZELButton* lightButton(PageSet* page, zel::ZELWidget* parent, const std::st
     button->setMainArg(150, y, 271, 32, beep);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, page->fontSize2, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, page->fontSize3, 0);
-    button->setReleasedStyle(5, 255, kButtonGrey, kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    button->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     return button;
 }
 
@@ -108,7 +107,7 @@ void PageWeb::createParts() {
     wMPanel2 = kit::separator(this, wMPanel1, 0, 340, screenWidth - 18);
     kit::captionLabel(this, wMPanel1, 22, 360, 130, 25, "_L(\"服务器连接测试\")");
     wMButton6 = lightButton(this, wMPanel1, "测试连接", 360, "_L(\"测试连接\")", true);
-    wMButton6->setPressedStyle(5, 255, kButtonGrey, kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
+    wMButton6->setPressedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     wMButton6->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageWeb::wMButton6_clk_cb));
 
     wMTimer1 = new zel::ZELTimer(rt, this, "wMTimer1", false);

@@ -30,7 +30,6 @@ constexpr int kPollMs = 2000;
 constexpr int kWifiPollEvent = 31;
 constexpr int kReplyTimeoutMs = 30000;
 constexpr int kWifiLedColour = 0x01A2B1;
-constexpr int kWifiButtonGrey = 0xEBEBEB;
 
 // What a "status" report's code shows; empty for a code the page does not
 // know.
@@ -67,8 +66,8 @@ zel::ZELButton* PageWifi::panelButton(const std::string& id, int x, int y, int w
     button->setMainArg(x, y, w, h, beep);
     button->setReleasedArg(title, kit::kPageBlack, kit::kPageFont, fontSize2, 0);
     button->setPressedArg(title, kit::kPageBlack, kit::kPageFont, fontSize3, 0);
-    button->setReleasedStyle(5, 255, kWifiButtonGrey, kWifiButtonGrey, kit::kGradNone, 0, kWifiLedColour, 0, kit::kPageBlack, "");
-    const int pressed = whitePressed ? kit::kPageWhite : kWifiButtonGrey;
+    button->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, kWifiLedColour, 0, kit::kPageBlack, "");
+    const int pressed = whitePressed ? kit::kPageWhite : kit::kButtonGrey;
     button->setPressedStyle(whitePressed ? 3 : 5, 255, pressed, pressed, kit::kGradNone, 0, kWifiLedColour, 0,
                             kit::kPageBlack, "");
     return button;

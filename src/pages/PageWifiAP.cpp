@@ -146,7 +146,7 @@ void PageWifiAP::createParts() {
     wMButton2->setMainArg(268, 353, 148, 44, true);
     wMButton2->setReleasedArg("热点状态", kit::kPageBlack, kit::kPageFont, fontSize2, 0);
     wMButton2->setPressedArg("热点状态", kit::kPageBlack, kit::kPageFont, fontSize3, 0);
-    wMButton2->setReleasedStyle(5, 255, 0xEBEBEB, 0xEBEBEB, kit::kGradNone, 0, kApLedColour, 0, kit::kPageBlack, "");
+    wMButton2->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, kApLedColour, 0, kit::kPageBlack, "");
     wMButton2->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, kApLedColour, 0,
                                kit::kPageBlack, "");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageWifiAP::wMButton2_clk_cb));

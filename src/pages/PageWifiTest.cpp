@@ -37,7 +37,6 @@ constexpr const char* kSavedListKey = "Wifi_SavedList";
 constexpr const char* kSavedListDefault = "/customer/wifi_networks.conf";
 constexpr int kButtonBlue = 0x0066CC;
 constexpr int kSelectedTeal = 0x01A2B1;
-constexpr int kPressedGrey = 0xEBEBEB;
 constexpr int kPressedDark = 0x999999;
 constexpr int kGradVertical = 1;
 constexpr int kScrollWhenScrolling = 2;
@@ -106,7 +105,7 @@ zel::ZELButton* pageButton(PageSet* page, const std::string& title, int x, int y
 // A down button: pressed, it darkens like the sub-pages' action buttons.
 zel::ZELButton* downButton(PageSet* page, int x, int y) {
     zel::ZELButton* b = pageButton(page, "_L(\"下移\")", x, y, false);
-    b->setPressedStyle(5, 255, kPressedGrey, kPressedDark, kGradVertical, 1, kPressedDark, 1, kPressedGrey, "");
+    b->setPressedStyle(5, 255, kit::kButtonGrey, kPressedDark, kGradVertical, 1, kPressedDark, 1, kit::kButtonGrey, "");
     return b;
 }
 

@@ -103,8 +103,25 @@ bool BrowseModeInfo::prepareData() {
 void BrowseModeInfo::showData() {
     if (!trend || times.empty()) return;
     trend->setPointCount(static_cast<int>(values.empty() ? times.size() : values[0].size()));
-    for (uint16_t i = 0; i < seriesCount && i < values.size(); ++i)
-        if (LvChartSeries* s = trend->getSeries(i)) trend->setExtYArray(s, values[i].data());
+    shown.resize(values.size());
+    for (uint16_t i = 0; i < seriesCount && i < values.size(); ++i) {
+        LvChartSeries* s = trend->getSeries(i);
+        if (!s) continue;
+        // A series with a value range is drawn in the chart's display range,
+        // as the trend's own reads draw it; one without shows the samples as
+        // they are stored.
+        if (trend->getSeriesMin(s) == trend->getSeriesMax(s)) {
+            trend->setExtYArray(s, values[i].data());
+            continue;
+        }
+        std::vector<int32_t>& out = shown[i];
+        out.resize(values[i].size());
+        for (size_t k = 0; k < values[i].size(); ++k) {
+            const int32_t v = values[i][k];
+            out[k] = v == kNoSample ? kNoSample : trend->chartPoint(s, static_cast<float>(v));
+        }
+        trend->setExtYArray(s, out.data());
+    }
     resetLabelX(1.0f);
 }
 

@@ -72,6 +72,9 @@ public:
     uint16_t seriesCount = 1;
     std::vector<std::string> times;             // time text of every loaded point
     std::vector<std::vector<int32_t>> values;   // per series; 2147483647: no sample
+    // What the chart draws of a series with a value range: its values in
+    // the chart's display range (user-interface thread only).
+    std::vector<std::vector<int32_t>> shown;
     int baseMajorCount = -1;  // the X major tick count when labels were first made
     std::mutex lock;          // held for a whole load
     std::atomic<bool> loading{false};

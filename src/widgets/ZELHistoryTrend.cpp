@@ -579,18 +579,18 @@ void ZELHistoryTrend::onRefreshNotify(std::shared_ptr<AnyMessage> message) {
         for (size_t i = 0; i < n; ++i) {
             const bool have = src != result.values.end() && i < src->second.size();
             const float v = have ? src->second[i] : widgets::internal::kHistoryGap;
-            int32_t stored = INT32_MAX;
-            if (v != widgets::internal::kHistoryGap && series) {
-                const double shown = static_cast<double>(calShowValue(series, v));
-                if (shown == shown)
-                    stored = static_cast<int32_t>(std::max(-2147483647.0, std::min(2147483646.0, shown)));
-            }
-            arr->second[i] = stored;
+            arr->second[i] = v != widgets::internal::kHistoryGap && series ? chartPoint(series, v) : INT32_MAX;
         }
     }
     if (getObj()) lv_chart_refresh(getObj());
     h.drawnSequence = result.sequence;
     is_nav_with_range = false;
+}
+
+int32_t ZELHistoryTrend::chartPoint(LvChartSeries* series, float value) {
+    const double shown = static_cast<double>(calShowValue(series, value));
+    if (shown != shown) return INT32_MAX;
+    return static_cast<int32_t>(std::max(-2147483647.0, std::min(2147483646.0, shown)));
 }
 
 // ------------------------------------------------------------ browse mode

@@ -127,6 +127,9 @@ public:
     void browseModeExit();
 
     const HistoryTrendRecord& history() const { return *hist_; }
+    // A stored sample as the chart draws it: in the series' display range,
+    // truncated toward zero; 2147483647 (no point) when that is no number.
+    int32_t chartPoint(LvChartSeries* series, float value);
 
     // Set by the ranged navTo; read and cleared when a result is drawn.
     static bool is_nav_with_range;

@@ -346,6 +346,28 @@ TEST_F(BrowseMode, ShowingAndZoom) {
     EXPECT_EQ(t.getPointCount(), 100);
 }
 
+// A series with a value range draws a browse window where the trend's own
+// reads draw its samples: in the chart's display range, gaps kept.
+TEST_F(BrowseMode, ASeriesWithARangeShowsItsSamplesScaled) {
+    Trend t;
+    t.setYAxis(5, 2, 6, 1, true, "", 0, 100);
+    zel::LvChartSeries* tenths = t.getSeries(0);
+    t.setSeriesMinMax(tenths, 0, 1000);
+    zel::LvChartSeries* plain = t.addSeries(0x00FF00, LV_CHART_AXIS_PRIMARY_Y);
+    BrowseModeInfo w;
+    w.trend = &t;
+    w.seriesCount = 2;
+    for (int i = 0; i < 4; ++i) w.times.push_back(timeText(i));
+    w.values = {{0, 505, 2147483647, 1000}, {0, 18, 2147483647, 60}};
+    w.showData();
+    const int32_t* drawn = t.getYArray(tenths);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(drawn, drawn + 4), (std::vector<int32_t>{0, 50, 2147483647, 100}));
+    // The stored values stay as read; a series without a range shows them.
+    EXPECT_EQ(w.values[0], (std::vector<int32_t>{0, 505, 2147483647, 1000}));
+    EXPECT_EQ(t.getYArray(plain), w.values[1].data());
+}
+
 // Entering needs a step, more than one point and a period of 100 ms or
 // more; the step is cut to 16 bits. Leaving gives the chart its own point
 // count and arrays back.

@@ -321,15 +321,18 @@ using zel::widgets::internal::kHistoryGap;
 
 // A sample file of `sid` with one row a second from `first` to `last` (ms),
 // its value columns holding the second since kDay.
-void sampleFile(const std::string& sid, int64_t first, int64_t last) {
+// `newestFirst`: stored the way the sampling task saves a batch.
+void sampleFile(const std::string& sid, int64_t first, int64_t last, bool newestFirst = false) {
     zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
     ASSERT_NE(s, nullptr);
     const std::string table = "SAMPLE_" + sid;
     s->execute("DROP TABLE IF EXISTS " + table);
     ASSERT_TRUE(s->execute("CREATE TABLE " + table + " (STIME INTEGER, D1 TEXT)")) << s->errMsg;
-    for (int64_t t = first; t <= last; t += kSec)
+    for (int64_t i = 0; i <= (last - first) / kSec; ++i) {
+        const int64_t t = newestFirst ? last - i * kSec : first + i * kSec;
         s->execute("INSERT INTO " + table + " VALUES (" + std::to_string(t) + ", '" +
                    std::to_string((t - kDay) / kSec) + "')");
+    }
 }
 
 std::shared_ptr<zel::AnyMessage> message(uint64_t sequence, std::vector<float> values) {
@@ -345,6 +348,7 @@ std::shared_ptr<zel::AnyMessage> message(uint64_t sequence, std::vector<float> v
 // of 10 points at 1 s over samples from kDay + 100 s to kDay + 130 s.
 TEST_F(HistoryTrend, ReadingAWindow) {
     sampleFile("r1", kDay + 100 * kSec, kDay + 130 * kSec);
+    sampleFile("r3", kDay + 100 * kSec, kDay + 130 * kSec, true);
     define("r2", 1000, 1, 0, 0);  // one file a day, none written
     const float G = kHistoryGap;
     auto seq = [](float from) {
@@ -363,6 +367,8 @@ TEST_F(HistoryTrend, ReadingAWindow) {
         std::vector<float> want;  // series 0; empty: checked below
     } cases[] = {
         {"linear", "r1", "", 0, 1, kDay + 100 * kSec, 1, seq(100)},
+        {"stored newest first", "r3", "", 0, 1, kDay + 100 * kSec, 1, seq(100)},
+        {"stored newest first, hold", "r3", "", 0, 0, kDay + 105 * kSec, 1, seq(105)},
         {"hold", "r1", "", 0, 0, kDay + 105 * kSec, 1, seq(105)},
         {"no interpolation", "r1", "", 0, 3, kDay + 100 * kSec, 1, std::vector<float>(10, G)},
         {"window without samples", "r1", "", 0, 1, kDay + 500 * kSec, 1, std::vector<float>(10, G)},

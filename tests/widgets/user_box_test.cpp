@@ -263,8 +263,8 @@ TEST_F(UserBoxes, PartsAtRowSix) {
     };
     auto* login = new Login();
     login->show();
-    const Part loginParts[] = {{2, 2, 276, 47},   {2, 51, 80, 51},    {97, 58, 166, 46}, {2, 114, 93, 36},
-                               {97, 114, 166, 36}, {2, 154, 136, 49}, {142, 154, 136, 49}};
+    const Part loginParts[] = {{2, 2, 276, 47},   {2, 51, 112, 51},   {116, 58, 148, 46}, {2, 114, 112, 36},
+                               {116, 114, 148, 36}, {2, 154, 136, 49}, {142, 154, 136, 49}};
     auto* logout = new Logout();
     ASSERT_EQ(AuthMgr::addUser("5", "eve", "pw5", ""), "5");
     zel::op::User u;
@@ -290,6 +290,16 @@ TEST_F(UserBoxes, PartsAtRowSix) {
         }
         EXPECT_EQ(root->getChildWidget(static_cast<int>(b.n) - 2)->getId(), "确定按钮");
         EXPECT_EQ(root->getChildWidget(static_cast<int>(b.n) - 1)->getId(), "取消按钮");
+    }
+    // The user name's caption takes one line in either language, left of
+    // the list.
+    lv_obj_t* caption = login->getRootWidget()->getChildWidget(1)->getObj();
+    const lv_font_t* font = lv_obj_get_style_text_font(caption, LV_PART_MAIN);
+    ASSERT_NE(font, nullptr);
+    for (const char* text : {"用户名", "Username"}) {
+        lv_point_t size;
+        lv_txt_get_size(&size, text, font, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_NONE);
+        EXPECT_LE(size.x, lv_obj_get_content_width(caption)) << text;
     }
     login->dismiss();
     logout->dismiss();

@@ -49,6 +49,7 @@ constexpr int kPageDarkGrey = 0x3D3D3D;  // background of the information page
 constexpr int kPanelGrey = 0x7C7C7C;
 constexpr int kLineGrey = 0xC0C0C0;
 constexpr int kPageBlue = 0x0080FF;
+constexpr int kButtonGrey = 0xEBEBEB;  // face of the plain buttons
 
 // Text alignments of the label helpers.
 constexpr int kAlignLeft = 1;

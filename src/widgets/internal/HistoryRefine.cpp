@@ -205,9 +205,15 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job, HistoryReadRep
         }
         std::string columns;
         for (int j = 1; j <= S; ++j) columns += (j > 1 ? ",D" : "D") + std::to_string(j);
-        char where[96];
-        std::snprintf(where, sizeof where, ") WHERE X1>=%lld AND X1<=%lld", static_cast<long long>(from),
-                      static_cast<long long>(limit));
+        // The grid takes samples oldest first, and a file's rows are not in
+        // time order: the sampling task stores each batch newest first. One
+        // row beyond the bound is enough to refuse the window, and keeps
+        // the sort's memory bounded too.
+        const unsigned long long rowsTaken =
+            std::min<unsigned long long>(maxRows, std::numeric_limits<long long>::max() - 1) + 1;
+        char where[160];
+        std::snprintf(where, sizeof where, ") WHERE X1>=%lld AND X1<=%lld ORDER BY X1 LIMIT %llu",
+                      static_cast<long long>(from), static_cast<long long>(limit), rowsTaken);
         const std::string sql = "SELECT * FROM (SELECT " + columns + ", STIME AS X1 FROM SAMPLE_" + job.sampleId + where;
         // Sample files are SQLite files; their rows are read as they come.
         auto* file = dynamic_cast<db::DBSqlite*>(db);
