@@ -199,8 +199,9 @@ void installBuiltInFonts() {
 }
 
 void dropCachedPages() {
-    std::map<std::string, zel::ZELPage*> cached;
-    cached.swap(zel::GlobalStatic::cachedPages);
+    // Moved out first: each page's destructor takes its own entry out of the cache.
+    std::map<std::string, zel::ZELPage*> cached = std::move(zel::GlobalStatic::cachedPages);
+    zel::GlobalStatic::cachedPages.clear();
     for (auto& kv : cached) delete kv.second;
     zel::GlobalStatic::residentPageIds.clear();
 }
