@@ -155,7 +155,15 @@ void ZELLabel::onDataChanged(ZelObject* sender, IVariable* variable) {
     setValue(variable);
 }
 
-void ZELLabel::onLanguageChanged(ZelObject*, IVariable*) { setText(fd_->source); }
+void ZELLabel::onLanguageChanged(ZelObject*, IVariable*) {
+    // A bound label shows its variable: its source text is empty and would
+    // show as a zero until the next value arrived.
+    if (IVariable* v = getVariable()) {
+        onDataChanged(nullptr, v);
+        return;
+    }
+    setText(fd_->source);
+}
 
 ZELLabel* ZELLabel::setText(const std::string& text) {
     if (kind() == kLabelKindSymbol) return this;

@@ -279,6 +279,27 @@ TEST_F(LabelWidget, TranslatedTextFollowsTheLanguage) {
     other.stop();
 }
 
+TEST_F(LabelWidget, ABoundLabelKeepsShowingItsValueAcrossALanguageChange) {
+    zel::data::TInt level("level");
+    level.set(481);
+    ZELLabel number(kitRuntime(), nullptr, "number");
+    number.setFormatNumerical(1, false, 1, 0.1, 0, 0, false, "", " %");
+    number.bindData(&level);
+    number.refresh();
+    ASSERT_EQ(number.getText(), "48.1 %");
+    zel::data::TVchar name("name", "");
+    name.set(std::string("pump 1"));
+    ZELLabel text(kitRuntime(), nullptr, "text");
+    text.bindData(&name);
+    text.refresh();
+    ASSERT_EQ(text.getText(), "pump 1");
+
+    language()->set("en_US");
+    pump();
+    EXPECT_EQ(number.getText(), "48.1 %");
+    EXPECT_EQ(text.getText(), "pump 1");
+}
+
 TEST_F(LabelWidget, SymbolKindIgnoresTextsAndValues) {
     zel::data::TInt v("v");
     ZELLabel l(kitRuntime(), nullptr, "l");
