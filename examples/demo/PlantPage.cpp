@@ -192,6 +192,7 @@ void PlantPage::buildHome() {
     tank->setMainStyle(8, 0xC9D3DE, 0xC9D3DE, 0, 3, 0x1E3A5F, 0, 0, "");
     tank->setIndicStyle(4, 0x2F8FD8, 0x2F8FD8, 0, 0, 0, "");
     tank->bindData(v->get("plc_level"));
+    tank_ = tank;
     auto* level = label("level_value", 30, 336, 120, 28, "", 20, 0x1E3A5F);
     level->setFormatNumerical(1, false, 1, 0.1, 0, 0, false, "", " %");
     level->bindData(v->get("plc_level"));

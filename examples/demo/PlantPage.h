@@ -11,6 +11,7 @@ namespace zel {
 class ZELButton;
 class ZELLabel;
 class ZELTable;
+class ZELBar;
 class ZELHistoryTrend;
 class ZELRealTrend;
 class ZELFFmpeg;
@@ -42,6 +43,7 @@ public:
     zel::ZELFFmpeg* media() const { return media_; }
     zel::ZELTable* currentAlarms() const { return currentAlarms_; }
     zel::ZELTable* alarmHistory() const { return alarmHistory_; }
+    zel::ZELBar* tank() const { return tank_; }
 
     // Click handlers of the title bar and the pages' buttons.
     void onLogin(uint16_t, zel::LvEvent);
@@ -77,6 +79,7 @@ private:
     zel::ZELTable* currentAlarms_ = nullptr;
     zel::ZELTable* alarmHistory_ = nullptr;
     zel::ZELHistoryTrend* history_ = nullptr;
+    zel::ZELBar* tank_ = nullptr;
     zel::ZELRealTrend* realTrend_ = nullptr;
     zel::ZELFFmpeg* media_ = nullptr;
     std::string loginShown_;

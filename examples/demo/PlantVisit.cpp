@@ -21,6 +21,7 @@
 #include "type/TRecipe.h"
 #include "type/TTable.h"
 #include "widgets/BrowseModeOperate.h"
+#include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/ZELFFmpeg.h"
@@ -257,6 +258,16 @@ bool PlantVisit::load(const std::string& script) {
 std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
     PlantController* ctl = controller_;
     const auto onPage = [](const char* page) { return [page] { return currentPage() == page; }; };
+    // Home with the level read from the controller and the tank's bar
+    // drawn near it (the bar moves to each new level, and the level keeps
+    // changing: within 2 % is near enough for a picture).
+    const auto tankShown = [] {
+        PlantPage* p = plantPage();
+        const int level = std::atoi(varText("plc_level").c_str());
+        if (currentPage() != "home" || level <= 0 || !p || !p->tank()) return false;
+        const lv_anim_t* moving = lv_anim_get(p->tank()->getObj(), nullptr);
+        return !moving || std::abs(moving->current_value - level) <= 20;
+    };
     const auto outletPump = [ctl](bool on) {
         return [ctl, on] {
             if (ctl->coil(PlantController::kOutletOn) != on || varText("plc_outlet_on") != (on ? "1" : "0"))
@@ -269,8 +280,7 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
         };
     };
     return {
-        {"home", "the home page with the controller's level",
-         nullptr, [] { return currentPage() == "home" && std::atoi(varText("plc_level").c_str()) > 0; }},
+        {"home", "the home page with the controller's level", nullptr, tankShown},
         {"alarms", "the alarms page", nullptr, onPage("alarms")},
         {"recipes", "the recipes page", nullptr, onPage("recipes")},
         {"media", "the media page playing its video", nullptr, [] {
@@ -390,10 +400,9 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
              return op && op->current() && op->previousReady() && op->nextReady() && op->status().empty();
          }},
-        {"home-chinese", "the home page in Chinese with the controller's level", nullptr, [] {
+        {"home-chinese", "the home page in Chinese with the controller's level", nullptr, [tankShown] {
              PlantPage* p = plantPage();
-             return PlantText::language() == "zh_CN" && currentPage() == "home" && p && p->alarmBanner() &&
-                    std::atoi(varText("plc_level").c_str()) > 0;
+             return PlantText::language() == "zh_CN" && p && p->alarmBanner() && tankShown();
          }},
     };
 }
