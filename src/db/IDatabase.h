@@ -19,11 +19,13 @@
 // thread that began them. DBMgr never takes a connection's lock while it
 // holds its registry lock (DBMgr::release aside), so code holding a
 // connection's lock may call DBMgr.
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "type/TTable.h"
@@ -90,8 +92,88 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (!isConnectionAlive()) connect(host, user, password, database, port);
     }
-    // One row of values for executeRows: a text each, no value for SQL NULL.
-    using BoundRow = std::vector<std::optional<std::string>>;
+    // A value as a statement parameter takes it.
+    struct BoundView {
+        enum Kind : uint8_t { kNull, kText, kInteger } kind = kNull;
+        int64_t integer = 0;
+        std::string_view text;
+    };
+    // One value bound to a statement parameter: SQL NULL (the default, or
+    // std::nullopt), a text, or an integer (BoundValue::integer).
+    class BoundValue {
+    public:
+        BoundValue() = default;
+        BoundValue(std::nullopt_t) {}
+        BoundValue(std::string text) : kind_(BoundView::kText), text_(std::move(text)) {}
+        BoundValue(const char* text) : kind_(BoundView::kText), text_(text) {}
+        static BoundValue integer(int64_t value) {
+            BoundValue v;
+            v.kind_ = BoundView::kInteger;
+            v.integer_ = value;
+            return v;
+        }
+        // The text of a text value; empty for the others.
+        const std::string& text() const { return text_; }
+        BoundView view() const { return BoundView{kind_, integer_, text_}; }
+
+    private:
+        BoundView::Kind kind_ = BoundView::kNull;
+        int64_t integer_ = 0;
+        std::string text_;
+    };
+    // One row of values for executeRows.
+    using BoundRow = std::vector<BoundValue>;
+    // Rows of `width` values each, added one value after another: one block
+    // of values and one of text for a whole batch, where a vector of
+    // BoundRow takes a block for each row and each longer text.
+    class BoundRows {
+    public:
+        explicit BoundRows(size_t width = 0) : width_(width) {}
+        void reserve(size_t rows, size_t textBytes) {
+            slots_.reserve(rows * width_);
+            text_.reserve(textBytes);
+        }
+        void addNull() { slots_.emplace_back(); }
+        void addInteger(int64_t value) { slots_.push_back(Slot{value, 0, BoundView::kInteger}); }
+        void addText(std::string_view text) {
+            slots_.push_back(Slot{static_cast<int64_t>(text_.size()), text.size(), BoundView::kText});
+            text_.append(text);
+        }
+        // The integer at `index` becomes its decimal text.
+        void integerToText(size_t index) {
+            Slot& slot = slots_[index];
+            if (slot.kind != BoundView::kInteger) return;
+            const std::string digits = std::to_string(slot.integer);
+            slot = Slot{static_cast<int64_t>(text_.size()), digits.size(), BoundView::kText};
+            text_.append(digits);
+        }
+        // No rows, `width` values a row from now on; the space stays.
+        void clear(size_t width) {
+            width_ = width;
+            slots_.clear();
+            text_.clear();
+        }
+        size_t capacityBytes() const { return slots_.capacity() * sizeof(Slot) + text_.capacity(); }
+        size_t width() const { return width_; }
+        size_t rows() const { return width_ ? slots_.size() / width_ : 0; }
+        // Value `index` in the order added (row * width + column).
+        BoundView view(size_t index) const {
+            const Slot& slot = slots_[index];
+            if (slot.kind != BoundView::kText) return BoundView{slot.kind, slot.integer, {}};
+            return BoundView{slot.kind, 0, std::string_view(text_).substr(static_cast<size_t>(slot.integer), slot.length)};
+        }
+
+    private:
+        struct Slot {
+            // The integer, or where a text starts in text_.
+            int64_t integer = 0;
+            size_t length = 0;
+            BoundView::Kind kind = BoundView::kNull;
+        };
+        size_t width_;
+        std::vector<Slot> slots_;
+        std::string text_;
+    };
     // Runs the one statement `sql`, prepared once, for each row, its
     // parameters bound to the row's values in order (parameters the row has
     // no value for are NULL). All rows form one unit that holds the
@@ -107,6 +189,17 @@ public:
         errCode = -3;
         errMsg = "bound rows not supported";
         return false;
+    }
+    // The same for rows laid out one after another.
+    virtual bool executeRows(const std::string& sql, const BoundRows& rows) {
+        std::vector<BoundRow> split(rows.rows());
+        for (size_t i = 0; i < rows.rows() * rows.width(); ++i) {
+            const BoundView v = rows.view(i);
+            split[i / rows.width()].push_back(v.kind == BoundView::kInteger ? BoundValue::integer(v.integer)
+                                              : v.kind == BoundView::kText  ? BoundValue(std::string(v.text))
+                                                                             : BoundValue());
+        }
+        return executeRows(sql, split);
     }
 
     // The connection's lock. A caller may hold it to make several statements

@@ -1,8 +1,11 @@
 #include "op/DSTaskBaseHandler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "base/IVarManager.h"
@@ -38,6 +41,8 @@ constexpr int kColSid = 0;
 constexpr int kColStime = 1;
 // The first value column.
 constexpr int kColValues = 4;
+// The most a save's batch keeps of its space for the next save.
+constexpr size_t kKeptSaveBytes = 256 * 1024;
 // How long destruction waits for the task's threads.
 constexpr std::chrono::milliseconds kJoinBound(2000);
 
@@ -60,15 +65,55 @@ bool unsavedFlag(const Variant& cell) {
     return !saved;
 }
 
+// Adds the value to store of a value's text: an integer bound as a number
+// when `integer` allows it and the text is one in its plainest decimal form
+// (as the live table writes them), which the library stores as it would the
+// text while saving the parse; otherwise the text.
+void addStored(db::IDatabase::BoundRows& rows, std::string_view text, bool integer) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const char* digits = first + (first != last && *first == '-');
+    long long value = 0;
+    if (integer && digits != last && (*digits != '0' || (digits + 1 == last && digits == first)) &&
+        std::from_chars(first, last, value).ptr == last)
+        rows.addInteger(value);
+    else
+        rows.addText(text);
+}
+
+// A cell's text as toString gives it; a text cell's own, without a copy.
+std::string_view cellText(const Variant& cell, std::string& scratch) {
+    if (const char* text = cell.text()) return text;
+    scratch = cell.toString();
+    return scratch;
+}
+
+// Adds the row's STIME: a time cell's number as it is, without its text.
+void addTime(db::IDatabase::BoundRows& rows, const Variant& cell, bool integer, std::string& scratch) {
+    if (integer && cell.getType() == Variant::UINT64 && cell.size() > 0) {
+        unsigned long long ms = 0;
+        cell.get(ms);
+        if (ms <= static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+            rows.addInteger(static_cast<long long>(ms));
+            return;
+        }
+    }
+    addStored(rows, cellText(cell, scratch), integer);
+}
+
 }  // namespace
 
 struct DSTaskBaseHandler::Batch {
+    explicit Batch(size_t width) : rows(width) {}
     // Where the rows were in the live table and their row counters, to find
     // them again: rows arrive at row 0 and leave at the end while the batch
     // is written, so a row has moved down by the number of rows taken since.
     uint64_t takenBefore = 0;
     std::vector<std::pair<int, uint32_t>> places;
-    std::vector<db::IDatabase::BoundRow> rows;
+    // STIME, TVAR, TVAL and the values of each row.
+    db::IDatabase::BoundRows rows;
+    // The columns whose values were read as integers where they could be.
+    std::vector<char> integers;
 };
 
 // The ticker's own clock: the last save time is compared with the `now` the
@@ -256,7 +301,7 @@ void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const s
     if (rowCnt_ > 1000000) rowCnt_ = 1;
 }
 
-bool DSTaskBaseHandler::writeBatch(const std::string& day, const Batch& batch) {
+bool DSTaskBaseHandler::writeBatch(const std::string& day, Batch& batch) {
     db::IDatabase* db = getdb(day, false);
     if (!db) {
         internal::consoleLine("[zel sample] the sample DB is null");
@@ -269,8 +314,16 @@ bool DSTaskBaseHandler::writeBatch(const std::string& day, const Batch& batch) {
     // batch checks it again.
     if (!db->getDb() || db->getDb() != schemaHandle_ || day != schemaDay_) {
         internal::createSampleTableAndViews(this, db);
+        integerColumns_ = internal::integerColumns(this, db);
         schemaHandle_ = db->getDb();
         schemaDay_ = day;
+    }
+    // A column that does not take integers as integers (a file made when
+    // its variable had another type) gets the text, as it always did.
+    const size_t width = batch.rows.width();
+    for (size_t c = 0; c < width; ++c) {
+        if (!batch.integers[c] || (c < integerColumns_.size() && integerColumns_[c])) continue;
+        for (size_t i = c; i < batch.rows.rows() * width; i += width) batch.rows.integerToText(i);
     }
     std::string columns = "STIME , TVAR , TVAL";
     std::string marks = "?,?,?";
@@ -281,7 +334,7 @@ bool DSTaskBaseHandler::writeBatch(const std::string& day, const Batch& batch) {
     const bool ok = db->executeRows("INSERT INTO " + STBL + " (" + columns + ") values(" + marks + ")", batch.rows);
     if (!ok) {
         ZLOG(2, "sample [%s]: %d rows not saved, kept for the next save: %s", SID.c_str(),
-             static_cast<int>(batch.rows.size()), db->errMsg.c_str());
+             static_cast<int>(batch.rows.rows()), db->errMsg.c_str());
         schemaHandle_ = nullptr;
     }
     // The file the next save writes to stays open: closing the last
@@ -347,43 +400,72 @@ bool DSTaskBaseHandler::saveToDB() {
     {
         std::lock_guard<internal::TaskLock> lk(shared_->live);
         const size_t saved = kColValues + vars.size();
+        const size_t width = saved - kColStime;
+        // Integers are worth parsing only for columns the open file stores
+        // them in as integers (all of them before the first open).
+        std::vector<char> integer(width, 1);
+        for (size_t c = 0; c < width; ++c) {
+            const size_t cell = c + kColStime;
+            if (cell > kColStime && (cell < static_cast<size_t>(kColValues) || textColumn[cell - kColValues]))
+                integer[c] = 0;
+            else if (c < integerColumns_.size())
+                integer[c] = integerColumns_[c];
+        }
+        // Room for the texts of a row: a float's round-trip text is at
+        // most 15 characters.
+        size_t textBytes = 0;
+        for (size_t c = 0; c < width; ++c) textBytes += integer[c] ? 0 : 16;
+        std::string scratch;
         table->withRows([&](std::vector<data::TTable::Row>& rows) {
             Batch* batch = nullptr;
             std::string batchDay;
             for (size_t r = 0; r < rows.size(); ++r) {
                 const data::TTable::Row& cells = rows[r];
                 if (cells.size() <= saved || !unsavedFlag(cells[saved])) break;
-                std::string stime = cells[kColStime].toString();
                 // Rows of one day follow each other: the map is searched
-                // only where the day changes.
-                std::string day = STORERULE == 0
-                                      ? std::string()
-                                      : internal::dayTextOf(static_cast<uint64_t>(StringUtil::safeStoll(stime)));
+                // only where the day changes. The day comes from the row's
+                // time, so the row is added once its batch is known.
+                const Variant& time = cells[kColStime];
+                std::string day;
+                if (STORERULE != 0) {
+                    unsigned long long ms = 0;
+                    if (time.getType() == Variant::UINT64 && time.size() > 0)
+                        time.get(ms);
+                    else
+                        ms = static_cast<unsigned long long>(StringUtil::safeStoll(time.toString()));
+                    day = internal::dayTextOf(ms);
+                }
                 if (!batch || day != batchDay) {
-                    batch = &groups[day];
+                    auto made = groups.try_emplace(day, width);
+                    batch = &made.first->second;
+                    if (made.second && keptBatch_) {
+                        *batch = std::move(*keptBatch_);
+                        keptBatch_.reset();
+                        batch->rows.clear(width);
+                        batch->places.clear();
+                    }
                     batch->takenBefore = taken_;
-                    if (batch->rows.empty()) {
+                    if (batch->rows.rows() == 0) {
                         const size_t expected =
                             std::min(rows.size(), static_cast<size_t>(std::max(unsaved_.load(), 1)));
-                        batch->rows.reserve(expected);
+                        batch->integers = integer;
+                        batch->rows.reserve(expected, expected * textBytes);
                         batch->places.reserve(expected);
                     }
                     batchDay = std::move(day);
                 }
                 batch->places.emplace_back(static_cast<int>(r), rowCounter(cells[kColSid]));
-                db::IDatabase::BoundRow row;
-                row.reserve(vars.size() + 3);
-                row.emplace_back(std::move(stime));
+                db::IDatabase::BoundRows& values = batch->rows;
+                addTime(values, time, integer[0], scratch);
                 for (size_t c = kColStime + 1; c < saved; ++c) {
-                    std::string text = cells[c].toString();
+                    const std::string_view text = cellText(cells[c], scratch);
                     // An empty numeric value is NULL: the column's affinity
                     // would keep '' as text, which aggregates would count.
                     if (c >= static_cast<size_t>(kColValues) && text.empty() && !textColumn[c - kColValues])
-                        row.emplace_back(std::nullopt);
+                        values.addNull();
                     else
-                        row.emplace_back(std::move(text));
+                        addStored(values, text, integer[c - kColStime]);
                 }
-                batch->rows.push_back(std::move(row));
             }
         });
     }
@@ -391,11 +473,15 @@ bool DSTaskBaseHandler::saveToDB() {
     // Oldest day first, stopping at the first failure: the saved rows then
     // stay older than every unsaved one, which the next save relies on when
     // it stops at the first saved row.
-    for (const auto& group : groups) {
-        if (!writeBatch(group.first, group.second)) return false;
+    bool ok = true;
+    for (auto& group : groups) {
+        ok = writeBatch(group.first, group.second);
+        if (!ok) break;
         markSaved(group.second);
     }
-    return true;
+    Batch& spent = groups.begin()->second;
+    if (spent.rows.capacityBytes() <= kKeptSaveBytes) keptBatch_ = std::make_unique<Batch>(std::move(spent));
+    return ok;
 }
 
 }  // namespace op

@@ -179,7 +179,7 @@ private:
     };
     // One batch: the rows of one file, newest first.
     struct Batch;
-    bool writeBatch(const std::string& day, const Batch& batch);
+    bool writeBatch(const std::string& day, Batch& batch);
     void markSaved(const Batch& batch);
     // Closes the connection left open for a daily file once its day is over.
     void closeStaleFile();
@@ -195,9 +195,16 @@ private:
     // The day (yyyymmdd, "" for a single file) whose file a save left open;
     // under the navigation mutex.
     std::string openDay_;
-    // The connection handle and day whose schema a save made sure of.
+    // The connection handle and day whose schema a save made sure of, and
+    // which of its stored columns (STIME, TVAR, TVAL, the values) take
+    // integers as integers.
     void* schemaHandle_ = nullptr;
     std::string schemaDay_;
+    std::vector<bool> integerColumns_;
+    // The last save's batch, emptied, its space kept for the next save (up
+    // to a bound): fresh memory for every save waits for the system to
+    // hand it out page by page.
+    std::unique_ptr<Batch> keptBatch_;
     std::shared_ptr<internal::SampleTaskState> shared_;
     std::mutex scalingMtx_;
     std::map<IVariable*, Scaling> scaling_;

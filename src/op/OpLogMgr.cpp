@@ -175,7 +175,7 @@ bool OpLogMgr::Data::writeOneByOne(db::IDatabase* db, std::vector<Entry>& batch)
         }
         // TDATE and CNAME tell which entry it was.
         ZLOG(3, "operation log: the entry of [%s] at %s was refused and is dropped: %s",
-             batch[i][3].value_or("").c_str(), batch[i][0].value_or("").c_str(), db->errMsg.c_str());
+             batch[i][3].text().c_str(), batch[i][0].text().c_str(), db->errMsg.c_str());
     }
     batch.clear();
     std::lock_guard<std::mutex> lk(m);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "base/IVariable.h"
@@ -73,6 +75,25 @@ std::string sqlOfCreateSampleTable(DSTaskBaseHandler* task) {
         sql += sep + "D" + std::to_string(column.first) + " " + declared;
     }
     return sql + ");";
+}
+
+std::vector<bool> integerColumns(DSTaskBaseHandler* task, db::IDatabase* db) {
+    std::vector<std::string> names{"STIME", "TVAR", "TVAL"};
+    for (const auto& column : task->vars) names.push_back("D" + std::to_string(column.first));
+    std::vector<bool> integer(names.size(), false);
+    if (!isPlainSqlName(task->STBL)) return integer;
+    data::TTable info("", "", "");
+    db->query("PRAGMA table_info(" + task->STBL + ")", &info);
+    for (int r = 0; r < info.size(); ++r) {
+        std::string declared = info.getValue(r, "type");
+        std::transform(declared.begin(), declared.end(), declared.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        // The library's first rule of column affinity.
+        if (declared.find("INT") == std::string::npos) continue;
+        const auto it = std::find(names.begin(), names.end(), info.getValue(r, "name"));
+        if (it != names.end()) integer[static_cast<size_t>(it - names.begin())] = true;
+    }
+    return integer;
 }
 
 void createSampleTableAndViews(DSTaskBaseHandler* task, db::IDatabase* db) {

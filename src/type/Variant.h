@@ -93,6 +93,13 @@ public:
     // Integers in decimal, float and double with "%f", text as stored;
     // "" without storage.
     virtual std::string toString() const;
+    // The stored text of a text or empty-tag variant, as toString gives it
+    // but without a copy ("" without storage); null for a scalar tag. Valid
+    // until the variant changes.
+    const char* text() const {
+        if (type >= BOOL && type <= DOUBLE) return nullptr;
+        return storage ? storage : "";
+    }
 
 private:
     template <typename T>

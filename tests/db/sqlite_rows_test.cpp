@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "type/TableDbTestSupport.h"
 #include "db/internal/DBSqlite.h"
 #include "type/TTable.h"
 
@@ -93,6 +94,67 @@ TEST_F(SqliteRows, InsideAnOpenTransactionTheBatchLeavesItOpen) {
     EXPECT_FALSE(db_->inTransaction);
     EXPECT_EQ(rows(), (std::vector<std::string>{"before|integer:1", "batch|integer:2"}));
     EXPECT_EQ(scalar(&other, "SELECT COUNT(*) FROM T"), "2");
+}
+
+// Rows laid out one after another, with integers bound as numbers.
+IDatabase::BoundRows compact(const std::vector<std::vector<const char*>>& rows, size_t width) {
+    IDatabase::BoundRows out(width);
+    for (const auto& row : rows)
+        for (const char* v : row) {
+            if (!v)
+                out.addNull();
+            else if (v[0] == '#')
+                out.addInteger(std::stoll(v + 1));
+            else
+                out.addText(v);
+        }
+    return out;
+}
+
+TEST_F(SqliteRows, CompactRowsBindIntegersAsNumbersAndTextsAsText) {
+    IDatabase::BoundRows batch = compact({{"a", "#7"}, {"#-12", nullptr}, {"it's", "42"}, {"", "#9"}}, 2);
+    // Made text afterwards, as a column that keeps texts needs it.
+    batch.integerToText(2);
+    ASSERT_TRUE(db_->executeRows(insert_, batch)) << db_->errMsg;
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a|integer:7", "-12|null:", "it's|integer:42", "|integer:9"}));
+    EXPECT_EQ(scalar(db_, "SELECT typeof(A) FROM T WHERE ID = 2"), "text");
+    // Compact rows fail and undo as a whole too.
+    EXPECT_FALSE(db_->executeRows(insert_, compact({{"b", "#1"}, {"c", "#500"}}, 2)));
+    EXPECT_EQ(rows().size(), 4u);
+    // A back end of its own gets them as rows.
+    zel_test::RecordingDb recording(db_, 0);
+    EXPECT_TRUE(static_cast<IDatabase&>(recording).executeRows(insert_, compact({{"d", "#3"}}, 2))) << recording.errMsg;
+    EXPECT_EQ(rows().back(), "d|integer:3");
+}
+
+TEST_F(SqliteRows, TheStatementKeptBetweenCallsBindsOnlyTheNewRows) {
+    ASSERT_TRUE(db_->executeRows(insert_, Rows{{std::string("first"), std::string("1")}})) << db_->errMsg;
+    // The same text again: the value left over from the last call is not
+    // bound to the parameter this row leaves out.
+    ASSERT_TRUE(db_->executeRows(insert_, Rows{{std::string("second")}})) << db_->errMsg;
+    // A failing call, then the same text again.
+    EXPECT_FALSE(db_->executeRows(insert_, Rows{{std::string("bad"), std::string("500")}}));
+    ASSERT_TRUE(db_->executeRows(insert_, Rows{{std::string("third"), std::string("3")}})) << db_->errMsg;
+    EXPECT_EQ(rows(), (std::vector<std::string>{"first|integer:1", "second|null:", "third|integer:3"}));
+
+    // The table made again with other columns, behind the kept statement:
+    // it follows the new table or fails cleanly, never writes the old shape.
+    ASSERT_TRUE(db_->execute("DROP TABLE T"));
+    ASSERT_TRUE(db_->execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, B INTEGER, A TEXT)"));
+    ASSERT_TRUE(db_->executeRows(insert_, Rows{{std::string("moved"), std::string("4")}})) << db_->errMsg;
+    EXPECT_EQ(rows(), std::vector<std::string>{"moved|integer:4"});
+    ASSERT_TRUE(db_->execute("DROP TABLE T"));
+    ASSERT_TRUE(db_->execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, C TEXT)"));
+    EXPECT_FALSE(db_->executeRows(insert_, Rows{{std::string("gone"), std::string("5")}}));
+    EXPECT_FALSE(db_->inTransaction);
+
+    // Closing finalizes it: the file reopens and takes rows again.
+    ASSERT_TRUE(db_->execute("DROP TABLE T"));
+    ASSERT_TRUE(db_->execute("CREATE TABLE T (ID INTEGER PRIMARY KEY, A TEXT, B INTEGER)"));
+    ASSERT_TRUE(db_->executeRows(insert_, Rows{{std::string("before close"), std::string("6")}}));
+    db_->close();
+    ASSERT_TRUE(db_->executeRows(insert_, Rows{{std::string("after close"), std::string("7")}})) << db_->errMsg;
+    EXPECT_EQ(rows(), (std::vector<std::string>{"before close|integer:6", "after close|integer:7"}));
 }
 
 // A back end without bound rows.

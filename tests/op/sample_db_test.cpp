@@ -329,6 +329,27 @@ TEST_F(SampleDb, ValueRules) {
               "'12.5'|4|1.5|-9|NULL|NULL\n'12.5'|3.25|1.5|-9|NULL|NULL\n");
 }
 
+TEST_F(SampleDb, AFileMadeForOtherTypesKeepsGettingWhatItStoredBefore) {
+    // A file from before the variables changed type: its columns keep their
+    // declared types, and every value is stored as its text would be.
+    addVar("Was", 0, "8");
+    addVar("Int", 0, "-7");
+    addVar("Any", 0, "0");
+    addVar("Num", 0, "12");
+    ASSERT_EQ(sqlite3(kFile, "CREATE TABLE SAMPLE_5 (SID INTEGER PRIMARY KEY AUTOINCREMENT, STIME TEXT, TVAR NULL, "
+                             "TVAL NULL, D1 TEXT, D2 BIGINT, D3, D4 NUMERIC)"),
+              "");
+    ASSERT_NE(makeTask("Was,Int,Any,Num"), nullptr);
+    take();
+    ASSERT_TRUE(task_->saveToDB());
+    take();  // the second save goes through the kept statement
+    ASSERT_TRUE(task_->saveToDB());
+    const std::string t0 = std::to_string(zel_test::localMs(2024, 3, 5, 9, 0, 0));
+    const std::string row = "'" + t0 + "'|'8'|-7|'0'|12\n";
+    EXPECT_EQ(sqlite3(kFile, "SELECT quote(STIME), quote(D1), quote(D2), quote(D3), quote(D4) FROM SAMPLE_5"),
+              row + row);
+}
+
 TEST_F(SampleDb, RowCounterAndLiveTableLimit) {
     addVar("A", 0, "1");
     ASSERT_NE(makeTask("A"), nullptr);

@@ -38,6 +38,7 @@ public:
         errMsg = inner_->errMsg;
         return ok;
     }
+    using zel::db::IDatabase::executeRows;
     bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) override {
         const bool ok = inner_->executeRows(record(sql), rows);
         errCode = inner_->errCode;

@@ -494,6 +494,7 @@ bool DBSqlite::close() {
 void DBSqlite::closeLocked() {
     // An open transaction would be rolled back by closing: keep its work.
     commitLocked();
+    dropRowsStatement();
     if (stmt) {
         dl_sqlite3_finalize(stmt);
         stmt = nullptr;
@@ -648,53 +649,71 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
     return result;
 }
 
-bool DBSqlite::stepRows(const std::string& sql, const std::vector<BoundRow>& rows) {
-    sqlite3_stmt* s = nullptr;
-    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
-    if (rc != SQLITE_OK || !s) {
-        fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE, rc != SQLITE_OK ? dl_sqlite3_errmsg(db) : kInvalidSql);
-        if (s) dl_sqlite3_finalize(s);
-        return false;
-    }
-    bool ok = true;
-    for (const BoundRow& row : rows) {
-        dl_sqlite3_reset(s);
-        int index = 1;
-        for (const std::optional<std::string>& value : row) {
-            // The row outlives the step, so the library need not copy it.
-            rc = value ? dl_sqlite3_bind_text(s, index, value->data(), static_cast<int>(value->size()), SQLITE_STATIC)
-                       : dl_sqlite3_bind_null(s, index);
-            if (rc != SQLITE_OK) break;
-            ++index;
-        }
-        if (rc != SQLITE_OK) {
-            fail(rc, dl_sqlite3_errmsg(db));
-            ok = false;
-            break;
-        }
-        // Parameters this row has no value for must not keep the previous
-        // row's: NULL until the statement has no parameter left.
-        while (dl_sqlite3_bind_null(s, index) == SQLITE_OK) ++index;
-        rc = dl_sqlite3_step(s);
-        if (rc != SQLITE_DONE) {
-            fail(rc, dl_sqlite3_errmsg(db));
-            ok = false;
-            break;
-        }
-    }
-    dl_sqlite3_finalize(s);
-    if (ok) fail(SQLITE_OK, "OK");
-    return ok;
+void DBSqlite::dropRowsStatement() {
+    if (rowsStmt_) dl_sqlite3_finalize(rowsStmt_);
+    rowsStmt_ = nullptr;
+    rowsSql_.clear();
+    rowsParams_ = 0;
 }
 
-bool DBSqlite::executeRows(const std::string& sql, const std::vector<BoundRow>& rows) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+template <class WidthOf, class ValueAt>
+bool DBSqlite::stepRows(const std::string& sql, size_t count, WidthOf widthOf, ValueAt valueAt) {
+    // A batch written every so often with the same text (a sampling task's
+    // save) need not compile it again each time.
+    if (!rowsStmt_ || rowsSql_ != sql) {
+        dropRowsStatement();
+        sqlite3_stmt* s = nullptr;
+        const int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr);
+        if (rc != SQLITE_OK || !s) {
+            fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE, rc != SQLITE_OK ? dl_sqlite3_errmsg(db) : kInvalidSql);
+            if (s) dl_sqlite3_finalize(s);
+            return false;
+        }
+        rowsStmt_ = s;
+        rowsSql_ = sql;
+        rowsParams_ = dl_sqlite3_bind_parameter_count(s);
+    }
+    sqlite3_stmt* s = rowsStmt_;
+    int rc = SQLITE_OK;
+    for (size_t r = 0; r < count; ++r) {
+        dl_sqlite3_reset(s);
+        const size_t width = widthOf(r);
+        int index = 1;
+        for (size_t c = 0; c < width && rc == SQLITE_OK; ++c, ++index) {
+            const BoundView value = valueAt(r, c);
+            // The row outlives the step, so the library need not copy it.
+            rc = value.kind == BoundView::kInteger ? dl_sqlite3_bind_int64(s, index, value.integer)
+                 : value.kind == BoundView::kNull  ? dl_sqlite3_bind_null(s, index)
+                                                   : dl_sqlite3_bind_text(s, index, value.text.data(),
+                                                                          static_cast<int>(value.text.size()), SQLITE_STATIC);
+        }
+        // Parameters this row has no value for must not keep the previous
+        // row's.
+        for (; rc == SQLITE_OK && index <= rowsParams_; ++index) rc = dl_sqlite3_bind_null(s, index);
+        if (rc == SQLITE_OK) rc = dl_sqlite3_step(s);
+        if (rc != SQLITE_DONE) {
+            fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc, dl_sqlite3_errmsg(db));
+            // Whatever failed, the next call starts from a new statement.
+            dropRowsStatement();
+            return false;
+        }
+        rc = SQLITE_OK;
+    }
+    dl_sqlite3_reset(s);
+    // No text of the caller's rows stays bound once they are gone.
+    dl_sqlite3_clear_bindings(s);
+    fail(SQLITE_OK, "OK");
+    return true;
+}
+
+template <class WidthOf, class ValueAt>
+bool DBSqlite::executeRowsLocked(const std::string& sql, size_t count, WidthOf widthOf, ValueAt valueAt) {
     checkConnection();
     if (!db) {
         fail(-1, kNotConnected);
         return false;
     }
-    if (rows.empty()) {
+    if (count == 0) {
         fail(SQLITE_OK, "OK");
         return true;
     }
@@ -704,7 +723,7 @@ bool DBSqlite::executeRows(const std::string& sql, const std::vector<BoundRow>& 
     const std::string sp = kRowsSavepoint;
     if (!stepOne(nested ? "SAVEPOINT " + sp : std::string("BEGIN TRANSACTION"))) return false;
     if (!nested) inTransaction = true;
-    bool ok = stepRows(sql, rows);
+    bool ok = stepRows(sql, count, widthOf, valueAt);
     if (ok) ok = stepOne(nested ? "RELEASE " + sp : std::string("COMMIT TRANSACTION"));
     if (!ok) {
         // Report the failing row, not the rollback.
@@ -721,6 +740,21 @@ bool DBSqlite::executeRows(const std::string& sql, const std::vector<BoundRow>& 
     }
     if (!nested) inTransaction = false;
     return ok;
+}
+
+bool DBSqlite::executeRows(const std::string& sql, const std::vector<BoundRow>& rows) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return executeRowsLocked(
+        sql, rows.size(), [&rows](size_t r) { return rows[r].size(); },
+        [&rows](size_t r, size_t c) { return rows[r][c].view(); });
+}
+
+bool DBSqlite::executeRows(const std::string& sql, const BoundRows& rows) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const size_t width = rows.width();
+    return executeRowsLocked(
+        sql, rows.rows(), [width](size_t) { return width; },
+        [&rows, width](size_t r, size_t c) { return rows.view(r * width + c); });
 }
 
 }  // namespace db

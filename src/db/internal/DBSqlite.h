@@ -48,6 +48,8 @@
     X(sqlite3_bind_int64)         \
     X(sqlite3_bind_double)        \
     X(sqlite3_bind_null)          \
+    X(sqlite3_bind_parameter_count) \
+    X(sqlite3_clear_bindings)     \
     X(sqlite3_reset)              \
     X(sqlite3_limit)              \
     X(sqlite3_progress_handler)   \
@@ -106,6 +108,9 @@ public:
     uint8_t getDBType() override { return 0; }
     bool isConnectionAlive() override;
     bool executeRows(const std::string& sql, const std::vector<BoundRow>& rows) override;
+    // The statement of the last call stays prepared for the next call with
+    // the same text, until the connection closes.
+    bool executeRows(const std::string& sql, const BoundRows& rows) override;
 
     // The cells of the row at hand in eachRow, read as numbers the way a
     // table's typed reads take their text: an integer or real cell as
@@ -179,7 +184,16 @@ private:
     void closeLocked();
     void fail(int code, const std::string& text);
     bool executeInSavepoint(std::list<std::string>& sqls);
-    bool stepRows(const std::string& sql, const std::vector<BoundRow>& rows);
+    // widthOf(r) is the number of values of row r, valueAt(r, c) one of them.
+    template <class WidthOf, class ValueAt>
+    bool executeRowsLocked(const std::string& sql, size_t count, WidthOf widthOf, ValueAt valueAt);
+    template <class WidthOf, class ValueAt>
+    bool stepRows(const std::string& sql, size_t count, WidthOf widthOf, ValueAt valueAt);
+    void dropRowsStatement();
+    // The statement executeRows prepared last, kept for its next call.
+    sqlite3_stmt* rowsStmt_ = nullptr;
+    std::string rowsSql_;
+    int rowsParams_ = 0;
 };
 
 }  // namespace db

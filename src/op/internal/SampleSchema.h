@@ -3,6 +3,7 @@
 // of daily files.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zel {
 namespace db {
@@ -24,6 +25,11 @@ std::string sqlOfCreateSampleTable(DSTaskBaseHandler* task);
 // limit) its row cap exist in `db`; each is created only when missing. When
 // the table cannot be created the rest is skipped.
 void createSampleTableAndViews(DSTaskBaseHandler* task, db::IDatabase* db);
+// For each column the save stores (STIME, TVAR, TVAL, then the value
+// columns in the task's order): true when the file's table gives it integer
+// affinity, so that an integer bound as a number is stored exactly as its
+// decimal text would be. All false when the table cannot be read.
+std::vector<bool> integerColumns(DSTaskBaseHandler* task, db::IDatabase* db);
 // "./data/SAMPLE_<sid>.db" for storeRule 0, else
 // "./data/<day>_SAMPLE_<sid>.db".
 std::string sampleFilePath(const std::string& sid, const std::string& day, uint8_t storeRule);
