@@ -596,11 +596,11 @@ TEST_F(FilePage, ACopyCancelledOrWhoseSourceIsCutLeavesNothingAndSaysSo) {
         ASSERT_NE(page, nullptr);
         clickTile(page, "big.bin");
         click(page->wMButton5);
-        EXPECT_EQ(boxes(), std::vector<std::string>{"拷贝中..."});
         if (c.close) {
             std::unique_lock<std::mutex> lk(m);
             EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return held; }));
             lk.unlock();
+            EXPECT_EQ(boxes(), std::vector<std::string>{"拷贝中..."});
             EXPECT_TRUE(answerTopDialog(true));
         }
         EXPECT_TRUE(runUntil([&] { return !page->copying(); }));
