@@ -428,6 +428,14 @@ TEST(ZELHttp, TwoDownloadsToOneTargetLeaveTheLastCompleteBody) {
         HttpReceiver *slowRec = nullptr, *fastRec = nullptr;
         Steps steps;
         auto calls = [&] { return slowRec->calls.size() + fastRec->calls.size(); };
+        // The download of `rec` answered for the n-th time, complete, and
+        // the target holds `body`.
+        auto completed = [](HttpReceiver* rec, size_t n, const std::string& target, const std::string& body) {
+            CHILD_CHECK_EQ(rec->calls.size(), n);
+            CHILD_CHECK_EQ(rec->calls.back().status, 200L);
+            CHILD_CHECK_EQ(rec->calls.back().curl, 0);
+            CHILD_CHECK(readFile(target) == body);
+        };
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string dir = cwd.path() + "/dl" + std::to_string(i);
             const std::string target = dir + "/" + names[i];
@@ -441,18 +449,12 @@ TEST(ZELHttp, TwoDownloadsToOneTargetLeaveTheLastCompleteBody) {
                 steps.until = calls() + 1;
             });
             steps.list.push_back([&, target, server, i] {
-                CHILD_CHECK_EQ(fastRec->calls.size(), i + 1);
-                CHILD_CHECK_EQ(fastRec->calls.back().status, 200L);
-                CHILD_CHECK_EQ(fastRec->calls.back().curl, 0);
-                CHILD_CHECK(readFile(target) == LoopbackHttpServer::fileBody());
+                completed(fastRec, i + 1, target, LoopbackHttpServer::fileBody());
                 server->releaseSlow();
                 steps.until = calls() + 1;
             });
             steps.list.push_back([&, dir, target, i] {
-                CHILD_CHECK_EQ(slowRec->calls.size(), i + 1);
-                CHILD_CHECK_EQ(slowRec->calls.back().status, 200L);
-                CHILD_CHECK_EQ(slowRec->calls.back().curl, 0);
-                CHILD_CHECK(readFile(target) == LoopbackHttpServer::slowBody());
+                completed(slowRec, i + 1, target, LoopbackHttpServer::slowBody());
                 CHILD_CHECK(namesIn(dir) == std::vector<std::string>{names[i]});
             });
         }
