@@ -89,6 +89,7 @@ public:
         writeShot("file-manager");
         clickWidget(page_->wMButton5);
         if (!page_->copying()) return fail("the copy did not start");
+        writeShot("file-copy");  // the waiting box, with Close to cancel
         check();
     }
 

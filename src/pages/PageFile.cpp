@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/IDialog.h"
+#include "base/IPageManager.h"
 #include "core/ZelObject.h"
 #include "pages/internal/FileCopy.h"
 #include "pages/internal/PageKit.h"
@@ -406,9 +407,20 @@ void PageFile::wMButton5_clk_cb(uint16_t, zel::LvEvent) {
 
 void PageFile::startCopy(const std::string& source, const std::string& target) {
     if (copy_) return;
-    waitBox_ = kit::showWaitingBox(this, "_L(\"拷贝中...\")", 0, nullptr);
+    // The box's Close cancels the copy; its outcome closes the box.
+    zel::IPageManager* pm = kit::pageManager(this);
+    zel::IDialog* box = pm ? pm->getMessageBox("_L(\"拷贝中...\")", 0) : nullptr;
+    if (box) box->onOK([this] { cancelCopy(); });
+    waitBox_ = kit::showKeptBox(this, box);
+    copyCancelled_ = false;
     copy_ = std::make_unique<kit::FileCopy>(source, target);
     copy_->start(eventLooper(), zel::zelOwnerOf(this), [this](bool ok) { copyFinished(ok); });
+}
+
+void PageFile::cancelCopy() {
+    if (!copy_) return;
+    copyCancelled_ = true;
+    copy_->cancel();
 }
 
 void PageFile::copyFinished(bool ok) {
@@ -419,6 +431,6 @@ void PageFile::copyFinished(bool ok) {
         kit::showMessage(this, "_L(\"拷贝成功\")", wMButton5);
         deleteCheck();
     } else {
-        kit::showMessage(this, "_L(\"拷贝失败\")", wMButton5);
+        kit::showMessage(this, copyCancelled_ ? "_L(\"已取消\")" : "_L(\"拷贝失败\")", wMButton5);
     }
 }

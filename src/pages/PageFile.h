@@ -5,7 +5,8 @@
 // tiles. A click selects a tile and shows the entry's size, a second click
 // on the same folder opens it, ".." goes back up. The selected entry can be
 // deleted after a confirmation, and a selected file copied to the other
-// medium on a thread of the page. A 100 ms page timer follows the disks
+// medium on a thread of the page; the box shown meanwhile cancels the copy
+// with its Close. A 100 ms page timer follows the disks
 // coming and going. Entries are examined without following links and
 // nothing but a regular file being copied is ever opened.
 //
@@ -69,7 +70,8 @@ public:
     void wMButton4_clk_cb(uint16_t code, zel::LvEvent event);
     void wMButton5_clk_cb(uint16_t code, zel::LvEvent event);
     // Deletes the selected entry; a link or node itself, a folder as a
-    // tree that never leaves its file system.
+    // tree that never leaves its file system and follows no link, also one
+    // swapped in for the folder after it was looked at.
     void onConfirmMessage(uint16_t code, zel::LvEvent event);
     // Drops the selection (Cancel).
     void deleteCheck();
@@ -118,6 +120,9 @@ private:
     void clearSelection();
     // Starts copying after every check passed.
     void startCopy(const std::string& source, const std::string& target);
+    // Stops the running copy at its next block (the waiting box's Close);
+    // its outcome then says it was cancelled, and nothing of it is left.
+    void cancelCopy();
     void copyFinished(bool ok);
 
     std::string currentDir_ = ".";
@@ -133,4 +138,5 @@ private:
     std::vector<std::string> knownDisks_;
     std::unique_ptr<zel::pages::internal::FileCopy> copy_;
     zel::IDialog* waitBox_ = nullptr;
+    bool copyCancelled_ = false;
 };

@@ -14,6 +14,7 @@
 #include "util/StringUtil.h"
 #include "util/internal/ExportDir.h"
 #include "util/internal/ListingProbe.h"
+#include "util/internal/RemoveProbe.h"
 
 namespace zel {
 namespace util {
@@ -35,16 +36,34 @@ std::string trimDir(std::string dir) {
 
 // The entry names of a directory, "." and ".." left out. Read completely
 // before the caller acts on them, so deleting or creating entries during a
-// walk cannot make the listing skip or repeat one.
-bool listDir(const std::string& dir, std::vector<std::string>& names) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+// walk cannot make the listing skip or repeat one. Closes `d`.
+void readNames(DIR* d, std::vector<std::string>& names) {
     while (struct dirent* e = readdir(d)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         names.push_back(name);
     }
     closedir(d);
+}
+
+// The names of the directory at `dir`, or of the open directory `dirFd`.
+bool listDir(const std::string& dir, std::vector<std::string>& names) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    readNames(d, names);
+    return true;
+}
+
+bool listDirAt(int dirFd, std::vector<std::string>& names) {
+    // A descriptor of its own: closedir closes it.
+    const int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return false;
+    }
+    readNames(d, names);
     return true;
 }
 
@@ -127,35 +146,51 @@ bool walkList(const std::string& dir, std::vector<KV_Str_Str>& list, bool recurs
     return ok;
 }
 
-// Removes the tree under `dir` (on device `dev`) and `dir` itself without
-// opening anything but directories: other entries, links included, are
-// unlinked as they are. A directory on another file system (a mount point)
-// is not entered.
-bool removeTree(const std::string& dir, dev_t dev) {
+// Test seam: runs when removePath is called, before it looks at the path.
+void (*g_beforeRemove)(const std::string& path) = nullptr;
+
+// Empties the open directory `dirFd` (on device `dev`). Every entry is
+// reached from its folder's descriptor and nothing but directories is
+// opened, those without following a link: other entries, links included,
+// are unlinked as they are, and a link swapped in for a folder while the
+// walk runs is never entered. A directory on another file system (a mount
+// point) is not entered.
+bool emptyTreeAt(int dirFd, dev_t dev) {
     std::vector<std::string> names;
-    if (!listDir(dir, names)) return false;
+    if (!listDirAt(dirFd, names)) return false;
     for (const std::string& name : names) {
-        const std::string path = dir + "/" + name;
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return false;
-        if (S_ISDIR(st.st_mode)) {
-            if (st.st_dev != dev) {
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (!S_ISDIR(st.st_mode)) {
+            if (unlinkat(dirFd, name.c_str(), 0) != 0) {
                 lastError("unknown error.");
                 return false;
             }
-            if (!removeTree(path, dev)) return false;
-        } else if (unlink(path.c_str()) != 0) {
+            continue;
+        }
+        const int child = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        if (child < 0 || fstat(child, &opened) != 0 || opened.st_dev != dev) {
+            if (child >= 0) close(child);
+            lastError("unknown error.");
+            return false;
+        }
+        const bool emptied = emptyTreeAt(child, dev);
+        close(child);
+        if (!emptied) return false;
+        if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
             lastError("unknown error.");
             return false;
         }
     }
-    return rmdir(dir.c_str()) == 0;
+    return true;
 }
 
 }  // namespace
 
 namespace internal {
 void setListingProbe(void (*probe)(const std::string& path)) { g_betweenReadAndStat = probe; }
+void setRemoveProbe(void (*probe)(const std::string& path)) { g_beforeRemove = probe; }
 }  // namespace internal
 
 bool FileUtil::fileExists(std::string path) {
@@ -292,9 +327,35 @@ void FileUtil::removeFiles(std::string dir, std::string pattern) {
 }
 
 bool FileUtil::removePath(std::string dir) {
+    if (g_beforeRemove) g_beforeRemove(dir);
+    // The last component is looked at and removed from its folder's
+    // descriptor, itself, never what a link there points to (a trailing "/"
+    // would make the system follow it).
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.empty()) return false;
+    const size_t slash = dir.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    const std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return false;
+    bool ok = false;
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return removeTree(dir, st.st_dev);
+    if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Missing: nothing removed.
+    } else if (S_ISLNK(st.st_mode)) {
+        ok = unlinkat(parentFd, name.c_str(), 0) == 0;
+        if (!ok) lastError("unknown error.");
+    } else if (S_ISDIR(st.st_mode)) {
+        // Opened without following: a link swapped in since the look above
+        // fails here instead of being entered.
+        const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        if (fd >= 0 && fstat(fd, &opened) == 0) ok = emptyTreeAt(fd, opened.st_dev);
+        if (fd >= 0) close(fd);
+        ok = ok && unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0;
+    }
+    close(parentFd);
+    return ok;
 }
 
 bool FileUtil::clearPath(std::string dir) { return removePath(dir) && createPath(dir); }

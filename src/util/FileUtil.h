@@ -71,12 +71,19 @@ public:
     static void removeFiles(std::string dir, std::string pattern);
     // Deletes the tree and the directory itself; true when the directory is
     // gone. Stops at the first failure (what was deleted stays deleted).
-    // Nothing but directories is opened: files, links, FIFOs, sockets and
-    // device nodes are unlinked as they are. A directory on another file
-    // system than `dir` (something mounted inside the tree) is not entered:
-    // the deletion stops there with false.
+    // Nothing but directories is opened, and those without following a link:
+    // files, links, FIFOs, sockets and device nodes are unlinked as they
+    // are. A link is removed itself, never what it points to, at every level
+    // and also when `dir` itself is one (true once the link is gone); each
+    // entry is reached from its folder's open descriptor, so a folder
+    // swapped for a link while the deletion runs is not followed either.
+    // False for a regular file or a missing path. A directory on another
+    // file system than `dir` (something mounted inside the tree) is not
+    // entered: the deletion stops there with false.
     static bool removePath(std::string dir);
-    // removePath then createPath: the directory stays, empty.
+    // removePath then createPath: an empty directory stays at the path. When
+    // the path is a link, the link is replaced by that empty directory and
+    // what it pointed to is left alone.
     static bool clearPath(std::string dir);
 
     // --- reading and listing ---

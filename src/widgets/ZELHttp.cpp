@@ -19,6 +19,7 @@
 #include "base/HmiAppBase.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
+#include "util/internal/ReplacingFile.h"
 #include "util/internal/UrlRedact.h"
 #include "widgets/internal/HttpTestSettings.h"
 
@@ -472,31 +473,42 @@ void runHttpUpload(ZELHttpCore& c, const std::string& url, const std::string& pa
 // server errors carry no file.
 bool answerBringsTheFile(long status) { return status >= 200 && status <= 299 && status != 204 && status != 205; }
 
+// The body as it arrives, into the download's own temporary file.
+size_t writeDownloaded(char* data, size_t size, size_t count, util::internal::ReplacingFile* out) {
+    const size_t n = size * count;
+    // A short write must fail the transfer, or a truncated file would count
+    // as downloaded.
+    return out->write(data, n) ? n : 0;
+}
+
 void runHttpDownload(ZELHttpCore& c, const std::string& url, const std::string& path,
                  const std::vector<std::string>& headers, HttpTransferResult& r) {
-    // The old file stays until the new one is complete, next to it so that
-    // the rename replaces it at once.
-    const std::string part = path + ".part";
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    // The old file stays until the new one is complete. The body goes to a
+    // temporary file of this transfer's own beside the target, so that the
+    // rename replaces the target at once and another download of the same
+    // target never writes into it: the last complete answer wins, whole.
+    // Whatever is at the target (a link too) is replaced, never written
+    // through.
+    using util::internal::ReplacingFile;
+    ReplacingFile out(path, 0666, ReplacingFile::Existing::Replace);
+    if (!out.isOpen()) {
         r.failLocal(CURLE_WRITE_ERROR);
         return;
     }
     if (CURL* h = c.handle) {
         dll_curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         dll_curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ZELHttpInfo::fileWriteCallback);
+        dll_curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &writeDownloaded);
         dll_curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&out));
     }
     g_http_force_no_reuse = false;
     std::printf("DOWNLOAD URL: %s\n", util::internal::redactUrl(url).c_str());
     std::fflush(stdout);
     c.perform(headers, r, true, false);
-    out.close();
-    const bool transferred = r.curlCode == CURLE_OK && !out.fail();
+    const bool transferred = r.curlCode == CURLE_OK && out.good();
     const bool ok = transferred && answerBringsTheFile(r.responseCode);
-    if (ok && std::rename(part.c_str(), path.c_str()) == 0) return;
-    std::remove(part.c_str());
+    if (ok && out.commit()) return;
+    // Not committed: the temporary file goes with `out`.
     if (ok) {
         r.failLocal(CURLE_WRITE_ERROR);  // written but not put in place
     } else if (r.curlCode == CURLE_OK) {

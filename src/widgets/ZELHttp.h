@@ -67,7 +67,7 @@ class ZELHttp : public ZelObject {
 public:
     ZELHttp(IRuntime* runtime, ZelObject* parent, const std::string& name);
     // Never blocks: a running upload or download is aborted and calls no
-    // handler; its part file is removed.
+    // handler; its temporary file is removed.
     ~ZELHttp() override;
 
     // Each returns the request id (10001..19999) or a negative code: the
@@ -81,12 +81,14 @@ public:
     // cannot be read gives curlCode 26, one that cannot be written 23, with
     // responseCode -1, and no transfer.
     int upload(const std::string& url, const std::string& localPath);
-    // The body is written to "<localPath>.part" and renamed over localPath
-    // only when the transfer completed with a 2xx answer that has a body
-    // (not 204 or 205). Otherwise the part file goes, the old file stays as
-    // it was and the handler sees a failure: the transfer's own curlCode,
-    // or, when the transfer went through, curlCode 22 with the answer's
-    // status in responseCode.
+    // The body is written to a hidden temporary file of this transfer's own
+    // in localPath's folder and renamed over localPath only when the
+    // transfer completed with a 2xx answer that has a body (not 204 or 205).
+    // Otherwise the temporary file goes, the old file stays as it was and
+    // the handler sees a failure: the transfer's own curlCode, or, when the
+    // transfer went through, curlCode 22 with the answer's status in
+    // responseCode. Downloads of one target on several objects never share
+    // a file: the last to complete leaves its whole body there.
     int download(const std::string& url, const std::string& localPath);
 
     // Request header lines; an empty line or one already present is ignored.

@@ -28,7 +28,7 @@ const char* const kBoth[] = {
     "背光延时", "息屏亮度", "屏保延时", "设置成功", "4G网络", "网络测试",
     "开启中...", "关闭中...", "移动网络开启", "移动网络已关闭", "删除", "取消",
     "拷出到U盘", "未选择删除对象", "确认删除吗？", "禁止拷贝文件夹目录",
-    "没有U盘路径！", "拷贝成功", "选中文件/文件夹占用空间：", "屏内存储", "U盘",
+    "没有U盘路径！", "拷贝成功", "已取消", "选中文件/文件夹占用空间：", "屏内存储", "U盘",
     "拷入到屏内", "检测失败！", "不生效", "文件及文件夹页", "以太网", "IP地址",
     "子网掩码", "网关地址", "网口2", "网口1", "网口1地址已修改", "网口2地址已修改",
     "IP地址格式有误", "子网掩码有误", "网关格式错误", "自动设置时间", "年", "月",
@@ -89,7 +89,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 428u);
+    ASSERT_EQ(rows.size(), 430u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -98,9 +98,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 210u);
-    EXPECT_EQ(es, 218u);
-    EXPECT_EQ(localesOf.size(), 218u);
+    EXPECT_EQ(en, 211u);
+    EXPECT_EQ(es, 219u);
+    EXPECT_EQ(localesOf.size(), 219u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -108,7 +108,7 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 201u);
+    EXPECT_EQ(both.size(), 202u);
     EXPECT_EQ(enOnly.size(), 4u);
     EXPECT_EQ(esOnly.size(), 13u);
 }

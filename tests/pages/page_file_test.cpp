@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "support/TickerClock.h"
 #include "util/FileUtil.h"
 #include "util/SysInfo.h"
+#include "util/internal/RemoveProbe.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELPanel.h"
 
@@ -69,6 +71,7 @@ protected:
     }
     void TearDown() override {
         FileCopy::setBlockHook(nullptr);
+        zel::util::internal::setRemoveProbe(nullptr);
         PageTest::TearDown();
         clock_.reset();
     }
@@ -322,6 +325,39 @@ TEST_F(FilePage, DeletesTheSelectedEntryAfterTheConfirmation) {
     }
 }
 
+// The remove probe's swap: the folder at g_swapPath is moved away and a link
+// to g_swapTarget put in its place when the deletion starts, after the
+// page's own look at the entry.
+std::string g_swapPath, g_swapTarget;
+
+void swapFolderForLink(const std::string& path) {
+    if (g_swapPath.empty() || path != g_swapPath) return;
+    ::rename(g_swapPath.c_str(), (g_swapPath + ".moved").c_str());
+    ::symlink(g_swapTarget.c_str(), g_swapPath.c_str());
+    g_swapPath.clear();
+}
+
+TEST_F(FilePage, AFolderSwappedForALinkBeforeItsDeletionLeavesTheLinksTargetWhole) {
+    ASSERT_EQ(::mkdir("victim", 0777), 0);
+    makeFile("victim/v.txt", "v");
+    ASSERT_EQ(::mkdir((outside() + "/nested").c_str(), 0777), 0);
+    makeFile(outside() + "/nested/deep.txt", "deep");
+    PageFile* page = openPage();
+    ASSERT_NE(page, nullptr);
+    clickTile(page, "victim");
+    ASSERT_EQ(page->tileKinds()[static_cast<size_t>(tileOf(page, "victim"))], PageFile::kKindDirectory);
+    click(page->wMButton3);
+    g_swapPath = "./victim";
+    g_swapTarget = outside();
+    zel::util::internal::setRemoveProbe(&swapFolderForLink);
+    ASSERT_TRUE(answerTopDialog(true));
+    EXPECT_TRUE(g_swapPath.empty());  // the swap happened
+    EXPECT_EQ(readFile(outside() + "/keep.txt"), "outside");
+    EXPECT_EQ(readFile(outside() + "/nested/deep.txt"), "deep");
+    EXPECT_FALSE(exists("victim"));  // the link went
+    EXPECT_EQ(readFile("victim.moved/v.txt"), "v");
+}
+
 TEST_F(FilePage, DeleteWithoutASelectionOrOfAVanishedFileSaysSo) {
     makeFile("f.txt", "x");
     PageFile* page = openPage();
@@ -522,6 +558,84 @@ TEST_F(FilePage, ClosingThePageStopsACopyHeldBetweenTwoBlocks) {
     EXPECT_EQ(namesIn(disk("A")), std::vector<std::string>{});
     runUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(boxes().empty());
+}
+
+// A copy stopped with the waiting box's Close, or whose source is cut while
+// it is copied: no target and no temporary file on the disk, and a message
+// that says what happened.
+TEST_F(FilePage, ACopyCancelledOrWhoseSourceIsCutLeavesNothingAndSaysSo) {
+    struct Case {
+        const char* what;
+        bool close;  // Close in the waiting box; else the source is cut
+        const char* message;
+    } const cases[] = {
+        {"Close in the waiting box", true, "已取消"},
+        {"the source cut after its first block", false, "拷贝失败"},
+    };
+    addDisk("A");
+    const std::string payload(4 * FileCopy::kBlockSize, 'b');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFile("big.bin", payload);
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+        FileCopy::setBlockHook([&](const std::atomic<bool>& stop) {
+            std::unique_lock<std::mutex> lk(m);
+            if (held) return;
+            held = true;
+            cv.notify_all();
+            if (!c.close) {
+                ::truncate("big.bin", static_cast<off_t>(FileCopy::kBlockSize));
+                return;
+            }
+            // Held until the copy is asked to stop (bounded).
+            for (int i = 0; i < 1000 && !stop.load(); ++i) cv.wait_for(lk, std::chrono::milliseconds(10));
+        });
+        PageFile* page = openPage();
+        ASSERT_NE(page, nullptr);
+        clickTile(page, "big.bin");
+        click(page->wMButton5);
+        if (c.close) {
+            std::unique_lock<std::mutex> lk(m);
+            EXPECT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return held; }));
+            lk.unlock();
+            EXPECT_EQ(boxes(), std::vector<std::string>{"拷贝中..."});
+            EXPECT_TRUE(answerTopDialog(true));
+        }
+        EXPECT_TRUE(runUntil([&] { return !page->copying(); }));
+        pump();
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(namesIn(disk("A")), std::vector<std::string>{});
+        // Also stops a copy still held, before the hook's state goes.
+        manager().close("$PageFile");
+        pump();
+        FileCopy::setBlockHook(nullptr);
+    }
+}
+
+// Names up to the longest a folder allows copy like any other (the copy's
+// temporary name beside the target must fit too).
+TEST_F(FilePage, CopiesFilesWithTheLongestNames) {
+    std::string cjk;
+    for (int i = 0; i < 85; ++i) cjk += "数";  // 255 bytes
+    const std::vector<std::string> names = {std::string(250, 'a'), std::string(255, 'b'), cjk};
+    for (const std::string& name : names) makeFile(name, "content of " + name.substr(0, 3));
+    addDisk("A");
+    PageFile* page = openPage();
+    ASSERT_NE(page, nullptr);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        clickTile(page, name);
+        copy(page);
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{"拷贝成功"});
+        EXPECT_EQ(readFile(disk("A") + "/" + name), "content of " + name.substr(0, 3));
+    }
+    std::vector<std::string> onDisk = namesIn(disk("A"));
+    std::sort(onDisk.begin(), onDisk.end());
+    std::vector<std::string> want = names;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(onDisk, want);  // nothing else left
 }
 
 TEST_F(FilePage, TheSpaceLabelShowsTotalAndFreeOrAFailure) {

@@ -15,6 +15,7 @@
 #include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "util/internal/ListingProbe.h"
+#include "util/internal/RemoveProbe.h"
 
 using namespace zel::util;
 using zel_test::readFile;
@@ -24,6 +25,11 @@ namespace {
 
 std::string lastError() { return DEBUG::getLastErrorString(); }
 bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+// The path itself, a link not followed.
+bool present(const std::string& p) {
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0;
+}
 
 class FileUtilTest : public ::testing::Test {
 protected:
@@ -299,6 +305,75 @@ TEST_F(FileUtilTest, RemovePathStopsAtAnotherFileSystem) {
     EXPECT_FALSE(FileUtil::removePath(at("tree")));
     EXPECT_EQ(readFile(at("tree/mnt/precious")), "keep");
     umount(at("tree/mnt").c_str());
+}
+
+// The remove probe's swap: the folder at g_swapPath is moved away and a
+// link to g_swapTarget put in its place, once, when removePath is called.
+std::string g_swapPath, g_swapTarget;
+
+void swapFolderForLink(const std::string& path) {
+    if (g_swapPath.empty() || path.rfind(g_swapPath, 0) != 0) return;
+    rename(g_swapPath.c_str(), (g_swapPath + ".moved").c_str());
+    symlink(g_swapTarget.c_str(), g_swapPath.c_str());
+    g_swapPath.clear();
+}
+
+// A link handed to removePath or clearPath, or swapped in for the folder
+// after the caller looked at it: the link goes, what it points to keeps
+// every file.
+TEST_F(FileUtilTest, RemovePathRemovesALinkItselfNeverWhatItPointsTo) {
+    struct Case {
+        const char* what;
+        const char* arg;  // under the test folder
+        bool clear;       // clearPath instead of removePath
+        bool swap;        // "link" is a folder until removePath is called
+        bool emptyFolderLeft;
+    } const cases[] = {
+        {"a link to a folder", "link", false, false, false},
+        {"the same with a trailing slash", "link/", false, false, false},
+        {"clearPath of a link to a folder", "link", true, false, true},
+        {"a folder swapped for a link", "link", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTree(at("target"));
+        if (c.swap) {
+            makeTree(at("link"));
+            g_swapPath = at("link");
+            g_swapTarget = at("target");
+            internal::setRemoveProbe(&swapFolderForLink);
+        } else {
+            ASSERT_EQ(symlink(at("target").c_str(), at("link").c_str()), 0);
+        }
+        const bool ok = c.clear ? FileUtil::clearPath(at(c.arg)) : FileUtil::removePath(at(c.arg));
+        internal::setRemoveProbe(nullptr);
+        EXPECT_TRUE(ok);
+        std::vector<zel::KV_Str_Str> left;
+        EXPECT_TRUE(FileUtil::getPathContent(at("target"), left));
+        EXPECT_EQ(left.size(), 6u);
+        EXPECT_EQ(readFile(at("target/sub/deeper/h1")), "h");
+        struct stat st {};
+        if (c.emptyFolderLeft) {
+            ASSERT_EQ(lstat(at("link").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            std::vector<zel::KV_Str_Str> none;
+            EXPECT_TRUE(FileUtil::getPathFile(at("link"), none));
+            EXPECT_TRUE(none.empty());
+        } else {
+            EXPECT_FALSE(present(at("link")));
+        }
+        // Clean for the next row.
+        rmdir(at("link").c_str());
+        unlink(at("link").c_str());
+        if (present(at("link.moved"))) FileUtil::removePath(at("link.moved"));
+        FileUtil::removePath(at("target"));
+        ASSERT_FALSE(present(at("target")));
+    }
+    // A regular file or a missing path is no folder to remove.
+    writeFile(at("plain"), "p");
+    EXPECT_FALSE(FileUtil::removePath(at("plain")));
+    EXPECT_EQ(readFile(at("plain")), "p");
+    EXPECT_FALSE(FileUtil::removePath(at("missing")));
 }
 
 }  // namespace

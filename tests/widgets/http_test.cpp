@@ -83,6 +83,25 @@ int closedPort() {
 
 bool exists(const std::string& p) { return std::filesystem::exists(p); }
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The temporary files a download of `target` keeps beside it while it runs:
+// hidden names that begin with the target's name.
+std::vector<std::string> temporariesOf(const std::string& target) {
+    const std::filesystem::path t(target);
+    const std::string prefix = "." + t.filename().string().substr(0, 32);
+    std::vector<std::string> out;
+    for (const std::string& name : namesIn(t.parent_path().string()))
+        if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    return out;
+}
+
 // Runs the steps one after the other inside the application: the next step
 // runs once the handler has been called `until` times in all (a step that
 // starts a background request raises it).
@@ -250,7 +269,7 @@ TEST(ZELHttp, BackgroundTransfers) {
                 out.reset();
                 expectLast(200, 0);
                 CHILD_CHECK(readFile(target) == LoopbackHttpServer::fileBody());
-                CHILD_CHECK(!exists(target + ".part"));
+                CHILD_CHECK(temporariesOf(target).empty());
                 CHILD_CHECK(http->response.empty());
                 // A 404 leaves the old file as it was.
                 writeFile(target, "old content");
@@ -261,7 +280,7 @@ TEST(ZELHttp, BackgroundTransfers) {
                 // No file came: a failure, with the answer's status.
                 expectLast(404, 22);
                 CHILD_CHECK_EQ(readFile(target), std::string("old content"));
-                CHILD_CHECK(!exists(target + ".part"));
+                CHILD_CHECK(temporariesOf(target).empty());
                 // Another request while a download runs on the object.
                 http->download(server.url("/slow"), target);
                 CHILD_CHECK(waitFor([&] { return server.slowStarted(); }));
@@ -320,7 +339,7 @@ TEST(ZELHttp, BackgroundTransfers) {
 
 // Downloads over a table of answers: only a complete 2xx answer with a body
 // replaces the file; every other answer keeps the old file, reports a
-// failure (with the status when there was one) and leaves no part file.
+// failure (with the status when there was one) and leaves no temporary file.
 TEST(ZELHttp, OnlyACompleteAnswerReplacesADownloadedFile) {
     runInChild([] {
         TempCwd cwd;
@@ -368,7 +387,8 @@ TEST(ZELHttp, OnlyACompleteAnswerReplacesADownloadedFile) {
             const bool replaced = readFile(target) == LoopbackHttpServer::fileBody();
             if (replaced != c.replaced || (!c.replaced && readFile(target) != old))
                 ChildChecks::get().fail(std::string(c.what) + ": the file", __FILE__, __LINE__);
-            if (exists(target + ".part")) ChildChecks::get().fail(std::string(c.what) + ": part file left", __FILE__, __LINE__);
+            if (!temporariesOf(target).empty())
+                ChildChecks::get().fail(std::string(c.what) + ": temporary file left", __FILE__, __LINE__);
             ++at;
         };
         steps.list.push_back(start);
@@ -389,6 +409,70 @@ TEST(ZELHttp, OnlyACompleteAnswerReplacesADownloadedFile) {
         CHILD_CHECK_EQ(at, cases.size());
         delete rec;
         delete http;
+    });
+}
+
+// Two clients downloading to one target, the first slow, the second fast:
+// each writes a file of its own, so each completes whole; the one that
+// completes last is what the target holds, and nothing else is left in the
+// folder. Also for a target name of the longest length a folder allows.
+TEST(ZELHttp, TwoDownloadsToOneTargetLeaveTheLastCompleteBody) {
+    runInChild([] {
+        TempCwd cwd;
+        const std::vector<std::string> names = {"target.bin", std::string(255, 'n')};
+        // One server per row: a slow answer, once released, stays released.
+        std::vector<std::unique_ptr<LoopbackHttpServer>> servers;
+        for (size_t i = 0; i < names.size(); ++i) servers.push_back(std::make_unique<LoopbackHttpServer>());
+        auto* app = new TestApp();
+        ZELHttp *slow = nullptr, *fast = nullptr;
+        HttpReceiver *slowRec = nullptr, *fastRec = nullptr;
+        Steps steps;
+        auto calls = [&] { return slowRec->calls.size() + fastRec->calls.size(); };
+        // The download of `rec` answered for the n-th time, complete, and
+        // the target holds `body`.
+        auto completed = [](HttpReceiver* rec, size_t n, const std::string& target, const std::string& body) {
+            CHILD_CHECK_EQ(rec->calls.size(), n);
+            CHILD_CHECK_EQ(rec->calls.back().status, 200L);
+            CHILD_CHECK_EQ(rec->calls.back().curl, 0);
+            CHILD_CHECK(readFile(target) == body);
+        };
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string dir = cwd.path() + "/dl" + std::to_string(i);
+            const std::string target = dir + "/" + names[i];
+            LoopbackHttpServer* server = servers[i].get();
+            steps.list.push_back([&, dir, target, server] {
+                std::filesystem::create_directory(dir);
+                writeFile(target, "old content");
+                CHILD_CHECK(slow->download(server->url("/slow"), target) >= 10001);
+                CHILD_CHECK(waitFor([&] { return server->slowStarted(); }));
+                CHILD_CHECK(fast->download(server->url("/file"), target) >= 10001);
+                steps.until = calls() + 1;
+            });
+            steps.list.push_back([&, target, server, i] {
+                completed(fastRec, i + 1, target, LoopbackHttpServer::fileBody());
+                server->releaseSlow();
+                steps.until = calls() + 1;
+            });
+            steps.list.push_back([&, dir, target, i] {
+                completed(slowRec, i + 1, target, LoopbackHttpServer::slowBody());
+                CHILD_CHECK(namesIn(dir) == std::vector<std::string>{names[i]});
+            });
+        }
+        app->onReadyFn = [&] {
+            slow = new ZELHttp(nullptr, nullptr, "slow");
+            fast = new ZELHttp(nullptr, nullptr, "fast");
+            slowRec = new HttpReceiver(slow);
+            fastRec = new HttpReceiver(fast);
+        };
+        StdoutCapture out(1);
+        quitWhen(app, [&] { return slowRec && steps.advance(calls()); }, std::chrono::seconds(60));
+        app->init();
+        out.take();
+        CHILD_CHECK_EQ(steps.next, steps.list.size());
+        delete slowRec;
+        delete fastRec;
+        delete slow;
+        delete fast;
     });
 }
 
@@ -476,7 +560,7 @@ TEST(ZELHttp, SynchronousRequestsAreBounded) {
 }
 
 // A client destroyed while its download stalls: the transfer is aborted, the
-// part file removed, the old target kept, and no handler is called.
+// temporary file removed, the old target kept, and no handler is called.
 TEST(ZELHttp, DestroyedDuringADownload) {
     runInChild([] {
         TempCwd cwd;
@@ -492,13 +576,13 @@ TEST(ZELHttp, DestroyedDuringADownload) {
             rec = new HttpReceiver(http);
             calls = &rec->calls;
             CHILD_CHECK(http->download(server.url("/slow"), target) >= 10001);
-            CHILD_CHECK(waitFor([&] { return server.slowStarted() && exists(target + ".part"); }));
+            CHILD_CHECK(waitFor([&] { return server.slowStarted() && !temporariesOf(target).empty(); }));
             delete http;
             destroyed = true;
         };
         // Ends once the transfer's job and its worker are gone too.
         quitWhen(app, [&] {
-            return destroyed && !exists(target + ".part") && zel::widgets::internal::liveHttpTransferStates() == 0;
+            return destroyed && temporariesOf(target).empty() && zel::widgets::internal::liveHttpTransferStates() == 0;
         });
         StdoutCapture err(2);
         app->init();

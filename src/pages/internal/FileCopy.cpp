@@ -49,6 +49,7 @@ struct FileCopy::State {
     std::mutex mutex;
     std::condition_variable cv;
     bool ended = false;
+    // Set by cancel() and stop(): the copy ends at the next block.
     std::atomic<bool> stopRequested{false};
     // Cleared by stop(): the thread delivers only while it is set.
     ZelLooper* looper = nullptr;
@@ -71,7 +72,7 @@ bool FileCopy::start(ZelLooper* looper, void* owner, std::function<void(bool ok)
     thread_ = std::thread([state, source = source_, target = target_] {
         const bool ok = copy(source, target, state->stopRequested);
         std::lock_guard<std::mutex> lk(state->mutex);
-        if (state->looper && state->done && !state->stopRequested.load()) {
+        if (state->looper && state->done) {
             std::function<void(bool)> done = std::move(state->done);
             state->looper->enqueue(makeZelTask(state->owner, [done, ok] { done(ok); }));
         }
@@ -79,6 +80,10 @@ bool FileCopy::start(ZelLooper* looper, void* owner, std::function<void(bool ok)
         state->cv.notify_all();
     });
     return true;
+}
+
+void FileCopy::cancel() {
+    if (thread_.joinable()) state_->stopRequested.store(true);
 }
 
 void FileCopy::stop() {
@@ -107,6 +112,7 @@ bool FileCopy::copy(const std::string& source, const std::string& target, const 
     util::internal::ReplacingFile out(target, 0666);
     if (!out.isOpen()) return false;
     std::vector<char> buf(kBlockSize);
+    off_t copied = 0;
     for (;;) {
         if (stopRequested.load()) return false;
         const ssize_t n = ::read(in.fd, buf.data(), buf.size());
@@ -116,9 +122,18 @@ bool FileCopy::copy(const std::string& source, const std::string& target, const 
             return false;
         }
         if (!out.write(buf.data(), static_cast<size_t>(n))) return false;
+        copied += n;
         fileCopyBlockWritten(stopRequested);
     }
     if (stopRequested.load()) return false;
+    // A source cut, grown or rewritten meanwhile gave a copy of no version
+    // of it: that is a failure, not a short copy reported as done.
+    struct stat after {};
+    if (::fstat(in.fd, &after) != 0 || after.st_size != st.st_size || after.st_ctim.tv_sec != st.st_ctim.tv_sec ||
+        after.st_ctim.tv_nsec != st.st_ctim.tv_nsec || copied != st.st_size) {
+        ZLOG(2, "file copy: the source changed while it was copied: %s", source.c_str());
+        return false;
+    }
     return out.commit();
 }
 

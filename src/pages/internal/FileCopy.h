@@ -5,10 +5,13 @@
 // waited on). The target is written under a temporary name in its folder,
 // synced and renamed into place, so it is either the old file or the whole
 // copy; a target that exists and is not a regular file (a link, a FIFO) is
-// refused and left alone.
+// refused and left alone. A source that changes while it is copied (cut,
+// grown or rewritten: its size or change time differs at the end, or the
+// bytes read do not make its size) fails the copy.
 //
 //   auto copy = std::make_unique<FileCopy>(src, dst);
 //   copy->start(page->eventLooper(), zelOwnerOf(page), [page](bool ok) { ... });
+//   copy->cancel();  // stops at the next block; the outcome (false) still comes
 //   copy.reset();  // stops at the next block and joins; nothing delivered after
 //
 // The outcome reaches `looper` as a task owned by `owner`: whoever owns the
@@ -40,6 +43,10 @@ public:
 
     // Starts the thread once; false when it was started before.
     bool start(ZelLooper* looper, void* owner, std::function<void(bool ok)> done);
+    // Asks the copy to stop at the next block without waiting for it: the
+    // outcome is still delivered, false unless the copy had already been
+    // put in place, after the temporary file is gone.
+    void cancel();
     // Asks the copy to stop at the next block, waits for the thread (about
     // 2 s at most; past that an error line, and the thread ends on its own
     // with nothing delivered) and leaves no temporary file. Afterwards the
@@ -48,8 +55,8 @@ public:
 
     // The whole copy on the calling thread; false (the target untouched, no
     // temporary file left) when the source is not a regular file, the
-    // target exists and is not one, anything fails, or `stopRequested` was
-    // set between two blocks.
+    // target exists and is not one, the source changed during the copy,
+    // anything fails, or `stopRequested` was set between two blocks.
     static bool copy(const std::string& source, const std::string& target, const std::atomic<bool>& stopRequested);
 
     // Test seam: runs on the copying thread after each block written, with

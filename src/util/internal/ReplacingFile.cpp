@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 namespace zel {
 namespace util {
@@ -16,11 +17,25 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 std::atomic<unsigned> g_serial{0};
 
+// "." + name + "." + pid + "-" + serial + ".tmp", the name shortened (never
+// inside a UTF-8 character) so the whole stays within NAME_MAX: the pid and
+// the serial keep it unique however much of the name is left.
+std::string temporaryName(const std::string& base) {
+    const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(g_serial.fetch_add(1)) + ".tmp";
+    const std::size_t room = NAME_MAX - 1 - tail.size();
+    std::size_t keep = base.size();
+    if (keep > room) {
+        keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return "." + base.substr(0, keep) + tail;
+}
+
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path, mode_t mode) : path_(path) {
+ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing existing) : path_(path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (existing == Existing::WriteInPlace && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
         return;
     }
@@ -30,8 +45,7 @@ ReplacingFile::ReplacingFile(const std::string& path, mode_t mode) : path_(path)
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        tmp_ = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(g_serial.fetch_add(1)) +
-               ".tmp";
+        tmp_ = dir + temporaryName(base);
         fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ < 0 && errno != EEXIST) break;
     }

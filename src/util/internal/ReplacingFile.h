@@ -4,7 +4,12 @@
 // so a reader, a full disk or a killed process finds the previous file or
 // the new one, never part of one. A target that exists and is not a regular
 // file (a device such as /dev/full, a FIFO, a symbolic link) is written in
-// place as before: renaming over it would replace the node itself.
+// place as before: renaming over it would replace the node itself; with
+// Existing::Replace the node is replaced like a file.
+//
+// Each object writes under a name of its own, so two writers of one target
+// never share a temporary file: the last to commit wins, whole. The
+// temporary name fits NAME_MAX whatever the target's name.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -16,9 +21,13 @@ namespace internal {
 
 class ReplacingFile {
 public:
+    // What becomes of a target that exists and is not a regular file.
+    enum class Existing { WriteInPlace, Replace };
+
     // Creates the temporary file with `mode` (less the umask), or opens the
     // target in place. isOpen() tells whether that worked (errno kept).
-    explicit ReplacingFile(const std::string& path, mode_t mode = 0666);
+    explicit ReplacingFile(const std::string& path, mode_t mode = 0666,
+                           Existing existing = Existing::WriteInPlace);
     // Removes the temporary file unless commit() renamed it.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
