@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <thread>
@@ -455,7 +455,13 @@ ZELFFmpeg* ZELFFmpeg::setImgSize(int w, int h) {
 
 ZELFFmpeg* ZELFFmpeg::setImgZoom(float z) {
     const double scaled = static_cast<double>(z) * 256.0;
-    int zoom = scaled >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(scaled);
+    // The player takes 1..65535 (256 = unscaled); more would wrap to a
+    // picture of a pixel, so it is refused and the zoom stays.
+    if (std::isnan(scaled) || scaled >= 65536.0) {
+        ZLOG(2, "media widget [%s]: zoom %f out of range, refused", getId().c_str(), static_cast<double>(z));
+        return this;
+    }
+    int zoom = scaled < 1.0 ? 0 : static_cast<int>(scaled);
     if (zoom <= 0) zoom = 256;
     if (mPlayer) lv_ffmpeg_player_set_zoom(mPlayer, static_cast<uint16_t>(zoom));
     return this;

@@ -129,7 +129,8 @@ public:
     // ---- geometry and picture ----
     ZELFFmpeg* setPos(int x, int y);
     ZELFFmpeg* setImgSize(int w, int h);
-    // 256 = scale 1; 0 or less: 256.
+    // A scale (1 = unscaled), sent as z x 256; 0 or less: unscaled. One the
+    // player cannot take (256 or more, NaN) is refused with a WARN.
     ZELFFmpeg* setImgZoom(float z);
     ZELFFmpeg* setVideoProp(int w, int h, int fps);
     // A still picture in the player.

@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WidgetKit.h"
@@ -183,6 +187,88 @@ TEST_F(MediaPlayback, TheSoundGoesToTheBoardSinkAndThePicturesFollowIt) {
     EXPECT_LE(worst, 0.1);
     EXPECT_NEAR(double(mi_fake_ao_sink_size()) / bytesPerSecond, 4.0, 0.05) << "the clip's samples";
     cmd->changed.disconnect(&watch, &Watch::changed);
+}
+
+// The shown picture of a player is a mark's flash.
+bool showsFlash(lv_obj_t* player) {
+    const auto* dsc = static_cast<const lv_img_dsc_t*>(lv_img_get_src(player));
+    if (dsc == nullptr || dsc->data == nullptr || dsc->header.w == 0) return false;
+    const int w = static_cast<int>(dsc->header.w), h = static_cast<int>(dsc->header.h);
+    const auto* px = reinterpret_cast<const uint32_t*>(dsc->data);
+    std::vector<uint8_t> gray(size_t(w) * h);
+    for (size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<uint8_t>((px[i] >> 8) & 0xFF);
+    return zel_media_picture_flash(gray.data(), w, w, h) == 1;
+}
+
+// A pause that comes while the output still holds the sound of a mark (a
+// click with a flash at 1 s), and the next mark (2 s) after the resume:
+// each flash is shown when its click is heard, within the bound the
+// pictures keep to the sound without a pause, and the sound is handed over
+// whole, once.
+TEST_F(MediaPlayback, APauseKeepsWhatIsHeardAndWhatIsShownInStep) {
+    const std::string path = clip("marked.mp4", ZEL_MEDIA_AV_MARKED, 2.5);
+    mi_fake_ao_paced(1);
+    lv_ffmpeg_set_audio_device_delay_cb(zel_ao_held_4ffmpeg);
+    ZELFFmpeg m(kitRuntime(), nullptr, "m");
+    m.setAudioInitCb(sinkInit)->setAudioPlayCb(sinkPlay);
+    m.setMainArg(0, 0, 320, 240, path);
+    const double bytesPerSecond = ZEL_MEDIA_RATE * 2 * 2;
+    // What was heard (bytes the output took less what it holds) and the
+    // flashes shown, in real time.
+    std::vector<std::pair<Clock::time_point, double>> heard;
+    std::vector<Clock::time_point> flashes;
+    bool flashing = false;
+    auto look = [&] {
+        const int held = zel_ao_held_4ffmpeg();
+        const size_t took = mi_fake_ao_sink_size();
+        const auto now = Clock::now();
+        if (held >= 0 && took > 0) heard.emplace_back(now, (double(took) - held) / bytesPerSecond);
+        const bool flash = showsFlash(m.getObj());
+        if (flash && !flashing) flashes.push_back(now);
+        flashing = flash;
+    };
+    m.play();
+    // Paused once the first click is in the output and not yet heard.
+    ASSERT_TRUE(pumpUntil([&] {
+        look();
+        return mi_fake_ao_sink_size() / bytesPerSecond >= 1.01;
+    }));
+    ASSERT_FALSE(heard.empty());
+    ASSERT_LT(heard.back().second, 0.99) << "the output holds the click";
+    m.pause();
+    const auto pausedAt = Clock::now();
+    ASSERT_TRUE(pumpUntil([&] {
+        look();
+        return Clock::now() - pausedAt >= std::chrono::milliseconds(500);
+    }));
+    m.resume();
+    ASSERT_TRUE(pumpUntil([&] {
+        look();
+        return !heard.empty() && heard.back().second >= 2.2;
+    }));
+    m.stop(0);
+
+    size_t len = 0;
+    unsigned char* bytes = mi_fake_ao_sink_take(&len);
+    ASSERT_NE(bytes, nullptr);
+    std::vector<int16_t> pcm(len / 2);
+    std::memcpy(pcm.data(), bytes, pcm.size() * 2);
+    std::free(bytes);
+    // Where each click begins in what the output took (seconds).
+    std::vector<double> clicks;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2)
+        if (pcm[i] >= ZEL_MEDIA_CLICK_LEVEL && (i < 2 || pcm[i - 2] < ZEL_MEDIA_CLICK_LEVEL))
+            clicks.push_back(double(i) / 2 / ZEL_MEDIA_RATE);
+    ASSERT_EQ(clicks.size(), 2u) << "each click handed over once";
+    EXPECT_NEAR(clicks[0], 1.0, 0.001) << "nothing lost before the first";
+    EXPECT_NEAR(clicks[1], 2.0, 0.001) << "nothing lost or repeated across the pause";
+    ASSERT_EQ(flashes.size(), 2u) << "each flash shown";
+    for (size_t k = 0; k < 2; ++k) {
+        auto it = std::find_if(heard.begin(), heard.end(), [&](const auto& h) { return h.second >= clicks[k]; });
+        ASSERT_NE(it, heard.end()) << "click " << k << " heard";
+        const double offset = std::chrono::duration<double>(flashes[k] - it->first).count();
+        EXPECT_LE(std::fabs(offset), 0.1) << "mark " << k << ": flash shown " << offset << " s after its click";
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "img/lv_img_cache_internal.h"
 #include "misc/internal/HardwareHooks.h"
 #include "support/TestSupport.h"
+#include "util/Debug.h"
 #include "util/FileUtil.h"
 #include "widgets/ZELFFmpeg.h"
 #include "widgets/ZELPage.h"
@@ -184,14 +186,28 @@ TEST_F(MediaWidget, AStartDropsTheImageCacheAndReappliesTheVolumeAResumeDoesNot)
 
 TEST_F(MediaWidget, ValuesAreConvertedOnTheWayToThePlayer) {
     Media m("m");
+    // What the player cannot take (it would wrap to a zoom of a pixel or
+    // less) is refused with one warning and nothing is sent.
+    const float inf = std::numeric_limits<float>::infinity();
     struct Zoom {
         float z;
-        std::string sent;
-    } zooms[] = {{0.5f, "128"}, {0.0f, "256"}, {-1.0f, "256"}, {1.0f, "256"}, {2.0f, "512"}};
+        std::string sent;  // empty: refused
+    } zooms[] = {{0.5f, "128"}, {0.0f, "256"}, {-1.0f, "256"}, {1.0f, "256"}, {2.0f, "512"},
+                 {0.001f, "256"}, {-inf, "256"}, {255.99f, "65533"}, {256.0f, ""}, {257.0f, ""},
+                 {1e30f, ""}, {inf, ""}, {std::numeric_limits<float>::quiet_NaN(), ""}};
+    const int level = zel::util::DEBUG::level();
+    const bool fileLine = zel::util::DEBUG::showFileLine();
     for (const Zoom& z : zooms) {
         standIn.clearCalls();
+        zel::util::DEBUG::set(2, true);
+        StdoutCapture out;
         m.setImgZoom(z.z);
-        EXPECT_EQ(standIn.calls("lv_ffmpeg_player_set_zoom"), std::vector<std::string>{z.sent}) << z.z;
+        const std::string text = out.take();
+        zel::util::DEBUG::set(level, fileLine);
+        const std::vector<std::string> sent =
+            z.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{z.sent};
+        EXPECT_EQ(standIn.calls("lv_ffmpeg_player_set_zoom"), sent) << z.z;
+        EXPECT_EQ(occurrences(text, "WARN"), z.sent.empty() ? 1 : 0) << z.z << ": " << text;
     }
 
     struct Volume {

@@ -25,11 +25,18 @@ static void mg_fill_block(uint8_t* y, int linesize, int bx, int by, uint8_t v)
         memset(y + (size_t)(by + r) * linesize + bx, v, MG_BLOCK);
 }
 
-static void mg_draw_picture(AVFrame* f, int number)
+/* A mark at each whole second after the start. */
+static int mg_marked_picture(int number) { return number > 0 && number % ZEL_MEDIA_FPS == 0; }
+static int mg_marked_sample(int64_t sample)
+{
+    return sample >= ZEL_MEDIA_RATE && sample % ZEL_MEDIA_RATE < ZEL_MEDIA_CLICK_SAMPLES;
+}
+
+static void mg_draw_picture(AVFrame* f, int number, int flash)
 {
     for (int r = 0; r < f->height; r++)
         for (int c = 0; c < f->width; c++)
-            f->data[0][(size_t)r * f->linesize[0] + c] = (uint8_t)(96 + ((c + r + number * 4) & 31));
+            f->data[0][(size_t)r * f->linesize[0] + c] = flash ? MG_WHITE : (uint8_t)(96 + ((c + r + number * 4) & 31));
     for (int p = 1; p < 3; p++)
         for (int r = 0; r < f->height / 2; r++)
             memset(f->data[p] + (size_t)r * f->linesize[p], 128, (size_t)f->width / 2);
@@ -66,6 +73,19 @@ int zel_media_picture_number(const uint8_t* luma, int linesize, int width, int h
         n = (n << 1) | (v > mid);
     }
     return n;
+}
+
+int zel_media_picture_flash(const uint8_t* luma, int linesize, int width, int height)
+{
+    /* Below the number's row, where the pattern is darker than a flash. */
+    const int top = MG_ROW_Y + 2 * MG_BLOCK;
+    if (!luma || width <= 0 || height <= top)
+        return 0;
+    int64_t sum = 0;
+    for (int r = top; r < height; r++)
+        for (int c = 0; c < width; c++)
+            sum += luma[(size_t)r * linesize + c];
+    return sum / ((int64_t)(height - top) * width) > 200;
 }
 
 typedef struct {
@@ -163,7 +183,9 @@ int zel_media_write_sized(const char* path, ZelMediaKind kind, double seconds, i
     }
     if (kind == ZEL_MEDIA_SUBTITLE)
         return mg_write_subtitles(path, seconds);
-    const int with_video = kind != ZEL_MEDIA_AUDIO, with_audio = kind == ZEL_MEDIA_AV || kind == ZEL_MEDIA_AUDIO;
+    const int marked = kind == ZEL_MEDIA_AV_MARKED;
+    const int with_video = kind != ZEL_MEDIA_AUDIO,
+              with_audio = kind == ZEL_MEDIA_AV || kind == ZEL_MEDIA_AUDIO || marked;
     const AVCodec* vcodec = NULL;
     if (with_video) {
         vcodec = avcodec_find_encoder(kind == ZEL_MEDIA_H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
@@ -207,7 +229,7 @@ int zel_media_write_sized(const char* path, ZelMediaKind kind, double seconds, i
             frame->height = height;
             if ((rc = av_frame_get_buffer(frame, 0)) < 0)
                 goto done;
-            mg_draw_picture(frame, picture);
+            mg_draw_picture(frame, picture, marked && mg_marked_picture(picture));
             frame->pts = picture++;
             if ((rc = mg_encode(&o, vi, frame)) < 0)
                 goto done;
@@ -221,7 +243,9 @@ int zel_media_write_sized(const char* path, ZelMediaKind kind, double seconds, i
                 goto done;
             int16_t* s = (int16_t*)frame->data[0];
             for (int k = 0; k < n; k++) {
-                const int16_t v = (int16_t)(8000 * sin(2 * M_PI * 440.0 * (double)(sample + k) / ZEL_MEDIA_RATE));
+                int16_t v = (int16_t)(8000 * sin(2 * M_PI * 440.0 * (double)(sample + k) / ZEL_MEDIA_RATE));
+                if (marked && mg_marked_sample(sample + k))
+                    v = ZEL_MEDIA_CLICK_LEVEL;
                 s[2 * k] = v;
                 s[2 * k + 1] = v;
             }

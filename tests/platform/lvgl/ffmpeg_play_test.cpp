@@ -226,32 +226,60 @@ TEST_F(MediaPlay, ShowsThePicturesInTurnPausesResumesAndEnds) {
 }
 
 TEST_F(MediaPlay, AGotoShowsThePictureAtThatTime) {
-    const std::string path = clip("video.mp4", ZEL_MEDIA_VIDEO, 3.0);
-    lv_obj_t* p = player();
-    ASSERT_EQ(lv_ffmpeg_player_set_src(p, path.c_str()), LV_RES_OK);
-    // Stopped, paused and playing: the picture of that second comes next.
+    // Pictures 0 to 74; the sound, where there is one, as long.
+    const std::string paths[] = {clip("video.mp4", ZEL_MEDIA_VIDEO, 3.0), clip("av.mp4", ZEL_MEDIA_AV, 3.0)};
+    constexpr int kLast = 74;
+    // Stopped, paused and playing, within the medium, to its end and past
+    // it: the picture of that second comes next (at the end and past it the
+    // last one), and the played time is that second (the length).
+    enum class From { Stopped, Paused, Playing };
     struct Case {
         const char* what;
-        int cmd;  // -1: none
+        From from;
         int sec;
-    } cases[] = {{"stopped", -1, 2}, {"paused", LV_FFMPEG_PLAYER_CMD_PAUSE, 1}, {"playing", -1, 2}};
+    } cases[] = {
+        {"stopped", From::Stopped, 2},
+        {"paused", From::Paused, 1},
+        {"playing", From::Playing, 2},
+        {"stopped, to the end", From::Stopped, 3},
+        {"paused, past the end", From::Paused, 4},
+        {"playing, past the end", From::Playing, 60},
+    };
+    for (const std::string& path : paths)
     for (const Case& c : cases) {
-        if (std::strcmp(c.what, "paused") == 0) {
+        SCOPED_TRACE(path);
+        ends_.players.clear();
+        lv_obj_t* p = player();
+        ASSERT_EQ(lv_ffmpeg_player_set_src(p, path.c_str()), LV_RES_OK) << c.what;
+        ASSERT_TRUE(pumpUntil([&] { return shownNumber(p) == 0; })) << c.what;
+        if (c.from != From::Stopped) {
             lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_START);
-            ASSERT_TRUE(pumpUntil([&] {
-                const int n = shownNumber(p);
-                return n >= 3 && n < 20;
-            })) << c.what;
-            lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_PAUSE);
+            ASSERT_TRUE(pumpUntil([&] { return shownNumber(p) >= 3; })) << c.what;
+            if (c.from == From::Paused) lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_PAUSE);
         }
-        if (std::strcmp(c.what, "playing") == 0) lv_ffmpeg_player_set_cmd(p, LV_FFMPEG_PLAYER_CMD_RESUME);
+        ASSERT_LT(shownNumber(p), 20) << c.what;
         lv_ffmpeg_player_goto(p, c.sec);
-        const int want = c.sec * 25;
+        const int want = std::min(c.sec * 25, kLast);
+        const bool atEnd = c.sec * 25 > kLast;
         ASSERT_TRUE(pumpUntil([&] { return shownNumber(p) >= want; })) << c.what;
         EXPECT_LE(shownNumber(p), want + 3) << c.what;
-        EXPECT_NEAR(lv_ffmpeg_get_frame_num(p), shownNumber(p), 0) << c.what;
+        EXPECT_EQ(lv_ffmpeg_get_frame_num(p), shownNumber(p)) << c.what;
+        if (atEnd) {
+            EXPECT_EQ(shownNumber(p), kLast) << c.what;
+            EXPECT_NEAR(lv_ffmpeg_get_played_time(p), lv_ffmpeg_get_duration(p), 0.001) << c.what;
+            EXPECT_NEAR(lv_ffmpeg_get_duration(p), 3.0, 0.05) << c.what;
+        } else {
+            EXPECT_NEAR(lv_ffmpeg_get_played_time(p), shownNumber(p) / 25.0, 0.001) << c.what;
+        }
+        if (c.from == From::Playing && atEnd) {
+            ASSERT_TRUE(pumpUntil([&] { return !ends_.players.empty(); })) << c.what;
+            pumpFor(50);
+            EXPECT_EQ(ends_.players.size(), 1u) << c.what << ": ended once";
+            EXPECT_EQ(shownNumber(p), kLast) << c.what;
+            EXPECT_NEAR(lv_ffmpeg_get_played_time(p), lv_ffmpeg_get_duration(p), 0.001) << c.what;
+        }
+        lv_obj_del(p);
     }
-    lv_obj_del(p);
 }
 
 // The set size, the zoom and the flip shape the picture the object shows.

@@ -1,7 +1,12 @@
 // Fonts: FreeType fonts from files and memory, the built-in fonts with their
 // symbol and Chinese fallbacks, and text measurement.
 #include "LvTestKit.h"
+#include "support/TestSupport.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -79,11 +84,16 @@ TEST_F(FreeTypeFonts, SizesStylesAndSharing) {
 }
 
 TEST_F(FreeTypeFonts, FailuresLeaveNoFontAndWarnOnce) {
+    // A font file is read whole: one past the size bound is refused unread.
+    zel_test::TempDir dir;
+    const std::string huge = dir.file("huge.ttf");
+    zel_test::writeFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), (64 << 20) + 1), 0);  // sparse
     const struct {
         const char* name;
         uint16_t px;
     } cases[] = {{"/nonexistent/font.ttf", 20}, {"/nonexistent/font.ttf", 20}, {"", 20}, {kDejaVu, 0},
-                 {"/etc/hostname", 20}, {"/usr/share/fonts", 20}, {"/dev/null", 20}};
+                 {"/etc/hostname", 20}, {"/usr/share/fonts", 20}, {"/dev/null", 20}, {huge.c_str(), 20}};
     for (const auto& tc : cases) {
         kit().clearLog();
         lv_ft_info_t info{};
@@ -142,6 +152,76 @@ TEST_F(FreeTypeFonts, FontFromMemoryAndBoardStartUp) {
     const lv_coord_t w2 = width("The quick brown fox jumps over the lazy dog", small);
     EXPECT_GT(w1, 0);
     EXPECT_EQ(w1, w2);
+}
+
+// An update that truncates a font file and writes it again while a font
+// made from it lives. Run in a child so that a fatal signal fails this test
+// and not the suite; the child answers with what it saw.
+TEST_F(FreeTypeFonts, FileRewrittenInPlaceWhileInUse) {
+    zel_test::TempDir dir;
+    const std::string copy = dir.file("font.ttc");
+    zel_test::writeFile(copy, zel_test::readFile(kWqy));
+    const std::string dejaVu = zel_test::readFile(kDejaVu);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said;
+        auto check = [&](bool ok, const char* what) {
+            if (!ok) said += std::string(what) + "; ";
+        };
+        lv_ft_info_t info{};
+        info.name = copy.c_str();
+        info.weight = 20;
+        const bool made = lv_ft_font_init(&info);
+        check(made, "font not made");
+        lv_ft_info_t ref{};
+        ref.name = kWqy;
+        ref.weight = 20;
+        check(lv_ft_font_init(&ref), "reference font not made");
+        if (made && ref.font != nullptr) {
+            lv_font_t* f = info.font;
+            check(width("A", f) == width("A", ref.font), "first glyph differs");
+            check(truncate(copy.c_str(), 0) == 0, "truncate failed");
+            // Glyphs not drawn before the cut come from the bytes read at first.
+            const char* fresh = "中文字体更新测试 Bg";
+            check(width(fresh, f) > 0, "new glyphs lost after the cut");
+            check(width(fresh, f) == width(fresh, ref.font), "new glyphs differ after the cut");
+            zel_test::writeFile(copy, dejaVu);
+            const char* later = "后来的字 Qz";
+            check(width(later, f) == width(later, ref.font), "a rewrite changed a living font");
+            // Loaded again, the font is the file as it is now.
+            lv_ft_info_t again{};
+            again.name = copy.c_str();
+            again.weight = 20;
+            check(lv_ft_font_init(&again), "font not made again");
+            if (again.font != nullptr) {
+                lv_ft_info_t dv{};
+                dv.name = kDejaVu;
+                dv.weight = 20;
+                check(lv_ft_font_init(&dv), "DejaVu not made");
+                check(width("Hello", again.font) == width("Hello", dv.font), "reload kept the old file");
+                check(width("中", again.font) == 0, "reload kept the old file's Chinese");
+                check(width("中", f) > 0, "the old font lost its Chinese");
+            }
+        }
+        if (said.empty()) said = "ok";
+        const ssize_t n = write(out[1], said.data(), said.size());
+        _exit(n == static_cast<ssize_t>(said.size()) ? 0 : 3);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the child died of signal " << WTERMSIG(status) << " ("
+                                      << strsignal(WTERMSIG(status)) << ")";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(said, "ok");
 }
 
 // ------------------------------------------------------------------ built-in fonts

@@ -5,6 +5,11 @@
 // A face is opened once per file and style and shared by every size of it;
 // each font has its own FreeType size object and caches its glyphs (metrics
 // and A8 bitmap) under a global byte budget.
+//
+// A font file is read into memory whole when its first face opens, and the
+// faces read only that copy: an update that truncates or rewrites the file
+// in place cannot cut the bytes from under a glyph not yet drawn. A file
+// changed since is read anew by the next font made from it.
 #include "font/lv_font_internal.h"
 
 #include <ft2build.h>
@@ -13,7 +18,6 @@
 #include FT_SYNTHESIS_H
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +27,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +39,12 @@ namespace {
 
 constexpr size_t kDefaultCacheBytes = 4u << 20;
 constexpr uint16_t kMaxPixelSize = 1000;
+// Larger than any font a panel carries (a full CJK collection is about
+// 20 MB); a bigger file is refused rather than read whole.
+constexpr off_t kMaxFontFileBytes = off_t{64} << 20;
+
+// The bytes of one version of a font file.
+using FileBytes = std::vector<FT_Byte>;
 
 struct Face {
     std::string key;
@@ -40,9 +52,9 @@ struct Face {
     int refs = 0;
     bool synthBold = false;
     bool synthItalic = false;
-    // The font file's bytes, mapped by this layer; unmapped after the face.
-    void* mapped = nullptr;
-    size_t mappedSize = 0;
+    // What the face reads (null for a caller's memory block); shared with
+    // the file's other styles, freed after the last of them.
+    std::shared_ptr<const FileBytes> bytes;
 };
 
 struct Glyph {
@@ -66,6 +78,8 @@ struct State {
     size_t maxBytes = kDefaultCacheBytes;
     size_t cacheBytes = 0;
     std::map<std::string, Face*> faces;
+    // Read font files by path and version, while a face uses them.
+    std::map<std::string, std::weak_ptr<const FileBytes>> files;
     std::unordered_set<lv_font_t*> fonts;  // made by lv_ft_font_init
 };
 State g;
@@ -80,62 +94,105 @@ bool ensureLib() {
     return true;
 }
 
-// Maps the font file at `path`. Only a regular file: a FIFO or a device
-// named as a font would block the (user-interface) thread for ever, so
-// the file is opened without waiting and checked before a byte is read.
-// Null with the reason in `why`.
-void* mapFontFile(const std::string& path, size_t& size, std::string& why) {
-    size = 0;
+// Reads the font file at `path` whole, or shares the copy already read of
+// the same version of it (same file, size and change time). Only a regular
+// file: a FIFO or a device named as a font would block the (user-interface)
+// thread for ever, so the file is opened without waiting and checked before
+// a byte is read. `version` receives the key of the version read. Null with
+// the reason in `why`.
+std::shared_ptr<const FileBytes> readFontFile(const std::string& path, std::string& version, std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         why = std::strerror(errno);
         return nullptr;
     }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    void* addr = nullptr;
     if (::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-    } else if (st.st_size <= 0) {
-        why = "empty";
-    } else {
-        addr = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (addr == MAP_FAILED) {
-            addr = nullptr;
-            why = std::strerror(errno);
-        } else {
-            size = static_cast<size_t>(st.st_size);
-        }
+        return nullptr;
     }
-    ::close(fd);
-    return addr;
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return nullptr;
+    }
+    if (st.st_size <= 0) {
+        why = "empty";
+        return nullptr;
+    }
+    if (st.st_size > kMaxFontFileBytes) {
+        why = "larger than " + std::to_string(kMaxFontFileBytes >> 20) + " MB";
+        return nullptr;
+    }
+    char id[160];
+    std::snprintf(id, sizeof id, "|%llu:%llu:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                  static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    version = path + id;
+    auto known = g.files.find(version);
+    if (known != g.files.end()) {
+        if (auto bytes = known->second.lock()) return bytes;
+    }
+    std::shared_ptr<FileBytes> bytes;
+    try {
+        bytes = std::make_shared<FileBytes>(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+        return nullptr;
+    }
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return nullptr;
+        }
+        if (n == 0) {
+            why = "cut short while being read";
+            return nullptr;
+        }
+        got += static_cast<size_t>(n);
+    }
+    g.files[version] = bytes;
+    return bytes;
+}
+
+void forgetUnreadFiles() {
+    for (auto it = g.files.begin(); it != g.files.end();) it = it->second.expired() ? g.files.erase(it) : std::next(it);
 }
 
 // Opens (or shares) the face of `path` (or of the memory block) in `style`;
 // null with the reason in `why`.
 Face* openFace(const std::string& path, const void* mem, size_t memSize, uint16_t style, std::string& why) {
     why.clear();
-    char memKey[64];
-    if (mem != nullptr) std::snprintf(memKey, sizeof memKey, "mem:%p:%zu", mem, memSize);
-    const std::string key = (mem != nullptr ? std::string(memKey) : path) + "|" + std::to_string(style);
+    std::shared_ptr<const FileBytes> bytes;
+    std::string source;
+    if (mem != nullptr) {
+        char memKey[64];
+        std::snprintf(memKey, sizeof memKey, "mem:%p:%zu", mem, memSize);
+        source = memKey;
+    } else {
+        bytes = readFontFile(path, source, why);
+        if (bytes == nullptr) return nullptr;
+        mem = bytes->data();
+        memSize = bytes->size();
+    }
+    const std::string key = source + "|" + std::to_string(style);
     auto it = g.faces.find(key);
     if (it != g.faces.end()) {
         ++it->second->refs;
         return it->second;
     }
-    void* mapped = nullptr;
-    size_t mappedSize = 0;
-    if (mem == nullptr) {
-        mapped = mapFontFile(path, mappedSize, why);
-        if (mapped == nullptr) return nullptr;
-        mem = mapped;
-        memSize = mappedSize;
-    }
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(g.lib, static_cast<const FT_Byte*>(mem), static_cast<FT_Long>(memSize), 0, &face) != 0) {
-        if (mapped != nullptr) ::munmap(mapped, mappedSize);
         why = "not a font FreeType reads";
+        bytes.reset();
+        forgetUnreadFiles();
         return nullptr;
     }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -143,20 +200,25 @@ Face* openFace(const std::string& path, const void* mem, size_t memSize, uint16_
     f->key = key;
     f->face = face;
     f->refs = 1;
-    f->mapped = mapped;
-    f->mappedSize = mappedSize;
+    f->bytes = std::move(bytes);
     f->synthBold = (style & FT_FONT_STYLE_BOLD) && !(face->style_flags & FT_STYLE_FLAG_BOLD);
     f->synthItalic = (style & FT_FONT_STYLE_ITALIC) && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
     g.faces.emplace(key, f);
     return f;
 }
 
+// Closes the face; its file's bytes go with the last face that reads them.
+void closeFace(Face* f) {
+    FT_Done_Face(f->face);
+    f->bytes.reset();
+    forgetUnreadFiles();
+    delete f;
+}
+
 void releaseFace(Face* f) {
     if (--f->refs > 0) return;
     g.faces.erase(f->key);
-    FT_Done_Face(f->face);
-    if (f->mapped != nullptr) ::munmap(f->mapped, f->mappedSize);
-    delete f;
+    closeFace(f);
 }
 
 void dropGlyphs(Impl* impl) {
@@ -416,10 +478,7 @@ void destroyAll() {
     g.fonts.clear();
     for (Builtin& b : g_builtins) unloadBuiltin(b);
     // Every face went with its last font.
-    for (auto& [key, face] : g.faces) {
-        FT_Done_Face(face->face);
-        delete face;
-    }
+    for (auto& [key, face] : g.faces) closeFace(face);
     g.faces.clear();
     g.cacheBytes = 0;
     if (g.lib != nullptr) FT_Done_FreeType(g.lib);
