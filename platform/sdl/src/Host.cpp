@@ -343,10 +343,16 @@ struct Host::Impl {
 
     static void pumpCb(lv_timer_t* t) { static_cast<Impl*>(t->user_data)->drain(); }
 
+    // The screen as the application and a replay see it: turned a quarter,
+    // its width and height swap.
+    int logicalWidth() const { return (opts.rotation % 180) ? opts.height : opts.width; }
+    int logicalHeight() const { return (opts.rotation % 180) ? opts.width : opts.height; }
+    bool onScreen(int x, int y) const { return x >= 0 && y >= 0 && x < logicalWidth() && y < logicalHeight(); }
+
     int pickScale() const {
         int s = opts.scale;
-        const int lw = (opts.rotation % 180) ? opts.height : opts.width;
-        const int lh = (opts.rotation % 180) ? opts.width : opts.height;
+        const int lw = logicalWidth();
+        const int lh = logicalHeight();
         if (s == 0) {
             float ddpi = 0;
             s = SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0 ? int(std::lround(ddpi / 96.0f)) : 1;
@@ -390,8 +396,8 @@ bool Host::open(std::string* error) {
     Impl& d = *d_;
     std::string err;
     if (d.open) return true;
-    const int lw = (d.opts.rotation % 180) ? d.opts.height : d.opts.width;
-    const int lh = (d.opts.rotation % 180) ? d.opts.width : d.opts.height;
+    const int lw = d.logicalWidth();
+    const int lh = d.logicalHeight();
     if (!d.opts.replay.empty()) {
         std::vector<ReplayStep> steps;
         if (!parseReplay(d.opts.replay, steps, &err, lw, lh)) {
@@ -471,11 +477,9 @@ void Host::startReplay() { d_->replayHeld = false; }
 bool Host::playStep(const ReplayStep& step) {
     Impl& d = *d_;
     if (step.kind == ReplayStep::Shot || step.kind == ReplayStep::Quit) return false;
-    const int lw = (d.opts.rotation % 180) ? d.opts.height : d.opts.width;
-    const int lh = (d.opts.rotation % 180) ? d.opts.width : d.opts.height;
-    const auto on = [&](int x, int y) { return x >= 0 && y >= 0 && x < lw && y < lh; };
-    if ((step.kind == ReplayStep::Click || step.kind == ReplayStep::Drag) && !on(step.x1, step.y1)) return false;
-    if (step.kind == ReplayStep::Drag && !on(step.x2, step.y2)) return false;
+    if ((step.kind == ReplayStep::Click || step.kind == ReplayStep::Drag) && !d.onScreen(step.x1, step.y1))
+        return false;
+    if (step.kind == ReplayStep::Drag && !d.onScreen(step.x2, step.y2)) return false;
     d.replay.push_back(step);
     return true;
 }
