@@ -31,12 +31,12 @@ foreach(f ${installed})
   endif()
 endforeach()
 foreach(f ${LIBDIR}/libzel_core.so.0 ${LIBDIR}/libzel_lvgl.so.0 ${LIBDIR}/libzel_assets.so.0
-          ${LIBDIR}/libzel_core.so
+          ${LIBDIR}/libzel_core.so ${LIBDIR}/libzel_sim.so.0
           include/zel/base/HmiAppBase.h include/zel/dvc/UARTDriverBase.h
-          include/zel/lvgl/lvgl.h include/zel/assets/zel_assets.h
+          include/zel/lvgl/lvgl.h include/zel/assets/zel_assets.h include/zel/sim/zel_sim.h
           ${LIBDIR}/cmake/zel/zelConfig.cmake ${LIBDIR}/cmake/zel/zelConfigVersion.cmake
           ${LIBDIR}/cmake/zel/zelTargets.cmake
-          ${LIBDIR}/pkgconfig/zel.pc ${LIBDIR}/pkgconfig/zel-lvgl.pc)
+          ${LIBDIR}/pkgconfig/zel.pc ${LIBDIR}/pkgconfig/zel-lvgl.pc ${LIBDIR}/pkgconfig/zel-sim.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -62,16 +62,32 @@ message(STATUS "${run_output}")
 if(NOT run_output MATCHES "outside: sim1_value reads 42 through the plug-in")
   message(FATAL_ERROR "outside_app did not read its value:\n${run_output}")
 endif()
+# ... and in the desktop window (zel::sim) on SDL's dummy video driver,
+# saving what the window shows.
+file(REMOVE ${out}/window.png)
+run("run outside_app --window" ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
+    ${out}/outside_app --window --screenshot window.png DIR ${out})
+message(STATUS "${run_output}")
+if(NOT run_output MATCHES "outside: the window saved to window.png" OR NOT EXISTS ${out}/window.png)
+  message(FATAL_ERROR "outside_app --window saved no screenshot:\n${run_output}")
+endif()
+file(READ ${out}/window.png png_head LIMIT 8 HEX)
+if(NOT png_head STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "outside_app --window: window.png is not a PNG file")
+endif()
 
-# The same application through pkg-config.
+# The same application through pkg-config, linked with the run path the
+# README gives, so that it finds the libraries without LD_LIBRARY_PATH.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-run("pkg-config" pkg-config --cflags --libs zel)
+run("pkg-config" pkg-config --cflags --libs zel zel-sim)
 string(STRIP "${run_output}" pc_line)
-message(STATUS "pkg-config --cflags --libs zel: ${pc_line}")
+message(STATUS "pkg-config --cflags --libs zel zel-sim: ${pc_line}")
 separate_arguments(pc_flags UNIX_COMMAND "${pc_line}")
+run("pkg-config libdir" pkg-config --variable=libdir zel)
+string(STRIP "${run_output}" pc_libdir)
 run("build with pkg-config" ${CXX} -std=c++17 ${san_list} ${SRC}/examples/outside/app.cpp ${pc_flags}
-    -o ${out}/outside_app_pc)
-run("run outside_app_pc" ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${out}/outside_app_pc DIR ${out})
+    -Wl,-rpath,${pc_libdir} -o ${out}/outside_app_pc)
+run("run outside_app_pc" ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${out}/outside_app_pc DIR ${out})
 if(NOT run_output MATCHES "outside: sim1_value reads 42 through the plug-in")
   message(FATAL_ERROR "outside_app_pc did not read its value:\n${run_output}")
 endif()

@@ -1,9 +1,9 @@
-# Install rules: the three shared libraries with their sonames, their public
+# Install rules: the shared libraries with their sonames, their public
 # headers under include/zel, a CMake package (find_package(zel) gives
-# zel::core, zel::lvgl and zel::assets) and the pkg-config files zel.pc and
-# zel-lvgl.pc. Headers are installed by folder, so a new public header is
-# covered without touching this file; `internal/` folders and the test kits
-# never are.
+# zel::core, zel::lvgl, zel::assets and zel::sim, the desktop window) and the
+# pkg-config files zel.pc, zel-lvgl.pc and zel-sim.pc. Headers are installed
+# by folder, so a new public header is covered without touching this file;
+# `internal/` folders and the test kits never are.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -36,6 +36,7 @@ endfunction()
 zel_install_library(zel_core core . ${PROJECT_SOURCE_DIR}/src)
 zel_install_library(zel_lvgl lvgl lvgl ${PROJECT_SOURCE_DIR}/platform/lvgl/include)
 zel_install_library(zel_assets assets assets ${PROJECT_SOURCE_DIR}/board/include)
+zel_install_library(zel_sim sim sim ${PROJECT_SOURCE_DIR}/platform/sdl/include)
 
 # The stand-ins for what the device firmware provides (vendor SDK, logger,
 # environment store): libzel_assets needs them at run time, and its headers
@@ -68,7 +69,7 @@ install(FILES ${PROJECT_BINARY_DIR}/zelConfig.cmake ${PROJECT_BINARY_DIR}/zelCon
 # right for `cmake --install --prefix` to any folder.
 file(RELATIVE_PATH ZEL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" ZEL_PC_TO_PREFIX "${ZEL_PC_TO_PREFIX}")
-foreach(pc zel zel-lvgl)
+foreach(pc zel zel-lvgl zel-sim)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

@@ -1,39 +1,55 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the demo (a small plant panel),
-# then the feature tour with its output in its own log.
+# Installs what is missing, builds what the demo needs (the libraries, the
+# window host and its tools, the demo and the feature tour;
+# ZEL_DEMO_BUILD_ALL=1 builds everything, tests and benchmarks too) and runs
+# the demo (a small plant panel), then the feature tour with its output in
+# its own log.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+say() { echo "demo.sh: $*"; }
+say "checking the Debian packages"
 ensure_packages
+say "starting the test servers (the tour uses them)"
 "$ROOT/scripts/services.sh" start
 eval "$("$ROOT/scripts/services.sh" env)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
-configure_build "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# Fresh working directories: each program creates ./data there.
-RUN_DIR="$(mktemp -d)"
-TOUR_DIR="$(mktemp -d)"
-trap 'rm -rf "$RUN_DIR" "$TOUR_DIR"' EXIT
-# The project's default font file, as a panel ships it.
-for d in "$RUN_DIR" "$TOUR_DIR"; do
-  mkdir -p "$d/fnt"
-  ln -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$d/fnt/wenquanyiweimihei.ttf"
-done
-# Without a display the demo visits every page by itself and writes each
-# page and dialog to $BUILD/demo-pages as PNG files; with one it opens a
-# window and stays until the window is closed.
+say "configuring the build in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_EXAMPLES=ON
+TARGETS=(--target demo tour zel-sim zel-lvgl-shot)
+what="the libraries, the window host, the demo and the tour"
+if [ -n "${ZEL_DEMO_BUILD_ALL:-}" ]; then
+  TARGETS=()
+  what="everything, tests and benchmarks included"
+fi
+say "building $what with $JOBS jobs (a first build takes about 4 minutes on two cores, 2 on eight)"
+started=$SECONDS
+cmake --build "$BUILD" -j "$JOBS" "${TARGETS[@]}"
+say "built in $((SECONDS - started)) s"
+# The demo works in its own folder ($BUILD/demo-work, printed first).
+# Without a display it visits every page by itself and writes each page and
+# dialog to $BUILD/demo-pages as PNG files; with one it opens a window and
+# stays until the window is closed.
 PAGES="$BUILD/demo-pages"
 rm -rf "$PAGES"
 mkdir -p "$PAGES"
 rc=0
-cd "$RUN_DIR"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZEL_DEMO_HEADLESS:-}" ]; then
+  say "running the demo in a window"
   "$BUILD/bin/demo" --window || rc=$?
 else
+  say "running the demo's visit without a display"
   "$BUILD/bin/demo" --pages "$PAGES" || rc=$?
 fi
 if compgen -G "$PAGES/*.png" >/dev/null; then
   echo "The demo's pages, as pictures, in $PAGES:"
   (cd "$PAGES" && ls -1 ./*.png | sed 's|^\./|  |')
 fi
-# The feature tour: every part of the runtime exercised, headless.
+# The feature tour: every part of the runtime exercised, headless, in a
+# fresh folder (it creates ./data there).
+say "running the feature tour"
+TOUR_DIR="$(mktemp -d)"
+trap 'rm -rf "$TOUR_DIR"' EXIT
+mkdir -p "$TOUR_DIR/fnt"
+ln -s /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$TOUR_DIR/fnt/wenquanyiweimihei.ttf"
 cd "$TOUR_DIR"
 tour_rc=0
 "$BUILD/bin/tour" --pages "$BUILD/tour-pages" > "$BUILD/tour.log" 2>&1 || tour_rc=$?

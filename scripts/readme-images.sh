@@ -9,9 +9,7 @@ OUT="$(mkdir -p "${1:-$ROOT/docs/images}" && cd "${1:-$ROOT/docs/images}" && pwd
 RUN_DIR="$(mktemp -d)"
 trap 'rm -rf "$RUN_DIR"' EXIT
 cd "$RUN_DIR"
-font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
-if [ -f "$font" ]; then mkdir -p fnt && ln -s "$font" fnt/wenquanyiweimihei.ttf; fi
-"$BUILD/bin/demo" --pages pages > visit.log 2>&1 || { cat visit.log; exit 1; }
+"$BUILD/bin/demo" --work work --pages pages > visit.log 2>&1 || { cat visit.log; exit 1; }
 for name in home-alarm trends alarms-active recipes-applied; do
   src=$(ls pages/*-"$name".png | head -n 1)
   "$BUILD/bin/png_shrink" "$src" "$OUT/demo-$name.png"

@@ -234,8 +234,9 @@ struct PlantVisit::Input {
     bool encAfterEnter = false;
 };
 
-PlantVisit::PlantVisit(PlantController* controller, std::string picturesDir, std::function<void(bool)> done)
-    : controller_(controller), dir_(std::move(picturesDir)), done_(std::move(done)) {}
+PlantVisit::PlantVisit(PlantController* controller, std::string picturesDir, std::function<void(bool)> done,
+                       zel::sim::Host* host)
+    : controller_(controller), dir_(std::move(picturesDir)), done_(std::move(done)), host_(host) {}
 
 PlantVisit::~PlantVisit() {
     if (timer_) lv_timer_del(timer_);
@@ -244,7 +245,7 @@ PlantVisit::~PlantVisit() {
 bool PlantVisit::load(const std::string& script) {
     std::string error;
     steps_.clear();
-    if (!zel::sim::parseReplay(script, steps_, &error)) {
+    if (!zel::sim::parseReplay(script, steps_, &error, lv_disp_get_hor_res(nullptr), lv_disp_get_ver_res(nullptr))) {
         std::printf("demo: the visit cannot be played: %s\n", error.c_str());
         return false;
     }
@@ -409,7 +410,7 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
 
 void PlantVisit::start() {
     ::mkdir(dir_.c_str(), 0755);
-    input_ = std::make_unique<Input>();
+    if (!host_) input_ = std::make_unique<Input>();
     table_ = expectations();
     setpointAtStart_ = controller_->reg(PlantController::kSetpoint);
     timer_ = lv_timer_create([](lv_timer_t* t) { static_cast<PlantVisit*>(t->user_data)->poll(); }, kPollMs, this);
@@ -433,24 +434,29 @@ bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
         pageWanted_ = navigationTarget(step.x1, step.y1);
         boxAnswered_ = boxButtonAt(step.x1, step.y1);
         if (!plantPage()) pageLeft_ = currentPage();
+        if (host_) return host_->playStep(step);
         input_->tap(static_cast<lv_coord_t>(step.x1), static_cast<lv_coord_t>(step.y1));
         return true;
     case ReplayStep::Drag:
+        if (host_) return host_->playStep(step);
         input_->drag(static_cast<lv_coord_t>(step.x1), static_cast<lv_coord_t>(step.y1),
                      static_cast<lv_coord_t>(step.x2), static_cast<lv_coord_t>(step.y2));
         return true;
     case ReplayStep::Wheel:
+        if (host_) return host_->playStep(step);
         for (int i = 0; i < std::abs(step.n); ++i) input_->encKeys.push_back(step.n > 0 ? 2 : 3);
         return true;
     case ReplayStep::Key: {
         uint32_t keypadKey = 0;
         int encoderKey = 0;
         if (!zel::sim::boardKey(step.key, step.mod, &keypadKey, &encoderKey)) return false;
+        if (host_) return host_->playStep(step);
         if (keypadKey) input_->keys.push_back(keypadKey);
         if (encoderKey) input_->encKeys.push_back(encoderKey);
         return true;
     }
     case ReplayStep::Text:
+        if (host_) return host_->playStep(step);
         for (uint32_t c : zel::sim::packedChars(step.text.c_str())) input_->keys.push_back(c);
         return true;
     case ReplayStep::Shot:
@@ -466,7 +472,7 @@ bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
 
 // True once the step's input has been read and what it leads to is there.
 bool PlantVisit::settled(const zel::sim::ReplayStep& step) {
-    if (!input_->idle()) return false;
+    if (host_ ? !host_->inputIdle() : !input_->idle()) return false;
     if (!pageWanted_.empty() && currentPage() != pageWanted_) return false;
     if (boxAnswered_ && boxOpen(boxAnswered_)) return false;
     if (!pageLeft_.empty() && currentPage() == pageLeft_) return false;
@@ -482,13 +488,12 @@ void PlantVisit::poll() {
         return;
     }
     const zel::sim::ReplayStep& step = steps_[current_];
-    char where[600];
-    std::snprintf(where, sizeof where, "%s:%d \"%s\"", script_.c_str(), step.line, step.source.c_str());
+    const std::string where = this->where();
     if (!begun_) {
         begun_ = true;
         polls_ = 0;
         if (!begin(step)) {
-            std::printf("demo: step %s FAILED: not an input of the board\n", where);
+            std::printf("demo: step %s FAILED: not an input of the board\n", where.c_str());
             finish(false);
         }
         return;
@@ -500,14 +505,14 @@ void PlantVisit::poll() {
         if (boxAnswered_) wanted = "the box to close";
         if (!pageLeft_.empty()) wanted = "page " + pageLeft_ + " to close";
         if (expected_) wanted = expected_->what;
-        std::printf("demo: step %s FAILED: waited in vain for %s\n", where, wanted.c_str());
+        std::printf("demo: step %s FAILED: waited in vain for %s\n", where.c_str(), wanted.c_str());
         finish(false);
         return;
     }
-    if (!pageWanted_.empty()) std::printf("demo: step %s done: page %s shown\n", where, pageWanted_.c_str());
-    if (!pageLeft_.empty()) std::printf("demo: step %s done: page %s closed\n", where, pageLeft_.c_str());
+    if (!pageWanted_.empty()) std::printf("demo: step %s done: page %s shown\n", where.c_str(), pageWanted_.c_str());
+    if (!pageLeft_.empty()) std::printf("demo: step %s done: page %s closed\n", where.c_str(), pageLeft_.c_str());
     if (step.kind == zel::sim::ReplayStep::Shot && !writePicture(step.text)) {
-        std::printf("demo: step %s FAILED: picture %s not written\n", where, step.text.c_str());
+        std::printf("demo: step %s FAILED: picture %s not written\n", where.c_str(), step.text.c_str());
         finish(false);
         return;
     }
@@ -516,23 +521,35 @@ void PlantVisit::poll() {
     if (step.kind == zel::sim::ReplayStep::Quit || current_ == steps_.size()) finish(true);
 }
 
+std::string PlantVisit::where() const {
+    if (current_ >= steps_.size()) return {};
+    const zel::sim::ReplayStep& step = steps_[current_];
+    return script_ + ":" + std::to_string(step.line) + " \"" + step.source + "\"";
+}
+
 bool PlantVisit::writePicture(const std::string& name) {
     lv_refr_now(nullptr);
-    lv_coord_t w = 0, h = 0;
-    const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
-    // The window's shots name files; here the name follows the picture's
-    // number, so a trailing ".png" is not doubled.
+    // The window's own shots name files; here the name follows the
+    // picture's number, so a trailing ".png" is not doubled.
     std::string base = name;
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
-    char file[96];
+    char file[32];
     std::snprintf(file, sizeof file, "%02d-", ++pictures_);
     const std::string path = dir_ + "/" + file + base + ".png";
-    if (!px || !save_png(path.c_str(), px, uint32_t(w), uint32_t(h), false)) return false;
-    std::printf("demo: wrote %s\n", path.c_str());
-    return true;
+    bool ok = false;
+    if (host_) {
+        ok = host_->screenshot(path);
+    } else {
+        lv_coord_t w = 0, h = 0;
+        const lv_color_t* px = zel_lv_headless_display_frame(lv_disp_get_default(), &w, &h);
+        ok = px && save_png(path.c_str(), px, uint32_t(w), uint32_t(h), false);
+    }
+    if (ok) std::printf("demo: wrote %s\n", path.c_str());
+    return ok;
 }
 
 void PlantVisit::finish(bool ok) {
+    ended_ = true;
     if (timer_) lv_timer_del(timer_);
     timer_ = nullptr;
     std::fflush(stdout);

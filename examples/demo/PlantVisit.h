@@ -1,8 +1,11 @@
 #pragma once
-// The scripted visit of the panel without a display: it plays a replay file
-// (the window's --replay format, examples/demo/visit.txt) with a finger (a
-// pointer input device), a keypad and the board's encoder, and writes each
-// `shot NAME` as a numbered PNG. A click on the navigation bar waits until
+// The scripted visit of the panel: it plays a replay file (the window's
+// --replay format, examples/demo/visit.txt) and writes each `shot NAME` as a
+// numbered PNG. Without a display its input goes to a finger (a pointer
+// input device), a keypad and the board's encoder of its own and a picture
+// is the display's frame; in the desktop window the window's own devices
+// take the input and a picture is what the window shows. Either way it
+// paces the steps alike. A click on the navigation bar waits until
 // its page is shown, one on a box's button until the box has closed, one on
 // a page of the system's own (the settings menu, a cell's editor) until that
 // page has closed; a shot waits until what the demo expects for that picture
@@ -26,7 +29,10 @@ class IDialog;
 class PlantVisit {
 public:
     // `done(ok)` runs on the user-interface thread when the visit ends.
-    PlantVisit(PlantController* controller, std::string picturesDir, std::function<void(bool)> done);
+    // With a window (`host`), the window plays the input and gives the
+    // pictures.
+    PlantVisit(PlantController* controller, std::string picturesDir, std::function<void(bool)> done,
+               zel::sim::Host* host = nullptr);
     ~PlantVisit();
     PlantVisit(const PlantVisit&) = delete;
     PlantVisit& operator=(const PlantVisit&) = delete;
@@ -35,6 +41,10 @@ public:
     // be read or has a bad line: nothing is played then.
     bool load(const std::string& script);
     void start();
+    // True once the visit has ended (well or not).
+    bool ended() const { return ended_; }
+    // The step being played, as "FILE:LINE \"text\"" (empty before the first).
+    std::string where() const;
 
 private:
     // What the demo expects before a picture, by the shot's name.
@@ -69,6 +79,8 @@ private:
     int pictures_ = 0;
     lv_timer_t* timer_ = nullptr;
     std::unique_ptr<Input> input_;
+    zel::sim::Host* host_ = nullptr;
+    bool ended_ = false;
     int setpointAtStart_ = -1;
     int recordedFrom_ = -1;  // the poll the recorded trend's samples were saved at
 };

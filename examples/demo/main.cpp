@@ -5,10 +5,13 @@
 // Without --window it plays the visit file (demo-visit.txt next to the
 // program, copied there from examples/demo/visit.txt; --replay FILE plays
 // another) through every page, writes each shot as a numbered PNG (--pages
-// DIR, default ./demo-pages) and ends by itself: status 0 when every step
-// got what it expected, 1 and the step's line otherwise, 2 for a file that
-// cannot be played. With --window it opens the desktop window and stays
-// until the window is closed (or a --replay file says quit).
+// DIR, default demo-pages in the build folder) and ends by itself: status 0
+// when every step got what it expected, 1 and the step's line otherwise, 2
+// for a file that cannot be played. With --window it opens the desktop
+// window and stays until the window is closed; with --window --replay FILE
+// the window plays that visit, paced as without a window, and ends with it.
+// Its working files go to its own folder (--work DIR, default demo-work in
+// the build folder), printed at the start.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "PlantApp.h"
 #include "PlantController.h"
 #include "PlantVisit.h"
+#include "PlantWorkFolder.h"
 #include "util/Debug.h"
 #include "zel_board_input.h"
 #include "zel_board_path.h"
@@ -33,17 +37,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demo [--pages DIR] [--replay FILE] [--window [--size WxH] [--rotation 0|90|180|270] [--scale 1-4] "
-    "[--screenshot PATH] [--shot-dir DIR]]\n";
+    "usage: demo [--work DIR] [--pages DIR] [--replay FILE] [--window [--size WxH] [--rotation 0|90|180|270] "
+    "[--scale 1-4] [--screenshot PATH] [--shot-dir DIR]]\n";
 
-// The visit file next to the program.
-std::string defaultVisit() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "demo-visit.txt";
-    std::string path(self, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/demo-visit.txt";
+std::string currentFolder() {
+    char here[4096];
+    return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
 }  // namespace
@@ -56,13 +55,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool window = false;
-    std::string pagesDir = "demo-pages";
+    std::string pagesDir;
+    std::string workDir = PlantWorkFolder::defaultPath();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--window") {
             window = true;
         } else if (a == "--pages" && i + 1 < argc && argv[i + 1][0] != '\0') {
             pagesDir = argv[++i];
+        } else if (a == "--work" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            workDir = argv[++i];
         } else {
             std::fprintf(stderr, "demo: unknown argument %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -71,6 +73,22 @@ int main(int argc, char** argv) {
     // Line by line, so that a log or a pipe shows how far the visit got.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     zel::util::DEBUG::set(0, false, false);
+
+    // Paths given on the command line are the starting folder's; the demo
+    // then works in its own folder.
+    const std::string started = currentFolder();
+    if (pagesDir.empty()) pagesDir = PlantWorkFolder::absolute(PlantWorkFolder::buildFolder(), "demo-pages");
+    pagesDir = PlantWorkFolder::absolute(started, pagesDir);
+    simOpts.replay = PlantWorkFolder::absolute(started, simOpts.replay);
+    simOpts.screenshot = PlantWorkFolder::absolute(started, simOpts.screenshot);
+    // F12 saves where the demo was started, unless told otherwise.
+    simOpts.shotDir = PlantWorkFolder::absolute(started, simOpts.shotDir.empty() ? "." : simOpts.shotDir);
+    PlantWorkFolder work;
+    if (!work.enter(PlantWorkFolder::absolute(started, workDir), &error)) {
+        std::fprintf(stderr, "demo: the working folder %s\n", error.c_str());
+        return 2;
+    }
+    std::printf("demo: working folder %s (its board files, video clip and data)\n", work.path().c_str());
 
     // The board's device folders under the working folder: switching the
     // sound amplifier on writes a GPIO line, a plain file here, never the
@@ -97,34 +115,38 @@ int main(int argc, char** argv) {
     }
 
     // The board first (graphics layer, display, input), then the application.
+    // In the window a visit is paced by the demo, as without one: the host
+    // only plays each step's input.
     std::unique_ptr<zel::sim::Host> host;
     if (window) {
-        simOpts.replayWaits = true;
-        host = std::make_unique<zel::sim::Host>(simOpts);
+        zel::sim::Options hostOpts = simOpts;
+        hostOpts.replay.clear();
+        host = std::make_unique<zel::sim::Host>(hostOpts);
         std::string why;
         if (!host->open(&why)) {
-            const bool badReplay = host->badReplay();
             host.reset();
-            if (badReplay) {
-                std::fprintf(stderr, "demo: %s\n", why.c_str());
-                return 2;
-            }
             std::printf("demo: no window (%s); running the visit instead\n", why.c_str());
         }
     }
     if (!host) zel_simboard_init(800, 480, 0);
 
-    // Headless, the visit file is read before the application starts: one
-    // that cannot be played ends the demo at once.
+    // The visit file is read before the application starts: one that cannot
+    // be played ends the demo at once.
     int status = 0;
     PlantApp* app = nullptr;
     std::unique_ptr<PlantVisit> visit;
-    if (!host) {
-        visit = std::make_unique<PlantVisit>(&controller, pagesDir, [&](bool ok) {
-            status = ok ? 0 : 1;
-            app->quit();
-        });
-        if (!visit->load(simOpts.replay.empty() ? defaultVisit() : simOpts.replay)) {
+    std::string script = simOpts.replay;
+    if (script.empty() && !host) script = PlantWorkFolder::programFolder() + "/demo-visit.txt";
+    if (!script.empty()) {
+        visit = std::make_unique<PlantVisit>(
+            &controller, pagesDir,
+            [&](bool ok) {
+                status = ok ? 0 : 1;
+                app->quit();
+            },
+            host.get());
+        if (!visit->load(script)) {
+            host.reset();
             controller.stop();
             return 2;
         }
@@ -134,18 +156,26 @@ int main(int argc, char** argv) {
     app = new PlantApp(&controller, [&](PlantApp* a) {
         if (host) {
             host->setQuitCallback([a] { a->quit(); });
-            host->startReplay();
-            std::printf("demo: the panel is up; close the window to end\n");
-            return;
+            std::printf("demo: the panel is up; %s\n",
+                        visit ? "the window plays the visit" : "close the window to end");
         }
-        visit->start();
+        if (visit) visit->start();
     });
     app->init();  // returns after quit(); the application is gone by then
+    const bool ended = !visit || visit->ended();
+    const std::string step = visit ? visit->where() : std::string();
     visit.reset();
-    const int replayErrors = host ? host->replayErrors() : 0;
     host.reset();
     controller.stop();
-    if (replayErrors) status = 1;
-    std::printf("demo: %s\n", status == 0 ? "the visit ended well" : "the visit FAILED");
+    // The last line says what happened: a window closed during the visit
+    // is a visit that did not end.
+    if (script.empty()) {
+        std::printf("demo: the window was closed\n");
+    } else if (!ended) {
+        status = 1;
+        std::printf("demo: the window was closed at step %s: the visit did NOT end\n", step.c_str());
+    } else {
+        std::printf("demo: %s\n", status == 0 ? "the visit ended well" : "the visit FAILED");
+    }
     return status;
 }

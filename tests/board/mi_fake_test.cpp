@@ -3,6 +3,7 @@
 // out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -260,6 +261,48 @@ TEST_F(MiFake, AudioFramesReachTheSinkInOrderAndTheWavFile) {
     EXPECT_EQ(file.substr(36, 4), "data");
     EXPECT_EQ(le32(40), 6u);
     EXPECT_EQ(file.substr(44), std::string("\1\2\3\4\5\6", 6));
+}
+
+TEST_F(MiFake, HoursOfSoundKeepTheNewestAndCountEverything) {
+    // More than the windows hold: 70,000 frames of 64 bytes (4.3 MiB), each
+    // byte telling its frame; the newest are kept, the counts stay whole.
+    enableAo(monoAttr(48000, 6, 1024));
+    mi_fake_log_clear();
+    const size_t frames = 70000, len = 64;
+    std::vector<unsigned char> frame(len);
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t b = 0; b < len; ++b) frame[b] = static_cast<unsigned char>((i * 7 + b) & 0xFF);
+        ASSERT_EQ(send(frame), 0);
+    }
+    EXPECT_EQ(mi_fake_ao_sink_size(), frames * len);
+    size_t kept = 0;
+    unsigned char* got = mi_fake_ao_sink_take(&kept);
+    ASSERT_EQ(kept, size_t{MI_FAKE_AO_SINK_KEEP});
+    size_t wrong = 0;
+    for (size_t k = 0; k < kept; ++k) {
+        const size_t at = frames * len - kept + k;  // the byte's place in all that was sent
+        wrong += got[k] != static_cast<unsigned char>(((at / len) * 7 + at % len) & 0xFF);
+    }
+    free(got);
+    EXPECT_EQ(wrong, 0u) << "the newest bytes, oldest first";
+    std::vector<MI_U32> lens(frames);
+    EXPECT_EQ(mi_fake_ao_frames(lens.data(), lens.size()), size_t{MI_FAKE_AO_FRAMES_KEEP});
+
+    EXPECT_EQ(mi_fake_log_count(), frames);
+    EXPECT_EQ(mi_fake_calls("MI_AO_SendFrame"), frames);
+    const std::string log = logText();
+    EXPECT_EQ(static_cast<size_t>(std::count(log.begin(), log.end(), '\n')), size_t{MI_FAKE_LOG_KEEP});
+    EXPECT_EQ(log.rfind("MI_AO_SendFrame(0, 0, len=64, 128)\n"), log.size() - 35) << "the newest line last";
+
+    // Cleared, everything starts again from nothing.
+    mi_fake_ao_sink_clear();
+    mi_fake_log_clear();
+    EXPECT_EQ(send({1, 2, 3}), 0);
+    got = mi_fake_ao_sink_take(&kept);
+    EXPECT_EQ(std::vector<unsigned char>(got, got + kept), (std::vector<unsigned char>{1, 2, 3}));
+    free(got);
+    EXPECT_EQ(mi_fake_ao_frames(lens.data(), lens.size()), 1u);
+    EXPECT_EQ(logText(), "MI_AO_SendFrame(0, 0, len=3, 128)\n");
 }
 
 TEST_F(MiFake, AudioBusyAnswers) {

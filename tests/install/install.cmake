@@ -1,5 +1,6 @@
 # Installs the build into a temporary prefix and builds and runs
-# examples/outside against it, once through find_package(zel) and once
+# examples/outside against it, once through find_package(zel) (headless, then
+# in the desktop window on SDL's dummy driver, saving a screenshot) and once
 # through pkg-config; checks that nothing internal was installed and that
 # every installed header compiles on its own (cmake/CheckInstall.cmake).
 set(zel_install_san "")

@@ -1,6 +1,13 @@
 /* Control of the vendor SDK stand-in, for tests and the desktop demo: the
  * call log, error injection, memory accounting, the ports' last pictures and
- * the audio-out sink. Thread-safe. */
+ * the audio-out sink. Thread-safe.
+ *
+ * What it keeps is bounded, so a program that plays sound or calls the SDK
+ * for hours stays the same size: the call log keeps the newest
+ * MI_FAKE_LOG_KEEP lines (16384, about 1 MB) and counts every call; the
+ * audio-out sink keeps the newest MI_FAKE_AO_SINK_KEEP bytes (4 MiB, about
+ * 22 s of 48 kHz stereo) and MI_FAKE_AO_FRAMES_KEEP frame lengths (65536,
+ * 256 KB) and counts every byte. */
 #ifndef ZEL_MI_FAKE_H
 #define ZEL_MI_FAKE_H
 
@@ -19,17 +26,23 @@
 extern "C" {
 #endif
 
+#define MI_FAKE_LOG_KEEP 16384u
+#define MI_FAKE_AO_SINK_KEEP (4u << 20)
+#define MI_FAKE_AO_FRAMES_KEEP 65536u
+
 /* Back to the initial state: log, injections, ports, audio out, panel and
  * settings cleared, every memory block released. Returns the number of
  * blocks from MI_SYS_MMA_Alloc that were still held (a leak in the caller). */
 int mi_fake_reset(void);
 
 /* The call log: one line per call, "NAME(arguments)". The text is a new
- * zero-terminated string of lines ending in "\n" (free() it). */
+ * zero-terminated string of the lines kept (the newest MI_FAKE_LOG_KEEP),
+ * oldest first, each ending in "\n" (free() it). */
 char* mi_fake_log_text(void);
+/* Calls logged since the last clear, those no longer kept included. */
 size_t mi_fake_log_count(void);
 void mi_fake_log_clear(void);
-/* How many logged calls of `name` (exact function name). */
+/* How many calls of `name` (exact function name) since the last clear. */
 size_t mi_fake_calls(const char* name);
 
 /* The next `times` calls of the function `name` return `code` (times < 0:
@@ -66,15 +79,18 @@ unsigned mi_fake_port_injects(MI_ModuleId_e mod, MI_U32 dev, MI_U32 chn, MI_U32 
 /* Buffers handed out by MI_SYS_ChnInputPortGetBuf and not yet given back. */
 unsigned mi_fake_port_buffers_out(void);
 
-/* Audio out. The sink collects every accepted frame's bytes; with a path it
- * also writes them to a WAV file carrying the device's attributes. */
+/* Audio out. The sink collects the accepted frames' bytes, keeping the
+ * newest MI_FAKE_AO_SINK_KEEP in memory; with a path it also writes every
+ * byte to a WAV file carrying the device's attributes. */
 int mi_fake_ao_sink_path(const char* path); /* null: memory only; 0 ok */
+/* Bytes accepted since the last clear, those no longer kept included. */
 size_t mi_fake_ao_sink_size(void);
-/* A copy of the collected bytes (free() it); *len receives their number. */
+/* A copy of the bytes kept, oldest first (free() it); *len receives their
+ * number: the size above, or the newest MI_FAKE_AO_SINK_KEEP of them. */
 unsigned char* mi_fake_ao_sink_take(size_t* len);
 void mi_fake_ao_sink_clear(void);
-/* Lengths of the accepted frames, in order, into `lens` (at most `max`);
- * returns how many frames were accepted. */
+/* Lengths of the accepted frames kept (the newest MI_FAKE_AO_FRAMES_KEEP),
+ * oldest first, into `lens` (at most `max`); returns how many are kept. */
 size_t mi_fake_ao_frames(MI_U32* lens, size_t max);
 /* Paced mode: MI_AO_SendFrame also answers busy while the bytes queued (sent
  * minus what the byte rate drained since the channel was enabled) would

@@ -1,6 +1,8 @@
 /* MI_AO of the stand-in: attributes stored, frames collected in a sink
- * (memory, and a WAV file when a path is set), busy answers on request,
- * while paused and, in the paced mode, while the modelled queue is full. */
+ * (the newest MI_FAKE_AO_SINK_KEEP bytes and MI_FAKE_AO_FRAMES_KEEP frame
+ * lengths in memory, everything in a WAV file when a path is set), busy
+ * answers on request, while paused and, in the paced mode, while the
+ * modelled queue is full. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,10 +29,13 @@ typedef struct {
 static Dev g_dev[MAX_DEVS];
 static int g_paced;
 
+/* The sink's bytes: a ring of at most MI_FAKE_AO_SINK_KEEP bytes, grown as
+ * needed, the oldest at g_sink_first; g_sink_total counts every byte. */
 static unsigned char* g_sink;
-static size_t g_sink_len, g_sink_cap;
+static size_t g_sink_cap, g_sink_first, g_sink_kept, g_sink_total;
+/* The newest frame lengths, a ring the same way. */
 static MI_U32* g_frames;
-static size_t g_nframes, g_cap_frames;
+static size_t g_frames_first, g_frames_kept;
 static FILE* g_wav;
 static size_t g_wav_data;
 static MI_AUDIO_Attr_t g_wav_attr;
@@ -49,10 +54,10 @@ void fake_ao_reset(void)
     g_paced = 0;
     free(g_sink);
     g_sink = NULL;
-    g_sink_len = g_sink_cap = 0;
+    g_sink_cap = g_sink_first = g_sink_kept = g_sink_total = 0;
     free(g_frames);
     g_frames = NULL;
-    g_nframes = g_cap_frames = 0;
+    g_frames_first = g_frames_kept = 0;
     sink_close();
 }
 
@@ -104,31 +109,57 @@ static void wav_header(unsigned char h[44], const MI_AUDIO_Attr_t* a, size_t dat
     put_le32(h + 40, (uint32_t)data);
 }
 
-static void sink_add(const MI_AUDIO_Attr_t* attr, const unsigned char* data, size_t len)
+static void frames_add(MI_U32 len)
 {
-    if (g_nframes == g_cap_frames) {
-        size_t cap = g_cap_frames ? g_cap_frames * 2 : 256;
-        MI_U32* grown = realloc(g_frames, cap * sizeof *grown);
-        if (grown) {
-            g_frames = grown;
-            g_cap_frames = cap;
-        }
+    if (!g_frames) {
+        g_frames = malloc(MI_FAKE_AO_FRAMES_KEEP * sizeof *g_frames);
+        if (!g_frames)
+            return;
     }
-    if (g_nframes < g_cap_frames)
-        g_frames[g_nframes++] = (MI_U32)len;
-    if (g_sink_len + len > g_sink_cap) {
+    g_frames[(g_frames_first + g_frames_kept) % MI_FAKE_AO_FRAMES_KEEP] = len;
+    if (g_frames_kept < MI_FAKE_AO_FRAMES_KEEP)
+        g_frames_kept++;
+    else
+        g_frames_first = (g_frames_first + 1) % MI_FAKE_AO_FRAMES_KEEP;
+}
+
+/* Keeps the newest bytes: below the window the ring grows and never wraps
+ * (g_sink_first stays 0); at the window it wraps and drops the oldest. */
+static void sink_keep(const unsigned char* data, size_t len)
+{
+    if (len >= MI_FAKE_AO_SINK_KEEP) {
+        data += len - MI_FAKE_AO_SINK_KEEP;
+        len = MI_FAKE_AO_SINK_KEEP;
+        g_sink_first = g_sink_kept = 0;
+    }
+    if (g_sink_kept + len > g_sink_cap && g_sink_cap < MI_FAKE_AO_SINK_KEEP) {
         size_t cap = g_sink_cap ? g_sink_cap : 65536;
-        while (cap < g_sink_len + len)
+        while (cap < g_sink_kept + len && cap < MI_FAKE_AO_SINK_KEEP)
             cap *= 2;
+        if (cap > MI_FAKE_AO_SINK_KEEP)
+            cap = MI_FAKE_AO_SINK_KEEP;
         unsigned char* grown = realloc(g_sink, cap);
         if (!grown)
             return;
         g_sink = grown;
         g_sink_cap = cap;
     }
+    size_t drop = g_sink_kept + len > g_sink_cap ? g_sink_kept + len - g_sink_cap : 0;
+    g_sink_first = (g_sink_first + drop) % g_sink_cap;
+    g_sink_kept -= drop;
+    size_t at = (g_sink_first + g_sink_kept) % g_sink_cap;
+    size_t first = len < g_sink_cap - at ? len : g_sink_cap - at;
+    memcpy(g_sink + at, data, first);
+    memcpy(g_sink, data + first, len - first);
+    g_sink_kept += len;
+}
+
+static void sink_add(const MI_AUDIO_Attr_t* attr, const unsigned char* data, size_t len)
+{
+    frames_add((MI_U32)len);
+    g_sink_total += len;
     if (len)
-        memcpy(g_sink + g_sink_len, data, len);
-    g_sink_len += len;
+        sink_keep(data, len);
     if (g_wav) {
         if (g_wav_data == 0)
             g_wav_attr = *attr;
@@ -422,7 +453,7 @@ FAKE_API int mi_fake_ao_sink_path(const char* path)
 FAKE_API size_t mi_fake_ao_sink_size(void)
 {
     fake_lock();
-    size_t n = g_sink_len;
+    size_t n = g_sink_total;
     fake_end();
     return n;
 }
@@ -430,11 +461,14 @@ FAKE_API size_t mi_fake_ao_sink_size(void)
 FAKE_API unsigned char* mi_fake_ao_sink_take(size_t* len)
 {
     fake_lock();
-    unsigned char* copy = malloc(g_sink_len ? g_sink_len : 1);
-    if (copy && g_sink_len)
-        memcpy(copy, g_sink, g_sink_len);
+    unsigned char* copy = malloc(g_sink_kept ? g_sink_kept : 1);
+    if (copy && g_sink_kept) {
+        size_t first = g_sink_kept < g_sink_cap - g_sink_first ? g_sink_kept : g_sink_cap - g_sink_first;
+        memcpy(copy, g_sink + g_sink_first, first);
+        memcpy(copy + first, g_sink, g_sink_kept - first);
+    }
     if (len)
-        *len = copy ? g_sink_len : 0;
+        *len = copy ? g_sink_kept : 0;
     fake_end();
     return copy;
 }
@@ -442,17 +476,17 @@ FAKE_API unsigned char* mi_fake_ao_sink_take(size_t* len)
 FAKE_API void mi_fake_ao_sink_clear(void)
 {
     fake_lock();
-    g_sink_len = 0;
-    g_nframes = 0;
+    g_sink_first = g_sink_kept = g_sink_total = 0;
+    g_frames_first = g_frames_kept = 0;
     fake_end();
 }
 
 FAKE_API size_t mi_fake_ao_frames(MI_U32* lens, size_t max)
 {
     fake_lock();
-    size_t n = g_nframes;
-    if (lens)
-        memcpy(lens, g_frames, (n < max ? n : max) * sizeof *lens);
+    size_t n = g_frames_kept;
+    for (size_t i = 0; lens && i < n && i < max; i++)
+        lens[i] = g_frames[(g_frames_first + i) % MI_FAKE_AO_FRAMES_KEEP];
     fake_end();
     return n;
 }

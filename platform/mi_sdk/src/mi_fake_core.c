@@ -13,31 +13,53 @@ static pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
 
 /* ------------------------------------------------------------ log */
 
-static char** g_lines;
-static size_t g_nlines, g_caplines;
+/* The newest MI_FAKE_LOG_KEEP lines, oldest first from g_first; every call
+ * is counted by name, so counts stay exact past the window. */
+static char* g_lines[MI_FAKE_LOG_KEEP];
+static size_t g_first, g_kept, g_logged;
+
+typedef struct {
+    char name[64];
+    size_t calls;
+} CallCount;
+
+/* More than the SDK has functions. */
+#define MAX_CALL_NAMES 512
+static CallCount g_counts[MAX_CALL_NAMES];
+static size_t g_nnames;
+
+static void count_call(const char* name)
+{
+    for (size_t i = 0; i < g_nnames; i++)
+        if (strcmp(g_counts[i].name, name) == 0) {
+            g_counts[i].calls++;
+            return;
+        }
+    if (g_nnames < MAX_CALL_NAMES) {
+        CallCount* c = &g_counts[g_nnames++];
+        snprintf(c->name, sizeof c->name, "%s", name);
+        c->calls = 1;
+    }
+}
 
 static void log_append(char* line)
 {
-    if (g_nlines == g_caplines) {
-        size_t cap = g_caplines ? g_caplines * 2 : 256;
-        char** grown = realloc(g_lines, cap * sizeof *grown);
-        if (!grown) {
-            free(line);
-            return;
-        }
-        g_lines = grown;
-        g_caplines = cap;
+    size_t at = (g_first + g_kept) % MI_FAKE_LOG_KEEP;
+    if (g_kept == MI_FAKE_LOG_KEEP) {
+        free(g_lines[g_first]);
+        g_first = (g_first + 1) % MI_FAKE_LOG_KEEP;
+    } else {
+        g_kept++;
     }
-    g_lines[g_nlines++] = line;
+    g_lines[at] = line;
 }
 
 static void log_clear_locked(void)
 {
-    for (size_t i = 0; i < g_nlines; i++)
-        free(g_lines[i]);
-    free(g_lines);
-    g_lines = NULL;
-    g_nlines = g_caplines = 0;
+    for (size_t i = 0; i < g_kept; i++)
+        free(g_lines[(g_first + i) % MI_FAKE_LOG_KEEP]);
+    g_first = g_kept = g_logged = 0;
+    g_nnames = 0;
 }
 
 /* ------------------------------------------------------------ injection */
@@ -77,6 +99,8 @@ MI_S32 fake_begin(const char* name, const char* fmt, ...)
     char* line = NULL;
     if (asprintf(&line, "%s(%s)", name, args) >= 0)
         log_append(line);
+    g_logged++;
+    count_call(name);
     return injected(name);
 }
 
@@ -88,14 +112,15 @@ FAKE_API char* mi_fake_log_text(void)
 {
     fake_lock();
     size_t total = 1;
-    for (size_t i = 0; i < g_nlines; i++)
-        total += strlen(g_lines[i]) + 1;
+    for (size_t i = 0; i < g_kept; i++)
+        total += strlen(g_lines[(g_first + i) % MI_FAKE_LOG_KEEP]) + 1;
     char* text = malloc(total);
     if (text) {
         char* p = text;
-        for (size_t i = 0; i < g_nlines; i++) {
-            size_t n = strlen(g_lines[i]);
-            memcpy(p, g_lines[i], n);
+        for (size_t i = 0; i < g_kept; i++) {
+            const char* line = g_lines[(g_first + i) % MI_FAKE_LOG_KEEP];
+            size_t n = strlen(line);
+            memcpy(p, line, n);
             p += n;
             *p++ = '\n';
         }
@@ -108,7 +133,7 @@ FAKE_API char* mi_fake_log_text(void)
 FAKE_API size_t mi_fake_log_count(void)
 {
     fake_lock();
-    size_t n = g_nlines;
+    size_t n = g_logged;
     fake_end();
     return n;
 }
@@ -122,11 +147,11 @@ FAKE_API void mi_fake_log_clear(void)
 
 FAKE_API size_t mi_fake_calls(const char* name)
 {
-    size_t len = strlen(name), n = 0;
+    size_t n = 0;
     fake_lock();
-    for (size_t i = 0; i < g_nlines; i++)
-        if (strncmp(g_lines[i], name, len) == 0 && g_lines[i][len] == '(')
-            n++;
+    for (size_t i = 0; i < g_nnames; i++)
+        if (strcmp(g_counts[i].name, name) == 0)
+            n = g_counts[i].calls;
     fake_end();
     return n;
 }

@@ -7,6 +7,7 @@
 // graphics layer, inside lv_timer_handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,10 +35,11 @@ struct Options {
 bool parseArgs(int& argc, char** argv, Options& opts, std::string& error);
 
 // One step of a replay file, in logical (screen) coordinates. The file has
-// one step a line: `click X Y`, `drag X1 Y1 X2 Y2`, `wheel N` (notches, not
-// 0), `key NAME` (Left Right Up Down Enter Return Backspace Delete Home End
-// Escape Tab ShiftTab F12), `text UTF8`, `shot NAME` and `quit`; empty
-// lines and lines starting with '#' are left out.
+// one step a line: `click X Y`, `drag X1 Y1 X2 Y2`, `wheel N` (notches, 1
+// to 100 either way), `key NAME` (Left Right Up Down Enter Return Backspace
+// Delete Home End Escape Tab ShiftTab F12), `text UTF8` (the rest of the
+// line, typed character by character), `shot NAME` and `quit`; empty lines
+// and lines starting with '#' are left out.
 struct ReplayStep {
     enum Kind { Click, Drag, Key, Text, Wheel, Shot, Quit };
     Kind kind = Click;
@@ -50,9 +52,24 @@ struct ReplayStep {
     std::string source;
 };
 
+// What a replay file may hold: a regular file of at most 1 MiB, lines of at
+// most 1024 bytes; a message quotes at most the first 80 characters of a
+// line.
+constexpr size_t kReplayMaxFileBytes = 1u << 20;
+constexpr size_t kReplayMaxLineBytes = 1024;
+constexpr size_t kReplayShownChars = 80;
+constexpr int kReplayMaxNotches = 100;
+// Without a screen size, points are checked against the largest screen
+// (--size takes up to 8192 x 8192).
+constexpr int kReplayMaxCoord = 8191;
+
 // Reads a replay file strictly: false at the first bad line, with the file,
-// its line number and the line in `error`; then `steps` is left unchanged.
-bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error);
+// its line number and the start of the line in `error`; then `steps` is
+// left unchanged. A folder, FIFO, device or a file over the bounds is
+// refused before a step is read. With a screen size (logical, as the steps
+// see it) every point of a click or drag must lie on that screen.
+bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error, int width = 0,
+                 int height = 0);
 
 // What a key (SDL key code and modifiers) does on the board: a key for the
 // keypad's focused field (LV_KEY_..., else 0) or a key of the encoder (1
@@ -101,6 +118,14 @@ public:
     void pump();
     // Lets a waiting replay run (see Options::replayWaits).
     void startReplay();
+    // For a program that paces a replay itself (waiting between steps for
+    // what each leads to): plays the input of `step` after what was handed
+    // over before. Shot and quit steps are the program's own and are not
+    // taken here (false); nor is a point off the screen.
+    bool playStep(const ReplayStep& step);
+    // True when every step handed over has been played and its input read
+    // by the graphics layer.
+    bool inputIdle() const;
     // True once a replay has run all its steps (or there is none).
     bool replayFinished() const;
     // Replay steps that could not run (a failed shot); 0 when all did.

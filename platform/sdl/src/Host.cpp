@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -253,13 +255,20 @@ struct Host::Impl {
             SDL_PushEvent(&e);
             break;
         }
-        case ReplayStep::Text: {
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            std::snprintf(e.text.text, sizeof e.text.text, "%s", s.text.c_str());
-            SDL_PushEvent(&e);
+        case ReplayStep::Text:
+            // An event holds 31 bytes: a longer text goes as several, each
+            // cut between characters.
+            for (size_t at = 0; at < s.text.size();) {
+                size_t end = std::min(s.text.size(), at + sizeof(SDL_TextInputEvent::text) - 1);
+                while (end > at + 1 && end < s.text.size() && (static_cast<unsigned char>(s.text[end]) & 0xC0) == 0x80)
+                    --end;
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                std::memcpy(e.text.text, s.text.data() + at, end - at);
+                SDL_PushEvent(&e);
+                at = end;
+            }
             break;
-        }
         case ReplayStep::Wheel: {
             SDL_Event e{};
             e.type = SDL_MOUSEWHEEL;
@@ -334,10 +343,16 @@ struct Host::Impl {
 
     static void pumpCb(lv_timer_t* t) { static_cast<Impl*>(t->user_data)->drain(); }
 
+    // The screen as the application and a replay see it: turned a quarter,
+    // its width and height swap.
+    int logicalWidth() const { return (opts.rotation % 180) ? opts.height : opts.width; }
+    int logicalHeight() const { return (opts.rotation % 180) ? opts.width : opts.height; }
+    bool onScreen(int x, int y) const { return x >= 0 && y >= 0 && x < logicalWidth() && y < logicalHeight(); }
+
     int pickScale() const {
         int s = opts.scale;
-        const int lw = (opts.rotation % 180) ? opts.height : opts.width;
-        const int lh = (opts.rotation % 180) ? opts.width : opts.height;
+        const int lw = logicalWidth();
+        const int lh = logicalHeight();
         if (s == 0) {
             float ddpi = 0;
             s = SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0 ? int(std::lround(ddpi / 96.0f)) : 1;
@@ -381,9 +396,11 @@ bool Host::open(std::string* error) {
     Impl& d = *d_;
     std::string err;
     if (d.open) return true;
+    const int lw = d.logicalWidth();
+    const int lh = d.logicalHeight();
     if (!d.opts.replay.empty()) {
         std::vector<ReplayStep> steps;
-        if (!parseReplay(d.opts.replay, steps, &err)) {
+        if (!parseReplay(d.opts.replay, steps, &err, lw, lh)) {
             d.badReplay = true;
             if (error) *error = err;
             return false;
@@ -396,8 +413,6 @@ bool Host::open(std::string* error) {
     }
     d.sdlStarted = true;
     d.scale = d.pickScale();
-    const int lw = (d.opts.rotation % 180) ? d.opts.height : d.opts.width;
-    const int lh = (d.opts.rotation % 180) ? d.opts.width : d.opts.height;
     d.win = SDL_CreateWindow("zel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, lw * d.scale, lh * d.scale,
                              SDL_WINDOW_ALLOW_HIGHDPI);
     if (d.win) d.ren = SDL_CreateRenderer(d.win, -1, 0);
@@ -458,6 +473,21 @@ int Host::windowHeight() const { return d_->texH * d_->scale; }
 unsigned long Host::framesPresented() const { return d_->frames; }
 void Host::pump() { d_->drain(); }
 void Host::startReplay() { d_->replayHeld = false; }
+
+bool Host::playStep(const ReplayStep& step) {
+    Impl& d = *d_;
+    if (step.kind == ReplayStep::Shot || step.kind == ReplayStep::Quit) return false;
+    if ((step.kind == ReplayStep::Click || step.kind == ReplayStep::Drag) && !d.onScreen(step.x1, step.y1))
+        return false;
+    if (step.kind == ReplayStep::Drag && !d.onScreen(step.x2, step.y2)) return false;
+    d.replay.push_back(step);
+    return true;
+}
+
+bool Host::inputIdle() const {
+    const Impl& d = *d_;
+    return d.replay.empty() && d.keys.empty() && !d.keyDown && d.encKeys.empty() && !d.encAfterEnter;
+}
 bool Host::replayFinished() const { return d_->replay.empty(); }
 int Host::replayErrors() const { return d_->replayErrors; }
 bool Host::badReplay() const { return d_->badReplay; }

@@ -1,6 +1,10 @@
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "zel_sim.h"
@@ -37,19 +41,72 @@ bool readInts(std::istringstream& in, int count, int* out) {
     return !(in >> extra);
 }
 
-}  // namespace
+// The start of a line as a message shows it: at most kShownChars
+// characters, never a character cut in two.
+std::string excerpt(const std::string& line) {
+    size_t end = 0;
+    for (size_t chars = 0; end < line.size() && chars < kReplayShownChars; ++chars) {
+        ++end;
+        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    }
+    return end < line.size() ? line.substr(0, end) + "..." : line;
+}
 
-bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error) {
-    std::ifstream f(path);
-    if (!f) {
-        if (error) *error = "cannot read the replay file " + path;
+// The whole file, when it is a readable regular file of at most
+// kReplayMaxFileBytes; a FIFO or a device would block or never end.
+bool readWhole(const std::string& path, std::string& text, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = "cannot read the replay file " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
+    else if (st.st_size > static_cast<off_t>(kReplayMaxFileBytes))
+        why = "larger than " + std::to_string(kReplayMaxFileBytes) + " bytes";
+    char buf[65536];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        // It may have grown since it was looked at.
+        if (text.size() > kReplayMaxFileBytes) why = "larger than " + std::to_string(kReplayMaxFileBytes) + " bytes";
+    }
+    ::close(fd);
+    if (!why.empty() && error) *error = "cannot read the replay file " + path + ": " + why;
+    return why.empty();
+}
+
+// A point a step may touch: on the screen, or without one within the
+// largest screen the host opens.
+bool onScreen(int x, int y, int width, int height) {
+    const int w = width > 0 ? width : kReplayMaxCoord + 1;
+    const int h = height > 0 ? height : kReplayMaxCoord + 1;
+    return x >= 0 && y >= 0 && x < w && y < h;
+}
+
+}  // namespace
+
+bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error, int width,
+                 int height) {
+    std::string text;
+    if (!readWhole(path, text, error)) return false;
     std::vector<ReplayStep> read;
+    std::istringstream f(text);
     std::string line;
     int no = 0;
     while (std::getline(f, line)) {
         ++no;
+        if (line.size() > kReplayMaxLineBytes) {
+            if (error)
+                *error = path + ":" + std::to_string(no) + ": a line longer than " +
+                         std::to_string(kReplayMaxLineBytes) + " bytes: " + excerpt(line);
+            return false;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         std::istringstream in(line);
@@ -66,7 +123,7 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             ok = readInts(in, 4, v);
         } else if (verb == "wheel") {
             s.kind = ReplayStep::Wheel;
-            ok = readInts(in, 1, v) && v[0] != 0;
+            ok = readInts(in, 1, v) && v[0] != 0 && v[0] >= -kReplayMaxNotches && v[0] <= kReplayMaxNotches;
         } else if (verb == "key") {
             s.kind = ReplayStep::Key;
             std::string name, extra;
@@ -79,7 +136,7 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             s.kind = ReplayStep::Text;
             const size_t at = line.find("text") + 5;
             s.text = at < line.size() ? line.substr(at) : std::string();
-            ok = !s.text.empty() && s.text.size() < sizeof(SDL_TextInputEvent::text);
+            ok = !s.text.empty();
         } else if (verb == "shot") {
             s.kind = ReplayStep::Shot;
             std::string extra;
@@ -92,7 +149,18 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             ok = false;
         }
         if (!ok) {
-            if (error) *error = path + ":" + std::to_string(no) + ": not a replay step: " + line;
+            if (error) *error = path + ":" + std::to_string(no) + ": not a replay step: " + excerpt(line);
+            return false;
+        }
+        const bool touches = s.kind == ReplayStep::Click || s.kind == ReplayStep::Drag;
+        if (touches && (!onScreen(v[0], v[1], width, height) ||
+                        (s.kind == ReplayStep::Drag && !onScreen(v[2], v[3], width, height)))) {
+            if (error) {
+                const std::string screen = width > 0 && height > 0
+                                               ? "the " + std::to_string(width) + "x" + std::to_string(height) + " screen"
+                                               : "any screen";
+                *error = path + ":" + std::to_string(no) + ": a point outside " + screen + ": " + excerpt(line);
+            }
             return false;
         }
         s.x1 = v[0];

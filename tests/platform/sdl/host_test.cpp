@@ -319,6 +319,60 @@ TEST_F(SimHost, ReplayTakesAPersonsPath) {
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(SimHost, ReplayTypesATextLongerThanOneTextEvent) {
+    // 38 bytes; an SDL text event holds 31, and the cut falls inside the
+    // second of the three-byte characters.
+    const std::string text = "0123456789abcdefghijklmnopqrstuvw\xE4\xB8\xAD\xE6\x96\x87";
+    const fs::path script = dir / "typed.txt";
+    std::ofstream(script) << "text " << text << "\n";
+    zel::sim::Options o;
+    o.replay = script.string();
+    open(o);
+    lv_obj_t* a = box(10, 10, 60, 30);
+    lv_group_add_obj(get_global_group(), a);
+    lv_group_focus_obj(a);
+    std::vector<uint32_t> got;
+    lv_obj_add_event_cb(
+        a, [](lv_event_t* e) {
+            static_cast<std::vector<uint32_t>*>(lv_event_get_user_data(e))
+                ->push_back(*static_cast<uint32_t*>(lv_event_get_param(e)));
+        },
+        LV_EVENT_KEY, &got);
+    for (int i = 0; i < 200 && got.size() < 35; ++i) run(kReadPeriod);
+    EXPECT_EQ(got, zel::sim::packedChars(text.c_str()));
+}
+
+TEST_F(SimHost, PacedStepsPlayOneAtATime) {
+    // A program that waits between steps hands them over one by one and
+    // learns when each one's input has been read.
+    open(zel::sim::Options{});
+    lv_obj_t* a = box(20, 20, 80, 40);
+    Recorder rec;
+    rec.attach(a);
+    run(40);
+    EXPECT_TRUE(host->inputIdle());
+    zel::sim::ReplayStep click;
+    click.kind = zel::sim::ReplayStep::Click;
+    click.x1 = 60;
+    click.y1 = 40;
+    ASSERT_TRUE(host->playStep(click));
+    EXPECT_FALSE(host->inputIdle());
+    for (int i = 0; i < 20 && !host->inputIdle(); ++i) run(kReadPeriod);
+    EXPECT_TRUE(host->inputIdle());
+    EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
+    // Shots and quits are the program's; a point off the screen is no input.
+    zel::sim::ReplayStep shot;
+    shot.kind = zel::sim::ReplayStep::Shot;
+    shot.text = (dir / "no.png").string();
+    EXPECT_FALSE(host->playStep(shot));
+    click.x1 = 800;
+    EXPECT_FALSE(host->playStep(click));
+    run(kReadPeriod * 4);
+    EXPECT_FALSE(fs::exists(dir / "no.png"));
+    EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
+    EXPECT_EQ(quits, 0);
+}
+
 TEST_F(SimHost, ReplayFileReadsIntoStepsWithTheirLines) {
     using zel::sim::ReplayStep;
     const fs::path script = dir / "visit.txt";

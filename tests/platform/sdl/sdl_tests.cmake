@@ -1,6 +1,8 @@
-# The desktop host's tests open windows on SDL's dummy video driver.
+# The desktop host's tests open windows on SDL's dummy video driver and push
+# SDL events themselves.
 if(TARGET test_platform_sdl_host)
-  target_link_libraries(test_platform_sdl_host PRIVATE zel_sim zel_lvgl_testkit zel_lvgl_scenes)
+  find_package(SDL2 REQUIRED)
+  target_link_libraries(test_platform_sdl_host PRIVATE zel_sim zel_lvgl_testkit zel_lvgl_scenes SDL2::SDL2)
 endif()
 
 # The simulator's screenshot is the headless shot of the same scene, byte for byte.

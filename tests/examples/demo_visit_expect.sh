@@ -1,0 +1,29 @@
+# What the demo's visit (examples/demo/visit.txt) must reach, whether it
+# played headless or in a window; sourced by the checks that play it.
+# expect_visit OUT PAGES PROBE: OUT the demo's output, PAGES its pictures'
+# folder, PROBE the picture probe. Ends the check with status 1 on the
+# first thing missing.
+expect_visit() {
+  out="$1"; pages="$2"; probe="$3"
+  for page in trends alarms recipes media home; do
+    grep -q "^demo: step .*\"click [0-9]* 450\" done: page $page shown" "$out" ||
+      fail "the click did not show the $page page"
+  done
+  grep -q '^demo: step .*"click 731 450" done: page \$PageSetting shown' "$out" ||
+    fail "the click did not show the settings menu"
+  grep -q '^demo: set-point write refused without login: the controller holds \([0-9]*\) (was \1)' "$out" ||
+    fail "the set-point was not refused without a login"
+  grep -q '^demo: set-point written after login' "$out" || fail "the set-point was not written after the login"
+  for state in off on; do
+    grep -q "^demo: outlet pump switched $state: coil 1 reads" "$out" ||
+      fail "the outlet pump's switch did not turn its coil $state"
+  done
+  grep -q '^demo: the alarm banner shows ".*pump fault' "$out" || fail "the pump fault did not reach the banner"
+  grep -q '^demo: the pump fault is acknowledged' "$out" || fail "the pump fault was not acknowledged"
+  grep -q '^demo: recipe "Fill" reached the controller: set-point 85, inlet 90, outlet 30' "$out" ||
+    fail "the recipe did not reach the controller"
+  [ "$(tail -n 1 "$out")" = "demo: the visit ended well" ] || fail "the last line: $(tail -n 1 "$out")"
+  n=$(ls "$pages"/*.png 2>/dev/null | wc -l)
+  [ "$n" -eq 18 ] || fail "$n pictures written, 18 expected"
+  "$probe" "$pages"/*.png || fail "a picture shows nothing"
+}
