@@ -18,9 +18,9 @@ std::atomic<unsigned> g_serial{0};
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path, mode_t mode) : path_(path) {
+ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Special special) : path_(path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (special == Special::WriteInPlace && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
         return;
     }
@@ -49,6 +49,12 @@ void ReplacingFile::discard() {
         if (!tmp_.empty()) ::unlink(tmp_.c_str());
         errno = saved;
     }
+}
+
+bool ReplacingFile::setMode(mode_t mode) {
+    if (!good()) return false;
+    if (::fchmod(fd_, mode) != 0) failed_ = true;
+    return !failed_;
 }
 
 bool ReplacingFile::flush() {

@@ -4,7 +4,13 @@
 // so a reader, a full disk or a killed process finds the previous file or
 // the new one, never part of one. A target that exists and is not a regular
 // file (a device such as /dev/full, a FIFO, a symbolic link) is written in
-// place as before: renaming over it would replace the node itself.
+// place as before: renaming over it would replace the node itself. That is
+// right for exports and snapshots, which go where the user points them. The
+// settings files shared with the board library and the system service take
+// the opposite rule (IniFileUtil): they refuse a link, because a link there
+// would make privileged programs read, or the panel overwrite, a file that
+// was never a setting; they ask for Special::Replace, so that a link put in
+// place after their check is replaced rather than written through.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -16,9 +22,12 @@ namespace internal {
 
 class ReplacingFile {
 public:
+    // What becomes of a target that exists and is not a regular file.
+    enum class Special { WriteInPlace, Replace };
+
     // Creates the temporary file with `mode` (less the umask), or opens the
     // target in place. isOpen() tells whether that worked (errno kept).
-    explicit ReplacingFile(const std::string& path, mode_t mode = 0666);
+    explicit ReplacingFile(const std::string& path, mode_t mode = 0666, Special special = Special::WriteInPlace);
     // Removes the temporary file unless commit() renamed it.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -29,6 +38,9 @@ public:
     bool write(const char* data, std::size_t size);
     bool write(const std::string& text) { return write(text.data(), text.size()); }
     bool good() const { return isOpen() && !failed_; }
+    // Gives the new file exactly `mode`, whatever the umask. False (errno
+    // kept) when that failed; the file then counts as failed.
+    bool setMode(mode_t mode);
     // Writes what is buffered, syncs, closes and renames into place. False
     // (errno kept) when any step or an earlier write failed; the temporary
     // file is gone then and the target is as it was.
