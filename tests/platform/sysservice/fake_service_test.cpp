@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -363,18 +364,26 @@ TEST_F(SysLinkTest, ProgramRefusesAClientOfAnotherUser) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20000) <= 0) ::_exit(124);
         char b[256];
-        ::_exit(::recv(fd, b, sizeof b, 0) == 0 ? 0 : 1);
+        // Closed with the request unread: the end, or a reset.
+        const ssize_t n = ::recv(fd, b, sizeof b, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 1);
     }
-    EXPECT_EQ(exitCodeOf(other), 0);
+    const int refused = exitCodeOf(other);
+    std::string hi, answer;
     {
         RawClient root(rt_.address);
-        EXPECT_EQ(root.next(), hello);
-        ASSERT_TRUE(root.send(call("4G", "down")));
-        EXPECT_NE(root.next(), "<closed>");
+        hi = root.next();
+        root.send(call("4G", "down"));
+        answer = root.next();
     }
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(exitCodeOf(pid), 0);
-    EXPECT_NE(out.take().find("after 1 packets"), std::string::npos) << "the other user's request was never read";
+    const int code = exitCodeOf(pid);
+    const std::string printed = out.take();
+    EXPECT_EQ(refused, 0) << "the other user's client was served";
+    EXPECT_EQ(hi, hello);
+    EXPECT_NE(answer, "<closed>");
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(printed.find("after 1 packets"), std::string::npos) << "the other user's request was read:\n" << printed;
 }
 
 // A record limit keeps the newest packets; the count covers them all.
