@@ -202,7 +202,7 @@ int writeValues(const std::vector<IniFormat::Setting>& settings, const std::stri
     // Unlike an export, a settings file is never written through a link
     // (see ReplacingFile.h): one put in place since the check above is
     // replaced, not followed.
-    internal::ReplacingFile replacement(path, mode, internal::ReplacingFile::Special::Replace);
+    internal::ReplacingFile replacement(path, mode, internal::ReplacingFile::Existing::Replace);
     if (!replacement.setMode(mode) || !replacement.write(out) || !replacement.commit()) {
         ZLOG(2, "ini: writing %s failed (%s); unchanged", file.c_str(), std::strerror(errno));
         return 0;

@@ -18,9 +18,9 @@ std::atomic<unsigned> g_serial{0};
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Special special) : path_(path) {
+ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing existing) : path_(path) {
     struct stat st {};
-    if (special == Special::WriteInPlace && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (existing == Existing::WriteInPlace && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
         return;
     }

@@ -4,13 +4,7 @@
 // so a reader, a full disk or a killed process finds the previous file or
 // the new one, never part of one. A target that exists and is not a regular
 // file (a device such as /dev/full, a FIFO, a symbolic link) is written in
-// place as before: renaming over it would replace the node itself. That is
-// right for exports and snapshots, which go where the user points them. The
-// settings files shared with the board library and the system service take
-// the opposite rule (IniFileUtil): they refuse a link, because a link there
-// would make privileged programs read, or the panel overwrite, a file that
-// was never a setting; they ask for Special::Replace, so that a link put in
-// place after their check is replaced rather than written through.
+// place as before: renaming over it would replace the node itself.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -20,14 +14,22 @@ namespace zel {
 namespace util {
 namespace internal {
 
+// Writing a special target in place is right for exports and snapshots,
+// which go where the user points them. The settings files shared with the
+// board library and the system service take the opposite rule (IniFileUtil):
+// they refuse a link, because one there would make privileged programs read,
+// or the panel overwrite, a file that was never a setting; and they ask for
+// Existing::Replace, so that a link put in place after their check is
+// replaced rather than written through.
 class ReplacingFile {
 public:
     // What becomes of a target that exists and is not a regular file.
-    enum class Special { WriteInPlace, Replace };
+    enum class Existing { WriteInPlace, Replace };
 
     // Creates the temporary file with `mode` (less the umask), or opens the
     // target in place. isOpen() tells whether that worked (errno kept).
-    explicit ReplacingFile(const std::string& path, mode_t mode = 0666, Special special = Special::WriteInPlace);
+    explicit ReplacingFile(const std::string& path, mode_t mode = 0666,
+                           Existing existing = Existing::WriteInPlace);
     // Removes the temporary file unless commit() renamed it.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
