@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Constants.h"
 #include "base/IVariable.h"
@@ -233,4 +234,45 @@ TEST_F(DirectLink, APassReadsABoundedNumberOfPackets) {
     pusher.join();
     for (int i = 0; i < 100000 && static_cast<int>(tap_->handled) < pushed.load(); ++i) direct_->pass();
     EXPECT_EQ(static_cast<int>(tap_->handled), pushed.load());
+}
+
+// A listener that stops listening, or is destroyed, in its own handler
+// while more replies wait for it gets no more of them; another listener
+// gets them all.
+TEST_F(DirectLink, AListenerThatGoesInItsHandlerGetsNoMore) {
+    ASSERT_TRUE(fake_->start());
+    connectLink();
+    struct Leaving : zel::ZelObject {
+        explicit Leaving(bool d) : destroys(d) { SysMsg::listen(this, &Leaving::onRcvMsg); }
+        void onRcvMsg(const std::string& r) {
+            heard.push_back(r);
+            if (destroys)
+                delete this;
+            else
+                SysMsg::unlisten(this, &Leaving::onRcvMsg);
+        }
+        bool destroys;
+        std::vector<std::string> heard;
+    };
+    for (bool destroys : {false, true}) {
+        SCOPED_TRACE(destroys);
+        ReplyListener keeper;
+        ASSERT_TRUE(SysMsg::listen(&keeper, &ReplyListener::onRcvMsg));
+        auto* leaving = new Leaving(destroys);
+        const std::vector<std::string>* heard = &leaving->heard;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(fake_->push(bigReply(i)));
+        for (int i = 0; i < 100 && tap_->handled < 3; ++i) direct_->pass();
+        ASSERT_EQ(tap_->handled, 3u);
+        tap_->handled = 0;
+        // Destroyed with two replies still waiting: nothing more reaches it
+        // (AddressSanitizer sees any call on the freed object).
+        ASSERT_TRUE(runUntil([&] { return keeper.replies.size() == 3; }));
+        if (!destroys) {
+            EXPECT_EQ(*heard, std::vector<std::string>{bigReply(0)});
+            delete leaving;
+        }
+        EXPECT_EQ(keeper.replies.back(), bigReply(2));
+        SysMsg::unlisten(&keeper, &ReplyListener::onRcvMsg);
+    }
+    EXPECT_EQ(SysMsg::replies().connectionCount(), 0u);
 }
