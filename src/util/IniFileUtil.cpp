@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -58,10 +59,10 @@ class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
-        if (!mutex().try_lock_until(deadline)) return;
+        if (!gate().enter(deadline)) return;
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) {
-            mutex().unlock();
+            gate().leave();
             return;
         }
         const auto turn = Clock::time_point(Clock::duration(g_lastRelease.load())) + kTurnGap;
@@ -76,14 +77,14 @@ public:
         }
         ::close(fd_);
         fd_ = -1;
-        mutex().unlock();
+        gate().leave();
     }
     ~FolderLock() {
         if (!held_) return;
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
         g_lastRelease.store(Clock::now().time_since_epoch().count());
-        mutex().unlock();
+        gate().leave();
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -93,9 +94,28 @@ public:
     void sync() const { ::fsync(fd_); }
 
 private:
-    static std::timed_mutex& mutex() {
-        static auto* m = new std::timed_mutex();
-        return *m;
+    // One writer of this process at a time, waited for with a deadline.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool busy = false;
+        bool enter(Clock::time_point deadline) {
+            std::unique_lock<std::mutex> lk(m);
+            if (!cv.wait_until(lk, deadline, [this] { return !busy; })) return false;
+            busy = true;
+            return true;
+        }
+        void leave() {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                busy = false;
+            }
+            cv.notify_one();
+        }
+    };
+    static Gate& gate() {
+        static auto* g = new Gate();
+        return *g;
     }
     int fd_ = -1;
     bool held_ = false;
