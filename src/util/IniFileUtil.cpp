@@ -168,7 +168,8 @@ Loaded loadText(const std::string& file, const std::string& path, std::string& t
 int readValue(const std::string& sectionKey, std::string& value, const std::string& file) {
     const std::string path = internal::devicePath(file);
     if (!folderExists(path)) {
-        ZLOG(2, "ini: folder of %s missing; nothing read", file.c_str());
+        // Normal on a desktop, which has no device folders: not a warning.
+        ZLOG(1, "ini: folder of %s missing; nothing read", file.c_str());
         return 0;
     }
     std::string text;
