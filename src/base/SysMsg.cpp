@@ -8,6 +8,7 @@
 #include "base/Constants.h"
 #include "base/IVariable.h"
 #include "base/IVarManager.h"
+#include "base/internal/ReplyMailbox.h"
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
 #include "util/Util.h"
@@ -42,12 +43,12 @@ std::string buildSysRequest(const std::string& area, const std::string& op, cons
     return text;
 }
 
-// The disconnections of one listener, run when it is destroyed without
+// The mailboxes of one listener, dropped when it is destroyed without
 // having unlistened.
 class ListenWatch final : public ZelObjectWatcher {
 public:
     void watchedDestroyed(ZelObject* object) override;
-    std::map<std::string, std::function<void()>> disconnects;
+    std::map<std::string, base::internal::ReplyMailbox*> mailboxes;
 };
 
 std::mutex& listenWatchMutex() {
@@ -60,6 +61,12 @@ std::map<ZelObject*, ListenWatch*>& listenWatches() {
     return *w;
 }
 
+// Once disconnected, no emission runs into the mailbox any more.
+void dropMailbox(base::internal::ReplyMailbox* box) {
+    SysMsg::replies().disconnect(box, &base::internal::ReplyMailbox::onReply);
+    delete box;
+}
+
 void ListenWatch::watchedDestroyed(ZelObject* object) {
     {
         std::lock_guard<std::mutex> lk(listenWatchMutex());
@@ -67,7 +74,7 @@ void ListenWatch::watchedDestroyed(ZelObject* object) {
         if (it != listenWatches().end() && it->second == this) listenWatches().erase(it);
     }
     // Only addresses are compared: the receiver's derived parts are gone.
-    for (auto& entry : disconnects) entry.second();
+    for (auto& entry : mailboxes) dropMailbox(entry.second);
     delete this;
 }
 
@@ -110,32 +117,46 @@ SysMsg::ReplySignal& SysMsg::replies() {
     return *s;
 }
 
-void SysMsg::watch(ZelObject* owner, const std::string& key, std::function<void()> disconnect) {
+bool SysMsg::listenAs(ZelObject* owner, const std::string& key, std::function<void(std::string)> deliver) {
     ListenWatch* fresh = nullptr;
+    base::internal::ReplyMailbox* box = nullptr;
     {
         std::lock_guard<std::mutex> lk(listenWatchMutex());
-        ListenWatch*& w = listenWatches()[owner];
-        if (!w) w = fresh = new ListenWatch();
-        w->disconnects[key] = std::move(disconnect);
+        auto it = listenWatches().find(owner);
+        if (it != listenWatches().end() && it->second->mailboxes.count(key)) return false;
+        if (it == listenWatches().end()) it = listenWatches().emplace(owner, fresh = new ListenWatch()).first;
+        box = new base::internal::ReplyMailbox(owner, std::move(deliver));
+        it->second->mailboxes[key] = box;
+        replies().connect(box, &base::internal::ReplyMailbox::onReply, CONNECT_DIRECT);
     }
     // Outside the lock: the object's watcher list has a lock of its own,
     // which a destruction holds while it calls watchedDestroyed.
     if (fresh) owner->addWatcher(fresh);
+    return true;
 }
 
-void SysMsg::unwatch(ZelObject* owner, const std::string& key) {
+bool SysMsg::unlistenAs(ZelObject* owner, const std::string& key) {
     ListenWatch* gone = nullptr;
+    base::internal::ReplyMailbox* box = nullptr;
     {
         std::lock_guard<std::mutex> lk(listenWatchMutex());
         auto it = listenWatches().find(owner);
-        if (it == listenWatches().end()) return;
-        it->second->disconnects.erase(key);
-        if (!it->second->disconnects.empty()) return;
-        gone = it->second;
-        listenWatches().erase(it);
+        if (it == listenWatches().end()) return false;
+        auto m = it->second->mailboxes.find(key);
+        if (m == it->second->mailboxes.end()) return false;
+        box = m->second;
+        it->second->mailboxes.erase(m);
+        if (it->second->mailboxes.empty()) {
+            gone = it->second;
+            listenWatches().erase(it);
+        }
     }
-    owner->removeWatcher(gone);
-    delete gone;
+    dropMailbox(box);
+    if (gone) {
+        owner->removeWatcher(gone);
+        delete gone;
+    }
+    return true;
 }
 
 }  // namespace zel

@@ -8,7 +8,8 @@
 // written once to "$sndmsg", which queues it for the link to the service
 // (UbusHelper). Each reply the link receives is set into "$rcvmsg" and
 // emitted, as its text, on the process-wide reply signal; a page listens to
-// that signal and reads the reply's fields with readReply().
+// it (each listener has its own bounded queue of replies waiting for it)
+// and reads the reply's fields with readReply().
 //
 //     SysMsg::listen(this, &MyPage::onRcvMsg);        // createParts
 //     SysMsg::send(SysMsg::request("4G", "up"));
@@ -18,6 +19,7 @@
 //         ... KVUtil::getVal(f, "t"), KVUtil::getVal(f, "result") ...
 //     }
 //     SysMsg::unlisten(this, &MyPage::onRcvMsg);      // destructor
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -63,40 +65,44 @@ public:
     // of the process's life.
     static ReplySignal& replies();
 
-    // Connects `member` of `receiver` (a ZelObject), queued to the
-    // receiver's looper: each reply arrives there as a copy of its own.
-    // The connection goes with the receiver when it is destroyed; a page
-    // still unlistens in its destructor. False when already listening.
+    // What may wait for one listener that has not yet taken its replies (a
+    // busy user-interface thread): beyond either bound the oldest waiting
+    // replies are dropped, with one WARN for each burst.
+    static constexpr size_t kMaxWaitingReplies = 64;
+    static constexpr size_t kMaxWaitingBytes = 1024 * 1024;
+
+    // Has `member` of `receiver` (a ZelObject) called on the receiver's
+    // looper with each reply, as a copy of its own, in order. The listening
+    // goes with the receiver when it is destroyed; a page still unlistens in
+    // its destructor. False when already listening.
     template <class Receiver, class Member>
     static bool listen(Receiver* receiver, Member member) {
         static_assert(std::is_base_of_v<ZelObject, Receiver>, "a listener is a ZelObject");
-        if (!receiver || !replies().connect(receiver, member, CONNECT_QUEUED)) return false;
-        ZelObject* owner = receiver;
-        watch(owner, keyOf(member), [receiver, member] { replies().disconnect(receiver, member); });
-        return true;
+        static_assert(std::is_member_function_pointer_v<Member>, "listen needs a member function");
+        if (!receiver) return false;
+        return listenAs(receiver, keyOf(member), [receiver, member](std::string reply) {
+            (receiver->*member)(std::move(reply));
+        });
     }
-    // Disconnects; replies queued for it and not yet delivered are dropped.
-    // False when it was not listening.
+    // Stops listening; replies waiting for it and not yet delivered are
+    // dropped. False when it was not listening.
     template <class Receiver, class Member>
     static bool unlisten(Receiver* receiver, Member member) {
         static_assert(std::is_base_of_v<ZelObject, Receiver>, "a listener is a ZelObject");
         if (!receiver) return false;
-        const bool was = replies().disconnect(receiver, member);
-        ZelObject* owner = receiver;
-        unwatch(owner, keyOf(member));
-        return was;
+        return unlistenAs(receiver, keyOf(member));
     }
 
 private:
     template <class Member>
     static std::string keyOf(const Member& member) {
-        static_assert(std::is_member_function_pointer_v<Member>, "listen needs a member function");
         return std::string(typeid(Member).name()) + ":" +
                std::string(reinterpret_cast<const char*>(&member), sizeof(Member));
     }
-    // Remembers how to disconnect `key` of `owner` when `owner` is destroyed.
-    static void watch(ZelObject* owner, const std::string& key, std::function<void()> disconnect);
-    static void unwatch(ZelObject* owner, const std::string& key);
+    // The listening of `owner` under `key`, delivering through `deliver` on
+    // the owner's looper; undone by unlistenAs or when `owner` is destroyed.
+    static bool listenAs(ZelObject* owner, const std::string& key, std::function<void(std::string)> deliver);
+    static bool unlistenAs(ZelObject* owner, const std::string& key);
 };
 
 }  // namespace zel

@@ -10,6 +10,7 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/SysMsg.h"
+#include "base/internal/RuntimeSink.h"
 #include "base/internal/SysLink.h"
 #include "base/internal/UbusHelperThread.h"
 #include "base/internal/Wiring.h"
@@ -33,30 +34,10 @@ void wakeSysLink() { SysLink::wake(); }
 namespace base {
 namespace internal {
 
-// What the service's packets change: variables through the runtime's
-// variable manager (so their subscribers hear of it), replies on the reply
-// signal.
-class RuntimeSink : public base::internal::SysLinkSink {
-public:
-    explicit RuntimeSink(IRuntime* runtime) : runtime_(runtime) {}
-    void setText(const std::string& name, const std::string& value) override { vars()->setChar(name, value, false); }
-    void setInt(const std::string& name, int value) override { vars()->setInt(name, value, false); }
-    void reply(const std::string& text) override {
-        vars()->setChar(constant::SysVar::RcvMsg, text, false);
-        SysMsg::replies().emit(text);
-    }
-
-private:
-    IVarManager* vars() {
-        IVarManager* v = runtime_ ? runtime_->getIVarMgr() : nullptr;
-        return v ? v : Wiring::varManager();
-    }
-    IRuntime* runtime_;
-};
-
 // What the thread works on; outlives the thread object.
 struct UbusHelperLink {
-    UbusHelperLink(std::string path, IRuntime* runtime) : sink(runtime), link(std::move(path), sink) {}
+    UbusHelperLink(std::string path, IRuntime* runtime, ZelLooper* looper)
+        : sink(runtime, looper), link(std::move(path), sink) {}
     RuntimeSink sink;
     SysLink link;
 };
@@ -95,7 +76,7 @@ int UbusHelper::start() {
         g_linkRuns.store(false);
         return 0;
     }
-    link_ = std::make_unique<base::internal::UbusHelperLink>(path, runtime_);
+    link_ = std::make_unique<base::internal::UbusHelperLink>(path, runtime_, eventLooper());
     thread_ = std::make_unique<base::internal::UbusHelperThread>(link_->link);
     Wiring::installSndMsgConsumer(&wakeSysLink);
     if (!thread_->start()) {

@@ -92,10 +92,6 @@ bool readSetting(const char* key, std::string& value) {
     return zel::util::iniFileUtil::readIniValue(settingKey(key), value, PageOTA::kSettingsFile) == 1;
 }
 
-bool writeSetting(const char* key, const std::string& value) {
-    return zel::util::internal::writeIniValue(settingKey(key), value, PageOTA::kSettingsFile, true) == 1;
-}
-
 zel::ZELLabel* caption(PageSet* page, zel::ZELWidget* parent, int x, int y, int w, int h, const std::string& text) {
     return kit::captionLabel(page, parent, x, y, w, h, text);
 }
@@ -318,19 +314,35 @@ void PageOTA::wMButton3_clk_cb(uint16_t, zel::LvEvent) {
     struct Entry {
         const char* key;
         std::string value;
+        const char* caption;  // of the field it comes from; null for a switch or a choice
+        zel::ZELWidget* field;
     };
-    std::vector<Entry> entries = {{"enable", on ? "1" : "0"}, {"server", server}, {"uname", user}};
+    std::vector<Entry> entries = {{"enable", on ? "1" : "0", nullptr, nullptr},
+                                  {"server", server, "_L(\"服务器地址\")", wMText1},
+                                  {"uname", user, "_L(\"用户名\")", wMText2}};
     // An empty field keeps the stored password: the page never shows it.
-    if (!password.empty()) entries.push_back({"pwd", password});
-    entries.push_back({"unattended", wMSwitch5->isOn() ? "1" : "0"});
-    entries.push_back({"mode", mode});
-    entries.push_back({"schedule", schedule});
+    if (!password.empty()) entries.push_back({"pwd", password, "_L(\"密码\")", wMText3});
+    entries.push_back({"unattended", wMSwitch5->isOn() ? "1" : "0", nullptr, nullptr});
+    entries.push_back({"mode", mode, nullptr, nullptr});
+    entries.push_back({"schedule", schedule, nullptr, nullptr});
+    // Every field is checked before anything is written, and all go in one
+    // replacement of the file: the service never reads a new switch with
+    // the old server.
+    std::vector<std::pair<std::string, std::string>> settings;
     for (const Entry& e : entries) {
-        if (!writeSetting(e.key, e.value)) {
-            ZLOG(2, "OTA page: the setting \"%s\" was not stored; the service was not told", e.key);
-            kit::showMessage(this, "_L(\"设置失败\")", wMButton3);
+        std::string why;
+        if (!zel::util::internal::iniValueStorable(settingKey(e.key), e.value, &why)) {
+            ZLOG(2, "OTA page: the setting \"%s\" %s; nothing stored, the service was not told", e.key, why.c_str());
+            kit::showMessage(this, e.caption ? kit::unstorableField(this, e.caption) : "_L(\"设置失败\")",
+                             e.field ? e.field : wMButton3);
             return;
         }
+        settings.emplace_back(settingKey(e.key), e.value);
+    }
+    if (zel::util::internal::writeIniValues(settings, PageOTA::kSettingsFile, true) != 1) {
+        ZLOG(2, "%s", "OTA page: the settings were not stored; the service was not told");
+        kit::showMessage(this, "_L(\"设置失败\")", wMButton3);
+        return;
     }
     zel::op::OTAEvent::getInstance(kit::pageRuntime(this))->Config_Event();
     kit::showMessage(this, "_L(\"保存成功！\")", wMButton3);

@@ -1,6 +1,7 @@
 #include "pages/PageWeb.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,17 @@ namespace page_web {
 constexpr int kTimerEvent = 31;
 constexpr int kImeKeys = 2;
 constexpr int kPressedTeal = 0x01A2B1;
+
+// The five fields in page order: the key each is stored under, its caption.
+struct FieldText {
+    const char* key;
+    const char* caption;
+};
+const FieldText kFields[] = {{"cloud:server", "_L(\"服务器地址\")"},
+                             {"cloud:code", "_L(\"设备名称\")"},
+                             {"cloud:uname", "_L(\"用户名\")"},
+                             {"cloud:pwd", "_L(\"密  码\")"},
+                             {"cloud:vncpwd", "_L(\"VNC密码\")"}};
 
 bool cloudEnabled() {
     std::string flag;
@@ -79,16 +91,11 @@ void PageWeb::createParts() {
                               static_cast<zel::LvEventHandler>(&PageWeb::wMSwitch2_clk_cb));
     wMLabel3 = kit::captionLabel(this, wMPanel1, 250, 19, 150, 25, "");
 
-    struct Row {
-        const char* caption;
-        zel::ZELTextArea** field;
-    };
-    const Row rows[] = {{"_L(\"服务器地址\")", &wMText1}, {"_L(\"设备名称\")", &wMText2}, {"_L(\"用户名\")", &wMText3},
-                        {"_L(\"密  码\")", &wMText4},     {"_L(\"VNC密码\")", &wMText5}};
+    zel::ZELTextArea** const slots[] = {&wMText1, &wMText2, &wMText3, &wMText4, &wMText5};
     int y = 55;
-    for (const Row& row : rows) {
-        kit::captionLabel(this, wMPanel1, 22, y, 130, 25, row.caption);
-        *row.field = kit::textField(this, wMPanel1, 150, y - 2, 271, 29, kImeKeys);
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        kit::captionLabel(this, wMPanel1, 22, y, 130, 25, kFields[i].caption);
+        *slots[i] = kit::textField(this, wMPanel1, 150, y - 2, 271, 29, kImeKeys);
         y += 40;
     }
 
@@ -171,23 +178,26 @@ void PageWeb::wMSwitch2_clk_cb(uint16_t, zel::LvEvent) {
 }
 
 void PageWeb::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
+    using page_web::kFields;
     if (wMSwitch2->isOn()) return;
-    // An empty password field keeps the stored password: the page never
-    // shows it, so leaving the field alone must not wipe it.
-    const std::vector<std::pair<const char*, std::string>> keys = {
-        {"cloud:server", wMText1->getText()}, {"cloud:code", wMText2->getText()},
-        {"cloud:uname", wMText3->getText()},  {"cloud:pwd", wMText4->getText()},
-        {"cloud:vncpwd", wMText5->getText()},
-    };
-    bool storable = true;
-    for (const auto& kv : keys) storable = storable && zel::util::internal::iniValueStorable(kv.second);
-    bool saved = storable;
-    for (size_t i = 0; saved && i < keys.size(); ++i) {
-        const bool password = i >= 3;
-        if (password && keys[i].second.empty()) continue;
-        saved = store(keys[i].first, keys[i].second);
+    zel::ZELTextArea* const fields[] = {wMText1, wMText2, wMText3, wMText4, wMText5};
+    // Every field is checked before anything is written, and all are
+    // written in one go: the file never pairs new settings with old ones.
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const std::string text = fields[i]->getText();
+        // An empty password field keeps the stored password: the page never
+        // shows it, so leaving the field alone must not wipe it.
+        if (i >= 3 && text.empty()) continue;
+        std::string why;
+        if (!zel::util::internal::iniValueStorable(kFields[i].key, text, &why)) {
+            ZLOG(2, "cloud page: the value of %s %s; nothing saved", kFields[i].key, why.c_str());
+            kit::showMessage(this, kit::unstorableField(this, kFields[i].caption), fields[i]);
+            return;
+        }
+        settings.emplace_back(kFields[i].key, text);
     }
-    if (!storable) ZLOG(2, "%s", "cloud page: a setting holds a control character or a double quote; nothing saved");
+    const bool saved = zel::util::internal::writeIniValues(settings, kConfFile, true) == 1;
     kit::showMessage(this, saved ? "_L(\"保存成功！\")" : "_L(\"设置失败\")", wMButton2);
 }
 

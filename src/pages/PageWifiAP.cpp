@@ -208,13 +208,15 @@ std::string PageWifiAP::check(Field which) {
         case Field::Name:
             if (text.empty())
                 failure = "不能为空";
-            else if (text.size() > kMaxName || hasControl(text))
+            else if (text.size() > kMaxName || hasControl(text) ||
+                     !zel::util::internal::iniValueStorable("wifi:apname", text))
                 failure = "格式不正确";
             break;
         case Field::Password:
             if (text.size() < kMinPassphrase)
                 failure = "密码必须设置8位以上";
-            else if (text.size() > kMaxPassphrase || !printableAscii(text))
+            else if (text.size() > kMaxPassphrase || !printableAscii(text) ||
+                     !zel::util::internal::iniValueStorable("wifi:appass", text))
                 failure = "格式不正确";
             break;
         case Field::Gateway:
@@ -265,13 +267,14 @@ void PageWifiAP::wMText4_vch_cb(uint16_t, zel::LvEvent) { rangeEdited(wMText4); 
 void PageWifiAP::wMText6_vch_cb(uint16_t, zel::LvEvent) { rangeEdited(wMText6); }
 
 bool PageWifiAP::store() {
-    using zel::util::internal::writeIniValue;
-    // The file holds the password: readable by its owner only.
-    const bool ok = writeIniValue("wifi:apname", wMText1->getText(), kIniFile, true) &&
-                    writeIniValue("wifi:appass", wMText2->getText(), kIniFile, true) &&
-                    writeIniValue("wifi:apsip", wMText4->getText(), kIniFile, true) &&
-                    writeIniValue("wifi:apeip", wMText6->getText(), kIniFile, true) &&
-                    writeIniValue("wifi:aptime", wMDropdown1->getSelectedText(), kIniFile, true) &&
+    // One replacement of the file, readable by its owner only (it holds the
+    // password): the service never reads a new name with an old password.
+    const bool ok = zel::util::internal::writeIniValues({{"wifi:apname", wMText1->getText()},
+                                                         {"wifi:appass", wMText2->getText()},
+                                                         {"wifi:apsip", wMText4->getText()},
+                                                         {"wifi:apeip", wMText6->getText()},
+                                                         {"wifi:aptime", wMDropdown1->getSelectedText()}},
+                                                        kIniFile, true) == 1 &&
                     zel::misc::EnvVar::writeVar("wifi_apgw", wMText3->getText());
     if (!ok) ZLOG(2, "hotspot page: the hotspot settings were not stored in %s; hotspot not started", kIniFile);
     return ok;

@@ -11,4 +11,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ZEL_SANITIZE STREQUAL "address")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endforeach()
+  # The ini target compares with the board's parser itself.
+  target_include_directories(fuzz_ini PRIVATE ${INIPARSER_INCLUDE_DIR})
+  target_link_libraries(fuzz_ini PRIVATE ${INIPARSER_LIBRARY})
 endif()

@@ -293,7 +293,7 @@ TEST_F(OtaPage, SaveStoresTheSettingsOwnerOnlyAndTellsTheService) {
         {false, "", 0, "保存成功！", "0", "", true},
         {true, "/customer/ota-server", 1, "保存成功！", "1", "07:45", true},
         {true, "/customer/ota-server", 2, "保存成功！", "2", "120", true},
-        {true, "/srv\nx", 0, "设置失败", "", "", false},
+        {true, "/srv\nx", 0, "服务器地址：格式不正确", "", "", false},
     };
     for (const Case& c : cases) {
         ::unlink(settingsPath().c_str());
@@ -333,6 +333,53 @@ TEST_F(OtaPage, SaveStoresTheSettingsOwnerOnlyAndTellsTheService) {
         dismissMessages();
         manager().close("$PageOTA");
         pump();
+    }
+}
+
+// A field the settings file cannot hold is named, and nothing of the save
+// is stored: the file keeps every key as it was (the OTA switch too, which
+// comes first) and the service is not told. Quotes of either kind in a
+// password are stored as typed.
+TEST_F(OtaPage, ARefusedSaveNamesTheFieldAndStoresNothing) {
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uota", "1"));
+    PageOTA* page = openPage();
+    ASSERT_NE(page, nullptr);
+    click(page->wMSwitch1);
+    page->wMText1->setTextValue("/customer/ota-server");
+    page->wMText2->setTextValue("ota-user");
+    typed(page->wMText3, "pa\"ss'word");
+    click(page->wMButton3);
+    EXPECT_EQ(messages(), std::vector<std::string>{"保存成功！"});
+    EXPECT_EQ(stored("pwd"), "pa\"ss'word");
+    dismissMessages();
+    EXPECT_EQ(sent(), std::vector<std::string>{"config"});
+    const std::string before = readFile(settingsPath());
+
+    click(page->wMSwitch1);  // off: "enable" would change first
+    struct Case {
+        zel::ZELTextArea* field;
+        const char* text;
+        const char* message;
+    } const cases[] = {
+        {page->wMText2, "ota\nuser", "用户名：格式不正确"},
+        {page->wMText1, "\"it's\"", "服务器地址：格式不正确"},
+        {page->wMText3, "'both\" ", "密码：格式不正确"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fake_->clearRequests();
+        page->wMText1->setTextValue("/customer/other");
+        page->wMText2->setTextValue("other-user");
+        typed(page->wMText3, "");
+        if (c.field == page->wMText3)
+            typed(c.field, c.text);
+        else
+            c.field->setTextValue(c.text);
+        click(page->wMButton3);
+        EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        dismissMessages();
+        EXPECT_EQ(readFile(settingsPath()), before);
+        EXPECT_TRUE(sent().empty());
     }
 }
 

@@ -186,16 +186,27 @@ TEST_F(CloudPage, SaveWritesEveryKeyInOrderOwnerOnlyAndKeepsUnshownPasswords) {
     EXPECT_EQ(stored("cloud:pwd"), "p#1");
     EXPECT_EQ(stored("cloud:vncpwd"), "v=2");
 
-    // A value that would start a line of its own: refused, nothing written.
+    // A value that would start a line of its own, or that the file cannot
+    // hold as it is: the field is named, nothing written, not even the
+    // fields before it.
     const std::string before = zel_test::readFile(confPath());
-    for (const char* bad : {"evil\n[cloud]\nswitch = 1", "tab\there", "quo\"te"}) {
+    for (const char* bad : {"evil\n[cloud]\nswitch = 1", "tab\there", "\"it's\""}) {
         SCOPED_TRACE(bad);
         fill(page, {"new.example.net", "panel", bad, "", ""});
         click(page->wMButton2);
-        EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
+        EXPECT_EQ(messages(), std::vector<std::string>{"用户名：格式不正确"});
         closeMessages();
         EXPECT_EQ(zel_test::readFile(confPath()), before);
     }
+    // Quotes alone are stored as typed.
+    fill(page, {"mqtt.example.net", "a;b", "quo\"te 'x'", "", ""});
+    click(page->wMButton2);
+    EXPECT_EQ(messages(), std::vector<std::string>{"保存成功！"});
+    closeMessages();
+    EXPECT_EQ(stored("cloud:uname"), "quo\"te 'x'");
+    fill(page, {"mqtt.example.net", "a;b", " x", "", ""});
+    click(page->wMButton2);
+    closeMessages();
 
     // Reopened: what is stored shows, not the passwords; saving with the
     // password fields empty keeps them.

@@ -120,6 +120,11 @@ TEST_F(HotspotPage, EveryFieldIsCheckedAgainAtTheStateButton) {
         {&PageWifiAP::wMText2, &PageWifiAP::wMText2_vch_cb, std::string(63, 'p'), ""},
         {&PageWifiAP::wMText2, &PageWifiAP::wMText2_vch_cb, "passwordé", "格式不正确"},
         {&PageWifiAP::wMText2, &PageWifiAP::wMText2_vch_cb, "", "密码必须设置8位以上"},
+        // Quotes are stored as typed, except both kinds where the value
+        // needs quoting, which the settings file cannot hold.
+        {&PageWifiAP::wMText2, &PageWifiAP::wMText2_vch_cb, "say \"hi\" it's", ""},
+        {&PageWifiAP::wMText2, &PageWifiAP::wMText2_vch_cb, "\"say it's\"", "格式不正确"},
+        {&PageWifiAP::wMText1, &PageWifiAP::wMText1_vch_cb, "'lab\"", "格式不正确"},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "-1.2.3.4", "格式不正确"},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "1.2.3.4x", "格式不正确"},
     };
@@ -154,7 +159,7 @@ TEST_F(HotspotPage, SwitchingStoresTheSettingsAndAsksTheService) {
     PageWifiAP* page = openAP();
     ASSERT_NE(page, nullptr);
     page->wMText1->setTextValue("plant 7");
-    page->wMText2->setTextValue("s3cret-pass");
+    page->wMText2->setTextValue("s3\"cret-pass");
     page->wMDropdown1->setSelected(1, false);
     click(page->wMButton2);
     EXPECT_TRUE(messages().empty());
@@ -164,7 +169,7 @@ TEST_F(HotspotPage, SwitchingStoresTheSettingsAndAsksTheService) {
     EXPECT_TRUE(ledOn(page));
     EXPECT_EQ((std::vector<std::string>{ini("wifi:apname"), ini("wifi:appass"), ini("wifi:apsip"), ini("wifi:apeip"),
                                         ini("wifi:aptime"), stored("wifi_apgw")}),
-              (std::vector<std::string>{"plant 7", "s3cret-pass", "192.168.1.101", "192.168.1.200", "24h",
+              (std::vector<std::string>{"plant 7", "s3\"cret-pass", "192.168.1.101", "192.168.1.200", "24h",
                                         "192.168.1.100"}));
     struct stat st {};
     ASSERT_EQ(::stat(folder().file("customer/wifi.ini").c_str(), &st), 0);

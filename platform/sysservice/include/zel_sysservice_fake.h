@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the device's system service, for tests and the desktop. It
 // listens on a local sequenced-packet socket and speaks the link's
-// transport (docs/system-service.md): it records every packet the runtime
+// transport (docs/system-service.md): it records the packets the runtime
 // sends, answers requests from a script, pushes packets of its own, and can
 // stand in for the host's device-only side effects. It never touches the
 // host itself.
@@ -20,6 +20,7 @@
 // handle(); a script for the same request replaces them.
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,7 +92,9 @@ public:
 
     // Listens on the socket path (a socket file left there is replaced; any
     // other file is left alone and start fails) and runs the service's
-    // thread. True when listening; false, with an ERR line, when not. A
+    // thread. A client is served only when it runs as root or as this
+    // process's user (SO_PEERCRED), as the contract asks of a service;
+    // another is closed at once with a WARN, its packets unread. True when listening; false, with an ERR line, when not. A
     // second start while running is true and changes nothing.
     bool start();
     // Closes the connection and the socket, removes the socket file, joins
@@ -148,11 +151,17 @@ public:
     size_t connections() const;
 
     // ---- the recording ---------------------------------------------------
-    // Every packet received, in order.
+    // Every packet received since the last clearRequests(), in order; with
+    // a limit, the newest `limit` of them.
     std::vector<std::string> requests() const;
+    // Packets received since the last clearRequests(), kept or not.
+    size_t received() const;
     // True once at least `n` packets were received (within `bound`).
     bool waitForRequests(size_t n, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
     void clearRequests();
+    // Keeps only the newest `limit` packets (0: all, the default). A
+    // service that runs for long (the program) keeps a bounded record.
+    void limitRecord(size_t limit);
 
     // ---- host stand-ins --------------------------------------------------
     // Installs, in this process, stand-ins for what only the device does:
@@ -254,7 +263,9 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<Action>> scripts_;
     std::map<std::pair<std::string, std::string>, Handler> handlers_;
     std::vector<Action> onConnect_;
-    std::vector<std::string> requests_;
+    std::deque<std::string> requests_;
+    size_t received_ = 0;
+    size_t recordLimit_ = 0;
     size_t connections_ = 0;
     bool connected_ = false;
 

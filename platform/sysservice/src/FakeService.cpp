@@ -230,6 +230,16 @@ void FakeService::run() {
 }
 
 void FakeService::accepted(int fd) {
+    // Only a client of root or of this process's user may reconfigure the
+    // device.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || (cred.uid != 0 && cred.uid != ::geteuid())) {
+        ZLOG(2, "fake system service: a client running as uid %ld, neither root nor this process's user, refused",
+             len == sizeof cred ? static_cast<long>(cred.uid) : -1L);
+        ::close(fd);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lk(sendMtx_);
         // The newest connection is the runtime's: an older one is stale.
@@ -260,6 +270,8 @@ void FakeService::received(std::string packet) {
     {
         std::lock_guard<std::mutex> lk(mtx_);
         requests_.push_back(request.text);
+        ++received_;
+        while (recordLimit_ > 0 && requests_.size() > recordLimit_) requests_.pop_front();
     }
     cv_.notify_all();
     if (request.c == "call") perform(answerFor(request));
@@ -344,17 +356,29 @@ size_t FakeService::connections() const {
 
 std::vector<std::string> FakeService::requests() const {
     std::lock_guard<std::mutex> lk(mtx_);
-    return requests_;
+    return std::vector<std::string>(requests_.begin(), requests_.end());
+}
+
+size_t FakeService::received() const {
+    std::lock_guard<std::mutex> lk(mtx_);
+    return received_;
 }
 
 bool FakeService::waitForRequests(size_t n, std::chrono::milliseconds bound) const {
     std::unique_lock<std::mutex> lk(mtx_);
-    return cv_.wait_for(lk, bound, [this, n] { return requests_.size() >= n; });
+    return cv_.wait_for(lk, bound, [this, n] { return received_ >= n; });
 }
 
 void FakeService::clearRequests() {
     std::lock_guard<std::mutex> lk(mtx_);
     requests_.clear();
+    received_ = 0;
+}
+
+void FakeService::limitRecord(size_t limit) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    recordLimit_ = limit;
+    while (recordLimit_ > 0 && requests_.size() > recordLimit_) requests_.pop_front();
 }
 
 void FakeService::installHostStandIns() {

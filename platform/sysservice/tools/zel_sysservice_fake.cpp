@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr size_t kRecordLimit = 1000;
+
 int usage(const char* why) {
     std::fprintf(stderr, "zel-sysservice-fake: %s\nusage: zel-sysservice-fake --socket PATH [--root DIR] [--script FILE]\n",
                  why);
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     zel::sysfake::FakeService fake(socketPath, root);
+    // It runs for as long as the desktop does: the newest packets only.
+    fake.limitRecord(kRecordLimit);
     // OTA requests are served from the files under the root, paced.
     fake.serveOta(true);
     // While the radio is on, its scans are reported every 10 s.
@@ -64,6 +68,6 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     fake.stop();
     std::printf("zel-sysservice-fake: stopped (%s) after %zu packets\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
-                fake.requests().size());
+                fake.received());
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "base/internal/SndMsgQueue.h"
 #include "util/Debug.h"
+#include "util/internal/ClockSource.h"
 #include "util/internal/LogText.h"
 
 namespace zel {
@@ -64,9 +65,21 @@ void SysLink::close() {
     }
 }
 
-void SysLink::fault(const std::string& kind, const std::string& message) {
-    ZLOG(kind == lastFault_ ? 1 : 2, "system service link: %s", message.c_str());
+SysLink::TimePoint SysLink::now() {
+    return TimePoint(std::chrono::nanoseconds(util::internal::ClockSource::monoNowNs()));
+}
+
+void SysLink::fault(const std::string& kind, const std::string& message, bool perStep) {
+    const bool fresh = kind != lastFault_ || (perStep && waited_ != warnedWait_);
+    ZLOG(fresh ? 2 : 1, "system service link: %s", message.c_str());
     lastFault_ = kind;
+    if (fresh) warnedWait_ = waited_;
+}
+
+void SysLink::backOff(TimePoint from) {
+    waited_ = retry_;
+    nextTry_ = from + retry_;
+    retry_ = std::min(retry_ * 2, kLastRetry);
 }
 
 bool SysLink::connectNow() {
@@ -102,8 +115,8 @@ bool SysLink::connectNow() {
         return false;
     }
     sock_ = fd;
-    retry_ = kFirstRetry;
-    lastFault_.clear();
+    connectedAt_ = now();
+    carried_ = false;
     ZLOG(1, "system service link: connected to %s", shownPath.c_str());
     return true;
 }
@@ -111,14 +124,23 @@ bool SysLink::connectNow() {
 void SysLink::dropConnection(const char* why) {
     if (sock_ >= 0) ::close(sock_);
     sock_ = -1;
-    fault("lost", std::string("connection to the system service lost (") + why + "); reconnecting");
+    const TimePoint lost = now();
+    // Only a connection that stayed up and carried packets shows the
+    // service works: then the next attempt comes soon again.
+    if (carried_ && lost - connectedAt_ >= kLastRetry) {
+        retry_ = kFirstRetry;
+        lastFault_.clear();
+    }
+    backOff(lost);
+    fault("lost",
+          std::string("connection to the system service lost (") + why + "); reconnecting in " +
+              std::to_string(waited_.count()) + " ms",
+          true);
     // The held text stays held: it goes first after the reconnection.
-    nextTry_ = std::chrono::steady_clock::now() + retry_;
 }
 
-void SysLink::waitForWake(std::chrono::steady_clock::time_point until) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+void SysLink::waitForWake(TimePoint until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now()).count();
     const int ms = static_cast<int>(std::clamp<long long>(left, 0, kLinkPassWaitMs));
     pollfd p{linkWakeFd(), POLLIN, 0};
     if (::poll(&p, 1, ms) > 0) drainLinkWake();
@@ -126,11 +148,8 @@ void SysLink::waitForWake(std::chrono::steady_clock::time_point until) {
 
 void SysLink::pass() {
     if (sock_ < 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= nextTry_ && !connectNow()) {
-            nextTry_ = now + retry_;
-            retry_ = std::min(retry_ * 2, kLastRetry);
-        }
+        const TimePoint at = now();
+        if (at >= nextTry_ && !connectNow()) backOff(at);
         if (sock_ < 0) {
             // Texts written meanwhile wait in the queue; a wake only ends
             // this wait early.
@@ -168,6 +187,7 @@ bool SysLink::flushOut() {
         }
         const ssize_t n = ::send(sock_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
+            carried_ = true;
             pending_.clear();
             hasPending_ = false;
             continue;
@@ -186,7 +206,8 @@ bool SysLink::flushOut() {
 }
 
 bool SysLink::receive() {
-    for (;;) {
+    // More than a pass reads stays for the next pass, after the sends.
+    for (int packets = 0; packets < kMaxPacketsPerPass; ++packets) {
         iovec iov{buf_.data(), buf_.size()};
         msghdr msg{};
         msg.msg_iov = &iov;
@@ -201,12 +222,15 @@ bool SysLink::receive() {
             // leaves the peer's side shut.
             pollfd p{sock_, POLLRDHUP, 0};
             if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP))) return false;
+            carried_ = true;
             SysLinkInbound::handle(std::string_view(), false, sink_);
             continue;
         }
+        carried_ = true;
         const bool truncated = (msg.msg_flags & MSG_TRUNC) != 0;
         SysLinkInbound::handle(std::string_view(buf_.data(), static_cast<size_t>(n)), truncated, sink_);
     }
+    return true;
 }
 
 }  // namespace internal

@@ -235,6 +235,10 @@ void focusList(PageSet* page, const std::vector<ZELWidget*>& widgets) {
 
 // ---- boxes ---------------------------------------------------------------------
 
+std::string unstorableField(PageSet* page, const std::string& caption) {
+    return translate(page, caption) + "：格式不正确";
+}
+
 void showMessage(PageSet* page, const std::string& text, ZELWidget* lastFocused, int kind) {
     page->setLastFocused(lastFocused);
     IPageManager* pm = pageManager(page);

@@ -132,6 +132,10 @@ void focusList(PageSet* page, const std::vector<ZELWidget*>& widgets);
 // The confirmation message: `lastFocused` gets the focus back afterwards;
 // kind 0 plain, 1 red.
 void showMessage(PageSet* page, const std::string& text, ZELWidget* lastFocused, int kind = 0);
+// The message for a field whose text the settings file cannot hold: the
+// field's caption (a "_L(\"...\")" key) in the current language, then
+// "：格式不正确".
+std::string unstorableField(PageSet* page, const std::string& caption);
 // A question with OK and Cancel; null when there is no page manager. (Not
 // "askConfirm": inside a page that name is the widget's own, which holds
 // one box and answers through a handler.)

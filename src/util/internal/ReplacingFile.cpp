@@ -65,6 +65,12 @@ void ReplacingFile::discard() {
     }
 }
 
+bool ReplacingFile::setMode(mode_t mode) {
+    if (!good()) return false;
+    if (::fchmod(fd_, mode) != 0) failed_ = true;
+    return !failed_;
+}
+
 bool ReplacingFile::flush() {
     std::size_t done = 0;
     while (done < buf_.size()) {

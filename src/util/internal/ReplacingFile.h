@@ -19,6 +19,13 @@ namespace zel {
 namespace util {
 namespace internal {
 
+// Writing a special target in place is right for exports and snapshots,
+// which go where the user points them. The settings files shared with the
+// board library and the system service take the opposite rule (IniFileUtil):
+// they refuse a link, because one there would make privileged programs read,
+// or the panel overwrite, a file that was never a setting; and they ask for
+// Existing::Replace, so that a link put in place after their check is
+// replaced rather than written through.
 class ReplacingFile {
 public:
     // What becomes of a target that exists and is not a regular file.
@@ -38,6 +45,9 @@ public:
     bool write(const char* data, std::size_t size);
     bool write(const std::string& text) { return write(text.data(), text.size()); }
     bool good() const { return isOpen() && !failed_; }
+    // Gives the new file exactly `mode`, whatever the umask. False (errno
+    // kept) when that failed; the file then counts as failed.
+    bool setMode(mode_t mode);
     // Writes what is buffered, syncs, closes and renames into place. False
     // (errno kept) when any step or an earlier write failed; the temporary
     // file is gone then and the target is as it was.

@@ -1,6 +1,7 @@
 // test-labels: threads
 // The fake system service: which answer a request gets, connection and
 // restart behaviour, script files, the program form and the host stand-ins.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -72,6 +74,27 @@ private:
 };
 
 std::string call(const std::string& p, const std::string& t) { return zel::SysMsg::request(p, t); }
+
+// The program form, started with `args` (fork and exec at once).
+pid_t startProgram(std::vector<std::string> args) {
+    const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
+    args.insert(args.begin(), program);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int exitCodeOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -282,24 +305,8 @@ TEST(FakeService, ScriptLinesAreReadStrictly) {
 // The program answers from its script file over the real link, ends on
 // SIGTERM with 0, and refuses bad arguments and bad scripts with 2.
 TEST_F(SysLinkTest, ProgramAnswersFromItsScriptFile) {
-    const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
-    auto run = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), program);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    };
-    auto exitCode = [](pid_t pid) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    const auto run = startProgram;
+    const auto exitCode = exitCodeOf;
     writeFile(dir_.file("bad"), "4G up {\"c\":\"call\"\n");
     {
         StdoutCapture err(2);
@@ -324,6 +331,75 @@ TEST_F(SysLinkTest, ProgramAnswersFromItsScriptFile) {
     EXPECT_EQ(exitCode(pid), 0);
     ASSERT_TRUE(answered);
     EXPECT_EQ(l.replies[0], R"({"c":"call","p":"4G","t":"up","result":"success"})");
+}
+
+// The program serves only a client of root or of its own user: another is
+// closed at once, before anything is sent to it or read from it.
+TEST_F(SysLinkTest, ProgramRefusesAClientOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    const std::string hello = R"({"c":"state","v":{"$fgip":"10.64.0.2"}})";
+    writeFile(dir_.file("script"), "* connect " + hello + "\n");
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    StdoutCapture out;
+    const pid_t pid = startProgram({"--socket", rt_.address, "--script", dir_.file("script")});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] {
+        struct stat st {};
+        return ::stat(rt_.address.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }, std::chrono::seconds(20)));
+    ASSERT_EQ(::chmod(rt_.address.c_str(), 0777), 0);
+    // Everything the child needs is made before the fork: after it, only
+    // plain system calls. Exit 0: closed without a packet.
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::copy(rt_.address.begin(), rt_.address.end(), addr.sun_path);
+    const std::string request = call("4G", "up");
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(125);
+        (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) ::_exit(124);
+        char b[256];
+        // Closed with the request unread: the end, or a reset.
+        const ssize_t n = ::recv(fd, b, sizeof b, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 1);
+    }
+    const int refused = exitCodeOf(other);
+    std::string hi, answer;
+    {
+        RawClient root(rt_.address);
+        hi = root.next();
+        root.send(call("4G", "down"));
+        answer = root.next();
+    }
+    ::kill(pid, SIGTERM);
+    const int code = exitCodeOf(pid);
+    const std::string printed = out.take();
+    EXPECT_EQ(refused, 0) << "the other user's client was served";
+    EXPECT_EQ(hi, hello);
+    EXPECT_NE(answer, "<closed>");
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(printed.find("after 1 packets"), std::string::npos) << "the other user's request was read:\n" << printed;
+}
+
+// A record limit keeps the newest packets; the count covers them all.
+TEST(FakeService, ARecordLimitKeepsTheNewestPackets) {
+    TempDir dir;
+    FakeService fake(dir.file("s.sock"));
+    fake.limitRecord(2);
+    ASSERT_TRUE(fake.start());
+    RawClient c(fake.socketPath());
+    for (const char* t : {"a", "b", "c"}) ASSERT_TRUE(c.send(call("x", t)));
+    ASSERT_TRUE(fake.waitForRequests(3));
+    EXPECT_EQ(fake.requests(), (std::vector<std::string>{call("x", "b"), call("x", "c")}));
+    EXPECT_EQ(fake.received(), 3u);
+    fake.clearRequests();
+    EXPECT_EQ(fake.received(), 0u);
+    EXPECT_TRUE(fake.requests().empty());
 }
 
 // The host stand-ins answer for the device, in this process, until the fake
