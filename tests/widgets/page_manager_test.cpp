@@ -872,6 +872,10 @@ TEST_F(PageManager, ARedirectFromTheLifeCycleLeavesTheNewPageShown) {
         ZELWidget* b = pm->getCurrentPage();
         ASSERT_NE(b, nullptr);
         EXPECT_FALSE(hidden(b));
+        // Its hook was still running when it was closed: it goes on the next
+        // pass of the loop.
+        EXPECT_EQ(countOf("R.gone"), 0u);
+        pump();
         std::vector<std::string> rLife;
         for (const std::string& e : lifeLog())
             if (e.compare(0, 2, "R.") == 0) rLife.push_back(e);
