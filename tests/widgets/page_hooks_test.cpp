@@ -15,7 +15,6 @@
 
 #include "WidgetKit.h"
 #include "base/GlobalStatic.h"
-#include "base/IApplication.h"
 #include "base/IDialog.h"
 #include "base/PageMgrBase.h"
 #include "support/TestSupport.h"
@@ -27,7 +26,6 @@
 
 using namespace zel_test;
 using zel::GlobalStatic;
-using zel::IPage;
 using zel::PageMgrBase;
 using zel::ZELPage;
 using zel::ZELWidget;
@@ -140,14 +138,9 @@ private:
     std::string lastHook_;
 };
 
-class ActApp final : public zel::IApplication {
+class ActApp final : public KitApplication {
 public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return kitRuntime(); }
-    IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
+    zel::IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
         return new ActPage(parent, name.empty() ? "Home" : name);
     }
 };

@@ -145,13 +145,8 @@ private:
 
 // The project application: builds "Home" for the empty name and the pages
 // named in `known`.
-class TestApp final : public zel::IApplication {
+class TestApp final : public KitApplication {
 public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return kitRuntime(); }
     IPage* buildPage(const std::string& name, int kind, ZELWidget* parent) override {
         built.push_back(name + "/" + std::to_string(kind));
         if (name.empty()) return homeless ? nullptr : new TPage(parent, "Home");
