@@ -135,7 +135,8 @@ PageMgrBase::~PageMgrBase() {
     deleteRetired();
     for (const auto& r : d_->retired)
         if (lives(r.second))
-            ZLOG(2, "page manager: page [%s] still runs code as the manager goes; it is left", PageStack::idOf(r.first).c_str());
+            ZLOG(2, "page manager: page [%s] still runs code as the manager goes; it is left",
+                 PageStack::idOf(r.first).c_str());
     d_->retired.clear();
     // Each leaves its ticker first, so no tick reaches it afterwards.
     delete ssHelper_;

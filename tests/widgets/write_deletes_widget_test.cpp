@@ -55,7 +55,8 @@ public:
         if (killer_.changes > 0) ++late;
     }
     void attach(ZELWidget& w) {
-        for (uint16_t code : {1, 7, 8, 16, 28}) w.onEventHandler(code, this, static_cast<zel::LvEventHandler>(&Handlers::h));
+        for (uint16_t code : {1, 7, 8, 16, 28})
+            w.onEventHandler(code, this, static_cast<zel::LvEventHandler>(&Handlers::h));
     }
     int late = 0;
 
