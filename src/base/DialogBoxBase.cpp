@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/internal/PageInUse.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
@@ -171,6 +172,8 @@ void DialogBoxBase::doEventHandler(int key, uint16_t, LvEvent event) {
     for (size_t i = 0; i < count && i < handlers.size(); ++i) {
         const EHandlerEntry entry = handlers[i];
         if (entry.code != key || !entry.receiver || !entry.handler) continue;
+        // The answer runs code of the receiver's page: not deleted under it.
+        const base::internal::PageInUse inUse(entry.receiver, nullptr);
         (entry.receiver->*entry.handler)(static_cast<uint16_t>(key), event);
     }
 }

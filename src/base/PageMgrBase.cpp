@@ -1,5 +1,6 @@
 #include "base/PageMgrBase.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <map>
@@ -17,10 +18,12 @@
 #include "base/ProgressDialog.h"
 #include "base/ScreenSaverCalHelper.h"
 #include "base/ScreenSaverMask.h"
+#include "base/internal/PageInUse.h"
 #include "base/internal/PageMgrAccess.h"
 #include "base/internal/PageMgrPrivate.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelSignal.h"
+#include "core/ZelTask.h"
 #include "lvgl.h"
 #include "util/Debug.h"
 #include "util/SyncRTCTimeFromNTP.h"
@@ -29,6 +32,7 @@
 
 namespace zel {
 
+using base::internal::PageInUse;
 using base::internal::PageStack;
 using base::internal::Wiring;
 
@@ -58,6 +62,38 @@ bool isBuiltinPage(const std::string& name) {
 std::map<int, std::string>& mapPage() {
     static auto* m = new std::map<int, std::string>();
     return *m;
+}
+
+// The page's widget token of life; null for a page that is no widget, which
+// counts as alive.
+std::shared_ptr<bool> tokenOf(IPage* page) {
+    ZELPage* p = PageStack::pageOf(page);
+    return p ? p->aliveToken() : nullptr;
+}
+
+bool lives(const std::shared_ptr<bool>& token) { return !token || *token; }
+
+// A hook of the page, run with the page marked in use.
+void runHook(IPage* page, void (IPage::*hook)()) {
+    const PageInUse inUse(page);
+    (page->*hook)();
+}
+
+bool agreesToClose(IPage* page) {
+    const PageInUse inUse(page);
+    return page->onClosing();
+}
+
+// A page that was embedded in a panel goes back to the screen, where the
+// pages of the stack live, so that showing it shows it whatever becomes of
+// the panel.
+void toScreen(ZELPage* page) {
+    lv_obj_t* obj = page->getObj();
+    lv_obj_t* screen = lv_scr_act();
+    if (!obj || !screen || lv_obj_get_parent(obj) == screen) return;
+    lv_obj_set_parent(obj, screen);
+    if (ZelObject* holder = page->parent()) holder->removeAchild(page);
+    page->setParentWidget(nullptr);
 }
 
 const char* const kRebootCommand = "$rebott";
@@ -92,9 +128,16 @@ PageMgrBase::~PageMgrBase() {
     for (IVariable* v : d_->switchVars) v->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
     d_->switchVars.clear();
     Wiring::mediaCloseAll(50);
+    d_->shuttingDown = true;
     clearCache();
     closeAll();
     d_->pages.setCurrent(nullptr);
+    deleteRetired();
+    for (const auto& r : d_->retired)
+        if (lives(r.second))
+            ZLOG(2, "page manager: page [%s] still runs code as the manager goes; it is left",
+                 PageStack::idOf(r.first).c_str());
+    d_->retired.clear();
     // Each leaves its ticker first, so no tick reaches it afterwards.
     delete ssHelper_;
     ssHelper_ = nullptr;
@@ -126,18 +169,14 @@ bool PageMgrBase::stillOpen(IPage* page, const std::shared_ptr<bool>& alive, boo
 }
 
 bool PageMgrBase::runLifeCycle(IPage* page, bool stacked) {
-    // Each step may open another page (a login redirect) and so close or
-    // delete this one: from then on it is not touched again.
-    ZELPage* p = PageStack::pageOf(page);
-    const std::shared_ptr<bool> alive = p ? p->aliveToken() : nullptr;
-    page->onInit();
-    if (!stillOpen(page, alive, stacked)) return false;
-    page->createParts();
-    if (!stillOpen(page, alive, stacked)) return false;
-    page->onLoad();
-    if (!stillOpen(page, alive, stacked)) return false;
-    page->display();
-    return stillOpen(page, alive, stacked);
+    // Each step may open another page (a login redirect) and so close this
+    // one: from then on it is not touched again.
+    const std::shared_ptr<bool> alive = tokenOf(page);
+    for (void (IPage::*step)() : {&IPage::onInit, &IPage::createParts, &IPage::onLoad, &IPage::display}) {
+        runHook(page, step);
+        if (!stillOpen(page, alive, stacked)) return false;
+    }
+    return true;
 }
 
 void PageMgrBase::leaveCurrent(bool hide) {
@@ -145,6 +184,70 @@ void PageMgrBase::leaveCurrent(bool hide) {
     if (!p || !PageStack::isResident(p->getId())) return;
     PageStack::cache(p, true);
     if (hide) p->setHidden(true);
+}
+
+bool PageMgrBase::replaceAllWith(IPage* page, bool leave) {
+    if (leave) leaveCurrent(true);
+    closeAll();
+    // A closing page opened a page of its own: that one stays.
+    if (!d_->pages.empty()) return false;
+    d_->pages.push(page);
+    return true;
+}
+
+void PageMgrBase::retire(IPage* page) {
+    const std::shared_ptr<bool> alive = tokenOf(page);
+    runHook(page, &IPage::onDispose);
+    if (!lives(alive)) return;
+    if (!PageInUse::holds(page)) {
+        delete page;
+        return;
+    }
+    // Its code is still running: deleted on the next pass of the loop.
+    if (ZELPage* p = PageStack::pageOf(page)) p->setHidden(true);
+    d_->retired.emplace_back(page, alive);
+    queueSweep();
+}
+
+void PageMgrBase::queueSweep() {
+    if (d_->sweepQueued) return;
+    d_->sweepQueued = true;
+    eventLooper()->enqueue(makeZelTask(zelOwnerOf(this), [this] {
+        d_->sweepQueued = false;
+        deleteRetired();
+    }));
+}
+
+void PageMgrBase::deleteRetired() {
+    std::vector<std::pair<IPage*, std::shared_ptr<bool>>> retired;
+    retired.swap(d_->retired);
+    for (const auto& r : retired) {
+        IPage* page = r.first;
+        if (!lives(r.second) || PageStack::isCached(page) || d_->pages.contains(page)) continue;
+        // Still running (a hook that runs the looper itself): the next
+        // page operation or sweep tries again.
+        if (PageInUse::holds(page)) {
+            d_->retired.push_back(r);
+            continue;
+        }
+        delete page;
+    }
+}
+
+void PageMgrBase::spareRunningPages(ZELWidget* parent) {
+    // Those the parent's clean() would delete (a resident one it keeps).
+    std::vector<ZELPage*> running;
+    const uint32_t n = parent->getObj() ? parent->getChildCnt() : 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        auto* page = dynamic_cast<ZELPage*>(parent->getChildWidget(static_cast<int>(i)));
+        if (page && !PageStack::residentPage(page) && PageInUse::holds(page)) running.push_back(page);
+    }
+    for (ZELPage* page : running) {
+        page->setHidden(true);
+        toScreen(page);
+        d_->retired.emplace_back(page, page->aliveToken());
+    }
+    if (!running.empty()) queueSweep();
 }
 
 IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) {
@@ -155,8 +258,9 @@ IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) 
 
 IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     assertUiThread("open");
-    if (!app_) return nullptr;
+    if (!app_ || d_->shuttingDown) return nullptr;
     if (static_cast<unsigned>(kind) > 3) return nullptr;
+    deleteRetired();
 
     if (name == kRebootCommand) {
         if (IDialog* box = getMessageBox(kRebootText, 0)) box->show();
@@ -179,6 +283,14 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
 
     if (kind == 2) {
         if (!parent) return nullptr;
+        ZELPage* stacked = PageStack::cached(name);
+        if (stacked && d_->pages.contains(stacked)) {
+            // Hidden with the panel, or cached away by its clean(), it would
+            // leave the stack without a page to show.
+            ZLOG(2, "page [%s] is open on the page stack: it is not embedded", name.c_str());
+            return nullptr;
+        }
+        spareRunningPages(parent);
         parent->clean();
         if (ZELPage* cached = PageStack::cached(name)) {
             cached->setParentWidget(parent);
@@ -198,8 +310,10 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             ZLOG(2, "%s", "No Home Page");
             return nullptr;
         }
-        closeAll();
-        d_->pages.push(home);
+        if (!replaceAllWith(home, false)) {
+            delete home;
+            return nullptr;
+        }
         if (!runLifeCycle(home, true)) return nullptr;
         raiseDevsRefresh();
         return home;
@@ -212,10 +326,9 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
         if (kind == 3) return nullptr;
         const std::shared_ptr<bool> alive = page->aliveToken();
         if (kind == 0) {
-            leaveCurrent(true);
-            closeAll();
-            d_->pages.push(page);
-            page->onLoad();
+            if (!replaceAllWith(page, true)) return nullptr;
+            toScreen(page);
+            runHook(page, &IPage::onLoad);
             // A redirect from onLoad: the page asked for is not shown over
             // the one the redirect opened.
             if (!stillOpen(page, alive, true)) return nullptr;
@@ -225,10 +338,11 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             // to the top, drawn above the pages it now covers.
             leaveCurrent(false);
             d_->pages.push(page);
+            toScreen(page);
             page->setHidden(false);
             if (page->getObj()) lv_obj_move_foreground(page->getObj());
         }
-        page->display();
+        runHook(page, &IPage::display);
         if (!stillOpen(page, alive, true)) return nullptr;
         raiseDevsRefresh();
         return page;
@@ -246,9 +360,11 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             restoreStyleRefresh();
             return nullptr;
         }
-        leaveCurrent(true);
-        closeAll();
-        d_->pages.push(page);
+        if (!replaceAllWith(page, true)) {
+            delete page;
+            restoreStyleRefresh();
+            return nullptr;
+        }
         const bool stayed = runLifeCycle(page, true);
         restoreStyleRefresh();
         if (!stayed) return nullptr;
@@ -275,41 +391,73 @@ IPage* PageMgrBase::open2(int number, int kind, ZELWidget* parent) {
 
 bool PageMgrBase::close(const std::string& name) {
     assertUiThread("close");
+    deleteRetired();
     Wiring::mediaCloseAll(50);
     PageStack& pages = d_->pages;
-    const size_t at = pages.indexOf(name);
-    if (at == pages.size()) return true;
+    IPage* page = pages.firstNamed(name);
+    if (!page) return true;
     if (pages.size() == 1) {
         if (IDialog* box = getMessageBox(kLastPageText, 0)) box->show();
         return true;
     }
-    IPage* page = pages.at(at);
-    if (!PageStack::isResident(name)) {
-        if (!page->onClosing()) return false;
-        pages.removeAt(at);
+    if (PageStack::isResident(name)) {
+        if (ZELPage* p = PageStack::pageOf(page)) {
+            PageStack::cache(p, true);
+            p->setHidden(true);
+        }
+        pages.remove(page);
         pages.setCurrent(pages.top());
-        page->onDispose();
-        delete page;
         return true;
     }
-    if (ZELPage* p = PageStack::pageOf(page)) {
-        PageStack::cache(p, true);
-        p->setHidden(true);
+    std::vector<IPage*>& closing = d_->closing;
+    // Its onClosing is running further up: that close finishes it.
+    if (std::find(closing.begin(), closing.end(), page) != closing.end()) return true;
+    closing.push_back(page);
+    const bool agreed = agreesToClose(page);
+    closing.erase(std::find(closing.begin(), closing.end(), page));
+    // onClosing may have changed the stack: the page is looked for again.
+    // A kind-0 opening from it has taken the page off already, and then it
+    // is closed whatever it answered.
+    if (pages.contains(page)) {
+        if (!agreed) return false;
+        if (pages.size() == 1) {
+            // It closed every other page: the last one stays.
+            if (IDialog* box = getMessageBox(kLastPageText, 0)) box->show();
+            return true;
+        }
+        pages.remove(page);
+        pages.setCurrent(pages.top());
     }
-    pages.removeAt(at);
-    pages.setCurrent(pages.top());
+    retire(page);
     return true;
 }
 
 bool PageMgrBase::closeAll() {
-    for (IPage* page : d_->pages.takeAll()) {
-        // A cached page lives on in the cache; only that very instance is
-        // spared, so a second instance of the same id is not left behind.
-        if (PageStack::isCached(page)) continue;
-        page->onClosing();
-        page->onDispose();
-        delete page;
+    std::vector<IPage*> pages = d_->pages.takeAll();
+    // The current page is among them: a page a hook opens meanwhile must
+    // not find it current and cache or cover it.
+    d_->pages.setCurrent(nullptr);
+    std::vector<std::shared_ptr<bool>> alive;
+    for (IPage* page : pages) alive.push_back(tokenOf(page));
+    const std::vector<IPage*>& closing = d_->closing;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        IPage* page = pages[i];
+        // Gone with a cache entry a hook removed; kept in the cache (only
+        // that very instance, so a second one of the same id is not left
+        // behind); or being closed by a close() further up, which finishes
+        // it.
+        if (!lives(alive[i])) continue;
+        if (PageStack::isCached(page)) {
+            // Off the stack it is shown no more.
+            if (ZELPage* p = PageStack::pageOf(page)) p->setHidden(true);
+            continue;
+        }
+        if (std::find(closing.begin(), closing.end(), page) != closing.end()) continue;
+        agreesToClose(page);
+        retire(page);
     }
+    // What the hooks opened meanwhile.
+    if (!d_->pages.empty()) d_->pages.setCurrent(d_->pages.top());
     return true;
 }
 
@@ -452,15 +600,13 @@ void PageMgrBase::removeResidentPage(const std::string& name) {
     PageStack::removeResident(name);
     ZELPage* page = PageStack::uncache(name);
     if (!page || d_->pages.contains(page)) return;
-    page->onDispose();
-    delete page;
+    retire(page);
 }
 
 void PageMgrBase::clearCache() {
     for (ZELPage* page : PageStack::takeCache()) {
         if (!page || d_->pages.contains(page)) continue;
-        page->onDispose();
-        delete page;
+        retire(page);
     }
 }
 

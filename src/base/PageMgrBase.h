@@ -46,9 +46,31 @@ public:
     // bound with bindSwitchPageVar.
     ~PageMgrBase() override;
 
+    // Opens the page `name` as `kind` (0 replace, 1 on top, 2 embedded in
+    // `parent`, 3 query) and answers it when it is open and current
+    // afterwards; null otherwise (kind 2 always, an unknown name, a page its
+    // own hooks closed or replaced).
+    //
+    // Pages closed on the way (kind 0 closes every open page) are disposed
+    // at once; one whose hook or widget handler is still running is hidden
+    // and deleted on the next pass of the user-interface loop.
+    //
+    // A kind-0 opening leaves exactly one page on the stack, shown. When a
+    // page it closes opens another page from its onClosing or onDispose,
+    // that other page is the one left current and shown (as if the leaving
+    // page had redirected); the page asked for is not stacked, and open
+    // answers null.
+    //
+    // A resident page that is on the stack is not embedded (kind 2 answers
+    // null with a WARN line); a cached page brought up as kind 0 or 1 leaves
+    // any panel it was embedded in.
     IPage* open(const std::string& name, int kind, ZELWidget* parent) override;
     IPage* open2(int number, int kind, ZELWidget* parent) override;
     IPage* build(const std::string& name, int kind, ZELWidget* parent) override;
+    // Closes the lowest stacked page of this name: a resident one is hidden
+    // and cached, any other asked with onClosing (false keeps it), then
+    // disposed and deleted (deferred to the next pass of the loop while its
+    // code runs). True also when no page has the name; the last page stays.
     bool close(const std::string& name) override;
     ZELWidget* getCurrentPage() override;
     ZELWidget* getPage(const std::string& name) override;
@@ -74,7 +96,9 @@ public:
     void clearCache() override;
 
     // Closes every stacked page that is not cached (onClosing, whose answer
-    // is ignored, then onDispose and deletion) and empties the stack.
+    // is ignored, then onDispose and deletion) and empties the stack; cached
+    // ones are hidden. A page its hooks open meanwhile stays on the stack
+    // and becomes current.
     bool closeAll();
     // Undoes bindSwitchPageVar; calls still queued from that variable go.
     void disbindSwitchPageVar(IVariable* variable);
@@ -115,6 +139,19 @@ private:
     IPage* firstStacked(const std::string& name) const;
     // Caches a resident current page before another one takes its place.
     void leaveCurrent(bool hide);
+    // The kind-0 switch to `page` (leaving the current page first when
+    // `leave`): false when a closing page opened another page, which then
+    // stays instead.
+    bool replaceAllWith(IPage* page, bool leave);
+    // onDispose, then the deletion of a page off the stack and out of the
+    // cache; held back to the next pass of the loop while its code runs.
+    void retire(IPage* page);
+    void queueSweep();
+    // Deletes the pages retired earlier whose code is no longer running.
+    void deleteRetired();
+    // Takes the embedded pages whose code runs out of `parent` before its
+    // clean(), for deletion on the next pass.
+    void spareRunningPages(ZELWidget* parent);
     // onInit, createParts, onLoad, display; false as soon as a step has
     // deleted the page or (when `stacked`) taken it off the stack.
     bool runLifeCycle(IPage* page, bool stacked);

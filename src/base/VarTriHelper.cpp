@@ -1,6 +1,7 @@
 #include "base/VarTriHelper.h"
 
 #include "base/IVariable.h"
+#include "base/internal/PageInUse.h"
 
 namespace zel {
 
@@ -39,7 +40,9 @@ void VarTriHelper::triCallBack(ZelObject*, IVariable*) {
     event.code = kEventCode;
     event.param = variable_;
     // The handler may destroy its receiver, and with it this trigger: nothing
-    // of the trigger is touched after the call.
+    // of the trigger is touched after the call. The receiver's page is not
+    // deleted while it runs.
+    const base::internal::PageInUse inUse(receiver_, nullptr);
     (receiver_->*handler_)(kEventCode, event);
 }
 

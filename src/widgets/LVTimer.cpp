@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/internal/PageInUse.h"
+
 namespace zel {
 
 namespace {
@@ -67,7 +69,11 @@ void LVTimer::lvTimerHandler(lv_timer_t* timer) {
     const size_t n = self->handlers_.size();
     for (size_t i = 0; i < n; ++i) {
         const EHandlerEntry e = self->handlers_[i];
-        if (e.receiver && e.handler) (e.receiver->*e.handler)(0, LvEvent{});
+        if (e.receiver && e.handler) {
+            // The receiver's page is not deleted while its handler runs.
+            const base::internal::PageInUse inUse(e.receiver, nullptr);
+            (e.receiver->*e.handler)(0, LvEvent{});
+        }
         if (!*alive) return;
     }
 }

@@ -131,12 +131,13 @@ ZELButton::~ZELButton() {
         while (lv_obj_remove_event_cb(o, &ZELButton::lvBtnEventHandler)) {
         }
     }
-    if (bi_->operation) {
-        // Once removed the ticker never ticks it again, whatever its class.
-        op::_RTThread_VarOpHelper::VarOpHelperThreadInstance().remove(bi_->operation);
-        delete bi_->operation;
-        bi_->operation = nullptr;
-    }
+    // Once removed the ticker never ticks it again, whatever its class. One
+    // that is running (its write deleted this button) goes when it returns,
+    // and its own destructor takes it off the ticker: it may hold a lock
+    // the ticker's pass waits for.
+    if (bi_->operation && bi_->operation.use_count() == 1)
+        op::_RTThread_VarOpHelper::VarOpHelperThreadInstance().remove(bi_->operation.get());
+    bi_->operation.reset();
     // Also drops this button's deliveries still queued.
     if (language_) language_->changed.disconnect(this, &ZELButton::onDataChanged);
     delete bi_;
@@ -447,31 +448,31 @@ int ZELButton::opDataObj(uint8_t code, IVariable* variable, const std::string& s
     const uint8_t mm = static_cast<uint8_t>(mode);
     switch (m.cls) {
         case kOp1:
-            bi_->operation = new op::VarOpHelper(code, variable, mode);
+            bi_->operation.reset(new op::VarOpHelper(code, variable, mode));
             break;
         case kOp2: {
             auto* blink = new op::VarOpHelper2(code, variable, period);
             // A disabled button's blink waits for its enable condition.
             if (hasState(LV_STATE_DISABLED)) blink->setRunning(false);
-            bi_->operation = blink;
+            bi_->operation.reset(blink);
             break;
         }
         case kOp3: {
             auto* o = new op::VarOpHelper3(code, variable);
             o->set(code, variable, mm, init, setv, step, low, up);
-            bi_->operation = o;
+            bi_->operation.reset(o);
             break;
         }
         case kOp4: {
             auto* o = new op::VarOpHelper4(code, variable, period);
             o->set(code, variable, mm, init, setv, step, low, up, period);
-            bi_->operation = o;
+            bi_->operation.reset(o);
             break;
         }
         case kOp5: {
             auto* o = new op::VarOpHelper5(code, variable, period);
             o->set(code, variable, mm, init, setv, step, low, up, period);
-            bi_->operation = o;
+            bi_->operation.reset(o);
             break;
         }
     }
@@ -511,7 +512,7 @@ bool isHeldOperation(int type) { return type == 3 || type == 4 || type == 9 || t
 }  // namespace
 
 bool ZELButton::isGuarded(uint16_t code, bool needsRights) const {
-    if (IVarOperate* op = bi_->operation) {
+    if (IVarOperate* op = bi_->operation.get()) {
         const int t = op->type();
         if (op->event() == code && (t == 0 || t == 1 || t == 2 || t == 6 || t == 7 || t == 8)) return true;
         // Without the right no operation acts: the held ones on press and
@@ -529,8 +530,13 @@ bool ZELButton::lvBtnEventHandlerCb(LvEvent event) { return dispatchAction(event
 bool ZELButton::dispatchAction(LvEvent event, bool withOperation) {
     const std::shared_ptr<bool> alive = aliveToken();
     const uint16_t code = event.code;
-    if (withOperation && bi_->operation && !(event.flags & 1))
-        bi_->operation->sendEvent(static_cast<uint8_t>(code), &event);
+    if (withOperation && bi_->operation && !(event.flags & 1)) {
+        // Its write may reach a receiver that deletes this button: the
+        // operation stays until it returns, the button is not touched again.
+        const std::shared_ptr<IVarOperate> operation = bi_->operation;
+        operation->sendEvent(static_cast<uint8_t>(code), &event);
+        if (!*alive) return false;
+    }
     if (hasFlagBit(WidgetFlag::OpLog)) {
         IVariable* v = getVariable();
         if (code == LV_EVENT_PRESSED) {

@@ -104,7 +104,7 @@ public:
     // number, spaces around it allowed (anything else: WARN line, -1). 0 on
     // success, -1 on failure.
     int opDataObj(uint8_t code, IVariable* variable, const std::string& settings);
-    IVarOperate* getOperation() const { return bi_->operation; }
+    IVarOperate* getOperation() const { return bi_->operation.get(); }
 
     // ---- boxes ----
     void onConfirm(uint16_t key, LvEvent event);

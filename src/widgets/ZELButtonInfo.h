@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct ZELButtonInfo {
     std::string previous;  // captured on press for the operation log
     std::string image;     // image of the state shown last
     StateTable states;     // key -> {title, image}
-    IVarOperate* operation = nullptr;  // owned
+    // Shared only with a dispatch running it: the operation outlives a
+    // button its own write deleted until it has returned.
+    std::shared_ptr<IVarOperate> operation;
     ZELLabel* stateLabel = nullptr;    // owned
     std::map<int, std::function<void(std::string)>> closeHandlers;
     std::map<int, std::function<void(std::string, uint8_t, ZELWidget*)>> openHandlers;

@@ -2,6 +2,7 @@
 
 #include "base/IVariable.h"
 #include "base/UARTBase.h"
+#include "base/internal/PageInUse.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "util/DateUtil.h"
@@ -82,6 +83,7 @@ void ZELCom::deliverStatus(int status) {
     // The handler may delete this part: nothing of it is touched afterwards.
     ZelObject* receiver = d_->receiver;
     LvEventHandler handler = d_->handler;
+    const base::internal::PageInUse inUse(receiver, nullptr);
     (receiver->*handler)(kSystemEvent, ev);
 }
 

@@ -64,8 +64,10 @@ void ZELDropdown::setSelected(int index, bool notify) {
     lv_dropdown_set_selected(o, static_cast<uint16_t>(index));
     last_ = index;
     if (!notify) return;
+    // A receiver of the variable may delete this widget.
+    const std::shared_ptr<bool> alive = aliveToken();
     widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue());
-    lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
+    if (*alive) lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
 }
 
 void ZELDropdown::onDataChanged(ZelObject* sender, IVariable* variable) {
@@ -144,8 +146,7 @@ void ZELDropdown::report(int index, const LvEvent& ev) {
         const EHandlerEntry entry = priv()->handlers[k];
         if (!entry.receiver || !entry.handler) continue;
         if (entry.code != ev.code && !(changed && entry.code == LV_EVENT_VALUE_CHANGED)) continue;
-        (entry.receiver->*entry.handler)(ev.code, ev);
-        if (!*alive) return;
+        if (!runHandler(entry, ev.code, ev)) return;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/IVariable.h"
 #include "base/UKeyboardWorker.h"
+#include "base/internal/PageInUse.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "type/TVchar.h"
@@ -72,6 +73,7 @@ void ZELKeyboard::deliverText(const std::string& text) {
     LvEvent ev;
     ev.code = kSystemEvent;
     ev.userData = buf.data();
+    const base::internal::PageInUse inUse(receiver, nullptr);
     (receiver->*handler)(kSystemEvent, ev);
 }
 

@@ -174,6 +174,8 @@ void ZELList::setSelected(int index, bool write) {
             lv_obj_set_style_text_color(it, opaque(selectedTextColour_), 0);
         }
     }
+    // A receiver of the variable may delete this list.
+    const std::shared_ptr<bool> alive = aliveToken();
     if (write) {
         IVariable* v = getVariable();
         if (!v) {
@@ -186,7 +188,7 @@ void ZELList::setSelected(int index, bool write) {
             v->setWith(this, t && index < t->size() ? t->getValue(index, 0) : std::string());
         }
     }
-    if (index == selectedIndex_) return;
+    if (!*alive || index == selectedIndex_) return;
     selectedIndex_ = static_cast<int16_t>(index);
     lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
 }

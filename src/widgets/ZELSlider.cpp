@@ -148,8 +148,7 @@ void ZELSlider::lvSliderValueChangedEventHandler(lv_event_t* e) {
     if (v == s->last_ && lv_bar_get_mode(s->getObj()) != LV_BAR_MODE_RANGE) return;
     if (s->hasFlagBit(WidgetFlag::AwaitConfirm)) return;
     if (!s->hasFlagBit(WidgetFlag::Confirm)) {
-        s->record(v);
-        s->dispatchEvent(e);
+        if (s->record(v)) s->dispatchEvent(e);
         return;
     }
     if (!s->askConfirm(s->priv()->confirmText, static_cast<LvEventHandler>(&ZELSlider::onConfirm))) {
@@ -162,18 +161,20 @@ void ZELSlider::onConfirm(uint16_t key, LvEvent) {
     confirmAnswered();
     if (!getObj()) return;
     if (key != 0) {
-        record(lv_bar_get_value(getObj()));
-        dispatchEvent(changeCode_, selfEvent(changeCode_));
+        if (record(lv_bar_get_value(getObj()))) dispatchEvent(changeCode_, selfEvent(changeCode_));
     } else {
         lv_bar_set_value(getObj(), last_, LV_ANIM_ON);
     }
 }
 
-void ZELSlider::record(int value) {
+bool ZELSlider::record(int value) {
     if (hasFlagBit(WidgetFlag::OpLog))
         addOpLog("index change", "滑块值" + std::to_string(last_) + " -> " + std::to_string(value));
     last_ = value;
+    // A receiver of the variable may delete this slider.
+    const std::shared_ptr<bool> alive = aliveToken();
     if (IVariable* v = getVariable()) v->setWith(this, std::to_string(value));
+    return *alive;
 }
 
 }  // namespace zel

@@ -76,8 +76,9 @@ public:
 
 private:
     // The log row, the last value and the write of a reported change; the
-    // caller then runs the handlers.
-    void record(int value);
+    // caller then runs the handlers, unless this returned false: the write
+    // deleted the slider.
+    bool record(int value);
     void partStyle(int radius, int bgColour, int gradColour, int gradDir, int borderWidth, int borderColour,
                    int shadowWidth, int shadowColour, const void* img, int selector);
     int32_t last_ = 0;

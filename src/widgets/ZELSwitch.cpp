@@ -96,32 +96,31 @@ void ZELSwitch::lvSwitchValueChangedEventHandler(lv_event_t* e) {
 void ZELSwitch::onConfirm(uint16_t key, LvEvent) {
     forgetBox();
     if (key != 0) {
-        const std::shared_ptr<bool> alive = aliveToken();
         const std::vector<LvEvent> events = held_;
-        for (const LvEvent& ev : events) {
-            report(ev);
-            if (!*alive) return;
-        }
+        for (const LvEvent& ev : events)
+            if (!report(ev)) return;
     } else {
         toggle();
     }
     setFlagBit(WidgetFlag::AwaitConfirm, false);
 }
 
-void ZELSwitch::report(const LvEvent& ev) {
+bool ZELSwitch::report(const LvEvent& ev) {
     const int on = isOn() ? 1 : 0;
     if (hasFlagBit(WidgetFlag::OpLog))
         addOpLog("switch", "开关值" + std::to_string(1 - on) + " -> " + std::to_string(on));
-    if (IVariable* v = getVariable()) v->setWith(this, on ? "1" : "0");
-    // Every handler hears the change as code 28, whatever it registered for.
+    // A receiver of the variable may delete this switch.
     const std::shared_ptr<bool> alive = aliveToken();
+    if (IVariable* v = getVariable()) v->setWith(this, on ? "1" : "0");
+    if (!*alive) return false;
+    // Every handler hears the change as code 28, whatever it registered for.
     const size_t n = priv()->handlers.size();
     for (size_t i = 0; i < n; ++i) {
         const EHandlerEntry entry = priv()->handlers[i];
         if (!entry.receiver || !entry.handler) continue;
-        (entry.receiver->*entry.handler)(kValueChanged, ev);
-        if (!*alive) return;
+        if (!runHandler(entry, kValueChanged, ev)) return false;
     }
+    return true;
 }
 
 }  // namespace zel

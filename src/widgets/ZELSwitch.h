@@ -48,7 +48,9 @@ public:
     static void lvSwitchValueChangedEventHandler(lv_event_t* e);
 
 private:
-    void report(const LvEvent& ev);
+    // Logs, writes and tells the handlers; false when that deleted the
+    // switch.
+    bool report(const LvEvent& ev);
 
     // The change waiting for this switch's confirm box.
     std::vector<LvEvent> held_;

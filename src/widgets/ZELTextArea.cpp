@@ -444,14 +444,12 @@ bool ZELTextArea::eventCallback(lv_event_t* e) {
     ev.code = code;
     ev.userData = lv_event_get_user_data(e);
     ev.param = lv_event_get_param(e);
-    const std::shared_ptr<bool> alive = aliveToken();
     const size_t n = priv()->handlers.size();
     for (size_t i = 0; i < n; ++i) {
         const EHandlerEntry entry = priv()->handlers[i];
         const bool wanted = entry.code == code || (code == LV_EVENT_LEAVE && entry.code == LV_EVENT_VALUE_CHANGED);
         if (!wanted || !entry.receiver || !entry.handler) continue;
-        (entry.receiver->*entry.handler)(code, ev);
-        if (!*alive) return false;
+        if (!runHandler(entry, code, ev)) return false;
     }
     return true;
 }
@@ -508,8 +506,7 @@ void ZELTextArea::onKeyTyped(lv_event_t* e) {
     // A keystroke writes only a complete, valid entry, and never past a
     // confirm: the rest waits for Enter or leaving.
     if (!getVariable() || (!hasFlagBit(WidgetFlag::Confirm) && textAreaPreInputCheck(this, "", false))) {
-        lvTaValueChangedEventHandlerCb(this);
-        eventCallback(e);
+        if (lvTaValueChangedEventHandlerCb(this)) eventCallback(e);
         return;
     }
     in_->keyTyped = true;
@@ -540,8 +537,7 @@ void ZELTextArea::askToConfirm() {
 }
 
 void ZELTextArea::commitAndReport() {
-    lvTaValueChangedEventHandlerCb(this);
-    dispatchEvent(LV_EVENT_VALUE_CHANGED, selfEvent(LV_EVENT_VALUE_CHANGED));
+    if (lvTaValueChangedEventHandlerCb(this)) dispatchEvent(LV_EVENT_VALUE_CHANGED, selfEvent(LV_EVENT_VALUE_CHANGED));
 }
 
 void ZELTextArea::showValue() {
@@ -658,8 +654,7 @@ void ZELTextArea::confirmOrCommit(lv_event_t* e) {
         askToConfirm();
         return;
     }
-    lvTaValueChangedEventHandlerCb(this);
-    eventCallback(e);
+    if (lvTaValueChangedEventHandlerCb(this)) eventCallback(e);
 }
 
 void ZELTextArea::onCancel(lv_event_t* e, lv_indev_type_t device) {

@@ -176,8 +176,8 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
 
 // ---- the commit ----
 
-void ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
-    if (!field || !field->getObj()) return;
+bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
+    if (!field || !field->getObj()) return false;
     const std::string text = lv_textarea_get_text(field->getObj());
     if (field->hasFlagBit(WidgetFlag::OpLog)) {
         // A password is never written to the log.
@@ -185,21 +185,26 @@ void ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
         field->addOpLog("change", secret ? "****** -> ******" : field->in_->valueText + " -> " + text);
     }
     IVariable* var = field->getVariable();
-    if (!var || field->in_->exchBlocksValue()) return;
+    if (!var || field->in_->exchBlocksValue()) return true;
+    // A receiver of the variable may delete the field.
+    const std::shared_ptr<bool> alive = field->aliveToken();
     if (!taIsNumericType(var->type())) {
         var->setWith(field, text);
+        if (!*alive) return false;
         field->in_->valueText = text;
         field->in_->keyTyped = false;
-        return;
+        return true;
     }
     double d = 0;
-    if (!StringUtil::safeStod(text, d)) return;
+    if (!StringUtil::safeStod(text, d)) return true;
     Input& in = *field->in_;
     if (in.exchActive()) d = in.storedOf(d);
     var->setWith(field, StringUtil::formatFloat(d, 6, false, 0, false, "", ""));
+    if (!*alive) return false;
     // The written text is what a later cancel or refusal returns to.
     in.valueText = text;
     in.keyTyped = false;
+    return true;
 }
 
 }  // namespace zel

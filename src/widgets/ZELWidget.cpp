@@ -11,6 +11,7 @@
 #include "base/IFontManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/PageInUse.h"
 #include "base/internal/PageStack.h"
 #include "base/internal/Wiring.h"
 #include "misc/Buzzer.h"
@@ -23,6 +24,7 @@
 
 namespace zel {
 
+using base::internal::PageInUse;
 using base::internal::PageStack;
 using base::internal::Wiring;
 using util::InternalUtil;
@@ -664,17 +666,22 @@ void ZELWidget::dropObjCallbacks(std::initializer_list<lv_event_cb_t> own) {
 }
 
 bool ZELWidget::dispatchEvent(uint16_t code, const LvEvent& ev) {
-    // A handler may delete this widget (a dialog closing itself): the token
-    // tells without touching it.
-    const std::shared_ptr<bool> alive = d_->alive;
     const size_t n = d_->handlers.size();
     for (size_t i = 0; i < n; ++i) {
         const EHandlerEntry entry = d_->handlers[i];
         if (entry.code != code || !entry.receiver || !entry.handler) continue;
-        (entry.receiver->*entry.handler)(code, ev);
-        if (!*alive) return false;
+        if (!runHandler(entry, code, ev)) return false;
     }
     return true;
+}
+
+bool ZELWidget::runHandler(const EHandlerEntry& entry, uint16_t code, const LvEvent& ev) {
+    // A handler may delete this widget (a dialog closing itself): the token
+    // tells without touching it.
+    const std::shared_ptr<bool> alive = d_->alive;
+    const PageInUse inUse(this, entry.receiver);
+    (entry.receiver->*entry.handler)(code, ev);
+    return *alive;
 }
 
 void ZELWidget::lvWidgetBaseEventHandler(lv_event_t* e) {

@@ -304,6 +304,11 @@ protected:
     bool dispatchEvent(lv_event_t* e);
     // The same with the code and record given (events of the system).
     bool dispatchEvent(uint16_t code, const LvEvent& ev);
+    // Calls one registered handler with its page marked in use, so that
+    // the page manager does not delete the page while the handler runs.
+    // False when the handler deleted this widget: the caller must not touch
+    // it any more.
+    bool runHandler(const EHandlerEntry& entry, uint16_t code, const LvEvent& ev);
 
     // The object the derived constructor made; the base deletes it.
     void setObj(lv_obj_t* obj);

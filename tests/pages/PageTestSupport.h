@@ -49,13 +49,8 @@
 namespace zel_test {
 
 // The project application: only its home page, a plain black page "Home".
-class PageTestApp final : public zel::IApplication {
+class PageTestApp final : public KitApplication {
 public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return kitRuntime(); }
     zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget* parent) override {
         if (!name.empty()) return nullptr;
         auto* home = new zel::ZELPage(kitRuntime(), parent, "Home", "");

@@ -145,13 +145,8 @@ private:
 
 // The project application: builds "Home" for the empty name and the pages
 // named in `known`.
-class TestApp final : public zel::IApplication {
+class TestApp final : public KitApplication {
 public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return kitRuntime(); }
     IPage* buildPage(const std::string& name, int kind, ZELWidget* parent) override {
         built.push_back(name + "/" + std::to_string(kind));
         if (name.empty()) return homeless ? nullptr : new TPage(parent, "Home");
@@ -872,6 +867,10 @@ TEST_F(PageManager, ARedirectFromTheLifeCycleLeavesTheNewPageShown) {
         ZELWidget* b = pm->getCurrentPage();
         ASSERT_NE(b, nullptr);
         EXPECT_FALSE(hidden(b));
+        // Its hook was still running when it was closed: it goes on the next
+        // pass of the loop.
+        EXPECT_EQ(countOf("R.gone"), 0u);
+        pump();
         std::vector<std::string> rLife;
         for (const std::string& e : lifeLog())
             if (e.compare(0, 2, "R.") == 0) rLife.push_back(e);

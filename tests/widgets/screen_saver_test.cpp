@@ -73,13 +73,8 @@ public:
     }
 };
 
-class App final : public zel::IApplication {
+class App final : public KitApplication {
 public:
-    void init() override {}
-    void suspend() override {}
-    void resume() override {}
-    void quit() override {}
-    zel::IRuntime* getRuntime() override { return kitRuntime(); }
     IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
         if (name.empty() || name == "A" || name == "P") return new Page(parent, name.empty() ? "Home" : name);
         return nullptr;

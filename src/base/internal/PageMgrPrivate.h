@@ -4,6 +4,7 @@
 // Apart so that the manager's files (pages, screen saver, the test access)
 // share one definition without the public header knowing these types.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/PageMgrBase.h"
@@ -20,6 +21,15 @@ class SyncRTCTimeFromNTP;
 struct PageMgrBase::Private {
     // The open pages and the current one.
     base::internal::PageStack pages;
+    // Pages closed while code of theirs was running: off the stack, hidden
+    // and disposed, deleted once control is back in the main loop. Each with
+    // its widget's token of life (null for a page that is no widget).
+    std::vector<std::pair<IPage*, std::shared_ptr<bool>>> retired;
+    bool sweepQueued = false;
+    // Pages whose onClosing runs under close(): that close finishes them.
+    std::vector<IPage*> closing;
+    // Set by the destructor: hooks of the pages it closes open nothing.
+    bool shuttingDown = false;
     // The dialogs not yet built by their own classes come from here; it
     // goes after the pages.
     std::unique_ptr<base::internal::NullPageManager> nullDialogs =

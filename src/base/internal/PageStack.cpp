@@ -34,12 +34,12 @@ IPage* PageStack::firstNamed(const std::string& id) const {
 }
 
 void PageStack::push(IPage* page) {
-    stack_.erase(std::remove(stack_.begin(), stack_.end(), page), stack_.end());
+    remove(page);
     stack_.push_back(page);
     current_ = page;
 }
 
-void PageStack::removeAt(size_t index) { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index)); }
+void PageStack::remove(IPage* page) { stack_.erase(std::remove(stack_.begin(), stack_.end(), page), stack_.end()); }
 
 std::vector<IPage*> PageStack::takeAll() {
     std::vector<IPage*> pages;

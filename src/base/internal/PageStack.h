@@ -33,7 +33,6 @@ public:
 
     bool empty() const { return stack_.empty(); }
     size_t size() const { return stack_.size(); }
-    IPage* at(size_t index) const { return stack_[index]; }
     IPage* top() const { return stack_.back(); }
     bool contains(IPage* page) const;
     // The index of the lowest page with this id; size() when none.
@@ -43,8 +42,9 @@ public:
     // Puts the page on top; an entry it already has goes, so that it is
     // never stacked (and later deleted) twice.
     void push(IPage* page);
-    // Takes the entry at `index` off the stack.
-    void removeAt(size_t index);
+    // Takes the page off the stack (found by identity: a hook may have
+    // changed the stack since the page was looked up).
+    void remove(IPage* page);
     // Empties the stack, handing back its pages bottom first.
     std::vector<IPage*> takeAll();
 

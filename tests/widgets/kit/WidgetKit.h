@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "LvTestKit.h"
+#include "base/IApplication.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
 #include "base/internal/Wiring.h"
@@ -153,6 +154,17 @@ zel::IRuntime* kitRuntime();
 RecPageManager& kitPages();
 RecOpLog& kitOpLog();
 zel::IVarManager* kitVars();
+
+// The project application of a page-manager test: the kit's runtime, and
+// nothing to do but build the pages a test names.
+class KitApplication : public zel::IApplication {
+public:
+    void init() override {}
+    void suspend() override {}
+    void resume() override {}
+    void quit() override {}
+    zel::IRuntime* getRuntime() override { return kitRuntime(); }
+};
 
 // Makes the kit's runtime use a font manager that hands out the graphics
 // layer's built-in fonts for every family and size. Call before the first
