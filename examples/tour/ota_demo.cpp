@@ -55,25 +55,19 @@ std::string readText(const std::string& path) {
     return text;
 }
 
-// A key pair made now; the package signed with it and published in the
-// fake's server folder, the public key installed as the device key.
+// A key pair made now; the package and its manifest signed with it and
+// published in the fake's server folder, the public key installed as the
+// device key.
 bool publishSignedPackage(const std::string& root) {
     if (sodium_init() < 0) return false;
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
-    const std::string package = "zel demo firmware 2.1.0\n";
-    crypto_sign_state st;
-    crypto_sign_init(&st);
-    crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(package.data()), package.size());
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_final_create(&st, sig, nullptr, sk);
-    sodium_memzero(sk, sizeof sk);
     for (const char* d : {"", "/customer", "/customer/ota", "/customer/ota-server"}) ::mkdir((root + d).c_str(), 0755);
     ::unlink((root + "/customer/ota.conf").c_str());  // left by an earlier run
-    return writeText(root + "/customer/ota-server/package.bin", package) &&
-           writeText(root + "/customer/ota-server/package.sig", hex(sig, sizeof sig) + "\n") &&
-           writeText(root + "/customer/ota-server/version", "2.1.0\n") &&
-           writeText(root + "/customer/ota/ota_pub.key", hex(pk, sizeof pk) + "\n") &&
+    const bool published =
+        zel::sysfake::publishOtaPackage(root + "/customer/ota-server", "zel demo firmware 2.1.0\n", "2.1.0", sk);
+    sodium_memzero(sk, sizeof sk);
+    return published && writeText(root + "/customer/ota/ota_pub.key", hex(pk, sizeof pk) + "\n") &&
            writeText(root + "/customer/ota/installed_version", "2.0.0\n");
 }
 

@@ -51,15 +51,6 @@ struct Keys {
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
     Keys() { crypto_sign_keypair(pk, sk); }
     std::string publicHex() const { return hex(pk, sizeof pk); }
-    // The detached Ed25519ph signature of `data`, in hexadecimal.
-    std::string sign(const std::string& data) const {
-        crypto_sign_state st;
-        crypto_sign_init(&st);
-        crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_final_create(&st, sig, nullptr, sk);
-        return hex(sig, sizeof sig);
-    }
 };
 
 bool enabled(zel::ZELWidget* w) { return !lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
@@ -122,14 +113,14 @@ protected:
     std::string root() const { return folder().path(); }
     std::string serverDir() const { return root() + "/customer/ota-server"; }
 
-    // A package signed with `keys`, version `version`; the device key and
-    // the installed version beside it.
+    // A package signed with `keys`, version `version` (offered as `served`,
+    // or as `version`); the device key `device` (or `keys`) and the
+    // installed version beside it.
     void publish(const Keys& keys, const std::string& package, const std::string& version,
-                 const std::string& installed = "1.0.0") {
-        writeFile(serverDir() + "/package.bin", package);
-        writeFile(serverDir() + "/package.sig", keys.sign(package) + "\n");
-        writeFile(serverDir() + "/version", version + "\n");
-        writeFile(root() + "/customer/ota/ota_pub.key", keys.publicHex() + "\n");
+                 const std::string& installed = "1.0.0", const std::string& served = std::string(),
+                 const Keys* device = nullptr) {
+        ASSERT_TRUE(zel::sysfake::publishOtaPackage(serverDir(), package, version, keys.sk, served));
+        writeFile(root() + "/customer/ota/ota_pub.key", (device ? device : &keys)->publicHex() + "\n");
         writeFile(root() + "/customer/ota/installed_version", installed + "\n");
     }
     std::string installed() const { return readFile(root() + "/customer/ota/installed_version"); }
@@ -479,8 +470,8 @@ TEST_F(OtaPage, AVerifiedDownloadAsksOnceAndInstallsTheCopy) {
 }
 
 TEST_F(OtaPage, OutcomesThatInstallNothing) {
-    Keys keys, other;
-    enum class Fault { ByteChanged, OtherKey, NoKey, SameVersion };
+    Keys keys;
+    enum class Fault { ByteChanged, NoKey, SameVersion };
     struct Case {
         Fault fault;
         int outcome;
@@ -488,7 +479,6 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         bool progressLeftOpen;
     } const cases[] = {
         {Fault::ByteChanged, -1, "package signature invalid", false},
-        {Fault::OtherKey, -1, "package signature invalid", false},
         {Fault::NoKey, -2, "OTA configuration is incorrect", true},
         {Fault::SameVersion, 300, "The version is already the latest", false},
     };
@@ -497,8 +487,6 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         SCOPED_TRACE(n++);
         publish(keys, "firmware image 2.0.0", "2.0.0");
         if (c.fault == Fault::ByteChanged) writeFile(serverDir() + "/package.bin", "firmware image 2.0.1");
-        if (c.fault == Fault::OtherKey)
-            writeFile(serverDir() + "/package.sig", other.sign("firmware image 2.0.0"));
         if (c.fault == Fault::NoKey) ::unlink((root() + "/customer/ota/ota_pub.key").c_str());
         if (c.fault == Fault::SameVersion) writeFile(root() + "/customer/ota/installed_version", "2.0.0");
         PageOTA* page = readyPage();
@@ -523,6 +511,69 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         EXPECT_EQ(sent(), std::vector<std::string>{"download"});
         EXPECT_EQ(readFile(root() + "/customer/ota/installed_version"), c.fault == Fault::SameVersion ? "2.0.0" : "1.0.0\n");
         EXPECT_TRUE(fake_->platformRequests().empty());
+        for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
+        manager().close("$PageOTA");
+        pump();
+    }
+}
+
+TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
+    Keys device, other;
+    enum class Fault { None, ManifestEdited, Unsigned, OtherKey };
+    struct Case {
+        const char* signedVersion;
+        const char* served;
+        Fault fault;
+        int outcome;
+        const char* message;  // what the page shows
+        const char* installedAfter;
+    } const cases[] = {
+        {"2.10", "2.10", Fault::None, 100, "", "2.10"},
+        {"1.0.0", "9.9.9", Fault::None, -1, "package version not newer than the installed one", "2.9"},
+        {"2.9.0", "9.9.9", Fault::None, -1, "package version not newer than the installed one", "2.9"},
+        {"1.0.0", "9.9.9", Fault::ManifestEdited, -1, "package signature invalid", "2.9"},
+        {"2.10", "2.10", Fault::Unsigned, -1, "package signature invalid", "2.9"},
+        {"2.10", "2.10", Fault::OtherKey, -1, "package signature invalid", "2.9"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        publish(c.fault == Fault::OtherKey ? other : device, "firmware image " + std::string(c.signedVersion),
+                c.signedVersion, "2.9", c.served, &device);
+        if (c.fault == Fault::ManifestEdited) {
+            std::string manifest = readFile(serverDir() + "/manifest");
+            manifest.replace(manifest.find(c.signedVersion), std::string(c.signedVersion).size(), c.served);
+            writeFile(serverDir() + "/manifest", manifest);
+        }
+        if (c.fault == Fault::Unsigned) {
+            ASSERT_EQ(::unlink((serverDir() + "/manifest.sig").c_str()), 0);
+        }
+        PageOTA* page = readyPage();
+        ASSERT_NE(page, nullptr);
+        const size_t reboots = fake_->platformRequests().size();
+        vars()->setInt(SysVar::OTAStatus, 7, false);
+        pump();
+        click(page->wMButton2);
+        dismissMessages();
+        reach(0);
+        for (int v : {20, 40, 60, 80}) step(v);
+        step(c.outcome);
+        if (c.outcome == 100) {
+            ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+            ASSERT_TRUE(answerTopDialog(true));
+            EXPECT_EQ(messages(), std::vector<std::string>{"设备重启中.."});
+            reach(0);
+        } else {
+            EXPECT_EQ(messages(), std::vector<std::string>{c.message}) << "the page shows the refusal";
+            EXPECT_TRUE(onScreen<zel::ConfirmDialog>().empty());
+            ASSERT_TRUE(answerTopDialog(true));
+            reach(0);
+            // Asked to install all the same: nothing verified, nothing applied.
+            ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
+            reach(-1);
+        }
+        EXPECT_EQ(installed(), std::string(c.installedAfter) + "\n");
+        EXPECT_EQ(fake_->platformRequests().size() - reboots, c.outcome == 100 ? 1u : 0u);
         for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
         manager().close("$PageOTA");
         pump();
