@@ -269,6 +269,27 @@ TEST_F(OtaPage, TheOtaSwitchNeedsTheDeviceFunction) {
     }
 }
 
+TEST_F(OtaPage, TheDeviceFlagWinsOverAStoredEnable) {
+    writeFile(settingsPath(), "[ota]\nenable = 1\nserver = /customer/ota-server\n");
+    struct Case {
+        const char* flag;
+        bool on;
+    } const cases[] = {{"", false}, {"0", false}, {"1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uota", c.flag));
+        PageOTA* page = openPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->wMSwitch1->isOn(), c.on);
+        for (zel::ZELWidget* w : std::vector<zel::ZELWidget*>{page->wMText1, page->wMText2, page->wMText3,
+                                                              page->wMSwitch2, page->wMSwitch5, page->wMButton2})
+            EXPECT_EQ(enabled(w), c.on);
+        EXPECT_EQ(page->wMText1->getText(), "/customer/ota-server");
+        manager().close("$PageOTA");
+        pump();
+    }
+}
+
 TEST_F(OtaPage, SaveStoresTheSettingsOwnerOnlyAndTellsTheService) {
     ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uota", "1"));
     struct Case {
@@ -469,6 +490,60 @@ TEST_F(OtaPage, AVerifiedDownloadAsksOnceAndInstallsTheCopy) {
     EXPECT_FALSE(::access((root() + "/customer/ota/download.bin").c_str(), F_OK) == 0);
 }
 
+TEST_F(OtaPage, ReportsThatPileUpAskOnce) {
+    PageOTA* page = readyPage();
+    ASSERT_NE(page, nullptr);
+    fake_->handle("OTA", "", nullptr);  // the test sends the reports itself
+    click(page->wMButton2);
+    dismissMessages();
+    // The page's thread is held while the whole download is reported.
+    for (int v = 0; v <= 100; ++v)
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":)" + std::to_string(v) + "}}"));
+    ASSERT_TRUE(waitFor([] { return status() == 100; }));
+    reach(100);
+    EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty()) << "no box left at 100 for ever";
+    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    EXPECT_EQ(dialogText(topmost<zel::ConfirmDialog>()), "Is installation required?？");
+    // The same end reported again asks nothing more.
+    ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":200}})"));
+    reach(200);
+    EXPECT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    EXPECT_TRUE(page->isListening());
+}
+
+TEST_F(OtaPage, ACancelRacingTheEndIsSettledByTheServicesLastReport) {
+    struct Case {
+        int last;  // the service's report after the cancel
+        size_t questions;
+    } const cases[] = {{0, 0u}, {100, 1u}};
+    fake_->handle("OTA", "", nullptr);  // the test sends the reports itself
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        PageOTA* page = readyPage();
+        ASSERT_NE(page, nullptr);
+        fake_->clearRequests();
+        click(page->wMButton2);
+        dismissMessages();
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":80}})"));
+        reach(80);
+        ASSERT_EQ(onScreen<zel::ProgressDialog>().size(), 1u);
+        // The download ends while the user cancels: the end is reported
+        // before the cancel reaches the service.
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":100}})"));
+        ASSERT_TRUE(waitFor([] { return status() == 100; }));
+        ASSERT_TRUE(answerTopDialog(false));
+        reach(100);
+        EXPECT_EQ(sent(), (std::vector<std::string>{"download", "cancel"}));
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":)" + std::to_string(c.last) + "}}"));
+        reach(c.last);
+        EXPECT_EQ(onScreen<zel::ConfirmDialog>().size(), c.questions);
+        EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty());
+        for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
+        manager().close("$PageOTA");
+        pump();
+    }
+}
+
 TEST_F(OtaPage, OutcomesThatInstallNothing) {
     Keys keys;
     enum class Fault { ByteChanged, NoKey, SameVersion };
@@ -621,6 +696,29 @@ TEST_F(OtaPage, CancelInTheProgressBoxStopsTheDownload) {
     EXPECT_FALSE(fake_->stepOta()) << "nothing more of that download";
     EXPECT_TRUE(page->isListening()) << "a later end is still reported";
     EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty());
+}
+
+TEST_F(OtaPage, ACancelAfterTheEndLeavesNothingToInstall) {
+    Keys keys;
+    publish(keys, "firmware image 2.0.0", "2.0.0");
+    PageOTA* page = readyPage();
+    ASSERT_NE(page, nullptr);
+    vars()->setInt(SysVar::OTAStatus, 5, false);
+    pump();
+    click(page->wMButton2);
+    dismissMessages();
+    reach(0);
+    for (int v : {20, 40, 60, 80, 100}) step(v);
+    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    // A cancel sent before the question was seen: the service settles it.
+    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "cancel")));
+    reach(0);
+    EXPECT_TRUE(onScreen<zel::ConfirmDialog>().empty()) << "the question is withdrawn";
+    EXPECT_FALSE(::access((root() + "/customer/ota/download.bin").c_str(), F_OK) == 0);
+    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
+    reach(-1);
+    EXPECT_EQ(installed(), "1.0.0\n");
+    EXPECT_TRUE(fake_->platformRequests().empty());
 }
 
 TEST_F(OtaPage, TheServiceChecksTheSettingsItIsToldToReadAgain) {

@@ -223,7 +223,8 @@ public:
     // key, a manifest or package changed after signing), -1 "package
     // version not newer than the installed one"; -2 no usable folder or
     // key. "upgrade" checks the copy again, stores its signed version, asks
-    // the platform hook to reboot and reports 0; "cancel" reports 0;
+    // the platform hook to reboot and reports 0; "cancel" drops a copy not
+    // yet installed and reports 0;
     // "config" reports -2 for settings that enable OTA without a usable
     // server folder. `paced`: the reports after
     // the first follow every 200 ms by themselves; otherwise each waits for

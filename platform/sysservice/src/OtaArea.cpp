@@ -277,8 +277,14 @@ std::vector<Action> OtaArea::answer(const Request& request) {
         return {status(0)};
     }
     if (request.t == "cancel") {
-        std::lock_guard<std::mutex> lk(mtx_);
-        pending_.clear();
+        // Also after the end: the report of 0 leaves nothing to install.
+        std::lock_guard<std::mutex> files(filesMtx_);
+        {
+            std::lock_guard<std::mutex> lk(mtx_);
+            pending_.clear();
+            verifiedVersion_.clear();
+        }
+        dropCopy();
         return {status(0)};
     }
     if (request.t == "upgrade") return upgrade();
@@ -349,6 +355,7 @@ std::vector<Action> OtaArea::checkCopy(const std::string& key, std::string& vers
 }
 
 std::vector<Action> OtaArea::finishDownload() {
+    std::lock_guard<std::mutex> files(filesMtx_);
     const Settings settings = readSettings(root_);
     const std::string server = serverFolder(root_, settings.server);
     std::string key;
@@ -385,6 +392,7 @@ std::vector<Action> OtaArea::finishDownload() {
 }
 
 std::vector<Action> OtaArea::upgrade() {
+    std::lock_guard<std::mutex> files(filesMtx_);
     std::string verified;
     {
         std::lock_guard<std::mutex> lk(mtx_);

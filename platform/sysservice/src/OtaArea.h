@@ -59,6 +59,9 @@ private:
     const std::string root_;
     const bool paced_;
 
+    // The private copy's files: a download's end, an upgrade and a cancel
+    // take them one at a time.
+    std::mutex filesMtx_;
     std::mutex mtx_;
     std::condition_variable cv_;
     std::deque<int> pending_;  // progress values, then kOutcome
