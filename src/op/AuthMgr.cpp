@@ -2,24 +2,20 @@
 
 #include <crypt.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <list>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "db/DBMgr.h"
 #include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "op/internal/AuthStore.h"
+#include "op/internal/HashWorker.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/Encrypt.h"
@@ -139,66 +135,6 @@ bool loggedInAsAdmin() {
         for (const std::string& a : admin)
             if (!g.empty() && StringUtil::trim(a) == g) return true;
     return false;
-}
-
-// Runs the slow hash work off the user-interface thread: one thread, jobs
-// in the order posted. At exit the job running is finished and the rest
-// dropped (their answers would have nobody to go to).
-class HashWorker {
-public:
-    static HashWorker& instance() {
-        static HashWorker worker;
-        return worker;
-    }
-    void post(std::function<void()> job) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        jobs_.push_back(std::move(job));
-        wake_.notify_one();
-    }
-    ~HashWorker() {
-        std::deque<std::function<void()>> dropped;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            dropped.swap(jobs_);
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    HashWorker() = default;
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (stop_) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-// Runs `work` on the hash worker, then `apply` on `home` unless the ticket
-// was cancelled by then.
-void offThread(ZelLooper* home, const std::shared_ptr<AuthMgr::Ticket>& ticket, std::function<void()> work,
-               std::function<void()> apply) {
-    HashWorker::instance().post([home, ticket, work = std::move(work), apply = std::move(apply)]() mutable {
-        if (!ticket->cancelled()) work();
-        home->enqueue(makeZelTask(nullptr, [ticket, apply = std::move(apply)] {
-            if (!ticket->cancelled()) apply();
-        }));
-    });
 }
 
 // A login in its three steps: the stored row (calling thread), the hash work
@@ -368,7 +304,7 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::changePwdAsync(std::string name, std::
     auto ticket = std::make_shared<Ticket>();
     auto c = std::make_shared<PwdChange>();
     const bool found = pwdChangeRow(name, oldPassword, newPassword, confirmation, *c);
-    offThread(
+    internal::offThread(
         ZelLooper::currentLooper(), ticket, [c, found] { if (found) checkPwdChange(*c); },
         [c, found, done = std::move(done)] {
             db::IDatabase* db = db::internal::defaultDb();
@@ -460,7 +396,7 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::userAuthAsync(std::string uid, std::st
         found = db && loginRow(db, uid, *c);
     }
     c->password = std::move(password);
-    offThread(
+    internal::offThread(
         ZelLooper::currentLooper(), ticket,
         [c, found] {
             if (found) checkLogin(*c);

@@ -225,6 +225,8 @@ TEST_F(Auth, OlderStoredValuesAreAcceptedAndUpgraded) {
     legacyUser("2", "scrambled", util::Encrypt("2", pw("old-secret"), op::internal::kAuthStoreKey));
     legacyUser("3", "broken", "@!!not-scrambled!!");
     legacyUser("4", "empty", "");
+    // Plain text that only begins like a hash.
+    legacyUser("5", "dollar", "$y$pw");
     pw("secret");
     ASSERT_EQ(stored("2")[0], '@');
     for (const User& u : AuthMgr::getUserLists()) EXPECT_EQ(u.pwd, "") << u.uid;  // never handed out
@@ -239,14 +241,16 @@ TEST_F(Auth, OlderStoredValuesAreAcceptedAndUpgraded) {
     } const cases[] = {
         {"1", "secret ", false}, {"1", "Secret", false}, {"1", "", false},        {"1", "secret", true},
         {"2", "old-secre", false}, {"2", "old-secret", true}, {"3", "", false}, {"3", "@!!not-scrambled!!", false},
-        {"4", "x", false},       {"4", "", true},
+        {"4", "x", false},       {"4", "", true},         {"5", "$y$p", false}, {"5", "$y$pw", true},
     };
     for (const Case& c : cases) {
         AuthMgr::userLogout();
         EXPECT_EQ(login(c.uid, c.password), c.ok) << c.uid << " [" << c.password << "]";
         EXPECT_EQ(var(constant::SysVar::UserID), c.ok ? c.uid : "") << c.uid;
     }
-    for (const char* uid : {"1", "2", "4"}) EXPECT_EQ(stored(uid).substr(0, 3), "$y$") << uid;
+    for (const char* uid : {"1", "2", "4", "5"}) EXPECT_EQ(stored(uid).substr(0, 3), "$y$") << uid;
+    EXPECT_NE(stored("5"), "$y$pw") << "replaced by a hash";
+    EXPECT_TRUE(login("5", "$y$pw"));
     EXPECT_EQ(stored("3"), "@!!not-scrambled!!");
     EXPECT_TRUE(login("1", "secret"));
     EXPECT_TRUE(login("2", "old-secret"));

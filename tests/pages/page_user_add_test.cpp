@@ -38,16 +38,6 @@ protected:
         zel::op::User u;
         return AuthMgr::userAuth(uid, password, u);
     }
-    // Runs the loop until `answered` holds (bounded): a password change is
-    // answered from the hash worker through the loop.
-    bool settle(const std::function<bool()>& answered) {
-        return waitFor(
-            [&] {
-                pump();
-                return answered();
-            },
-            std::chrono::seconds(60));
-    }
     static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
 };
 
