@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
-#include "core/ZelLooper.h"
 #include "keys_demo.h"
 #include "misc/EnvVar.h"
 #include "pages/PageOTA.h"
@@ -69,18 +66,6 @@ bool publishSignedPackage(const std::string& root) {
     sodium_memzero(sk, sizeof sk);
     return published && writeText(root + "/customer/ota/ota_pub.key", hex(pk, sizeof pk) + "\n") &&
            writeText(root + "/customer/ota/installed_version", "2.0.0\n");
-}
-
-// Runs the loop until `pred` holds, at most five seconds.
-bool runUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        zel::ZelLooper::currentLooper()->exec_for(5);
-        settle();
-    }
-    settle();
-    return true;
 }
 
 int otaStatus(zel::IRuntime* runtime) {

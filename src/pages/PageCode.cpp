@@ -86,6 +86,7 @@ void PageCode::createParts() {
     wMLabel1 = kit::titleLabel(this, "_L(\"密码更新\")", 114, 36);
     wMButton3 = kit::backButton(this, "$PageCode");
 
+    kit::fadeWhenDisabled({wMText1, wMText2, wMText3, wMButton1, wMButton2});
     kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2, wMButton3});
     zel::util::ENCODER::focusObject(wMButton3);
 }

@@ -59,6 +59,7 @@ void PageUserAdd::createParts() {
                               static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton2_clk_cb));
     wMButton2->setButtonerCode(kit::kCancelCode);
 
+    kit::fadeWhenDisabled({wMText2, wMText3, wMButton1});
     kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2});
 }
 
