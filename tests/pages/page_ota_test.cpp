@@ -26,6 +26,7 @@
 #include "base/internal/SndMsgQueue.h"
 #include "misc/EnvVar.h"
 #include "pages/PageOTA.h"
+#include "platform/sysservice/OtaPackages.h"
 #include "util/IniFileUtil.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
@@ -164,6 +165,26 @@ protected:
     }
 
     PageOTA* openPage() { return open<PageOTA>("$PageOTA"); }
+    // A manual download with `left` in "$otastatus" before it, run until
+    // its first report (0) opened the progress box.
+    void startDownload(PageOTA* page, int left) {
+        vars()->setInt(SysVar::OTAStatus, left, false);
+        pump();
+        click(page->wMButton2);
+        dismissMessages();
+        reach(0);
+    }
+    // A verified 2.0.0 downloaded over 1.0.0: the installation question is
+    // open.
+    PageOTA* askedToInstall(const Keys& keys) {
+        publish(keys, "firmware image 2.0.0", "2.0.0");
+        PageOTA* page = readyPage();
+        if (!page) return nullptr;
+        startDownload(page, 5);
+        for (int v : {20, 40, 60, 80, 100}) step(v);
+        EXPECT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+        return page;
+    }
     void dismissMessages() {
         for (zel::MsgBox* box : onScreen<zel::MsgBox>()) box->dismiss();
         pump();
@@ -567,11 +588,7 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         PageOTA* page = readyPage();
         ASSERT_NE(page, nullptr);
         fake_->clearRequests();
-        vars()->setInt(SysVar::OTAStatus, 7, false);
-        pump();
-        click(page->wMButton2);
-        dismissMessages();
-        reach(0);
+        startDownload(page, 7);
         for (int v : {20, 40, 60, 80}) step(v);
         step(c.outcome);
         EXPECT_FALSE(page->isListening());
@@ -594,43 +611,16 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
 
 TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
     Keys device, other;
-    enum class Fault { None, ManifestEdited, Unsigned, OtherKey };
-    struct Case {
-        const char* signedVersion;
-        const char* served;
-        Fault fault;
-        int outcome;
-        const char* message;  // what the page shows
-        const char* installedAfter;
-    } const cases[] = {
-        {"2.10", "2.10", Fault::None, 100, "", "2.10"},
-        {"1.0.0", "9.9.9", Fault::None, -1, "package version not newer than the installed one", "2.9"},
-        {"2.9.0", "9.9.9", Fault::None, -1, "package version not newer than the installed one", "2.9"},
-        {"1.0.0", "9.9.9", Fault::ManifestEdited, -1, "package signature invalid", "2.9"},
-        {"2.10", "2.10", Fault::Unsigned, -1, "package signature invalid", "2.9"},
-        {"2.10", "2.10", Fault::OtherKey, -1, "package signature invalid", "2.9"},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const OtaPackage& c : otaPackages()) {
         SCOPED_TRACE(n++);
-        publish(c.fault == Fault::OtherKey ? other : device, "firmware image " + std::string(c.signedVersion),
-                c.signedVersion, "2.9", c.served, &device);
-        if (c.fault == Fault::ManifestEdited) {
-            std::string manifest = readFile(serverDir() + "/manifest");
-            manifest.replace(manifest.find(c.signedVersion), std::string(c.signedVersion).size(), c.served);
-            writeFile(serverDir() + "/manifest", manifest);
-        }
-        if (c.fault == Fault::Unsigned) {
-            ASSERT_EQ(::unlink((serverDir() + "/manifest.sig").c_str()), 0);
-        }
+        writeFile(root() + "/customer/ota/ota_pub.key", device.publicHex() + "\n");
+        writeFile(root() + "/customer/ota/installed_version", std::string(kOtaInstalled) + "\n");
+        ASSERT_NO_FATAL_FAILURE(publishCase(serverDir(), c, device.sk, other.sk));
         PageOTA* page = readyPage();
         ASSERT_NE(page, nullptr);
         const size_t reboots = fake_->platformRequests().size();
-        vars()->setInt(SysVar::OTAStatus, 7, false);
-        pump();
-        click(page->wMButton2);
-        dismissMessages();
-        reach(0);
+        startDownload(page, 7);
         for (int v : {20, 40, 60, 80}) step(v);
         step(c.outcome);
         if (c.outcome == 100) {
@@ -657,16 +647,8 @@ TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
 
 TEST_F(OtaPage, TheServiceRefusesACopyChangedAfterItsCheck) {
     Keys keys;
-    publish(keys, "firmware image 2.0.0", "2.0.0");
-    PageOTA* page = readyPage();
+    PageOTA* page = askedToInstall(keys);
     ASSERT_NE(page, nullptr);
-    vars()->setInt(SysVar::OTAStatus, 5, false);
-    pump();
-    click(page->wMButton2);
-    dismissMessages();
-    reach(0);
-    for (int v : {20, 40, 60, 80, 100}) step(v);
-    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
     // The private copy is changed between the check and the installation.
     writeFile(root() + "/customer/ota/download.bin", "firmware image 2.0.0 plus something");
     ASSERT_TRUE(answerTopDialog(true));
@@ -683,11 +665,7 @@ TEST_F(OtaPage, CancelInTheProgressBoxStopsTheDownload) {
     PageOTA* page = readyPage();
     ASSERT_NE(page, nullptr);
     fake_->clearRequests();
-    vars()->setInt(SysVar::OTAStatus, 5, false);
-    pump();
-    click(page->wMButton2);
-    dismissMessages();
-    reach(0);
+    startDownload(page, 5);
     step(20);
     ASSERT_EQ(onScreen<zel::ProgressDialog>().size(), 1u);
     ASSERT_TRUE(answerTopDialog(false));
@@ -700,16 +678,7 @@ TEST_F(OtaPage, CancelInTheProgressBoxStopsTheDownload) {
 
 TEST_F(OtaPage, ACancelAfterTheEndLeavesNothingToInstall) {
     Keys keys;
-    publish(keys, "firmware image 2.0.0", "2.0.0");
-    PageOTA* page = readyPage();
-    ASSERT_NE(page, nullptr);
-    vars()->setInt(SysVar::OTAStatus, 5, false);
-    pump();
-    click(page->wMButton2);
-    dismissMessages();
-    reach(0);
-    for (int v : {20, 40, 60, 80, 100}) step(v);
-    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    ASSERT_NE(askedToInstall(keys), nullptr);
     // A cancel sent before the question was seen: the service settles it.
     ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "cancel")));
     reach(0);

@@ -1,9 +1,10 @@
 // test-labels: threads
 // The fake system service's OTA area as the program serves it: the download
-// reports follow each other by themselves, and of the packages below only
-// the one whose signed manifest matches it, checks with the device key and
-// names a version newer than the installed one is reported ready and
-// installed; what the server folder claims about the version never counts.
+// reports follow each other by themselves, and of the packages of
+// OtaPackages.h only the one whose signed manifest matches it, checks with
+// the device key and names a version newer than the installed one is
+// reported ready and installed; what the server folder claims about the
+// version never counts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sodium.h>
@@ -17,6 +18,7 @@
 #include "base/Constants.h"
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
+#include "platform/sysservice/OtaPackages.h"
 #include "support/TestSupport.h"
 
 using namespace zel_test;
@@ -43,25 +45,6 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     writeFile(root + "/customer/ota/ota_pub.key", hex(device.pk, sizeof device.pk) + "\n");
     writeFile(root + "/customer/ota.conf", "[ota]\nenable = 1\nserver = /srv\n");
 
-    enum class Fault { None, ManifestEdited, Unsigned, OtherKey };
-    struct Case {
-        const char* signedVersion;
-        const char* served;
-        Fault fault;
-        int outcome;
-        const char* message;
-        const char* installedAfter;
-    } const cases[] = {
-        // 10 > 9 field by field, not as text.
-        {"1.0.10", "1.0.10", Fault::None, 100, "", "1.0.10"},
-        {"1.0.8", "9.9.9", Fault::None, -1, "package version not newer than the installed one", "1.0.9"},
-        // A missing field counts as 0.
-        {"1.0.9.0", "9.9.9", Fault::None, -1, "package version not newer than the installed one", "1.0.9"},
-        {"1.0.8", "9.9.9", Fault::ManifestEdited, -1, "package signature invalid", "1.0.9"},
-        {"1.0.10", "1.0.10", Fault::Unsigned, -1, "package signature invalid", "1.0.9"},
-        {"1.0.10", "1.0.10", Fault::OtherKey, -1, "package signature invalid", "1.0.9"},
-    };
-
     const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -78,22 +61,10 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     };
     const int kAsked = 7;  // set before each request: the next report changes it
     int n = 0;
-    for (const Case& c : cases) {
+    for (const OtaPackage& c : otaPackages()) {
         SCOPED_TRACE(n++);
-        writeFile(root + "/customer/ota/installed_version", "1.0.9\n");
-        const std::string package = "firmware " + std::string(c.signedVersion) + std::string(100000, 'p');
-        ASSERT_TRUE(zel::sysfake::publishOtaPackage(root + "/srv", package, c.signedVersion,
-                                                    c.fault == Fault::OtherKey ? other.sk : device.sk, c.served));
-        if (c.fault == Fault::ManifestEdited) {
-            std::string manifest = readFile(root + "/srv/manifest");
-            const size_t at = manifest.find(c.signedVersion);
-            ASSERT_NE(at, std::string::npos);
-            manifest.replace(at, std::string(c.signedVersion).size(), c.served);
-            writeFile(root + "/srv/manifest", manifest);
-        }
-        if (c.fault == Fault::Unsigned) {
-            ASSERT_EQ(::unlink((root + "/srv/manifest.sig").c_str()), 0);
-        }
+        writeFile(root + "/customer/ota/installed_version", std::string(kOtaInstalled) + "\n");
+        ASSERT_NO_FATAL_FAILURE(publishCase(root + "/srv", c, device.sk, other.sk));
 
         vars_->setInt(zel::constant::SysVar::OTAStatus, kAsked, false);
         ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "download")));
