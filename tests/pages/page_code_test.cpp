@@ -1,3 +1,4 @@
+// test-labels: threads
 // The settings password page: a code set where none was kept, changed with
 // the old one, refused entries with their messages, the show switch, the
 // six-character limit, and the reset to no code; afterwards the settings
