@@ -96,13 +96,6 @@ bool writeSetting(const char* key, const std::string& value) {
     return zel::util::internal::writeIniValue(settingKey(key), value, PageOTA::kSettingsFile, true) == 1;
 }
 
-// Whether the device offers the OTA function at all.
-bool otaOnDevice() {
-    std::string enabled;
-    zel::misc::EnvVar::readVar("e_uota", enabled);
-    return !enabled.empty() && enabled != "0";
-}
-
 zel::ZELLabel* caption(PageSet* page, zel::ZELWidget* parent, int x, int y, int w, int h, const std::string& text) {
     return kit::captionLabel(page, parent, x, y, w, h, text);
 }
@@ -141,6 +134,13 @@ zel::ZELDropdown* dropdown(PageSet* page, zel::ZELWidget* parent, const std::str
     d->setListSelectedStyle(0, kit::kPageBlue, kit::kPageBlue, kit::kGradNone, 0, kit::kPageBlue);
     d->getStyle()->pad->setVer(padVer, 0)->setHor(11, 0);
     return d;
+}
+
+// Whether the device offers the OTA function at all.
+bool otaOnDevice() {
+    std::string enabled;
+    zel::misc::EnvVar::readVar("e_uota", enabled);
+    return !enabled.empty() && enabled != "0";
 }
 
 }  // namespace ota_page
