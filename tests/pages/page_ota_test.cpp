@@ -517,8 +517,10 @@ TEST_F(OtaPage, ReportsThatPileUpAskOnce) {
     fake_->handle("OTA", "", nullptr);  // the test sends the reports itself
     click(page->wMButton2);
     dismissMessages();
-    // The page's thread is held while the whole download is reported.
-    for (int v = 0; v <= 100; ++v)
+    // The page's thread is held while the whole download is reported (in
+    // steps of 10: fewer changes than the link keeps for a busy thread, so
+    // each is set before the thread runs).
+    for (int v = 0; v <= 100; v += 10)
         ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":)" + std::to_string(v) + "}}"));
     ASSERT_TRUE(waitFor([] { return status() == 100; }));
     reach(100);
