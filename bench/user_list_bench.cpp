@@ -1,10 +1,12 @@
 // One page of the user list over 10,000 users: the page's view pointed at
 // S_USER_V again and its first page read and shown (what onLoad and every
 // change on a sub-page cost), against the same windowed query as a prepared
-// statement with LIMIT/OFFSET on the same file, in the same run. Both number
+// statement with LIMIT/OFFSET on the same file, both timed in each
+// iteration; "ratio" is the page's time over the statement's. Both number
 // all users (ROW_NUMBER over the ids) before the window is cut.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "ScratchProject.h"
@@ -39,24 +41,31 @@ zel_bench::ScratchProject& project() {
     return p;
 }
 
-void BM_UserListPageThroughThePage(benchmark::State& state) {
-    project();
-    zel::base::internal::Wiring::setScreenSize(800, 480);
-    auto* page = new PageUserInfo(zel::getRuntime(), nullptr, "$PageUserInfo");
-    page->show();
-    zel::data::TTableView* view = page->tv_wMSqliteTable2;
-    for (auto _ : state) {
-        view->refine(PageUserInfo::kUserView, "NULL");
-        view->drawData(true);
-        // The table refills from its queued change.
-        zel::ZelLooper::currentLooper()->exec(0);
-    }
-    state.counters["rows"] = view->size();
-    state.counters["users"] = view->getRecordCnt();
-    delete page;
+// The page: its view pointed at S_USER_V again and the first page read and
+// shown, as onLoad does.
+double pageOnce(zel::data::TTableView* view) {
+    const auto t0 = std::chrono::steady_clock::now();
+    view->refine(PageUserInfo::kUserView, "NULL");
+    view->drawData(true);
+    // The table refills from its queued change.
+    zel::ZelLooper::currentLooper()->exec(0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_WindowedQueryPrepared(benchmark::State& state) {
+// The baseline: the same window read through a prepared statement.
+double statementOnce(sqlite3_stmt* s, int& rows) {
+    using namespace zel::db;
+    const auto t0 = std::chrono::steady_clock::now();
+    rows = 0;
+    while (dl_sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < 4; ++c) benchmark::DoNotOptimize(dl_sqlite3_column_text(s, c));
+        ++rows;
+    }
+    dl_sqlite3_reset(s);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_UserListPageAgainstPreparedStatement(benchmark::State& state) {
     project();
     using namespace zel::db;
     if (!DBSqlite::initLIB(zel::util::libnames::kSqlite[0])) {
@@ -70,16 +79,24 @@ void BM_WindowedQueryPrepared(benchmark::State& state) {
         dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         state.SkipWithError("no statement");
     } else {
+        zel::base::internal::Wiring::setScreenSize(800, 480);
+        auto* page = new PageUserInfo(zel::getRuntime(), nullptr, "$PageUserInfo");
+        page->show();
+        zel::data::TTableView* view = page->tv_wMSqliteTable2;
+        double pageS = 0, statementS = 0;
         int rows = 0;
         for (auto _ : state) {
-            rows = 0;
-            while (dl_sqlite3_step(s) == SQLITE_ROW) {
-                for (int c = 0; c < 4; ++c) benchmark::DoNotOptimize(dl_sqlite3_column_text(s, c));
-                ++rows;
-            }
-            dl_sqlite3_reset(s);
+            pageS += pageOnce(view);
+            statementS += statementOnce(s, rows);
         }
-        state.counters["rows"] = rows;
+        const double n = static_cast<double>(state.iterations());
+        state.counters["page_ms"] = pageS * 1000 / n;
+        state.counters["statement_ms"] = statementS * 1000 / n;
+        state.counters["ratio"] = statementS > 0 ? pageS / statementS : 0;
+        state.counters["rows"] = view->size();
+        state.counters["statement_rows"] = rows;
+        state.counters["users"] = view->getRecordCnt();
+        delete page;
     }
     if (s) dl_sqlite3_finalize(s);
     if (db) dl_sqlite3_close_v2(db);
@@ -87,5 +104,4 @@ void BM_WindowedQueryPrepared(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WindowedQueryPrepared)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UserListPageThroughThePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserListPageAgainstPreparedStatement)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "keys_demo.h"
 
+#include <chrono>
+
 #include "core/ZelLooper.h"
 #include "widgets/ZELTextArea.h"
 #include "widgets/ZELWidget.h"
@@ -28,6 +30,17 @@ void settle() {
     zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
     for (int i = 0; looper && i < 1000 && looper->pending() > 0; ++i) looper->exec_once(0);
     lv_timer_handler();
+}
+
+bool runUntil(const std::function<bool()>& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        zel::ZelLooper::currentLooper()->exec_for(5);
+        settle();
+    }
+    settle();
+    return true;
 }
 
 void send(zel::ZELWidget* w, lv_event_code_t code) {

@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
-#include "core/ZelLooper.h"
 #include "keys_demo.h"
 #include "misc/EnvVar.h"
 #include "pages/PageOTA.h"
@@ -55,38 +52,20 @@ std::string readText(const std::string& path) {
     return text;
 }
 
-// A key pair made now; the package signed with it and published in the
-// fake's server folder, the public key installed as the device key.
+// A key pair made now; the package and its manifest signed with it and
+// published in the fake's server folder, the public key installed as the
+// device key.
 bool publishSignedPackage(const std::string& root) {
     if (sodium_init() < 0) return false;
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(pk, sk);
-    const std::string package = "zel demo firmware 2.1.0\n";
-    crypto_sign_state st;
-    crypto_sign_init(&st);
-    crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(package.data()), package.size());
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_final_create(&st, sig, nullptr, sk);
-    sodium_memzero(sk, sizeof sk);
     for (const char* d : {"", "/customer", "/customer/ota", "/customer/ota-server"}) ::mkdir((root + d).c_str(), 0755);
     ::unlink((root + "/customer/ota.conf").c_str());  // left by an earlier run
-    return writeText(root + "/customer/ota-server/package.bin", package) &&
-           writeText(root + "/customer/ota-server/package.sig", hex(sig, sizeof sig) + "\n") &&
-           writeText(root + "/customer/ota-server/version", "2.1.0\n") &&
-           writeText(root + "/customer/ota/ota_pub.key", hex(pk, sizeof pk) + "\n") &&
+    const bool published =
+        zel::sysfake::publishOtaPackage(root + "/customer/ota-server", "zel demo firmware 2.1.0\n", "2.1.0", sk);
+    sodium_memzero(sk, sizeof sk);
+    return published && writeText(root + "/customer/ota/ota_pub.key", hex(pk, sizeof pk) + "\n") &&
            writeText(root + "/customer/ota/installed_version", "2.0.0\n");
-}
-
-// Runs the loop until `pred` holds, at most five seconds.
-bool runUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        zel::ZelLooper::currentLooper()->exec_for(5);
-        settle();
-    }
-    settle();
-    return true;
 }
 
 int otaStatus(zel::IRuntime* runtime) {

@@ -53,6 +53,9 @@ bool addOnThePage(PageUserInfo* list) {
     const bool typed =
         typeOnKeys(add->wMText1, "DEMO2") && typeOnKeys(add->wMText2, "2468") && typeOnKeys(add->wMText3, "2468");
     send(add->wMButton1, LV_EVENT_CLICKED);
+    // The password is hashed on the hash worker; the page closes with the
+    // answer.
+    runUntil([list] { return list->subPages().empty(); });
     printRows(list, "adding DEMO2 on the edit page");
     std::string stored;
     for (const zel::op::User& u : AuthMgr::getUserLists())

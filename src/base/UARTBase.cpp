@@ -1,5 +1,7 @@
 #include "base/UARTBase.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -46,6 +48,14 @@ bool hexBytes(const std::string& text, std::vector<uint8_t>& out) {
 }
 
 bool isRunningStatus(int s) { return s == 1 || s == 10 || s == 11; }
+
+// Whether the line behind a serial handle hung up (its device unplugged, or
+// the other side of a pseudo-terminal closed): reads then find nothing, as
+// on a quiet line.
+bool hungUp(int64_t handle) {
+    pollfd p{static_cast<int>(handle), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 // A setting read without the number pattern (leading blanks, a sign and
 // trailing text pass, as before): its value, 0 for no number, and false when
@@ -462,7 +472,14 @@ void UARTBase::readFromDevice() {
         const int room = readRoom();
         if (room <= 0) break;  // full: parse, or discard what cannot be parsed
         const int n = Util::uartRead(h, chunk_.data(), 0, room);
-        if (n < 0) return;  // the bytes already buffered wait for the next tick
+        // A read error, or a quiet line whose device side hung up: the
+        // device is gone. What came before is still delivered; then the port
+        // fails as a failed write makes it, and takes no more blocks.
+        if (n < 0 || (n == 0 && !got && hungUp(h))) {
+            if (got) parseData();
+            statusChange(3);
+            return;
+        }
         const int64_t elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t0).count();
         if (n > 0) {

@@ -2,24 +2,20 @@
 
 #include <crypt.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <list>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
-#include "core/ZelTask.h"
 #include "db/DBMgr.h"
 #include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "op/internal/AuthStore.h"
+#include "op/internal/HashWorker.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/Encrypt.h"
@@ -46,6 +42,18 @@ const char* const kAdminGroupsKey = "Auth_AdminGroups";
 thread_local int t_adminDepth = 0;
 
 bool isHash(const std::string& stored) { return util::internal::isPasswordHash(stored); }
+
+// isValidName, with one WARN line naming what `what` refused (never the
+// name itself: it may be anything, of any length).
+bool acceptableName(const std::string& name, const char* what) {
+    if (AuthMgr::isValidName(name)) return true;
+    if (name.size() > AuthMgr::kMaxNameBytes)
+        ZLOG(2, "auth: %s refused: the user name has %zu bytes, more than %zu", what, name.size(),
+             AuthMgr::kMaxNameBytes);
+    else if (!name.empty())
+        ZLOG(2, "auth: %s refused: the user name holds a character other than %s", what, AuthMgr::kNameChars);
+    return false;
+}
 
 
 std::string q(const std::string& text) { return StringUtil::sqlEsc(text); }
@@ -139,66 +147,6 @@ bool loggedInAsAdmin() {
         for (const std::string& a : admin)
             if (!g.empty() && StringUtil::trim(a) == g) return true;
     return false;
-}
-
-// Runs the slow hash work off the user-interface thread: one thread, jobs
-// in the order posted. At exit the job running is finished and the rest
-// dropped (their answers would have nobody to go to).
-class HashWorker {
-public:
-    static HashWorker& instance() {
-        static HashWorker worker;
-        return worker;
-    }
-    void post(std::function<void()> job) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        jobs_.push_back(std::move(job));
-        wake_.notify_one();
-    }
-    ~HashWorker() {
-        std::deque<std::function<void()>> dropped;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            dropped.swap(jobs_);
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    HashWorker() = default;
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (stop_) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-// Runs `work` on the hash worker, then `apply` on `home` unless the ticket
-// was cancelled by then.
-void offThread(ZelLooper* home, const std::shared_ptr<AuthMgr::Ticket>& ticket, std::function<void()> work,
-               std::function<void()> apply) {
-    HashWorker::instance().post([home, ticket, work = std::move(work), apply = std::move(apply)]() mutable {
-        if (!ticket->cancelled()) work();
-        home->enqueue(makeZelTask(nullptr, [ticket, apply = std::move(apply)] {
-            if (!ticket->cancelled()) apply();
-        }));
-    });
 }
 
 // A login in its three steps: the stored row (calling thread), the hash work
@@ -298,7 +246,64 @@ bool unchanged(db::IDatabase* db, const std::string& column, const std::string& 
     return row.size() == 1 && row.getValue(0, 0) == stored;
 }
 
+// A new user in the same three steps as a login: the checks (calling
+// thread), the hash (any thread), the write (calling thread).
+struct NewUser {
+    std::string uid;
+    std::string name;
+    std::string password;
+    std::string gid;
+    std::string hash;
+};
+
+// Whether the name, the id and the group still allow the user.
+bool newUserFree(const NewUser& u) {
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    if (rowExists(db, "SELECT UID FROM S_USER WHERE UNAME = '" + q(u.name) + "'")) return false;
+    if (!u.gid.empty() && !rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(u.gid) + "'")) return false;
+    return u.uid.empty() || !rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(u.uid) + "'");
+}
+
+bool newUserRow(const std::string& uid, const std::string& name, const std::string& password, const std::string& gid,
+                NewUser& u) {
+    if (!acceptableName(name, "new user") || !acceptablePassword(password, "new user")) return false;
+    u.uid = uid;
+    u.name = name;
+    u.password = password;
+    u.gid = gid;
+    return newUserFree(u);
+}
+
+void hashNewUser(NewUser& u) {
+    u.hash = hashPassword(u.password);
+    u.password.clear();
+}
+
+std::string storeNewUser(NewUser& u) {
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db || u.hash.empty()) return std::string();
+    if (u.uid.empty()) {
+        u.uid = db::DBMgr::getSeed("SEED_USERID");
+        if (u.uid.empty()) return std::string();
+    }
+    // A re-used id (the counter behind the table) must not inherit the
+    // groups, and with them the rights, of the user it belonged to.
+    std::list<std::string> sqls{
+        "DELETE FROM S_GRP_USERS WHERE UID = '" + q(u.uid) + "'",
+        "INSERT INTO S_USER(UID, UNAME, PWD) VALUES('" + q(u.uid) + "','" + q(u.name) + "','" + q(u.hash) + "');"};
+    if (!u.gid.empty())
+        sqls.push_back("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(u.gid) + "','" + q(u.uid) + "');");
+    return db->execute(sqls) ? u.uid : std::string();
+}
+
 }  // namespace
+
+const char* const AuthMgr::kNameChars = "0123456789_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+bool AuthMgr::isValidName(const std::string& name) {
+    return !name.empty() && name.size() <= kMaxNameBytes && name.find_first_not_of(kNameChars) == std::string::npos;
+}
 
 AuthMgr::AdminScope::AdminScope() { ++t_adminDepth; }
 
@@ -337,7 +342,7 @@ bool AuthMgr::renGroup(std::string gid, std::string name) {
 }
 
 bool AuthMgr::renUser(std::string uid, std::string name) {
-    if (name.empty()) return false;
+    if (!acceptableName(name, "renaming")) return false;
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
@@ -368,7 +373,7 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::changePwdAsync(std::string name, std::
     auto ticket = std::make_shared<Ticket>();
     auto c = std::make_shared<PwdChange>();
     const bool found = pwdChangeRow(name, oldPassword, newPassword, confirmation, *c);
-    offThread(
+    internal::offThread(
         ZelLooper::currentLooper(), ticket, [c, found] { if (found) checkPwdChange(*c); },
         [c, found, done = std::move(done)] {
             db::IDatabase* db = db::internal::defaultDb();
@@ -412,27 +417,26 @@ std::vector<KV_Str_Str> AuthMgr::getAllGroupLists() { return groups("SELECT GID,
 std::vector<User> AuthMgr::getUserLists() { return users("SELECT UID, UNAME, PWD FROM S_USER ORDER BY UID"); }
 
 std::string AuthMgr::addUser(std::string uid, std::string name, std::string password, std::string gid) {
-    db::IDatabase* db = db::internal::defaultDb();
-    if (!db || name.empty()) return std::string();
-    for (const User& u : getUserLists())
-        if (u.uname == name) return std::string();
-    if (!acceptablePassword(password, "new user")) return std::string();
-    if (!gid.empty() && !rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return std::string();
-    if (!uid.empty() && rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return std::string();
+    NewUser u;
+    if (!newUserRow(uid, name, password, gid, u)) return std::string();
     // Hashed before an id is taken: a hash that fails uses up no id.
-    const std::string hash = hashPassword(password);
-    if (hash.empty()) return std::string();
-    if (uid.empty()) {
-        uid = db::DBMgr::getSeed("SEED_USERID");
-        if (uid.empty()) return std::string();
-    }
-    // A re-used id (the counter behind the table) must not inherit the
-    // groups, and with them the rights, of the user it belonged to.
-    std::list<std::string> sqls{
-        "DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "'",
-        "INSERT INTO S_USER(UID, UNAME, PWD) VALUES('" + q(uid) + "','" + q(name) + "','" + q(hash) + "');"};
-    if (!gid.empty()) sqls.push_back("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(gid) + "','" + q(uid) + "');");
-    return db->execute(sqls) ? uid : std::string();
+    hashNewUser(u);
+    return storeNewUser(u);
+}
+
+std::shared_ptr<AuthMgr::Ticket> AuthMgr::addUserAsync(std::string uid, std::string name, std::string password,
+                                                      std::string gid, std::function<void(const std::string&)> done) {
+    auto ticket = std::make_shared<Ticket>();
+    auto u = std::make_shared<NewUser>();
+    const bool allowed = newUserRow(uid, name, password, gid, *u);
+    internal::offThread(
+        ZelLooper::currentLooper(), ticket, [u, allowed] { if (allowed) hashNewUser(*u); },
+        [u, allowed, done = std::move(done)] {
+            // The store may have changed during the hash: checked again.
+            const std::string id = allowed && newUserFree(*u) ? storeNewUser(*u) : std::string();
+            if (done) done(id);
+        });
+    return ticket;
 }
 
 std::vector<KV_Str_Str> AuthMgr::getUserGroups(std::string uid) {
@@ -460,7 +464,7 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::userAuthAsync(std::string uid, std::st
         found = db && loginRow(db, uid, *c);
     }
     c->password = std::move(password);
-    offThread(
+    internal::offThread(
         ZelLooper::currentLooper(), ticket,
         [c, found] {
             if (found) checkLogin(*c);

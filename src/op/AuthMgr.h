@@ -55,6 +55,14 @@ public:
         std::atomic<bool> cancelled_{false};
     };
 
+    // What a user name may be: 1 to kMaxNameBytes bytes of kNameChars (the
+    // characters the user edit page takes). addUser and renUser refuse any
+    // other name with one WARN line and store nothing; names stored
+    // otherwise are still listed and found.
+    static const char* const kNameChars;
+    static constexpr size_t kMaxNameBytes = 64;
+    static bool isValidName(const std::string& name);
+
     // The new group's id (the counter SEED_USERGROUP), or "" for an empty or
     // taken name or a failed write.
     static std::string addGroup(std::string name);
@@ -65,7 +73,7 @@ public:
     // False for an empty name; else the update's success (true also when
     // there is no such group).
     static bool renGroup(std::string gid, std::string name);
-    // False for an empty name or an unknown user.
+    // False for a name isValidName refuses or an unknown user.
     static bool renUser(std::string uid, std::string name);
     // Deletes the user with their memberships, all or nothing; false for an
     // unknown user or a failed write.
@@ -89,8 +97,8 @@ public:
     static std::vector<User> getUserLists();
     // Stores a user (`uid` empty: the next SEED_USERID; `gid` empty: in no
     // group) with every older membership of that id cleared, all or nothing.
-    // The id, or "" for an empty or taken name, a taken id, an unknown group
-    // or a failed write.
+    // The id, or "" for a name isValidName refuses, a taken name, a taken
+    // id, an unknown group or a failed write.
     static std::string addUser(std::string uid, std::string name, std::string password, std::string gid);
     // GID and GNAME of the user's groups, by GID.
     static std::vector<KV_Str_Str> getUserGroups(std::string uid);
@@ -107,6 +115,11 @@ public:
     // once the ticket is cancelled.
     static std::shared_ptr<Ticket> userAuthAsync(std::string uid, std::string password,
                                                  std::function<void(bool, const User&)> done);
+    // addUser in the same way: the new password hashed on the worker, the
+    // checks again and the write on the calling thread, then `done` with the
+    // new id ("" for a refusal).
+    static std::shared_ptr<Ticket> addUserAsync(std::string uid, std::string name, std::string password,
+                                                std::string gid, std::function<void(const std::string&)> done);
     // changePwd in the same way: the check of the old password and the new
     // hash on the worker, the write and `done` on the calling thread.
     static std::shared_ptr<Ticket> changePwdAsync(std::string name, std::string oldPassword, std::string newPassword,

@@ -1,6 +1,9 @@
 #include "pages/PageCode.h"
 
+#include <initializer_list>
+
 #include "misc/EnvVar.h"
+#include "pages/internal/CfgCodeCheck.h"
 #include "pages/internal/PageKit.h"
 #include "util/Debug.h"
 #include "util/Util.h"
@@ -26,6 +29,7 @@ PageCode::PageCode(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::st
     : PageSet(runtime, parent, name) {}
 
 PageCode::~PageCode() {
+    if (check_) check_->cancel();
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3})
         kit::emptyField(f);
 }
@@ -82,6 +86,7 @@ void PageCode::createParts() {
     wMLabel1 = kit::titleLabel(this, "_L(\"密码更新\")", 114, 36);
     wMButton3 = kit::backButton(this, "$PageCode");
 
+    kit::fadeWhenDisabled({wMText1, wMText2, wMText3, wMButton1, wMButton2});
     kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2, wMButton3});
     zel::util::ENCODER::focusObject(wMButton3);
 }
@@ -102,65 +107,90 @@ void PageCode::wMSwitch1_vch_cb(uint16_t, zel::LvEvent) {
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3}) f->setPasswordMode(masked);
 }
 
-void PageCode::wMText1_vch_cb(uint16_t, zel::LvEvent) {
-    if (!oldCodeAsked_) return;
+void PageCode::showChecking(bool on) {
+    for (zel::ZELWidget* w : std::initializer_list<zel::ZELWidget*>{wMText2, wMText3, wMButton1, wMButton2})
+        w->setEnable(!on);
+    wMText1->setEnable(!on && oldCodeAsked_);
+}
+
+void PageCode::wMText1_vch_cb(uint16_t code, zel::LvEvent) {
+    // A keypad reports every key; the entry is checked once it ends.
+    if (code == LV_EVENT_VALUE_CHANGED || !oldCodeAsked_ || check_) return;
     const std::string old = wMText1->getText();
     if (old.empty()) {
         kit::showMessage(this, "_L(\"原密码不可为空!\")", wMText1);
         return;
     }
-    if (!zel::util::Util::checkPassword(old)) {
+    showChecking(true);
+    check_ = kit::checkCfgCode(old, [this](bool right) {
+        check_.reset();
+        showChecking(false);
+        if (right) return;
         kit::showMessage(this, "_L(\"原密码不一致!\")", wMText1);
         kit::emptyField(wMText1);
-    }
+    });
 }
 
-void PageCode::wMText3_vch_cb(uint16_t, zel::LvEvent) {
-    const std::string fresh = wMText2->getText();
-    const std::string confirmation = wMText3->getText();
-    if (fresh.empty() || confirmation.empty()) {
+bool PageCode::confirmationMatches() {
+    if (wMText2->getText() == wMText3->getText()) return true;
+    kit::showMessage(this, "_L(\"新密码与确认密码不一致!\")", wMText3);
+    kit::emptyField(wMText3);
+    return false;
+}
+
+void PageCode::wMText3_vch_cb(uint16_t code, zel::LvEvent) {
+    if (code == LV_EVENT_VALUE_CHANGED || check_) return;
+    if (wMText2->getText().empty() || wMText3->getText().empty()) {
         kit::showMessage(this, "_L(\"新密码或确认密码为空!\")", wMText3);
         return;
     }
-    if (fresh != confirmation) {
-        kit::showMessage(this, "_L(\"新密码与确认密码不一致!\")", wMText3);
-        kit::emptyField(wMText3);
-    }
+    confirmationMatches();
 }
 
 void PageCode::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
+    if (check_) return;
     const bool filled = (!oldCodeAsked_ || !wMText1->getText().empty()) && !wMText2->getText().empty() &&
                         !wMText3->getText().empty();
     if (!filled) {
         kit::showMessage(this, "_L(\"有密码为空值!\")", wMButton1);
         return;
     }
+    if (!confirmationMatches()) return;
     kit::askToConfirm(this, "_L(\"确认覆盖原密码吗？\")", [this] { storeNewCode(); });
 }
 
 void PageCode::storeNewCode() {
-    // The fields may have changed since their own checks ended.
-    const std::string fresh = wMText2->getText();
-    if (fresh != wMText3->getText()) {
-        kit::showMessage(this, "_L(\"新密码与确认密码不一致!\")", wMText3);
-        return;
-    }
+    if (check_) return;
+    // The fields may have changed while the question was open.
+    if (!confirmationMatches()) return;
     const std::string old = oldCodeAsked_ ? wMText1->getText() : std::string();
-    if (!zel::util::Util::changeCfgPassword(old, fresh)) {
-        kit::showMessage(this, "_L(\"原密码不一致!\")", wMText1);
-        kit::emptyField(wMText1);
-        return;
-    }
-    for (zel::ZELTextArea* f : {wMText2, wMText3}) kit::emptyField(f);
-    askForOldCode(true);
-    kit::showMessage(this, "_L(\"修改成功\")", wMButton1);
+    showChecking(true);
+    check_ = kit::changeCfgCode(old, wMText2->getText(), [this](zel::util::internal::CfgChange result) {
+        using zel::util::internal::CfgChange;
+        check_.reset();
+        showChecking(false);
+        if (result == CfgChange::WrongOld) {
+            kit::showMessage(this, "_L(\"原密码不一致!\")", wMText1);
+            kit::emptyField(wMText1);
+            return;
+        }
+        if (result != CfgChange::Changed) {
+            kit::showMessage(this, "_L(\"修改失败\")", wMButton1);
+            return;
+        }
+        for (zel::ZELTextArea* f : {wMText2, wMText3}) kit::emptyField(f);
+        askForOldCode(true);
+        kit::showMessage(this, "_L(\"修改成功\")", wMButton1);
+    });
 }
 
 void PageCode::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
+    if (check_) return;
     kit::askToConfirm(this, "_L(\"确认恢复为默认密码吗？\")", [this] { clearCode(); });
 }
 
 void PageCode::clearCode() {
+    if (check_) return;
     if (!zel::misc::EnvVar::writeVar("cfgpwd", "")) {
         ZLOG(2, "%s", "settings: the settings password could not be cleared");
         kit::showMessage(this, "_L(\"修改失败\")", wMButton2);

@@ -132,6 +132,13 @@ zel::ZELDropdown* dropdown(PageSet* page, zel::ZELWidget* parent, const std::str
     return d;
 }
 
+// Whether the device offers the OTA function at all.
+bool otaOnDevice() {
+    std::string enabled;
+    zel::misc::EnvVar::readVar("e_uota", enabled);
+    return !enabled.empty() && enabled != "0";
+}
+
 }  // namespace ota_page
 }  // namespace
 
@@ -230,11 +237,13 @@ void PageOTA::loadSettings() {
         wMSwitch5->on();
     else
         wMSwitch5->off();
-    if (enable == "1")
+    // A stored "enable" counts only where the device has the function.
+    const bool on = enable == "1" && otaOnDevice();
+    if (on)
         wMSwitch1->on();
     else
         wMSwitch1->off();
-    enableOtaFields(enable == "1");
+    enableOtaFields(on);
     if (mode == "1") {
         chooseTimed(true);
         const size_t colon = schedule.find(':');
@@ -272,10 +281,8 @@ void PageOTA::chooseTimed(bool timed) {
 }
 
 void PageOTA::wMSwitch1_clk_cb(uint16_t, zel::LvEvent) {
-    std::string enabled;
-    zel::misc::EnvVar::readVar("e_uota", enabled);
     const bool on = wMSwitch1->isOn();
-    if (enabled.empty() || enabled == "0") {
+    if (!ota_page::otaOnDevice()) {
         // The device has no OTA function: the switch goes back.
         if (on)
             wMSwitch1->off();
@@ -371,8 +378,10 @@ void PageOTA::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
     kit::showMessage(this, "Upgrading...", wMButton2);
     do_first = 1;
     // A new download: its first report opens a progress box whatever the
-    // last one was.
-    hasLast_ = false;
+    // last one was, and its end may be asked about again. An earlier
+    // progress box stays until it closes itself.
+    asked_ = false;
+    progress_ = nullptr;
     // Listening first: the service may answer before this handler returns.
     listen();
     ota->Download_Event();
@@ -400,36 +409,65 @@ void PageOTA::stopListening() {
     listening_ = false;
 }
 
+void PageOTA::askToInstall() {
+    using namespace ota_page;
+    if (asked_) return;
+    asked_ = true;
+    // A box opened at 100 would wait for a change that never comes.
+    if (kit::keepsBox(this, progress_)) progress_->dismiss();
+    progress_ = nullptr;
+    zel::op::OTAEvent* ota = zel::op::OTAEvent::getInstance(kit::pageRuntime(this));
+    question_ = kit::askToConfirm(
+        this, "Is installation required?？",
+        [this, ota] {
+            question_ = nullptr;
+            kit::showMessage(this, kRestarting, wMButton2);
+            ota->Upgrade_Event();
+        },
+        [this] {
+            question_ = nullptr;
+            stopListening();
+        });
+}
+
 void PageOTA::onTimeChanged(zel::ZelObject*, zel::IVariable*) {
     using namespace ota_page;
     if (!listening_) return;
-    const int value = otaStatus();
     // Reports queued while the user-interface thread was busy all read the
-    // latest value: each value counts once.
-    if (hasLast_ && value == last_) return;
-    hasLast_ = true;
-    last_ = value;
+    // latest value: the page acts on that value, not on their number.
+    const int value = otaStatus();
     zel::IPageManager* pm = kit::pageManager(this);
-    zel::op::OTAEvent* ota = zel::op::OTAEvent::getInstance(kit::pageRuntime(this));
     if (value == kStatusLatest) {
         stopListening();
         kit::showMessage(this, "The version is already the latest", wMButton2);
     } else if (value >= 0) {
+        const bool ready = value == kStatusReady || value == kStatusWaiting;
         if (do_first == 1) {
             do_first = 2;
-            zel::IDialog* box = pm ? pm->getProgressBox("Progress:", 1, zel::constant::SysVar::OTAStatus) : nullptr;
-            if (box) {
-                box->onCancel([ota] { ota->Cancel_Event(); });
-                kit::showKeptBox(this, box);
+            if (!ready) {
+                zel::op::OTAEvent* ota = zel::op::OTAEvent::getInstance(kit::pageRuntime(this));
+                zel::IDialog* box = pm ? pm->getProgressBox("Progress:", 1, zel::constant::SysVar::OTAStatus) : nullptr;
+                if (box) {
+                    // It closes itself at 100 or more and at -1.
+                    box->onOK([this] { progress_ = nullptr; });
+                    box->onCancel([this, ota] {
+                        progress_ = nullptr;
+                        ota->Cancel_Event();
+                    });
+                    progress_ = kit::showKeptBox(this, box);
+                }
+                return;
             }
-        } else if (do_first == 2 && (value == kStatusReady || value == kStatusWaiting)) {
-            kit::askToConfirm(
-                this, "Is installation required?？",
-                [this, ota] {
-                    kit::showMessage(this, kRestarting, wMButton2);
-                    ota->Upgrade_Event();
-                },
-                [this] { stopListening(); });
+        } else if (do_first != 2) {
+            return;
+        }
+        if (ready) {
+            askToInstall();
+        } else if (kit::keepsBox(this, question_)) {
+            // The service is no longer ready (a cancel it settled): nothing
+            // is left to install.
+            question_->dismiss();
+            question_ = nullptr;
         }
     } else if (value == kStatusFailed) {
         stopListening();

@@ -11,10 +11,13 @@
 // the password field empty keeps the stored one.
 //
 // A manual update listens to "$otastatus" until the service reports the end
-// (300, -1, -2) or the installation question is cancelled; reports queued
-// while the user-interface thread was busy count once per value, so one
-// finished download asks once whether to install. The boxes the page opens
-// go with it. User-interface thread only.
+// (300, -1, -2) or the installation question is cancelled. Each report acts
+// on the status it reads, however many reports piled up meanwhile: the
+// first opens the progress box (none when it already reads ready); reading
+// ready (100, 200) closes the box and asks once per download whether to
+// install; reading progress again while the question is open (the service
+// settled a cancel) withdraws it. The boxes the page opens go with it.
+// User-interface thread only.
 #include <cstdint>
 #include <string>
 
@@ -22,6 +25,7 @@
 #include "pages/PageSet.h"
 
 namespace zel {
+class IDialog;
 class IVariable;
 class ZELButton;
 class ZELDropdown;
@@ -94,9 +98,15 @@ private:
     void listen();
     void stopListening();
     int otaStatus();
+    // The installation question, once per download request.
+    void askToInstall();
 
     zel::IVariable* status_ = nullptr;  // "$otastatus" while listening
     bool listening_ = false;
-    bool hasLast_ = false;  // a report was acted on since the last download request
-    int last_ = 0;
+    // The installation question was asked since the last download request.
+    bool asked_ = false;
+    // The boxes of the current download, checked with the kit before use:
+    // each may have closed by itself.
+    zel::IDialog* progress_ = nullptr;
+    zel::IDialog* question_ = nullptr;
 };

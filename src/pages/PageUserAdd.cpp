@@ -12,8 +12,7 @@
 
 namespace kit = zel::pages::internal;
 
-const char* const PageUserAdd::kAcceptedChars =
-    "0123456789_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char* const PageUserAdd::kAcceptedChars = zel::op::AuthMgr::kNameChars;
 
 namespace {
 
@@ -46,6 +45,7 @@ void PageUserAdd::createParts() {
     wMLabel1 = kit::textLabel(this, wMPanel1, 39, 31, 68, 31, "_L(\"用户名\")", kit::kPageBlack, 16);
     wMLabel2 = kit::textLabel(this, wMPanel1, 39, 75, 68, 31, "_L(\"用户密码\")", kit::kPageBlack, 16);
     wMText1 = field(126, 31, false, kNameKeys);
+    wMText1->setMaxLength(static_cast<int>(zel::op::AuthMgr::kMaxNameBytes));
     wMText2 = field(126, 75, true, kPasswordKeys);
     wMLabel3 = kit::textLabel(this, wMPanel1, 39, 122, 68, 31, "_L(\"密码确认\")", kit::kPageBlack, 16);
     wMText3 = field(126, 122, true, kPasswordKeys);
@@ -59,6 +59,7 @@ void PageUserAdd::createParts() {
                               static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton2_clk_cb));
     wMButton2->setButtonerCode(kit::kCancelCode);
 
+    kit::fadeWhenDisabled({wMText2, wMText3, wMButton1});
     kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2});
 }
 
@@ -74,6 +75,8 @@ void PageUserAdd::setEdit(PageUserInfo* owner, bool edit, const std::string& nam
 void PageUserAdd::showChecking(bool on) {
     for (zel::ZELWidget* w : std::initializer_list<zel::ZELWidget*>{wMButton1, wMText2, wMText3})
         if (w) w->setEnable(!on);
+    // The name is fixed in edit mode.
+    if (wMText1 && !edit_) wMText1->setEnable(!on);
 }
 
 void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
@@ -89,8 +92,8 @@ void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
         kit::showMessage(this, "_L(\"密码不一致！\")", wMText2);
         return;
     }
+    showChecking(true);
     if (edit_) {
-        showChecking(true);
         // Held for this one call, which decides the right at once: no other
         // code may reset a password.
         zel::op::AuthMgr::AdminScope admin;
@@ -106,13 +109,18 @@ void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
             close();
         });
         return;
-    } else if (zel::op::AuthMgr::addUser("", name, password, "").empty()) {
-        ZLOG(2, "user page: user [%s] was not added", name.c_str());
-        kit::showMessage(this, "The username already exists.", wMText1);
-        return;
     }
-    link_.reloadList();
-    close();
+    check_ = zel::op::AuthMgr::addUserAsync("", name, password, "", [this, name](const std::string& uid) {
+        check_.reset();
+        showChecking(false);
+        if (uid.empty()) {
+            ZLOG(2, "user page: user [%s] was not added", name.c_str());
+            kit::showMessage(this, "The username already exists.", wMText1);
+            return;
+        }
+        link_.reloadList();
+        close();
+    });
 }
 
 void PageUserAdd::wMButton2_clk_cb(uint16_t, zel::LvEvent) { close(); }

@@ -8,10 +8,10 @@
 // a-z and A-Z can be typed.
 //
 // Passwords go to the user store only: they are never logged or shown, and
-// the fields are emptied when the page goes. In edit mode the new password is
-// hashed on the hash worker: OK and the password fields are greyed until the
-// answer, which a page closed meanwhile never sees. User-interface thread
-// only.
+// the fields are emptied when the page goes. The new password is hashed on
+// the hash worker in both modes: OK and the fields are greyed until the
+// answer, which a page closed meanwhile never sees. Names take at most
+// AuthMgr::kMaxNameBytes characters. User-interface thread only.
 #include <memory>
 #include <string>
 
@@ -43,13 +43,13 @@ public:
     void setEdit(PageUserInfo* owner, bool edit, const std::string& name);
 
     // OK: checks the entries, then adds the user or sets the password. Does
-    // nothing while a password change runs.
+    // nothing while either runs.
     void wMButton1_clk_cb(uint16_t code, zel::LvEvent event);
     // Cancel: closes the page.
     void wMButton2_clk_cb(uint16_t code, zel::LvEvent event);
 
     bool isEdit() const { return edit_; }
-    // A password change is on the hash worker.
+    // A new user's or a changed password is on the hash worker.
     bool isChecking() const { return check_ != nullptr; }
     PageUserInfo* owner() const { return link_.owner(); }
 

@@ -131,6 +131,9 @@ void PageUserInfo::onLoad() {
     zel::db::IDatabase* db = zel::db::internal::defaultDb();
     if (!db || !db->execute(kCreateUserView))
         ZLOG(2, "user page: the view %s is missing and could not be made; the list stays empty", kUserView);
+    // One row per user: counting the users costs nothing, counting the view
+    // would number all of them again.
+    tv_wMSqliteTable2->setCountTable("S_USER");
     tv_wMSqliteTable2->refine(kUserView, "NULL");
     tv_wMSqliteTable2->drawData(true);
 }

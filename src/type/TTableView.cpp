@@ -247,6 +247,11 @@ void TTableView::refine(std::string const& tblName, std::string const& where) {
     internalCalc();
 }
 
+void TTableView::setCountTable(std::string const& tblName) {
+    ViewLock lk(viewMtx_);
+    countTbl_ = tblName;
+}
+
 // ------------------------------------------------------------------- count
 
 void TTableView::internalCalc() {
@@ -257,6 +262,7 @@ void TTableView::internalCalc() {
         db = db_;
         tbl = tblName_;
         where = where_;
+        if (!tbl.empty() && where.empty() && !countTbl_.empty()) tbl = countTbl_;
     }
     if (!db || tbl.empty()) return;
     std::string sql = "SELECT count(*) AS C1 FROM " + (tbl == kWarningView ? std::string(kWarningCount) : sqlName(tbl));

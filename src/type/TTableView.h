@@ -88,6 +88,11 @@ public:
     // settings or core code; a filter built from user input must escape its
     // literals.
     void refine(std::string const& tblName, std::string const& where);
+    // While no filter is set, count the records in `tblName` instead of the
+    // view's table: for a view with exactly one row per row of that table
+    // (a numbering view), whose own count would compute every row. ""
+    // counts the view's table again.
+    void setCountTable(std::string const& tblName);
 
     // Page navigation: counts first when nothing was counted yet, moves the
     // index (never below 0), reloads without notification, then emits the
@@ -144,6 +149,7 @@ private:
     mutable std::mutex viewMtx_;  // guards every field below
     db::IDatabase* db_ = nullptr;
     std::string tblName_;
+    std::string countTbl_;
     std::string fields_;
     std::string where_;
     bool desc_ = false;

@@ -117,7 +117,7 @@ public:
     static bool convertArrayToJson(const std::vector<std::vector<KV_Str_Str>>& rows,
                                    std::string& out);
 
-    // --- expressions and the settings password (UtilCfg.cpp) ---
+    // --- expressions (UtilCfg.cpp) ---
     // The value of one SQL expression as text, evaluated by the default
     // database as "SELECT " + expression: "" for an empty expression (no
     // database is opened), a NULL result, or anything refused. Widgets paste
@@ -126,18 +126,29 @@ public:
     // functions listed in UtilCfg.cpp; table reads, further statements,
     // ATTACH, PRAGMA and every other function are refused with a WARN line.
     static std::string simpleCalc(const std::string& expression);
+
+    // --- the settings password (CfgPassword.cpp) ---
+    // The most characters (UTF-8 letters) a settings password has: the
+    // password prompt and the password page take no more, and a longer one
+    // is refused when it is set.
+    static constexpr int kCfgPasswordMaxChars = 6;
     // True when `input` is the settings password kept under "cfgpwd" in the
     // environment store, or when none is kept there (an empty value means no
     // password). The code is kept as a salted hash; a clear value (as written
-    // by the firmware or the design tool) is accepted and replaced by its
-    // hash. Compared in constant time; neither text is ever logged.
+    // by the firmware or the design tool, also one that merely begins like a
+    // hash) is accepted and replaced by its hash; a clear value longer than
+    // kCfgPasswordMaxChars, which no one can type, is reported with an ERR
+    // line. Compared in constant time; neither text is ever logged. The hash
+    // takes a good part of a second: the setting pages check on a worker.
     static bool checkPassword(const std::string& input);
     // True when a settings password is kept (a non-empty "cfgpwd"); asks
     // without comparing anything, so nothing is logged.
     static bool hasCfgPassword();
     // Stores the hash of `newPassword` as the settings password, or no
     // password when it is empty. False, and nothing changed, unless
-    // checkPassword(oldPassword) holds and the new value was stored.
+    // checkPassword(oldPassword) holds and the new value was stored; a new
+    // password longer than kCfgPasswordMaxChars or holding a zero byte is
+    // refused with a WARN line giving the reason.
     static bool changeCfgPassword(const std::string& oldPassword, const std::string& newPassword);
 };
 

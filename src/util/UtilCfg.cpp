@@ -1,5 +1,4 @@
-// The configuration store on S_CFG, the expression evaluator and the
-// settings password check.
+// The configuration store on S_CFG and the expression evaluator.
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -9,23 +8,17 @@
 #include "db/internal/DefaultDb.h"
 #include "db/IDatabase.h"
 #include "db/internal/DBSqlite.h"
-#include "misc/EnvVar.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
 #include "util/internal/ConditionEval.h"
-#include "util/internal/PasswordHash.h"
-#include "util/internal/SameText.h"
 
 namespace zel {
 namespace util {
 
 namespace {
-
-// The environment key of the settings password.
-constexpr const char* kCfgPasswordKey = "cfgpwd";
 
 // Pure scalar functions an expression may call: no table access, no side
 // effects, no clock or randomness, nothing that reaches outside the
@@ -213,56 +206,6 @@ std::string evalCondition(const std::string& condition, const std::string& value
 }
 
 }  // namespace internal
-
-namespace {
-
-// The stored settings code, "" when none is kept.
-std::string storedCfgPassword() {
-    std::string stored;
-    if (!misc::EnvVar::readVar(kCfgPasswordKey, stored)) stored.clear();
-    return stored;
-}
-
-}  // namespace
-
-bool Util::checkPassword(const std::string& input) {
-    const std::string stored = storedCfgPassword();
-    if (stored.empty()) return true;
-    if (internal::isPasswordHash(stored)) {
-        if (internal::matchesPasswordHash(input, stored)) return true;
-    } else if (internal::sameText(input, stored)) {
-        // A clear code written by the firmware or the design tool: kept as a
-        // hash from now on. The check has passed whether or not that works.
-        const std::string hash = internal::hashPassword(input);
-        if (hash.empty() || !misc::EnvVar::writeVar(kCfgPasswordKey, hash))
-            ZLOG(2, "%s", "cfg: the settings password could not be stored as a hash");
-        return true;
-    }
-    ZLOG(1, "%s", "cfg: settings password rejected");
-    return false;
-}
-
-bool Util::hasCfgPassword() { return !storedCfgPassword().empty(); }
-
-bool Util::changeCfgPassword(const std::string& oldPassword, const std::string& newPassword) {
-    if (!checkPassword(oldPassword)) return false;
-    std::string value;
-    if (!newPassword.empty()) {
-        // The hash reads a code up to its first zero byte: such a code
-        // would let in a shorter one.
-        if (newPassword.find('\0') != std::string::npos) {
-            ZLOG(2, "%s", "cfg: settings password refused: it holds a zero byte");
-            return false;
-        }
-        value = internal::hashPassword(newPassword);
-        if (value.empty()) return false;
-    }
-    if (!misc::EnvVar::writeVar(kCfgPasswordKey, value)) {
-        ZLOG(2, "%s", "cfg: the settings password could not be stored");
-        return false;
-    }
-    return true;
-}
 
 }  // namespace util
 }  // namespace zel

@@ -436,8 +436,8 @@ ZELStyle* ZELTextArea::getImeStyle(int which) {
 
 // ---- events ----
 
-bool ZELTextArea::eventCallback(lv_event_t* e) {
-    const uint16_t code = static_cast<uint16_t>(lv_event_get_code(e));
+bool ZELTextArea::eventCallback(lv_event_t* e, uint16_t asCode) {
+    const uint16_t code = asCode != 0 ? asCode : static_cast<uint16_t>(lv_event_get_code(e));
     LvEvent ev;
     ev.target = this;
     ev.currentTarget = this;
@@ -476,14 +476,20 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
         f->onLeave(e);
         return;
     case LV_EVENT_DEFOCUSED:
-    case LV_EVENT_LEAVE:
+    case LV_EVENT_LEAVE: {
+        const std::shared_ptr<bool> alive = f->aliveToken();
         if (f->in_->keyTyped && !f->editing()) {
-            const std::shared_ptr<bool> alive = f->aliveToken();
             f->settleTyped();
             if (!*alive) return;
         }
         f->onLeave(e);
+        if (!*alive) return;
+        if (code == LV_EVENT_DEFOCUSED && f->in_->keysReported && !f->editing()) {
+            f->in_->keysReported = false;
+            f->eventCallback(e, LV_EVENT_LEAVE);
+        }
         return;
+    }
     case LV_EVENT_CANCEL:
         f->onCancel(e, device);
         return;
@@ -506,6 +512,7 @@ void ZELTextArea::onKeyTyped(lv_event_t* e) {
     // A keystroke writes only a complete, valid entry, and never past a
     // confirm: the rest waits for Enter or leaving.
     if (!getVariable() || (!hasFlagBit(WidgetFlag::Confirm) && textAreaPreInputCheck(this, "", false))) {
+        in_->keysReported = true;
         if (lvTaValueChangedEventHandlerCb(this)) eventCallback(e);
         return;
     }

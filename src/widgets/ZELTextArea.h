@@ -150,8 +150,9 @@ private:
     // The format, range and limit tests of the variable's type.
     static bool textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial);
     bool editing() const;
-    // The handlers of the event's code; those of 28 also for 16.
-    bool eventCallback(lv_event_t* e);
+    // The handlers of the event's code (or of `asCode` when given); those of
+    // 28 also for 16.
+    bool eventCallback(lv_event_t* e, uint16_t asCode = 0);
     // $currentinput follows the text while this is the current input field.
     void mirror();
     bool applyExchKeys(const std::string& json);

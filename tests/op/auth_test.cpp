@@ -137,6 +137,51 @@ TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
     EXPECT_EQ(sqlite3(kDb, "SELECT GNAME FROM S_GRP"), "it's\n");
 }
 
+// User names are 1 to 64 bytes of digits, "_" and ASCII letters, for
+// every caller: anything else is refused with one WARN line, and nothing is
+// stored or renamed.
+TEST_F(Auth, UserNamesAreShortAndPlain) {
+    ASSERT_EQ(AuthMgr::addUser("", "ann", pw("ann-pass-4"), ""), "1");
+    const std::string longest(AuthMgr::kMaxNameBytes, 'n');
+    struct Case {
+        std::string name;
+        bool ok;
+    } const cases[] = {
+        {std::string(100000, 'n'), false},
+        {longest + "n", false},
+        {"a b", false},
+        {"a'b", false},
+        {"名字", false},
+        {std::string("ab\0c", 4), false},
+        {longest, true},
+        {"Z_9", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        const std::string users = scalar("SELECT group_concat(UID || '=' || UNAME) FROM S_USER");
+        size_t seen = out_->peek().size();
+        const std::string uid = AuthMgr::addUser("", c.name, pw("new-pass-1"), "");
+        EXPECT_EQ(!uid.empty(), c.ok);
+        std::string log = out_->peek().substr(seen);
+        EXPECT_EQ(zel_test::occurrences(log, "WARN:"), c.ok ? 0 : 1) << log;
+        if (!c.ok) {
+            EXPECT_EQ(scalar("SELECT group_concat(UID || '=' || UNAME) FROM S_USER"), users);
+        }
+
+        seen = out_->peek().size();
+        EXPECT_EQ(AuthMgr::renUser("1", c.name), c.ok);
+        log = out_->peek().substr(seen);
+        EXPECT_EQ(zel_test::occurrences(log, "WARN:"), c.ok ? 0 : 1) << log;
+        EXPECT_EQ(scalar("SELECT UNAME FROM S_USER WHERE UID = '1'"), c.ok ? c.name : "ann");
+        ASSERT_TRUE(AuthMgr::renUser("1", "ann"));
+        if (c.ok) {
+            ASSERT_TRUE(AuthMgr::delUser(uid));
+        }
+    }
+    EXPECT_EQ(out_->peek().find(std::string(1000, 'n')), std::string::npos) << "names are not logged";
+}
+
 TEST_F(Auth, MembershipsAndNameLists) {
     ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten'), ('4', 'four')"));
     ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-3"), ""), "u1");
@@ -225,6 +270,8 @@ TEST_F(Auth, OlderStoredValuesAreAcceptedAndUpgraded) {
     legacyUser("2", "scrambled", util::Encrypt("2", pw("old-secret"), op::internal::kAuthStoreKey));
     legacyUser("3", "broken", "@!!not-scrambled!!");
     legacyUser("4", "empty", "");
+    // Plain text that only begins like a hash.
+    legacyUser("5", "dollar", "$y$pw");
     pw("secret");
     ASSERT_EQ(stored("2")[0], '@');
     for (const User& u : AuthMgr::getUserLists()) EXPECT_EQ(u.pwd, "") << u.uid;  // never handed out
@@ -239,14 +286,16 @@ TEST_F(Auth, OlderStoredValuesAreAcceptedAndUpgraded) {
     } const cases[] = {
         {"1", "secret ", false}, {"1", "Secret", false}, {"1", "", false},        {"1", "secret", true},
         {"2", "old-secre", false}, {"2", "old-secret", true}, {"3", "", false}, {"3", "@!!not-scrambled!!", false},
-        {"4", "x", false},       {"4", "", true},
+        {"4", "x", false},       {"4", "", true},         {"5", "$y$p", false}, {"5", "$y$pw", true},
     };
     for (const Case& c : cases) {
         AuthMgr::userLogout();
         EXPECT_EQ(login(c.uid, c.password), c.ok) << c.uid << " [" << c.password << "]";
         EXPECT_EQ(var(constant::SysVar::UserID), c.ok ? c.uid : "") << c.uid;
     }
-    for (const char* uid : {"1", "2", "4"}) EXPECT_EQ(stored(uid).substr(0, 3), "$y$") << uid;
+    for (const char* uid : {"1", "2", "4", "5"}) EXPECT_EQ(stored(uid).substr(0, 3), "$y$") << uid;
+    EXPECT_NE(stored("5"), "$y$pw") << "replaced by a hash";
+    EXPECT_TRUE(login("5", "$y$pw"));
     EXPECT_EQ(stored("3"), "@!!not-scrambled!!");
     EXPECT_TRUE(login("1", "secret"));
     EXPECT_TRUE(login("2", "old-secret"));

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,17 @@ protected:
         lv_obj_get_coords(obj, &a);
         pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
         pump();
+    }
+
+    // Runs the loop until `answered` holds (bounded): password checks are
+    // answered from the hash worker through the loop.
+    bool settle(const std::function<bool()>& answered) {
+        return waitFor(
+            [&] {
+                pump();
+                return answered();
+            },
+            std::chrono::seconds(60));
     }
 
     // ---- typing ----------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "base/internal/SndMsgQueue.h"
 #include "misc/EnvVar.h"
 #include "pages/PageOTA.h"
+#include "platform/sysservice/OtaPackages.h"
 #include "util/IniFileUtil.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
@@ -51,15 +52,6 @@ struct Keys {
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
     Keys() { crypto_sign_keypair(pk, sk); }
     std::string publicHex() const { return hex(pk, sizeof pk); }
-    // The detached Ed25519ph signature of `data`, in hexadecimal.
-    std::string sign(const std::string& data) const {
-        crypto_sign_state st;
-        crypto_sign_init(&st);
-        crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_final_create(&st, sig, nullptr, sk);
-        return hex(sig, sizeof sig);
-    }
 };
 
 bool enabled(zel::ZELWidget* w) { return !lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
@@ -122,14 +114,14 @@ protected:
     std::string root() const { return folder().path(); }
     std::string serverDir() const { return root() + "/customer/ota-server"; }
 
-    // A package signed with `keys`, version `version`; the device key and
-    // the installed version beside it.
+    // A package signed with `keys`, version `version` (offered as `served`,
+    // or as `version`); the device key `device` (or `keys`) and the
+    // installed version beside it.
     void publish(const Keys& keys, const std::string& package, const std::string& version,
-                 const std::string& installed = "1.0.0") {
-        writeFile(serverDir() + "/package.bin", package);
-        writeFile(serverDir() + "/package.sig", keys.sign(package) + "\n");
-        writeFile(serverDir() + "/version", version + "\n");
-        writeFile(root() + "/customer/ota/ota_pub.key", keys.publicHex() + "\n");
+                 const std::string& installed = "1.0.0", const std::string& served = std::string(),
+                 const Keys* device = nullptr) {
+        ASSERT_TRUE(zel::sysfake::publishOtaPackage(serverDir(), package, version, keys.sk, served));
+        writeFile(root() + "/customer/ota/ota_pub.key", (device ? device : &keys)->publicHex() + "\n");
         writeFile(root() + "/customer/ota/installed_version", installed + "\n");
     }
     std::string installed() const { return readFile(root() + "/customer/ota/installed_version"); }
@@ -173,6 +165,26 @@ protected:
     }
 
     PageOTA* openPage() { return open<PageOTA>("$PageOTA"); }
+    // A manual download with `left` in "$otastatus" before it, run until
+    // its first report (0) opened the progress box.
+    void startDownload(PageOTA* page, int left) {
+        vars()->setInt(SysVar::OTAStatus, left, false);
+        pump();
+        click(page->wMButton2);
+        dismissMessages();
+        reach(0);
+    }
+    // A verified 2.0.0 downloaded over 1.0.0: the installation question is
+    // open.
+    PageOTA* askedToInstall(const Keys& keys) {
+        publish(keys, "firmware image 2.0.0", "2.0.0");
+        PageOTA* page = readyPage();
+        if (!page) return nullptr;
+        startDownload(page, 5);
+        for (int v : {20, 40, 60, 80, 100}) step(v);
+        EXPECT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+        return page;
+    }
     void dismissMessages() {
         for (zel::MsgBox* box : onScreen<zel::MsgBox>()) box->dismiss();
         pump();
@@ -273,6 +285,27 @@ TEST_F(OtaPage, TheOtaSwitchNeedsTheDeviceFunction) {
                 EXPECT_FALSE(enabled(w));
         }
         dismissMessages();
+        manager().close("$PageOTA");
+        pump();
+    }
+}
+
+TEST_F(OtaPage, TheDeviceFlagWinsOverAStoredEnable) {
+    writeFile(settingsPath(), "[ota]\nenable = 1\nserver = /customer/ota-server\n");
+    struct Case {
+        const char* flag;
+        bool on;
+    } const cases[] = {{"", false}, {"0", false}, {"1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uota", c.flag));
+        PageOTA* page = openPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->wMSwitch1->isOn(), c.on);
+        for (zel::ZELWidget* w : std::vector<zel::ZELWidget*>{page->wMText1, page->wMText2, page->wMText3,
+                                                              page->wMSwitch2, page->wMSwitch5, page->wMButton2})
+            EXPECT_EQ(enabled(w), c.on);
+        EXPECT_EQ(page->wMText1->getText(), "/customer/ota-server");
         manager().close("$PageOTA");
         pump();
     }
@@ -525,9 +558,65 @@ TEST_F(OtaPage, AVerifiedDownloadAsksOnceAndInstallsTheCopy) {
     EXPECT_FALSE(::access((root() + "/customer/ota/download.bin").c_str(), F_OK) == 0);
 }
 
+TEST_F(OtaPage, ReportsThatPileUpAskOnce) {
+    PageOTA* page = readyPage();
+    ASSERT_NE(page, nullptr);
+    fake_->handle("OTA", "", nullptr);  // the test sends the reports itself
+    click(page->wMButton2);
+    dismissMessages();
+    // The page's thread is held while the whole download is reported (in
+    // steps of 10: fewer changes than the link keeps for a busy thread, so
+    // each is set before the thread runs).
+    for (int v = 0; v <= 100; v += 10)
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":)" + std::to_string(v) + "}}"));
+    ASSERT_TRUE(waitFor([] { return status() == 100; }));
+    reach(100);
+    EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty()) << "no box left at 100 for ever";
+    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    EXPECT_EQ(dialogText(topmost<zel::ConfirmDialog>()), "Is installation required?？");
+    // The same end reported again asks nothing more.
+    ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":200}})"));
+    reach(200);
+    EXPECT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+    EXPECT_TRUE(page->isListening());
+}
+
+TEST_F(OtaPage, ACancelRacingTheEndIsSettledByTheServicesLastReport) {
+    struct Case {
+        int last;  // the service's report after the cancel
+        size_t questions;
+    } const cases[] = {{0, 0u}, {100, 1u}};
+    fake_->handle("OTA", "", nullptr);  // the test sends the reports itself
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        PageOTA* page = readyPage();
+        ASSERT_NE(page, nullptr);
+        fake_->clearRequests();
+        click(page->wMButton2);
+        dismissMessages();
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":80}})"));
+        reach(80);
+        ASSERT_EQ(onScreen<zel::ProgressDialog>().size(), 1u);
+        // The download ends while the user cancels: the end is reported
+        // before the cancel reaches the service.
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":100}})"));
+        ASSERT_TRUE(waitFor([] { return status() == 100; }));
+        ASSERT_TRUE(answerTopDialog(false));
+        reach(100);
+        EXPECT_EQ(sent(), (std::vector<std::string>{"download", "cancel"}));
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":)" + std::to_string(c.last) + "}}"));
+        reach(c.last);
+        EXPECT_EQ(onScreen<zel::ConfirmDialog>().size(), c.questions);
+        EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty());
+        for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
+        manager().close("$PageOTA");
+        pump();
+    }
+}
+
 TEST_F(OtaPage, OutcomesThatInstallNothing) {
-    Keys keys, other;
-    enum class Fault { ByteChanged, OtherKey, NoKey, SameVersion };
+    Keys keys;
+    enum class Fault { ByteChanged, NoKey, SameVersion };
     struct Case {
         Fault fault;
         int outcome;
@@ -535,7 +624,6 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         bool progressLeftOpen;
     } const cases[] = {
         {Fault::ByteChanged, -1, "package signature invalid", false},
-        {Fault::OtherKey, -1, "package signature invalid", false},
         {Fault::NoKey, -2, "OTA configuration is incorrect", true},
         {Fault::SameVersion, 300, "The version is already the latest", false},
     };
@@ -544,18 +632,12 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         SCOPED_TRACE(n++);
         publish(keys, "firmware image 2.0.0", "2.0.0");
         if (c.fault == Fault::ByteChanged) writeFile(serverDir() + "/package.bin", "firmware image 2.0.1");
-        if (c.fault == Fault::OtherKey)
-            writeFile(serverDir() + "/package.sig", other.sign("firmware image 2.0.0"));
         if (c.fault == Fault::NoKey) ::unlink((root() + "/customer/ota/ota_pub.key").c_str());
         if (c.fault == Fault::SameVersion) writeFile(root() + "/customer/ota/installed_version", "2.0.0");
         PageOTA* page = readyPage();
         ASSERT_NE(page, nullptr);
         fake_->clearRequests();
-        vars()->setInt(SysVar::OTAStatus, 7, false);
-        pump();
-        click(page->wMButton2);
-        dismissMessages();
-        reach(0);
+        startDownload(page, 7);
         for (int v : {20, 40, 60, 80}) step(v);
         step(c.outcome);
         EXPECT_FALSE(page->isListening());
@@ -576,18 +658,46 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
     }
 }
 
+TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
+    Keys device, other;
+    int n = 0;
+    for (const OtaPackage& c : otaPackages()) {
+        SCOPED_TRACE(n++);
+        writeFile(root() + "/customer/ota/ota_pub.key", device.publicHex() + "\n");
+        writeFile(root() + "/customer/ota/installed_version", std::string(kOtaInstalled) + "\n");
+        ASSERT_NO_FATAL_FAILURE(publishCase(serverDir(), c, device.sk, other.sk));
+        PageOTA* page = readyPage();
+        ASSERT_NE(page, nullptr);
+        const size_t reboots = fake_->platformRequests().size();
+        startDownload(page, 7);
+        for (int v : {20, 40, 60, 80}) step(v);
+        step(c.outcome);
+        if (c.outcome == 100) {
+            ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
+            ASSERT_TRUE(answerTopDialog(true));
+            EXPECT_EQ(messages(), std::vector<std::string>{"设备重启中.."});
+            reach(0);
+        } else {
+            EXPECT_EQ(messages(), std::vector<std::string>{c.message}) << "the page shows the refusal";
+            EXPECT_TRUE(onScreen<zel::ConfirmDialog>().empty());
+            ASSERT_TRUE(answerTopDialog(true));
+            reach(0);
+            // Asked to install all the same: nothing verified, nothing applied.
+            ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
+            reach(-1);
+        }
+        EXPECT_EQ(installed(), std::string(c.installedAfter) + "\n");
+        EXPECT_EQ(fake_->platformRequests().size() - reboots, c.outcome == 100 ? 1u : 0u);
+        for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
+        manager().close("$PageOTA");
+        pump();
+    }
+}
+
 TEST_F(OtaPage, TheServiceRefusesACopyChangedAfterItsCheck) {
     Keys keys;
-    publish(keys, "firmware image 2.0.0", "2.0.0");
-    PageOTA* page = readyPage();
+    PageOTA* page = askedToInstall(keys);
     ASSERT_NE(page, nullptr);
-    vars()->setInt(SysVar::OTAStatus, 5, false);
-    pump();
-    click(page->wMButton2);
-    dismissMessages();
-    reach(0);
-    for (int v : {20, 40, 60, 80, 100}) step(v);
-    ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
     // The private copy is changed between the check and the installation.
     writeFile(root() + "/customer/ota/download.bin", "firmware image 2.0.0 plus something");
     ASSERT_TRUE(answerTopDialog(true));
@@ -604,11 +714,7 @@ TEST_F(OtaPage, CancelInTheProgressBoxStopsTheDownload) {
     PageOTA* page = readyPage();
     ASSERT_NE(page, nullptr);
     fake_->clearRequests();
-    vars()->setInt(SysVar::OTAStatus, 5, false);
-    pump();
-    click(page->wMButton2);
-    dismissMessages();
-    reach(0);
+    startDownload(page, 5);
     step(20);
     ASSERT_EQ(onScreen<zel::ProgressDialog>().size(), 1u);
     ASSERT_TRUE(answerTopDialog(false));
@@ -617,6 +723,20 @@ TEST_F(OtaPage, CancelInTheProgressBoxStopsTheDownload) {
     EXPECT_FALSE(fake_->stepOta()) << "nothing more of that download";
     EXPECT_TRUE(page->isListening()) << "a later end is still reported";
     EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty());
+}
+
+TEST_F(OtaPage, ACancelAfterTheEndLeavesNothingToInstall) {
+    Keys keys;
+    ASSERT_NE(askedToInstall(keys), nullptr);
+    // A cancel sent before the question was seen: the service settles it.
+    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "cancel")));
+    reach(0);
+    EXPECT_TRUE(onScreen<zel::ConfirmDialog>().empty()) << "the question is withdrawn";
+    EXPECT_FALSE(::access((root() + "/customer/ota/download.bin").c_str(), F_OK) == 0);
+    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
+    reach(-1);
+    EXPECT_EQ(installed(), "1.0.0\n");
+    EXPECT_TRUE(fake_->platformRequests().empty());
 }
 
 TEST_F(OtaPage, TheServiceChecksTheSettingsItIsToldToReadAgain) {

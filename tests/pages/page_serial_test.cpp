@@ -54,7 +54,7 @@ protected:
         PageTest::TearDown();  // the pages go, and their ports with them
         ticker_.reset();
         if (slave_ >= 0) close(slave_);
-        close(master_);
+        if (master_ >= 0) close(master_);
     }
 
     // The page, its port ticked by the test.
@@ -209,6 +209,15 @@ TEST_F(SerialPage, SendWritesTheBytesOrSaysWhyNot) {
     tick(p);
     uint8_t extra;
     EXPECT_EQ(read(master_, &extra, 1), -1);  // nothing more: no terminator, no line end
+
+    // The line's device side goes: the port finds out at its next tick and
+    // takes nothing more.
+    close(master_);
+    master_ = -1;
+    tick(p);
+    EXPECT_EQ(p->wMCom2->port()->status(), 3);
+    click(p->wMButton1);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Send fail"});
 }
 
 TEST_F(SerialPage, AReceivedBlockShowsWithItsTime) {

@@ -38,16 +38,6 @@ protected:
         zel::op::User u;
         return AuthMgr::userAuth(uid, password, u);
     }
-    // Runs the loop until `answered` holds (bounded): a password change is
-    // answered from the hash worker through the loop.
-    bool settle(const std::function<bool()>& answered) {
-        return waitFor(
-            [&] {
-                pump();
-                return answered();
-            },
-            std::chrono::seconds(60));
-    }
     static bool disabled(zel::ZELWidget* w) { return lv_obj_has_state(w->getObj(), LV_STATE_DISABLED); }
 };
 
@@ -66,7 +56,7 @@ TEST_F(UserAdd, AddsAUserWithAHashedPassword) {
     type(add->wMText3, pw("4711"), false);
     click(add->wMButton1);
 
-    EXPECT_EQ(count<PageUserAdd>(), 0u);
+    ASSERT_TRUE(settle([&] { return count<PageUserAdd>() == 0u; }));
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(list->wMLabel2->getText(), "( 1 )");
     EXPECT_EQ(shownColumn(list, 1), std::vector<std::string>{"OP7"});
@@ -97,6 +87,7 @@ TEST_F(UserAdd, RefusalsKeepThePageAndItsEntries) {
         type(add->wMText2, pw(c.password));
         type(add->wMText3, pw(c.confirmation));
         click(add->wMButton1);
+        ASSERT_TRUE(settle([&] { return !add->isChecking(); }));
         EXPECT_EQ(messages(), std::vector<std::string>{c.message});
         EXPECT_EQ(add->getLastFocused(), add->*c.focused);
         ASSERT_EQ(topmost<PageUserAdd>(), add) << "the page stays";
@@ -163,48 +154,60 @@ TEST_F(UserAdd, EditSetsThePasswordWithoutTheOldOneOnlyFromThePage) {
     EXPECT_EQ(edit->getLastFocused(), edit->wMText2);
 }
 
-// The new password is hashed off the loop: until the answer OK and the
-// password fields are greyed and a second OK starts nothing; the answer comes
-// through the loop. A page closed meanwhile drops it: the password stays.
-TEST_F(UserAdd, EditHashesOffTheLoopAndAClosedPageDropsTheAnswer) {
+// The new password is hashed off the loop, when a user is added as when a
+// password is changed: until the answer OK and the fields are greyed and a
+// second OK starts nothing; the answer comes through the loop. A page closed
+// meanwhile drops it: nothing is stored.
+TEST_F(UserAdd, HashesOffTheLoopAndAClosedPageDropsTheAnswer) {
     ASSERT_EQ(AuthMgr::addUser("", "BOB", pw("1111"), ""), "1");
-    for (const bool closeFirst : {false, true}) {
-        SCOPED_TRACE(closeFirst ? "closed during the change" : "answered");
-        PageUserInfo* list = nullptr;
-        PageUserAdd* edit = openAdd(list, &PageUserInfo::wMButton6, 0);
-        ASSERT_NE(edit, nullptr);
-        type(edit->wMText2, pw("5555"));
-        type(edit->wMText3, "5555");
-        // Called, not clicked: a click pumps the loop, and the answer must
-        // not arrive before the page is looked at.
-        edit->wMButton1_clk_cb(0, zel::LvEvent{});
-        ASSERT_TRUE(edit->isChecking());
-        for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(edit->wMButton1), static_cast<zel::ZELWidget*>(edit->wMText2),
-                                  static_cast<zel::ZELWidget*>(edit->wMText3)})
-            EXPECT_TRUE(disabled(w));
-        edit->wMButton1_clk_cb(0, zel::LvEvent{});
-        if (closeFirst) {
-            edit->wMButton2_clk_cb(0, zel::LvEvent{});
-            EXPECT_EQ(count<PageUserAdd>(), 0u);
-            // The worker takes changes in order: once a later one is
-            // answered, the dropped one has been through the loop too.
-            bool later = false;
-            bool answered = false;
-            AuthMgr::changePwdAsync("NOBODY", "x", "y", "y", [&](bool ok) {
-                later = ok;
-                answered = true;
-            });
-            ASSERT_TRUE(settle([&] { return answered; }));
-            EXPECT_FALSE(later);
-            EXPECT_TRUE(messages().empty());
-            EXPECT_TRUE(login("1", "1111")) << "the closed page's change was dropped";
-        } else {
-            ASSERT_TRUE(settle([&] { return count<PageUserAdd>() == 0u; }));
-            EXPECT_TRUE(messages().empty());
-            EXPECT_TRUE(login("1", "5555"));
-            ASSERT_TRUE(AuthMgr::changePwd("BOB", "5555", "1111", "1111"));
+    for (const bool adding : {false, true}) {
+        for (const bool closeFirst : {false, true}) {
+            SCOPED_TRACE(std::string(adding ? "add" : "edit") + (closeFirst ? ", closed meanwhile" : ", answered"));
+            PageUserInfo* list = nullptr;
+            PageUserAdd* page =
+                adding ? openAdd(list, &PageUserInfo::wMButton3) : openAdd(list, &PageUserInfo::wMButton6, 0);
+            ASSERT_NE(page, nullptr);
+            if (adding) type(page->wMText1, "CAROL");
+            type(page->wMText2, pw("5555"));
+            type(page->wMText3, "5555");
+            // Called, not clicked: a click pumps the loop, and the answer must
+            // not arrive before the page is looked at.
+            page->wMButton1_clk_cb(0, zel::LvEvent{});
+            ASSERT_TRUE(page->isChecking());
+            for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(page->wMButton1), static_cast<zel::ZELWidget*>(page->wMText1),
+                                      static_cast<zel::ZELWidget*>(page->wMText2), static_cast<zel::ZELWidget*>(page->wMText3)})
+                EXPECT_TRUE(disabled(w));
+            page->wMButton1_clk_cb(0, zel::LvEvent{});
+            const char* uid = adding ? "2" : "1";
+            if (closeFirst) {
+                page->wMButton2_clk_cb(0, zel::LvEvent{});
+                EXPECT_EQ(count<PageUserAdd>(), 0u);
+                // The worker takes jobs in order: once a later one is
+                // answered, the dropped one has been through the loop too.
+                bool later = false;
+                bool answered = false;
+                AuthMgr::changePwdAsync("NOBODY", "x", "y", "y", [&](bool ok) {
+                    later = ok;
+                    answered = true;
+                });
+                ASSERT_TRUE(settle([&] { return answered; }));
+                EXPECT_FALSE(later);
+                EXPECT_TRUE(messages().empty());
+                if (adding)
+                    EXPECT_EQ(file("SELECT COUNT(*) FROM S_USER WHERE UNAME = 'CAROL'"), "0\n");
+                else
+                    EXPECT_TRUE(login(uid, "1111")) << "the closed page's change was dropped";
+            } else {
+                ASSERT_TRUE(settle([&] { return count<PageUserAdd>() == 0u; }));
+                EXPECT_TRUE(messages().empty());
+                EXPECT_TRUE(login(uid, "5555"));
+                if (adding)
+                    ASSERT_TRUE(AuthMgr::delUser(uid));
+                else
+                    ASSERT_TRUE(AuthMgr::changePwd("BOB", "5555", "1111", "1111"));
+            }
+            EXPECT_TRUE(manager().close("$PageUserInfo"));
         }
-        EXPECT_TRUE(manager().close("$PageUserInfo"));
     }
 }
 

@@ -29,3 +29,8 @@ endforeach()
 if(TARGET test_pages_page_wifi_test)
   target_link_libraries(test_pages_page_wifi_test PRIVATE zel_sysservice_fake PkgConfig::JSONC)
 endif()
+
+# The settings password test stores a slow hash of its own.
+if(TARGET test_pages_page_code)
+  target_link_libraries(test_pages_page_code PRIVATE crypt)
+endif()

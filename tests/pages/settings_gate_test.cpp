@@ -30,21 +30,26 @@ protected:
         PageTest::TearDown();
     }
     static void storePassword(const std::string& code) { ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", code)); }
-    // Types `text` into the prompt's field through the on-screen keys and
-    // answers the prompt.
+    // Types `text` into the prompt's field through the on-screen keys,
+    // answers the prompt and runs the loop until the typed password has
+    // been checked.
     void typeIntoPrompt(PagePrompt* prompt, const std::string& text, bool ok) {
         click(prompt->wMText1);
         ASSERT_FALSE(lv_obj_has_flag(zel_ime_get_def(), LV_OBJ_FLAG_HIDDEN)) << "the keys are shown";
         for (char c : text) ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), std::string(1, c).c_str())) << c;
         ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
         click(ok ? prompt->wMButton1 : prompt->wMButton2);
+        ASSERT_TRUE(settle([] { return !SettingsGate::prompting(); }));
     }
 };
 
 TEST_F(Gate, OpensWithoutAPasswordAndAsksForOneWhenItIsKept) {
+    // As long as a code may be, and one character more.
+    const std::string longest(SettingsGate::kMaxPasswordLength, '5');
+    const std::string tooLong = longest + "5";
     struct Case {
         const char* what;
-        const char* stored;    // "" none
+        std::string stored;    // "" none
         const char* typed;     // null: no prompt expected
         bool ok;               // OK, else Cancel
         bool opens;
@@ -54,7 +59,8 @@ TEST_F(Gate, OpensWithoutAPasswordAndAsksForOneWhenItIsKept) {
         {"wrong password", "2468", "1357", true, false, {"密码错误"}},
         {"right password", "2468", "2468", true, true, {}},
         {"cancelled", "2468", "2468", false, false, {}},
-        {"too long: cut at six", "123456", "1234567", true, true, {}},
+        {"the longest code", longest, longest.c_str(), true, true, {}},
+        {"too long: cut at the longest a code may be", longest, tooLong.c_str(), true, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -290,6 +290,35 @@ TEST_F(View, EventTablesAndRefine) {
     EXPECT_EQ(warnings->size(), 2);
 }
 
+// A numbering view is counted in its table while no filter is set: the
+// same number, without numbering every row; a filter is on the view's
+// columns and is counted there.
+TEST_F(View, ACountTableCountsInPlaceOfTheViewWithoutAFilter) {
+    ASSERT_TRUE(db_->execute("CREATE VIEW TN AS SELECT ROW_NUMBER() OVER (ORDER BY ID DESC) AS N, ID, NAME FROM T"));
+    RecordingDb rec(db_, 0);
+    auto v = view(&rec, "TN");
+    v->setCountTable("T");
+    v->drawData(true);
+    std::vector<std::string> expected = {"SELECT count(*) AS C1 FROM T",
+                                         "SELECT * FROM TN   ORDER BY ID   LIMIT 50 OFFSET 0"};
+    EXPECT_EQ(rec.statements(), expected);
+    EXPECT_EQ(v->getRecordCnt(), 120);
+    EXPECT_EQ(v->getValue(0, "N"), "120");
+
+    rec.clear();
+    v->refine("TN", "N <= 10");
+    expected = {"SELECT count(*) AS C1 FROM TN WHERE N <= 10"};
+    EXPECT_EQ(rec.statements(), expected);
+    EXPECT_EQ(v->getRecordCnt(), 10);
+
+    rec.clear();
+    v->refine("TN", "");
+    v->setCountTable("");
+    v->internalCalc();
+    expected = {"SELECT count(*) AS C1 FROM T", "SELECT count(*) AS C1 FROM TN"};
+    EXPECT_EQ(rec.statements(), expected);
+}
+
 // Navigation before anything was counted counts first, so it never asks for
 // the whole of a big table.
 TEST_F(View, NavigationBeforeTheFirstCountStaysPaged) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,53 @@ TEST_F(CfgStore, ClearSettingsCodeIsHashedAtItsFirstMatch) {
     EXPECT_EQ(storedCode(), hash) << "a hash is kept as it is";
     const std::string log = out.take();
     for (const char* secret : {"987"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
+}
+
+TEST_F(CfgStore, ACodeLongerThanThePromptTakesIsRefusedWithItsReason) {
+    zel::util::DEBUG::set(3, true, false);
+    auto out = std::make_unique<zel_test::StdoutCapture>();
+    const std::string six(Util::kCfgPasswordMaxChars, '7');
+    struct Case {
+        std::string code;
+        bool set;
+    } const cases[] = {
+        {six, true},
+        {six + "7", false},
+        // Characters, not bytes: six of three bytes each fit.
+        {"密码密码密码", true},
+        {"密码密码密码密", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", ""));
+        EXPECT_EQ(Util::changeCfgPassword("", c.code), c.set) << c.code;
+        EXPECT_EQ(Util::hasCfgPassword(), c.set) << c.code << ": nothing stored when refused";
+        if (c.set) {
+            EXPECT_TRUE(Util::checkPassword(c.code));
+        }
+    }
+    std::string log = out->take();
+    EXPECT_NE(log.find("refused: it is longer than 6 characters"), std::string::npos) << log;
+
+    // A clear code stored from outside that the prompt cannot take says so
+    // when it is refused.
+    out = std::make_unique<zel_test::StdoutCapture>();
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", six + "7"));
+    EXPECT_FALSE(Util::checkPassword(six));
+    log = out->take();
+    EXPECT_NE(log.find("longer than 6 characters and can never be typed"), std::string::npos) << log;
+    EXPECT_EQ(log.find(six), std::string::npos) << log;
+}
+
+TEST_F(CfgStore, AClearCodeThatOnlyBeginsLikeAHashIsComparedAsText) {
+    for (const char* clear : {"$y$12", "$y$$$", "$y$j9T"}) {
+        SCOPED_TRACE(clear);
+        ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", clear));
+        EXPECT_FALSE(Util::checkPassword("$y$1"));
+        EXPECT_EQ(storedCode(), clear);
+        EXPECT_TRUE(Util::checkPassword(clear));
+        EXPECT_NE(storedCode(), clear) << "replaced by its hash";
+        EXPECT_TRUE(Util::checkPassword(clear));
+    }
 }
 
 }  // namespace

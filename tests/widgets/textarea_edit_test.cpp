@@ -166,6 +166,30 @@ TEST_F(TextAreaEdit, NoInputMethodForModeSixKeypadsOrButtons) {
     EXPECT_EQ(zel_ime_get_ta(), nullptr);
 }
 
+// A field without a variable typed into with a keypad reports each key,
+// and leaving it ends that edit once, with the leave code, as the on-screen
+// keys' OK does; passing through without a key reports nothing.
+TEST_F(TextAreaEdit, AKeypadEditOfAnUnboundFieldEndsWhenTheFieldIsLeft) {
+    auto ta = make(nullptr, 2);
+    auto next = make(nullptr, 2, nullptr, 100, "next");
+    Calls calls;
+    calls.attach(*ta, {LV_EVENT_VALUE_CHANGED});
+    lv_group_t* g = lv_group_create();
+    lv_group_add_obj(g, ta->getObj());
+    lv_group_add_obj(g, next->getObj());
+    lv_group_focus_obj(ta->getObj());
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    kp.key('1');
+    kp.key('2');
+    EXPECT_EQ(calls.list, (Strings{"28/28", "28/28"}));
+    kp.key(LV_KEY_NEXT);
+    EXPECT_EQ(calls.list, (Strings{"28/28", "28/28", "16/16"}));
+    EXPECT_EQ(ta->getText(), "12");
+    kp.key(LV_KEY_NEXT);  // back in the field
+    kp.key(LV_KEY_NEXT);  // and out again, no key typed
+    EXPECT_EQ(calls.list.size(), 3u);
+}
+
 TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
     zel::util::DEBUG::set(2, true);
     Typed v(0, "150");

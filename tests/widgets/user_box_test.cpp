@@ -222,7 +222,11 @@ TEST_F(UserBoxes, LogoutWithNobodyLoggedInClosesOnTheNextPass) {
 }
 
 TEST_F(UserBoxes, NamesWithTheTranslationMark) {
-    ASSERT_EQ(AuthMgr::addUser("1", "_L登录", "pw1", ""), "1");
+    // Written by the design tool: the user store itself takes only plain
+    // names.
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db->execute("INSERT INTO S_USER(UID, UNAME, PWD) VALUES('1', '_L登录', 'pw1')"));
     ASSERT_EQ(AuthMgr::addUser("2", "plain", "pw2", ""), "2");
     for (const char* lang : {"en_US", "zh_CN"}) {
         SCOPED_TRACE(lang);

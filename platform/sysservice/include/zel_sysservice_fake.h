@@ -223,13 +223,19 @@ public:
     // with the files under root(): the settings in "/customer/ota.conf"
     // (section "ota"), the device key "/customer/ota/ota_pub.key", the
     // installed version "/customer/ota/installed_version", and the folder
-    // the "server" setting names, holding "package.bin", "package.sig" and
-    // "version". "download" reports 0, then 20, 40, 60, 80 and the outcome
-    // (100 once the private copy verified, -1 "package signature invalid",
-    // 300 not newer, -2 no usable folder or key); "upgrade" checks the copy
-    // again, stores its version, asks the platform hook to reboot and
-    // reports 0; "cancel" reports 0; "config" reports -2 for settings that
-    // enable OTA without a usable server folder. `paced`: the reports after
+    // the "server" setting names, holding what publishOtaPackage writes.
+    // "download" reports 0, then 20, 40, 60, 80 and the outcome: 300 when
+    // the version the folder offers is not newer than the installed one;
+    // 100 once the private copy matches its manifest, the manifest's
+    // signature checks with the device key and its version is newer than
+    // the installed one; -1 "package signature invalid" (unsigned, another
+    // key, a manifest or package changed after signing), -1 "package
+    // version not newer than the installed one"; -2 no usable folder or
+    // key. "upgrade" checks the copy again, stores its signed version, asks
+    // the platform hook to reboot and reports 0; "cancel" drops a copy not
+    // yet installed and reports 0;
+    // "config" reports -2 for settings that enable OTA without a usable
+    // server folder. `paced`: the reports after
     // the first follow every 200 ms by themselves; otherwise each waits for
     // stepOta(). A second call changes nothing. Never opens a network
     // connection.
@@ -279,6 +285,15 @@ private:
     // Last: its pacing thread ends before the rest goes.
     std::unique_ptr<OtaArea> ota_;
 };
+
+// Publishes `package` in `folder` as a vendor's signing tool does:
+// "package.bin", "manifest" (the lines "version=" `version` and "sha256="
+// the package's SHA-256 in lower-case hexadecimal), "manifest.sig" (the
+// manifest's detached Ed25519 signature with `secretKey`, 64 bytes, as 128
+// hexadecimal digits) and "version", the version the server offers
+// (`served`, or `version` when empty). False when a file was not written.
+bool publishOtaPackage(const std::string& folder, const std::string& package, const std::string& version,
+                       const unsigned char* secretKey, const std::string& served = std::string());
 
 // Parses one script line; false with `error` for a bad one. Blank and
 // comment lines give true with `p` empty.

@@ -28,6 +28,17 @@ constexpr auto kPace = std::chrono::milliseconds(200);
 constexpr size_t kMaxSmallFile = 4096;
 
 const char* const kBadSignature = "package signature invalid";
+const char* const kBadManifest = "package manifest invalid";
+const char* const kNotNewer = "package version not newer than the installed one";
+
+// Published beside the package in the server folder.
+const char* const kPackageFile = "/package.bin";
+const char* const kManifestFile = "/manifest";
+const char* const kManifestSigFile = "/manifest.sig";
+const char* const kServedVersionFile = "/version";
+
+constexpr size_t kMaxVersionFields = 16;
+constexpr size_t kMaxFieldDigits = 18;  // fits in 64 bits
 
 // A report of `$otastatus` (with the failure text first, so that the page
 // reads it when the status arrives).
@@ -51,14 +62,26 @@ bool folder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A small text file without its surrounding white space; false when it is
-// missing, no regular file or too large.
-bool readSmall(const std::string& path, std::string& out) {
+// A small file's bytes as they are; false when it is missing, no regular
+// file or too large.
+bool readSmallExact(const std::string& path, std::string& out) {
     if (!regularFile(path)) return false;
     std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return false;
-    if (text.size() > kMaxSmallFile) return false;
+    std::string text;
+    char buf[1024];
+    while (in && text.size() <= kMaxSmallFile) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    if (!in.eof() || text.size() > kMaxSmallFile) return false;
+    out = std::move(text);
+    return true;
+}
+
+// A small text file without its surrounding white space.
+bool readSmall(const std::string& path, std::string& out) {
+    std::string text;
+    if (!readSmallExact(path, text)) return false;
     size_t b = 0, e = text.size();
     while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
@@ -70,6 +93,22 @@ bool fromHex(const std::string& hex, unsigned char* out, size_t size) {
     if (hex.size() != 2 * size) return false;
     size_t got = 0;
     return sodium_hex2bin(out, size, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == size;
+}
+
+// The fields of a version; false for a malformed one.
+bool versionFields(const std::string& v, std::vector<unsigned long long>& out) {
+    out.clear();
+    size_t from = 0;
+    for (;;) {
+        const size_t dot = v.find('.', from);
+        const std::string field = v.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        if (field.empty() || field.size() > kMaxFieldDigits || out.size() == kMaxVersionFields) return false;
+        for (char c : field)
+            if (c < '0' || c > '9') return false;
+        out.push_back(std::stoull(field));
+        if (dot == std::string::npos) return true;
+        from = dot + 1;
+    }
 }
 
 // Writes `from` to `to` (mode 0600) under a temporary name and renames it
@@ -138,41 +177,77 @@ std::string serverFolder(const std::string& root, const std::string& server) {
 }  // namespace
 
 bool newerVersion(const std::string& candidate, const std::string& installed) {
-    if (installed.empty()) return !candidate.empty();
-    auto parts = [](const std::string& v) {
-        std::vector<long> out;
-        std::stringstream ss(v);
-        std::string item;
-        while (std::getline(ss, item, '.')) out.push_back(std::strtol(item.c_str(), nullptr, 10));
-        return out;
-    };
-    const std::vector<long> a = parts(candidate), b = parts(installed);
+    std::vector<unsigned long long> a, b;
+    if (!versionFields(candidate, a)) return false;
+    if (installed.empty()) return true;
+    if (!versionFields(installed, b)) return false;
     for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
-        const long x = i < a.size() ? a[i] : 0;
-        const long y = i < b.size() ? b[i] : 0;
+        const unsigned long long x = i < a.size() ? a[i] : 0;
+        const unsigned long long y = i < b.size() ? b[i] : 0;
         if (x != y) return x > y;
     }
     return false;
 }
 
-bool verifyPackage(const std::string& file, const std::string& signatureHex, const std::string& keyHex) {
+std::string manifestText(const OtaManifest& m) { return "version=" + m.version + "\nsha256=" + m.sha256 + "\n"; }
+
+bool parseManifest(const std::string& text, OtaManifest& m) {
+    OtaManifest got;
+    bool haveVersion = false, haveHash = false;
+    std::stringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "version" && !haveVersion) {
+            haveVersion = true;
+            got.version = value;
+        } else if (key == "sha256" && !haveHash) {
+            haveHash = true;
+            got.sha256 = value;
+        } else {
+            return false;
+        }
+    }
+    if (!haveVersion || !haveHash || got.sha256.size() != 2 * crypto_hash_sha256_BYTES) return false;
+    for (char c : got.sha256)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    std::vector<unsigned long long> fields;
+    if (!versionFields(got.version, fields)) return false;
+    m = got;
+    return true;
+}
+
+bool verifySignature(const std::string& text, const std::string& signatureHex, const std::string& keyHex) {
     unsigned char key[crypto_sign_PUBLICKEYBYTES];
     unsigned char sig[crypto_sign_BYTES];
     if (sodium_init() < 0 || !fromHex(keyHex, key, sizeof key) || !fromHex(signatureHex, sig, sizeof sig))
         return false;
-    if (!regularFile(file)) return false;
+    return crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(text.data()), text.size(), key) ==
+           0;
+}
+
+std::string fileSha256(const std::string& file) {
+    if (sodium_init() < 0 || !regularFile(file)) return std::string();
     std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    crypto_sign_state state;
-    crypto_sign_init(&state);
+    if (!in) return std::string();
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
     char buf[64 * 1024];
     while (in) {
         in.read(buf, sizeof buf);
         const std::streamsize n = in.gcount();
-        if (n > 0) crypto_sign_update(&state, reinterpret_cast<unsigned char*>(buf), static_cast<unsigned long long>(n));
+        if (n > 0)
+            crypto_hash_sha256_update(&state, reinterpret_cast<unsigned char*>(buf), static_cast<unsigned long long>(n));
     }
-    if (!in.eof()) return false;
-    return crypto_sign_final_verify(&state, sig, key) == 0;
+    if (!in.eof()) return std::string();
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    char hex[2 * crypto_hash_sha256_BYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
 }
 
 OtaArea::OtaArea(FakeService& fake, std::string root, bool paced)
@@ -202,8 +277,14 @@ std::vector<Action> OtaArea::answer(const Request& request) {
         return {status(0)};
     }
     if (request.t == "cancel") {
-        std::lock_guard<std::mutex> lk(mtx_);
-        pending_.clear();
+        // Also after the end: the report of 0 leaves nothing to install.
+        std::lock_guard<std::mutex> files(filesMtx_);
+        {
+            std::lock_guard<std::mutex> lk(mtx_);
+            pending_.clear();
+            verifiedVersion_.clear();
+        }
+        dropCopy();
         return {status(0)};
     }
     if (request.t == "upgrade") return upgrade();
@@ -241,7 +322,40 @@ void OtaArea::pace() {
     }
 }
 
+void OtaArea::dropCopy() {
+    for (const char* f : {kCopy, kCopyManifest, kCopyManifestSig}) ::unlink((root_ + f).c_str());
+}
+
+std::vector<Action> OtaArea::checkCopy(const std::string& key, std::string& version) {
+    std::string manifest, signature, installed;
+    if (!readSmallExact(root_ + kCopyManifest, manifest) || !readSmall(root_ + kCopyManifestSig, signature) ||
+        !verifySignature(manifest, signature, key)) {
+        ZLOG(2, "%s", "fake system service: OTA manifest unsigned or not signed by the device key; refused");
+        return {status(-1, kBadSignature)};
+    }
+    OtaManifest m;
+    if (!parseManifest(manifest, m)) {
+        ZLOG(2, "%s", "fake system service: OTA manifest signed but malformed; refused");
+        return {status(-1, kBadManifest)};
+    }
+    if (fileSha256(root_ + kCopy) != m.sha256) {
+        ZLOG(2, "%s", "fake system service: OTA package does not match its signed manifest; refused");
+        return {status(-1, kBadSignature)};
+    }
+    readSmall(root_ + kInstalled, installed);
+    // The signed version decides, never what the server claims: an older
+    // package, validly signed, must not come back as an update.
+    if (!newerVersion(m.version, installed)) {
+        ZLOG(2, "fake system service: OTA package version %.32s is not newer than the installed %.32s; refused",
+             m.version.c_str(), installed.c_str());
+        return {status(-1, kNotNewer)};
+    }
+    version = m.version;
+    return {};
+}
+
 std::vector<Action> OtaArea::finishDownload() {
+    std::lock_guard<std::mutex> files(filesMtx_);
     const Settings settings = readSettings(root_);
     const std::string server = serverFolder(root_, settings.server);
     std::string key;
@@ -249,25 +363,28 @@ std::vector<Action> OtaArea::finishDownload() {
         ZLOG(2, "%s", "fake system service: OTA server folder or device key missing or malformed");
         return {status(-2)};
     }
-    std::string version, installed, signature;
-    readSmall(server + "/version", version);
+    // What the server offers decides only whether there is anything to
+    // fetch; the signed manifest decides what is installed.
+    std::string served, installed;
+    readSmall(server + kServedVersionFile, served);
     readSmall(root_ + kInstalled, installed);
-    if (!newerVersion(version, installed)) return {status(300)};
-    const std::string copy = root_ + kCopy;
+    if (!newerVersion(served, installed)) return {status(300)};
     {
         std::lock_guard<std::mutex> lk(mtx_);
         verifiedVersion_.clear();
     }
-    const bool copied = copyPrivate(server + "/package.bin", copy);
-    if (!copied || !readSmall(server + "/package.sig", signature) || !verifyPackage(copy, signature, key)) {
-        ::unlink(copy.c_str());
-        ZLOG(2, "%s", "fake system service: OTA package failed its signature check; deleted");
+    dropCopy();
+    if (!copyPrivate(server + kPackageFile, root_ + kCopy) || !copyPrivate(server + kManifestFile, root_ + kCopyManifest) ||
+        !copyPrivate(server + kManifestSigFile, root_ + kCopyManifestSig)) {
+        dropCopy();
+        ZLOG(2, "%s", "fake system service: OTA package, manifest or signature missing; nothing kept");
         return {status(-1, kBadSignature)};
     }
-    // The signature is kept with the copy: the upgrade checks it again.
-    if (!writeText(copy + ".sig", signature)) {
-        ::unlink(copy.c_str());
-        return {status(-1, kBadSignature)};
+    std::string version;
+    std::vector<Action> refused = checkCopy(key, version);
+    if (!refused.empty()) {
+        dropCopy();
+        return refused;
     }
     std::lock_guard<std::mutex> lk(mtx_);
     verifiedVersion_ = version;
@@ -275,23 +392,29 @@ std::vector<Action> OtaArea::finishDownload() {
 }
 
 std::vector<Action> OtaArea::upgrade() {
-    std::string version;
+    std::lock_guard<std::mutex> files(filesMtx_);
+    std::string verified;
     {
         std::lock_guard<std::mutex> lk(mtx_);
-        version = verifiedVersion_;
+        verified = verifiedVersion_;
     }
-    const std::string copy = root_ + kCopy;
-    std::string key, signature;
-    if (version.empty()) return {status(-1, "no verified package to install")};
-    if (!readSmall(root_ + kPublicKey, key) || !readSmall(copy + ".sig", signature) ||
-        !verifyPackage(copy, signature, key)) {
+    if (verified.empty()) return {status(-1, "no verified package to install")};
+    std::string key, version;
+    std::vector<Action> refused;
+    if (!readSmall(root_ + kPublicKey, key))
+        refused = {status(-1, kBadSignature)};
+    else
+        refused = checkCopy(key, version);
+    if (refused.empty() && version != verified) refused = {status(-1, kBadSignature)};
+    if (!refused.empty()) {
         ZLOG(2, "%s", "fake system service: no verified OTA package to apply; nothing applied");
-        ::unlink(copy.c_str());
-        return {status(-1, kBadSignature)};
+        dropCopy();
+        std::lock_guard<std::mutex> lk(mtx_);
+        verifiedVersion_.clear();
+        return refused;
     }
     if (!writeText(root_ + kInstalled, version)) return {status(-1, "the package could not be applied")};
-    ::unlink(copy.c_str());
-    ::unlink((copy + ".sig").c_str());
+    dropCopy();
     {
         std::lock_guard<std::mutex> lk(mtx_);
         verifiedVersion_.clear();
@@ -304,6 +427,29 @@ std::vector<Action> OtaArea::checkConfig() {
     const Settings settings = readSettings(root_);
     if (settings.enable == "1" && serverFolder(root_, settings.server).empty()) return {status(-2)};
     return {};
+}
+
+bool publishOtaPackage(const std::string& folder, const std::string& package, const std::string& version,
+                       const unsigned char* secretKey, const std::string& served) {
+    if (sodium_init() < 0 || !secretKey) return false;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(package.data()), package.size());
+    char hash[2 * crypto_hash_sha256_BYTES + 1];
+    sodium_bin2hex(hash, sizeof hash, digest, sizeof digest);
+    const std::string manifest = manifestText(OtaManifest{version, hash});
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size(),
+                         secretKey);
+    char sigHex[2 * crypto_sign_BYTES + 1];
+    sodium_bin2hex(sigHex, sizeof sigHex, sig, sizeof sig);
+    auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        return static_cast<bool>(out.flush());
+    };
+    return write(folder + kPackageFile, package) && write(folder + kManifestFile, manifest) &&
+           write(folder + kManifestSigFile, std::string(sigHex) + "\n") &&
+           write(folder + kServedVersionFile, (served.empty() ? version : served) + "\n");
 }
 
 // ---- the area's part of the service ---------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
 // The fake system service's "OTA" area: downloads from a folder under the
-// fake's root, verifies the package before it reports it ready and again
-// before it applies it, as docs/system-service.md asks of a real service.
-// Never opens a network connection.
+// fake's root, verifies the package against its signed manifest (version
+// and hash) before it reports it ready and again before it applies it, and
+// installs only a signed version newer than the installed one, as
+// docs/system-service.md asks of a real service. Never opens a network
+// connection.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -37,18 +39,29 @@ public:
     static constexpr const char* kPublicKey = "/customer/ota/ota_pub.key";
     static constexpr const char* kInstalled = "/customer/ota/installed_version";
     static constexpr const char* kCopy = "/customer/ota/download.bin";
+    // The copy's manifest and its signature, beside it.
+    static constexpr const char* kCopyManifest = "/customer/ota/download.manifest";
+    static constexpr const char* kCopyManifestSig = "/customer/ota/download.manifest.sig";
 
 private:
     // The outcome of a finished download, or of an upgrade.
     std::vector<Action> finishDownload();
     std::vector<Action> upgrade();
     std::vector<Action> checkConfig();
+    // The private copy checked against its manifest, the key and the
+    // installed version: the report that refuses it, or none with the
+    // signed version in `version`.
+    std::vector<Action> checkCopy(const std::string& key, std::string& version);
+    void dropCopy();
     void pace();
 
     FakeService& fake_;
     const std::string root_;
     const bool paced_;
 
+    // The private copy's files: a download's end, an upgrade and a cancel
+    // take them one at a time.
+    std::mutex filesMtx_;
     std::mutex mtx_;
     std::condition_variable cv_;
     std::deque<int> pending_;  // progress values, then kOutcome
@@ -57,12 +70,31 @@ private:
     std::thread pacer_;
 };
 
-// Whether `candidate` is a newer version than `installed` (dotted numbers,
-// compared part by part; an empty `installed` is older than anything).
+// Whether `candidate` is a newer version than `installed`: dot-separated
+// decimal fields compared as numbers, field by field, a missing field
+// counting as 0 ("2.10" is newer than "2.9", "1.0" equals "1.0.0"). An
+// empty `installed` is older than any well-formed version; a malformed
+// version on either side (an empty or non-digit field, more than 16 fields
+// or a field of more than 18 digits) is never newer.
 bool newerVersion(const std::string& candidate, const std::string& installed);
-// Checks a detached Ed25519ph signature (128 hexadecimal digits) over the
-// whole of `file` with the public key `keyHex` (64 hexadecimal digits).
-bool verifyPackage(const std::string& file, const std::string& signatureHex, const std::string& keyHex);
+
+// A package's manifest: the version and the SHA-256 of the package, one
+// "key=value" line each; the only text the publisher signs.
+struct OtaManifest {
+    std::string version;
+    std::string sha256;  // 64 lower-case hexadecimal digits
+};
+// The manifest's text for `m`.
+std::string manifestText(const OtaManifest& m);
+// Reads a manifest's text: exactly the lines "version=" and "sha256=" (in
+// any order, each once, lines ending in LF or CRLF); false for anything else.
+bool parseManifest(const std::string& text, OtaManifest& m);
+// Checks a detached Ed25519 signature (128 hexadecimal digits) over the
+// bytes of `text` with the public key `keyHex` (64 hexadecimal digits).
+bool verifySignature(const std::string& text, const std::string& signatureHex, const std::string& keyHex);
+// The SHA-256 of the whole of `file` in lower-case hexadecimal; "" when it
+// is no regular file or cannot be read.
+std::string fileSha256(const std::string& file);
 
 }  // namespace sysfake
 }  // namespace zel

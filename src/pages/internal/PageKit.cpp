@@ -200,6 +200,13 @@ void switchLook(ZELSwitch* sw) {
     sw->setKnobStyle(9999, kPageBlue, kPageBlue, kGradNone, 0, kLineGrey, 0, kPageBlack);
 }
 
+void fadeWhenDisabled(const std::vector<ZELWidget*>& widgets) {
+    for (ZELWidget* w : widgets)
+        if (w && w->getObj())
+            lv_obj_set_style_opa(w->getObj(), static_cast<lv_opa_t>(LV_OPA_COVER * 2 / 5),
+                                 LV_PART_MAIN | LV_STATE_DISABLED);
+}
+
 // ---- sub-pages -----------------------------------------------------------------
 
 ZELPanel* subPagePanel(PageSet* page, int w, int h) {

@@ -106,6 +106,9 @@ ZELTextArea* textField(PageSet* page, ZELWidget* parent, int x, int y, int w, in
 void emptyField(ZELTextArea* field);
 // Fully rounded, white track, #0080FF indicator and knob, no border.
 void switchLook(ZELSwitch* sw);
+// Faded to two fifths while disabled, as the login box's parts are, so that
+// a form greyed during a password check shows it.
+void fadeWhenDisabled(const std::vector<ZELWidget*>& widgets);
 
 // ---- sub-pages (nameless pages a page shows above itself) -----------------------
 

@@ -9,6 +9,7 @@
 #include "lvgl.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageSet.h"
+#include "pages/internal/CfgCodeCheck.h"
 #include "util/Debug.h"
 #include "util/Util.h"
 
@@ -27,6 +28,8 @@ struct GateState {
     bool granted = false;
     // The prompt while it is shown.
     std::shared_ptr<bool> promptAlive;
+    // The check of the typed password while it runs.
+    CodeTicket check;
 };
 
 GateState& gate() {
@@ -34,10 +37,12 @@ GateState& gate() {
     return *state;
 }
 
-void passwordEntered(IRuntime* runtime, const std::string& name, const std::string& password) {
+// The answer of the check, on the user-interface thread.
+void passwordChecked(IRuntime* runtime, const std::string& name, bool right) {
+    gate().check.reset();
     IPageManager* pm = runtime ? runtime->getIPageMgr() : nullptr;
     if (!pm) return;
-    if (!util::Util::checkPassword(password)) {
+    if (!right) {
         if (IDialog* box = pm->getMessageBox(SettingsGate::kWrongPassword, 0)) box->show();
         return;
     }
@@ -46,9 +51,14 @@ void passwordEntered(IRuntime* runtime, const std::string& name, const std::stri
     gate().granted = false;
 }
 
+void passwordEntered(IRuntime* runtime, const std::string& name, const std::string& password) {
+    gate().check = checkCfgCode(password, [runtime, name](bool right) { passwordChecked(runtime, name, right); });
+}
+
 void askPassword(IRuntime* runtime, const std::string& name) {
     GateState& g = gate();
-    if (g.promptAlive && *g.promptAlive) return;
+    // One question at a time: while it is shown or its answer is checked.
+    if ((g.promptAlive && *g.promptAlive) || g.check) return;
     if (!lv_disp_get_default()) {
         ZLOG(2, "settings: %s needs the settings password, and there is no display to ask for it", name.c_str());
         return;
@@ -82,7 +92,7 @@ int SettingsGate::livePages() { return gate().live; }
 
 bool SettingsGate::prompting() {
     const GateState& g = gate();
-    return g.promptAlive && *g.promptAlive;
+    return (g.promptAlive && *g.promptAlive) || g.check;
 }
 
 }  // namespace internal

@@ -9,6 +9,8 @@
 // User-interface thread only.
 #include <string>
 
+#include "util/Util.h"
+
 class PageSet;
 
 namespace zel {
@@ -31,14 +33,16 @@ public:
 
     // Pages let through that are still alive.
     static int livePages();
-    // True while a password prompt of the gate is shown.
+    // True while a password prompt of the gate is shown or the password
+    // typed there is checked (on the hash worker: the user-interface loop
+    // keeps running meanwhile).
     static bool prompting();
 
     // The prompt's title and message of a refused password.
     static const char* const kPromptTitle;
     static const char* const kWrongPassword;
-    // The longest password the prompt takes.
-    static constexpr int kMaxPasswordLength = 6;
+    // The longest password the prompt takes: as long as one may be.
+    static constexpr int kMaxPasswordLength = util::Util::kCfgPasswordMaxChars;
 };
 
 }  // namespace internal

@@ -15,6 +15,7 @@ namespace internal {
 namespace {
 
 const char* const kHashPrefix = "$y$";
+constexpr size_t kHashLetters = 43;    // 256 bits in the hash's base 64
 
 // Large (tens of kB): not on the stack.
 std::unique_ptr<crypt_data> freshCryptData() {
@@ -23,9 +24,31 @@ std::unique_ptr<crypt_data> freshCryptData() {
     return data;
 }
 
+// The letters of the hash's own base-64 form.
+bool hashLetters(const std::string& s, size_t from, size_t to) {
+    if (from >= to) return false;
+    for (size_t i = from; i < to; ++i) {
+        const char c = s[i];
+        if (!(c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool isPasswordHash(const std::string& stored) { return stored.compare(0, 3, kHashPrefix) == 0; }
+bool isPasswordHash(const std::string& stored) {
+    // "$y$" parameters "$" salt "$" 43 letters of hash: anything else that
+    // begins with "$y$" is a clear value an earlier version stored.
+    if (stored.size() >= CRYPT_OUTPUT_SIZE || stored.compare(0, 3, kHashPrefix) != 0) return false;
+    const size_t params = 3;
+    const size_t salt = stored.find('$', params);
+    if (salt == std::string::npos) return false;
+    const size_t hash = stored.find('$', salt + 1);
+    if (hash == std::string::npos || stored.size() - hash - 1 != kHashLetters) return false;
+    return hashLetters(stored, params, salt) && hashLetters(stored, salt + 1, hash) &&
+           hashLetters(stored, hash + 1, stored.size());
+}
 
 std::string hashPassword(const std::string& password) {
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];

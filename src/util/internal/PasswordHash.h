@@ -7,7 +7,8 @@ namespace zel {
 namespace util {
 namespace internal {
 
-// Whether a stored value is a hash made by hashPassword.
+// Whether a stored value is a well-formed hash as hashPassword makes them;
+// a value that only begins like one is an older clear value.
 bool isPasswordHash(const std::string& stored);
 
 // A fresh salted hash of `password`, "" (with one ERROR line, never the

@@ -41,6 +41,9 @@ struct ZELTextArea::Input {
     // Keypad keystrokes left text that is not written yet (a partial
     // number, or a confirm still to ask): Enter or leaving settles it.
     bool keyTyped = false;
+    // Keypad keystrokes were each reported to the handlers: leaving the
+    // field ends that edit, as the keyboard's OK ends one.
+    bool keysReported = false;
 
     // ---- editFlags ----
     bool isEditing() const { return (editFlags & kEditing) != 0; }

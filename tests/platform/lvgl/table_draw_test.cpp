@@ -1,6 +1,7 @@
 // Table drawing: a cell per ITEMS part with its id, descriptors a handler
 // recolours (a selected row, alternating rows, a custom cell), merged cells
-// as one rectangle, cropped text on one line.
+// as one rectangle, cropped text on one line, cut with dots where it is
+// wider than its cell.
 #include "LvTestKit.h"
 
 #include <set>
@@ -158,6 +159,50 @@ TEST_F(TableDraw, MergedCellIsOneRectangleAndCroppedTextOneLine) {
             if (dark(f.rgb(x, y))) inkRows.insert(y);
     ASSERT_FALSE(inkRows.empty());
     EXPECT_LE(*inkRows.rbegin() - *inkRows.begin(), line) << "one line of text";
+}
+
+// A cropped cell wider than its column shows the start that fits with
+// "..." after it, as if that were its text; the cell keeps its whole text.
+// A text that fits is drawn as it is.
+TEST_F(TableDraw, ACroppedCellTooLongForItsWidthEndsInDots) {
+    const lv_coord_t textW = 60 - 2 * 4;
+    auto width = [](const std::string& t) {
+        lv_point_t size;
+        lv_txt_get_size(&size, t.c_str(), LV_FONT_DEFAULT, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_EXPAND);
+        return size.x;
+    };
+    // The expected text, from the public measure: as many letters as fit
+    // beside the dots.
+    std::string cut;
+    while (width(cut + "m...") <= textW) cut += "m";
+    ASSERT_FALSE(cut.empty());
+    struct Case {
+        std::string text;
+        std::string looksLike;
+    } const cases[] = {
+        {std::string(100000, 'm'), cut + "..."},
+        {std::string(cut.size() + 2, 'm') + "\nsecond line", cut + "..."},
+        {"mm", "mm"},
+    };
+    auto cellPixels = [&](const std::string& text) {
+        lv_table_set_cell_value(table, 1, 1, text.c_str());
+        lv_table_add_cell_ctrl(table, 1, 1, LV_TABLE_CELL_CTRL_TEXT_CROP);
+        const Frame f = frame();
+        std::vector<uint32_t> px;
+        for (lv_coord_t y = static_cast<lv_coord_t>(10 + rowH); y < 10 + 2 * rowH; ++y)
+            for (lv_coord_t x = 70; x < 130; ++x) px.push_back(f.rgb(x, y));
+        return px;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.looksLike);
+        const std::vector<uint32_t> drawn = cellPixels(c.text);
+        EXPECT_EQ(lv_table_get_cell_value(table, 1, 1), c.text);
+        EXPECT_EQ(lv_table_get_row_height(table, 1), rowH) << "still one line";
+        EXPECT_EQ(drawn, cellPixels(c.looksLike));
+        int ink = 0;
+        for (uint32_t p : drawn) ink += dark(p);
+        EXPECT_GT(ink, 0);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // test-labels: threads
 // The fake system service's OTA area as the program serves it: the download
-// reports follow each other by themselves, the package is reported ready
-// only once its copy verified, and the upgrade installs that version.
+// reports follow each other by themselves, and of the packages of
+// OtaPackages.h only the one whose signed manifest matches it, checks with
+// the device key and names a version newer than the installed one is
+// reported ready and installed; what the server folder claims about the
+// version never counts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sodium.h>
@@ -15,6 +18,7 @@
 #include "base/Constants.h"
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
+#include "platform/sysservice/OtaPackages.h"
 #include "support/TestSupport.h"
 
 using namespace zel_test;
@@ -28,23 +32,17 @@ std::string hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-TEST_F(SysLinkTest, TheProgramPacesADownloadAndInstallsTheVerifiedVersion) {
+struct KeyPair {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    KeyPair() { crypto_sign_keypair(pk, sk); }
+};
+
+TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     ASSERT_GE(sodium_init(), 0);
     const std::string root = dir_.file("root");
     for (const char* d : {"", "/customer", "/customer/ota", "/srv"}) ASSERT_EQ(::mkdir((root + d).c_str(), 0755), 0);
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(pk, sk);
-    const std::string package(100000, 'p');
-    crypto_sign_state st;
-    crypto_sign_init(&st);
-    crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(package.data()), package.size());
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_final_create(&st, sig, nullptr, sk);
-    writeFile(root + "/srv/package.bin", package);
-    writeFile(root + "/srv/package.sig", hex(sig, sizeof sig));
-    writeFile(root + "/srv/version", "1.0.10\n");
-    writeFile(root + "/customer/ota/ota_pub.key", hex(pk, sizeof pk) + "\n");
-    writeFile(root + "/customer/ota/installed_version", "1.0.9\n");  // older: 10 > 9 part by part
+    KeyPair device, other;
+    writeFile(root + "/customer/ota/ota_pub.key", hex(device.pk, sizeof device.pk) + "\n");
     writeFile(root + "/customer/ota.conf", "[ota]\nenable = 1\nserver = /srv\n");
 
     const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
@@ -61,21 +59,35 @@ TEST_F(SysLinkTest, TheProgramPacesADownloadAndInstallsTheVerifiedVersion) {
         vars_->getInt(zel::constant::SysVar::OTAStatus, v, false);
         return v;
     };
-    vars_->setInt(zel::constant::SysVar::OTAStatus, 7, false);
-    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "download")));
-    const bool ready = runUntil([&] { return status() == 100; }, std::chrono::seconds(20));
-    ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
-    const bool installed = runUntil([&] { return status() == 0; }, std::chrono::seconds(20));
+    const int kAsked = 7;  // set before each request: the next report changes it
+    int n = 0;
+    for (const OtaPackage& c : otaPackages()) {
+        SCOPED_TRACE(n++);
+        writeFile(root + "/customer/ota/installed_version", std::string(kOtaInstalled) + "\n");
+        ASSERT_NO_FATAL_FAILURE(publishCase(root + "/srv", c, device.sk, other.sk));
+
+        vars_->setInt(zel::constant::SysVar::OTAStatus, kAsked, false);
+        ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "download")));
+        ASSERT_TRUE(runUntil([&] { return status() == 100 || status() < 0; }, std::chrono::seconds(20)))
+            << "status " << status();
+        EXPECT_EQ(status(), c.outcome);
+        if (c.outcome < 0) {
+            EXPECT_EQ(text(zel::constant::SysVar::OTAMsg), c.message);
+        }
+        // Asked to install all the same: only a verified copy is applied.
+        vars_->setInt(zel::constant::SysVar::OTAStatus, kAsked, false);
+        ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
+        ASSERT_TRUE(runUntil([&] { return status() != kAsked; }, std::chrono::seconds(20)));
+        EXPECT_EQ(status(), c.outcome == 100 ? 0 : -1);
+        EXPECT_EQ(readFile(root + "/customer/ota/installed_version"), std::string(c.installedAfter) + "\n");
+        struct stat s {};
+        EXPECT_NE(::stat((root + "/customer/ota/download.bin").c_str(), &s), 0) << "no copy is left behind";
+    }
     link_.quit();
     ::kill(pid, SIGTERM);
     int exit = 0;
     ::waitpid(pid, &exit, 0);
     EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
-    ASSERT_TRUE(ready) << "status " << status();
-    ASSERT_TRUE(installed);
-    EXPECT_EQ(readFile(root + "/customer/ota/installed_version"), "1.0.10\n");
-    struct stat s {};
-    EXPECT_NE(::stat((root + "/customer/ota/download.bin").c_str(), &s), 0) << "the copy goes once applied";
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ uint32_t txtNextLine(const char* txt, const lv_font_t* font, lv_coord_t letterSp
 // The part of a line that alignment measures: without its line break and
 // the spaces before it (a wrapped line keeps the space it broke at).
 uint32_t txtAlignedLen(const char* txt, uint32_t len);
+// Byte length of the start of the line at `txt` (up to its line break or
+// the end) that is at most `maxWidth` wide; `*whole` (may be null) tells
+// whether that is the whole line. Reads no letter past the first that no
+// longer fits, so a long line costs only what fits.
+uint32_t txtFitLine(const char* txt, const lv_font_t* font, lv_coord_t letterSpace, lv_coord_t maxWidth,
+                    lv_text_flag_t flag, bool* whole);
 // Width of `length` bytes of text on one line.
 lv_coord_t txtWidth(const char* txt, uint32_t length, const lv_font_t* font, lv_coord_t letterSpace,
                     lv_text_flag_t flag);

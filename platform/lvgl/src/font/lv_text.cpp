@@ -56,8 +56,13 @@ uint32_t nextWord(const char* txt, const lv_font_t* font, lv_coord_t letterSpace
         const lv_coord_t w = glyphWidth(font, letter, letterNext);
         cur += w;
         if (w > 0) cur += letterSpace;
-        if (breakAt == kNoBreak && cur - letterSpace > maxWidth) breakAt = i;
-        if (breakAt == kNoBreak) *wordW = cur;
+        // The rest of a word that does not fit changes nothing: a long word
+        // costs what fits, not its length on every line it fills.
+        if (cur - letterSpace > maxWidth) {
+            breakAt = i;
+            break;
+        }
+        *wordW = cur;
         i = next;
         ++taken;
         if (alone) break;
@@ -236,6 +241,31 @@ lv_coord_t txtWidth(const char* txt, uint32_t length, const lv_font_t* font, lv_
     // No letter space after the last letter.
     if (width > 0) width -= letterSpace;
     return width;
+}
+
+uint32_t txtFitLine(const char* txt, const lv_font_t* font, lv_coord_t letterSpace, lv_coord_t maxWidth,
+                    lv_text_flag_t flag, bool* whole) {
+    if (whole) *whole = true;
+    if (txt == nullptr || font == nullptr) return 0;
+    CmdState cmd = CmdState::Wait;
+    lv_coord_t width = 0;
+    uint32_t i = 0;
+    while (txt[i] != '\0' && txt[i] != '\n' && txt[i] != '\r') {
+        const uint32_t at = i;
+        const uint32_t letter = utf8Next(txt, &i);
+        uint32_t peek = i;
+        const uint32_t letterNext = utf8Next(txt, &peek);
+        if ((flag & LV_TEXT_FLAG_RECOLOR) && txtIsCmd(&cmd, letter, txt + i - 1)) continue;
+        const lv_coord_t w = glyphWidth(font, letter, letterNext);
+        if (w <= 0) continue;
+        const lv_coord_t wider = width + (width > 0 ? letterSpace : 0) + w;
+        if (wider > maxWidth) {
+            if (whole) *whole = false;
+            return at;
+        }
+        width = wider;
+    }
+    return i;
 }
 
 }  // namespace zel::lv

@@ -2,20 +2,58 @@
 // content box's corner, moved by the scroll and kept inside the content
 // box. Each visible cell (a run merged to the right as one) is an ITEMS part
 // with `id` = row x columns + column: its rectangle, then its text inside
-// the item paddings (wrapped and centred vertically, or one clipped line for
-// TEXT_CROP), both with the descriptors the handlers leave. The selected
+// the item paddings (wrapped and centred vertically, or for TEXT_CROP the
+// lines that fit the cell's height, each cut with "..." where it is wider
+// than the cell), both with the descriptors the handlers leave. The selected
 // cell shows the table's pressed and focus states.
 #include "widgets/lv_table_internal.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "draw/lv_draw_ctx.h"
+#include "font/lv_font_internal.h"
 
 namespace zel::lv {
 namespace {
 
 // Draw-part type of a cell.
 constexpr uint32_t kTablePartCell = 0;
+
+// The lines of a cropped cell that can show in `h`, each cut with "..."
+// where it is wider than `w`: a long text costs what fits, not its length.
+std::string croppedText(const std::string& txt, const lv_draw_label_dsc_t& label, lv_coord_t w, lv_coord_t h) {
+    const lv_font_t* font = label.font ? label.font : LV_FONT_DEFAULT;
+    const lv_coord_t step = std::max<lv_coord_t>(1, lv_font_get_line_height(font) + label.line_space);
+    const int lines = std::max(1, h / step + 1);
+    const lv_coord_t dots = txtWidth("...", 3, font, label.letter_space, label.flag);
+    std::string out;
+    const char* p = txt.c_str();
+    const char* const end = p + txt.size();
+    for (int n = 0; n < lines && p < end; ++n) {
+        bool whole = true;
+        const uint32_t len = txtFitLine(p, font, label.letter_space, w, label.flag, &whole);
+        if (whole) {
+            out.append(p, len);
+        } else {
+            const lv_coord_t room = static_cast<lv_coord_t>(std::max(0, w - dots - label.letter_space));
+            out.append(p, txtFitLine(p, font, label.letter_space, room, label.flag, nullptr));
+            out += "...";
+        }
+        // On to the next line, past this one's break.
+        const char* brk = p + len;
+        if (!whole) {
+            const auto* nl = static_cast<const char*>(std::memchr(brk, '\n', static_cast<size_t>(end - brk)));
+            const auto* cr = static_cast<const char*>(std::memchr(brk, '\r', static_cast<size_t>(end - brk)));
+            brk = nl && cr ? std::min(nl, cr) : nl ? nl : cr ? cr : end;
+        }
+        if (brk >= end) break;
+        p = brk + ((brk[0] == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
+        out += '\n';
+    }
+    return out;
+}
 
 // The ITEMS part's descriptors with the object in `state` for the moment.
 void cellDescriptors(lv_obj_t* obj, lv_state_t state, lv_draw_rect_dsc_t* rect, lv_draw_label_dsc_t* label) {
@@ -109,7 +147,11 @@ void tableDrawMain(lv_obj_t* obj, lv_draw_ctx_t* ctx) {
                 lv_area_t textClip;
                 if (areaIntersect(&textClip, clip, cell)) {
                     ctx->clip = textClip;
-                    draw::drawLabel(ctx, &label, textArea, txt.c_str());
+                    const std::string shown =
+                        crop ? croppedText(txt, label, static_cast<lv_coord_t>(areaWidth(textArea)),
+                                           static_cast<lv_coord_t>(areaHeight(textArea)))
+                             : std::string();
+                    draw::drawLabel(ctx, &label, textArea, crop ? shown.c_str() : txt.c_str());
                     ctx->clip = clip;
                 }
             }
