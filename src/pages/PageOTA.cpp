@@ -285,7 +285,7 @@ void PageOTA::wMSwitch1_clk_cb(uint16_t, zel::LvEvent) {
             wMSwitch1->off();
         else
             wMSwitch1->on();
-        kit::showMessage(this, "功能未启用!", wMSwitch1);
+        kit::showMessage(this, "_L(\"功能未启用!\")", wMSwitch1);
         return;
     }
     enableOtaFields(on);
@@ -356,7 +356,7 @@ void PageOTA::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
         kit::showMessage(this, kServerMissing, wMButton2);
         return;
     }
-    kit::showMessage(this, "Upgrading...", wMButton2);
+    kit::showMessage(this, "_L(\"升级中...\")", wMButton2);
     do_first = 1;
     // A new download: its first report opens a progress box whatever the
     // last one was.
@@ -401,18 +401,18 @@ void PageOTA::onTimeChanged(zel::ZelObject*, zel::IVariable*) {
     zel::op::OTAEvent* ota = zel::op::OTAEvent::getInstance(kit::pageRuntime(this));
     if (value == kStatusLatest) {
         stopListening();
-        kit::showMessage(this, "The version is already the latest", wMButton2);
+        kit::showMessage(this, "_L(\"已是最新版本\")", wMButton2);
     } else if (value >= 0) {
         if (do_first == 1) {
             do_first = 2;
-            zel::IDialog* box = pm ? pm->getProgressBox("Progress:", 1, zel::constant::SysVar::OTAStatus) : nullptr;
+            zel::IDialog* box = pm ? pm->getProgressBox("_L(\"进度：\")", 1, zel::constant::SysVar::OTAStatus) : nullptr;
             if (box) {
                 box->onCancel([ota] { ota->Cancel_Event(); });
                 kit::showKeptBox(this, box);
             }
         } else if (do_first == 2 && (value == kStatusReady || value == kStatusWaiting)) {
             kit::askToConfirm(
-                this, "Is installation required?？",
+                this, "_L(\"是否安装更新？\")",
                 [this, ota] {
                     kit::showMessage(this, kRestarting, wMButton2);
                     ota->Upgrade_Event();
@@ -435,7 +435,7 @@ void PageOTA::onTimeChanged(zel::ZelObject*, zel::IVariable*) {
         }
     } else if (value == kStatusBadConfig) {
         stopListening();
-        kit::showMessage(this, "OTA configuration is incorrect", wMButton2);
+        kit::showMessage(this, "_L(\"OTA配置不正确\")", wMButton2);
     }
 }
 
