@@ -287,13 +287,13 @@ void PlantPage::onBrowse(uint16_t, zel::LvEvent) {
 void PlantPage::buildAlarms() {
     label("current_title", 20, 50, 300, 24, "Active alarms", 16, 0x1E3A5F);
     auto* current = new zel::ZELTable(zel::getRuntime(), this, "current_alarms");
-    current->setMainArg(20, 76, 760, 120, "LTIME,Time,200;ENAME,Alarm,200;MEMO,Message,360", 4, true, 3);
+    current->setMainArg(20, 76, 760, 120, "LTIME,_LTime,200;ENAME,_LAlarm,200;MEMO,_LMessage,360", 4, true, 3);
     currentAlarms_ = current;
     tableLooks(current);
     current->setDataSourceOfEvent("", "", true, 0, 99, 15, true);
     label("history_title", 20, 204, 300, 24, "Event history", 16, 0x1E3A5F);
     auto* history = new zel::ZELTable(zel::getRuntime(), this, "alarm_history");
-    history->setMainArg(20, 230, 760, 140, "LTIME,Time,200;ENME,Alarm,200;ACTN,Event,120;MEMO,Message,240", 5, true,
+    history->setMainArg(20, 230, 760, 140, "LTIME,_LTime,200;ENME,_LAlarm,200;ACTN,_LEvent,120;MEMO,_LMessage,240", 5, true,
                         2);
     alarmHistory_ = history;
     tableLooks(history);
@@ -321,8 +321,8 @@ void PlantPage::buildRecipes() {
     label("recipes_title", 20, 50, 500, 24, "Recipes (double-tap a cell to edit it)", 16, 0x1E3A5F);
     recipeTable_ = new zel::ZELTable(zel::getRuntime(), this, "recipe_table");
     recipeTable_->setMainArg(20, 76, 760, 230,
-                             "LID,No.,70;LNAME,Name,210;Setpoint,Set-point %,160;Inlet,Inlet speed %,160;"
-                             "Outlet,Outlet speed %,160",
+                             "LID,_LNo.,70;LNAME,_LName,210;Setpoint,_LSet-point %,160;Inlet,_LInlet speed %,160;"
+                             "Outlet,_LOutlet speed %,160",
                              8, true, 4);
     tableLooks(recipeTable_);
     if (recipeTable_->rcpBind("PlantRecipe") == 1) recipeTable_->setSelected(0);

@@ -107,7 +107,7 @@ struct DialogSteps : zel::ZelObject {
     }
 
     void confirm() {
-        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getConfirmBox("Save the recipe?");
+        zel::IDialog* box = app->getRuntime()->getIPageMgr()->getConfirmBox("_L(\"保存配方？\")");
         box->onEventHandler(0, this, static_cast<zel::LvEventHandler>(&DialogSteps::answered))
             ->onEventHandler(1, this, static_cast<zel::LvEventHandler>(&DialogSteps::answered))
             ->onDispose([] { std::printf("tour: the confirm box closed\n"); });

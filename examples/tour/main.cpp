@@ -946,7 +946,7 @@ private:
         guardedSwitch_ = new zel::ZELSwitch(getRuntime(), nullptr, "demo_guarded_sw");
         guardedSwitch_->setMainArg(360, 400, 60, 30, false, false);
         guardedSwitch_->bindData(guarded);
-        guardedSwitch_->setConfirm(true, "Switch the pump on?");
+        guardedSwitch_->setConfirm(true, "_L(\"启动泵？\")");
         // Above the pages the application opens, where the finger reaches them.
         for (zel::ZELWidget* w : {static_cast<zel::ZELWidget*>(switch_), static_cast<zel::ZELWidget*>(slider_),
                                   static_cast<zel::ZELWidget*>(guardedSwitch_)})
@@ -1036,9 +1036,15 @@ public:
 
 private:
 
-    // One system text in three languages, and where the default font came from.
+    // The tour's own readings, one system text in three languages, and where the
+    // default font came from.
     void showLanguages() {
         zel::IRuntime* rt = getRuntime();
+        // The tour's own questions are written as the system's texts are, in
+        // Chinese, with English readings as a project's translation table
+        // gives them: a box asks in the language its buttons speak.
+        rt->getILanguageMgr()->setTagLocale("保存配方？", "en_US", "Save the recipe?", "");
+        rt->getILanguageMgr()->setTagLocale("启动泵？", "en_US", "Switch the pump on?", "");
         for (const char* code : {"zh_CN", "en_US", "es_ES"}) {
             rt->setLanguage(code);
             std::printf("tour: _L(\"关闭\") in %s reads \"%s\"\n", code,

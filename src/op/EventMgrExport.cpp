@@ -90,7 +90,8 @@ void EventMgr::exportCSV(const std::string& path, const std::string& progress, c
 }
 
 void EventMgr::exportCSV() {
-    getInstance(nullptr)->exportCSV("", "正在导出csv...", "导出csv文件失败!", "导出csv文件成功!");
+    getInstance(nullptr)->exportCSV("", "_L(\"正在导出csv...\")", "_L(\"导出csv文件失败!\")",
+                                    "_L(\"导出csv文件成功!\")");
 }
 
 }  // namespace op

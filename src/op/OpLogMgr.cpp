@@ -315,7 +315,7 @@ bool OpLogMgr::exportAs(const std::string& fileName) {
     IRuntime* rt = d_->runtime;
     IPageManager* pages = rt ? rt->getIPageMgr() : nullptr;
     if (pages) {
-        if (IDialog* box = pages->getMessageBox(ok ? "操作日志成功" : "操作日志失败", 0)) box->show();
+        if (IDialog* box = pages->getMessageBox(ok ? "_L(\"操作日志成功\")" : "_L(\"操作日志失败\")", 0)) box->show();
     }
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/ShownText.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "op/AuthMgr.h"
@@ -46,7 +47,8 @@ void UserLogoutBox::show() {
     calcDialogSize();
     createParts();
     IVariable* name = mVarMgr ? mVarMgr->get(constant::SysVar::UserName) : nullptr;
-    messageLabel->setText(util::StringUtil::snprintf("确认注销用户？\n%s", name ? name->toStr(0).c_str() : ""));
+    messageLabel->setText(base::internal::shownText(mRuntime, "_L(\"确认注销用户？\")") + "\n" +
+                          (name ? name->toStr(0) : std::string()));
     std::string uid;
     if (mVarMgr) mVarMgr->getChar(constant::SysVar::UserID, uid, false);
     onLoad();

@@ -74,7 +74,7 @@ void CellEditor::createParts() {
     wMPanel1->setMainArg((w - 302) / 2, (h - 217) / 3, 302, 217, 0);
     wMPanel1->setMainStyle(12, 0xC0C0C0, 0x9B9B9B, LV_GRAD_DIR_VER, 255, 1, 0x808080, "");
 
-    wMLabel1 = editorLabel(mRuntime, wMPanel1, 20, 15, 265, "编辑表格值");
+    wMLabel1 = editorLabel(mRuntime, wMPanel1, 20, 15, 265, "_L(\"编辑表格值\")");
 
     wMTextArea1 = new zel::ZELTextArea(mRuntime, wMPanel1, "");
     wMTextArea1->setMainArg(20, 51, 265, 29, false, true, LV_TEXT_ALIGN_CENTER, 255, 255, -100000000.0f,
@@ -87,7 +87,7 @@ void CellEditor::createParts() {
     wMTextArea1->setFont(0, 16, zel::AppRuntime::kDefaultFontName, 0);
     wMTextArea1->setText("");
 
-    wMLabel2 = editorLabel(mRuntime, wMPanel1, 20, 79, 101, "类型：");
+    wMLabel2 = editorLabel(mRuntime, wMPanel1, 20, 79, 101, "_L(\"类型：\")");
 }
 
 void CellEditor::onLoad() {}

@@ -112,7 +112,7 @@ void PageFG::wMSwitch1_clk_cb(uint16_t, zel::LvEvent) {
             wMSwitch1->off();
         else
             wMSwitch1->on();
-        kit::showMessage(this, "4G功能未启用!", wMSwitch1);
+        kit::showMessage(this, "_L(\"4G功能未启用!\")", wMSwitch1);
         return;
     }
     if (on) {

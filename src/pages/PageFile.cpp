@@ -283,7 +283,7 @@ void PageFile::dynamicButtonClicked(uint16_t, zel::LvEvent event) {
         size = "-";
     else
         size = std::to_string(static_cast<long long>(st.st_size)) + "B";
-    wMLabel2->setText("SIZE：" + size);
+    wMLabel2->setText(kit::translate(this, "_L(\"大小：\")") + size);
     for (size_t i = 0; i < tiles_.size(); ++i) tileLook(tiles_[i], static_cast<int>(i) == n);
     lastSelectedPath_ = selectedPath_;
     selectionMade_ = true;
@@ -360,8 +360,8 @@ void PageFile::getFileSpace(const std::string& path) {
         return;
     }
     using zel::util::internal::formatInCLocale;
-    wMLabel3->setText("Total：" + formatInCLocale("%f", total) + "MB " + "Spare：" + formatInCLocale("%f", spare) +
-                      "MB");
+    wMLabel3->setText(kit::translate(this, "_L(\"总空间：\")") + formatInCLocale("%f", total) + "MB " +
+                      kit::translate(this, "_L(\"剩余空间：\")") + formatInCLocale("%f", spare) + "MB");
 }
 
 void PageFile::wMButton5_clk_cb(uint16_t, zel::LvEvent) {

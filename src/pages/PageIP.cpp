@@ -111,10 +111,10 @@ void PageIP::wMButton9_clk_cb(uint16_t, zel::LvEvent) {
 bool PageIP::regex_test(const std::string& address, const std::string& netmask, const std::string& gateway,
                         int port) {
     const bool first = port == 1;
-    const std::string prefix = first ? "[网口1]" : "[网口2]";
+    const std::string prefix = "[" + kit::translate(this, first ? "_L(\"网口1\")" : "_L(\"网口2\")") + "]";
     zel::ZELTextArea* fields[] = {first ? wMText1 : wMText4, first ? wMText2 : wMText5, first ? wMText3 : wMText6};
     if (!kit::isIpv4Text(address)) {
-        kit::showMessage(this, prefix + "IP地址格式有误", fields[0]);
+        kit::showMessage(this, prefix + kit::translate(this, "_L(\"IP地址格式有误\")"), fields[0]);
         return false;
     }
     if (!kit::isNetmaskText(netmask)) {

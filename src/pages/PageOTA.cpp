@@ -288,7 +288,7 @@ void PageOTA::wMSwitch1_clk_cb(uint16_t, zel::LvEvent) {
             wMSwitch1->off();
         else
             wMSwitch1->on();
-        kit::showMessage(this, "功能未启用!", wMSwitch1);
+        kit::showMessage(this, "_L(\"功能未启用!\")", wMSwitch1);
         return;
     }
     enableOtaFields(on);
@@ -375,7 +375,7 @@ void PageOTA::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
         kit::showMessage(this, kServerMissing, wMButton2);
         return;
     }
-    kit::showMessage(this, "Upgrading...", wMButton2);
+    kit::showMessage(this, "_L(\"升级中...\")", wMButton2);
     do_first = 1;
     // A new download: its first report opens a progress box whatever the
     // last one was, and its end may be asked about again. An earlier
@@ -418,7 +418,7 @@ void PageOTA::askToInstall() {
     progress_ = nullptr;
     zel::op::OTAEvent* ota = zel::op::OTAEvent::getInstance(kit::pageRuntime(this));
     question_ = kit::askToConfirm(
-        this, "Is installation required?？",
+        this, "_L(\"是否安装更新？\")",
         [this, ota] {
             question_ = nullptr;
             kit::showMessage(this, kRestarting, wMButton2);
@@ -439,14 +439,14 @@ void PageOTA::onTimeChanged(zel::ZelObject*, zel::IVariable*) {
     zel::IPageManager* pm = kit::pageManager(this);
     if (value == kStatusLatest) {
         stopListening();
-        kit::showMessage(this, "The version is already the latest", wMButton2);
+        kit::showMessage(this, "_L(\"已是最新版本\")", wMButton2);
     } else if (value >= 0) {
         const bool ready = value == kStatusReady || value == kStatusWaiting;
         if (do_first == 1) {
             do_first = 2;
             if (!ready) {
                 zel::op::OTAEvent* ota = zel::op::OTAEvent::getInstance(kit::pageRuntime(this));
-                zel::IDialog* box = pm ? pm->getProgressBox("Progress:", 1, zel::constant::SysVar::OTAStatus) : nullptr;
+                zel::IDialog* box = pm ? pm->getProgressBox("_L(\"进度：\")", 1, zel::constant::SysVar::OTAStatus) : nullptr;
                 if (box) {
                     // It closes itself at 100 or more and at -1.
                     box->onOK([this] { progress_ = nullptr; });
@@ -485,7 +485,7 @@ void PageOTA::onTimeChanged(zel::ZelObject*, zel::IVariable*) {
         }
     } else if (value == kStatusBadConfig) {
         stopListening();
-        kit::showMessage(this, "OTA configuration is incorrect", wMButton2);
+        kit::showMessage(this, "_L(\"OTA配置不正确\")", wMButton2);
     }
 }
 

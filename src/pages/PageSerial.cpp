@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "base/IPageManager.h"
 #include "pages/internal/PageKit.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
+#include "util/Util.h"
 #include "util/internal/ClockSource.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELCom.h"
@@ -37,8 +40,16 @@ constexpr const char* kBaudOptions =
 constexpr const char* kDataBitsOptions =
     R"([{"id":"1","name":"5"},{"id":"2","name":"6"},{"id":"3","name":"7"},{"id":"4","name":"8"}])";
 constexpr const char* kStopBitsOptions = R"([{"id":"1","name":"1"},{"id":"2","name":"2"}])";
-constexpr const char* kParityOptions =
-    R"([{"id":"0","name":"None"},{"id":"1","name":"Even"},{"id":"2","name":"Odd"}])";
+
+// The parity names in the panel's language; the port settings take the id.
+std::string parityOptions(PageSet* page) {
+    static const char* const kNames[] = {"_L(\"无校验\")", "_L(\"偶校验\")", "_L(\"奇校验\")"};
+    std::vector<std::vector<zel::KV_Str_Str>> rows;
+    for (int id = 0; id < 3; ++id) rows.push_back({{"id", std::to_string(id)}, {"name", kit::translate(page, kNames[id])}});
+    std::string json;
+    zel::util::Util::convertArrayToJson(rows, json);
+    return json;
+}
 
 // A list's text read as a decimal number and printed again.
 std::string asNumber(const std::string& text) {
@@ -116,7 +127,7 @@ void PageSerial::createParts() {
     wMDropdown2 = optionList(40, serial_page::kBaudOptions, 3);
     wMDropdown3 = optionList(78, serial_page::kDataBitsOptions, 3);
     wMDropdown4 = optionList(116, serial_page::kStopBitsOptions, 0);
-    wMDropdown5 = optionList(154, serial_page::kParityOptions, 0);
+    wMDropdown5 = optionList(154, serial_page::parityOptions(this), 0);
 
     wMText1 = serial_page::blockField(this, wMPanel1, 11, 180, 2 * u - 2, 40, serial_page::kImeAnyText);
 
@@ -137,7 +148,7 @@ void PageSerial::createParts() {
 
     wMLabel11 = kit::captionLabel(this, wMPanel1, 11, 223, 136, 47, "Hex");
     wMSwitch2 = pageSwitch(41, 230, 60);
-    wMLabel10 = kit::captionLabel(this, wMPanel1, 2 * u + 16, 223, 136, 47, "AutoRsp");
+    wMLabel10 = kit::captionLabel(this, wMPanel1, 2 * u + 16, 223, 136, 47, "_L(\"回显\")");
     wMSwitch3 = pageSwitch(2 * u + 76, 230, 60);
 
     kit::focusList(this, {wMButton2, wMText1, wMButton1, wMDropdown1, wMDropdown2, wMDropdown3, wMDropdown4,
@@ -195,7 +206,7 @@ std::string PageSerial::portSettings() const {
 bool PageSerial::sendData(std::string text, std::vector<uint8_t>& bytes) {
     bytes = zel::util::StringUtil::stringToCharArray(text);
     const bool taken = wMCom2->writeData(bytes);
-    kit::showMessage(this, taken ? "Success" : "Send fail", wMButton1);
+    kit::showMessage(this, taken ? "_L(\"发送成功\")" : "_L(\"发送失败\")", wMButton1);
     return taken;
 }
 
@@ -209,21 +220,21 @@ void PageSerial::wMSwitch1_vch_cb(uint16_t, zel::LvEvent) {
     if (wMSwitch1->isOn()) {
         // Refused settings would leave the port with the ones it had.
         if (wMCom2->set(settings) == 1 && wMCom2->open() == 1) {
-            kit::showMessage(this, "Open Success", wMSwitch1);
+            kit::showMessage(this, "_L(\"打开成功\")", wMSwitch1);
             return;
         }
         // Off again without this handler: the switch shows the port's state.
         wMSwitch1->off();
-        kit::showMessage(this, "Open fail", wMSwitch1);
+        kit::showMessage(this, "_L(\"打开失败\")", wMSwitch1);
         return;
     }
-    kit::showMessage(this, wMCom2->close() == 1 ? "close Success" : "close fail", wMSwitch1);
+    kit::showMessage(this, wMCom2->close() == 1 ? "_L(\"关闭成功\")" : "_L(\"关闭失败\")", wMSwitch1);
 }
 
 void PageSerial::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
     const std::string text = wMText1->getText();
     if (text.empty()) {
-        kit::showMessage(this, "Input NULL", wMButton1);
+        kit::showMessage(this, "_L(\"发送数据为空\")", wMButton1);
         return;
     }
     std::vector<uint8_t> bytes;

@@ -115,7 +115,7 @@ void PageUserAdd::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
         showChecking(false);
         if (uid.empty()) {
             ZLOG(2, "user page: user [%s] was not added", name.c_str());
-            kit::showMessage(this, "The username already exists.", wMText1);
+            kit::showMessage(this, "_L(\"用户名已存在\")", wMText1);
             return;
         }
         link_.reloadList();

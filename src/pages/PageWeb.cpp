@@ -162,7 +162,7 @@ void PageWeb::wMSwitch2_clk_cb(uint16_t, zel::LvEvent) {
     };
     if (!page_web::cloudEnabled()) {
         moveBack();
-        kit::showMessage(this, "功能未启用!", wMSwitch2);
+        kit::showMessage(this, "_L(\"功能未启用!\")", wMSwitch2);
         return;
     }
     // The service starts from the stored position: without it stored, the
@@ -216,6 +216,9 @@ void PageWeb::wMTimer1_timer_cb(uint16_t, zel::LvEvent) {
     int state = 0;
     if (zel::IVarManager* vars = kit::pageRuntime(this)->getIVarMgr())
         vars->getInt("$cloudstatus", state, false);
-    const char* text = state == 2 ? "Connecting" : state == 4 ? "Connected" : state == 5 ? "Disconnected" : "";
-    if (wMLabel3->getText() != text) wMLabel3->setText(text);
+    const char* text = state == 2   ? "_L(\"连接中\")"
+                       : state == 4 ? "_L(\"已连接\")"
+                       : state == 5 ? "_L(\"未连接\")"
+                                    : "";
+    if (wMLabel3->getTag() != text) wMLabel3->setText(text);
 }

@@ -160,7 +160,7 @@ void PageWifi::message(const std::string& text, zel::ZELWidget* lastFocused) {
 
 bool PageWifi::moduleFound() {
     if (kit::WifiModule::present()) return true;
-    message("WIFI模块未找到!", wMButton6);
+    message("_L(\"WIFI模块未找到!\")", wMButton6);
     setRadio(false);
     return false;
 }
@@ -185,7 +185,7 @@ void PageWifi::dropPendingBox() {
 
 void PageWifi::wMButton6_clk_cb(uint16_t, zel::LvEvent) {
     if (!featureEnabled()) {
-        message("WIFI功能未启用!", wMButton6);
+        message("_L(\"WIFI功能未启用!\")", wMButton6);
         return;
     }
     if (!wifiOn) {

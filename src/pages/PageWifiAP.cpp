@@ -129,29 +129,29 @@ void PageWifiAP::createParts() {
     wMPanel1 = kit::contentPanel(this, 10, 53, w - 20, screenHeight - 63);
 
     using zel::util::KVUtil;
-    wMText1 = field(146, 17, KVUtil::getVal("WifiAP_DefaultName", "ssw101bap"), "ap名称", 0, 5,
+    wMText1 = field(146, 17, KVUtil::getVal("WifiAP_DefaultName", "ssw101bap"), "_L(\"ap名称\")", 0, 5,
                     &PageWifiAP::wMText1_vch_cb);
-    wMLabel2 = kit::captionLabel(this, wMPanel1, 20, 22, 109, 25, "热点名称");
-    wMText2 = field(146, 58, KVUtil::getVal("WifiAP_DefaultPass", "5813702946"), "必须8位+", 2, 4,
+    wMLabel2 = kit::captionLabel(this, wMPanel1, 20, 22, 109, 25, "_L(\"热点名称\")");
+    wMText2 = field(146, 58, KVUtil::getVal("WifiAP_DefaultPass", "5813702946"), "_L(\"必须8位+\")", 2, 4,
                     &PageWifiAP::wMText2_vch_cb);
-    wMLabel3 = kit::captionLabel(this, wMPanel1, 20, 63, 109, 25, "热点密码");
-    wMLabel4 = kit::captionLabel(this, wMPanel1, 20, 105, 109, 25, "设备网关");
+    wMLabel3 = kit::captionLabel(this, wMPanel1, 20, 63, 109, 25, "_L(\"热点密码\")");
+    wMLabel4 = kit::captionLabel(this, wMPanel1, 20, 105, 109, 25, "_L(\"设备网关\")");
     wMText3 = field(146, 103, "192.168.1.100", "", 3, 4, &PageWifiAP::wMText3_vch_cb);
     wMText6 = field(146, 238, "192.168.1.200", "", 3, 4, &PageWifiAP::wMText6_vch_cb);
-    wMLabel7 = kit::captionLabel(this, wMPanel1, 20, 240, 99, 25, "分配结束IP");
-    wMLabel5 = kit::captionLabel(this, wMPanel1, 20, 192, 109, 25, "分配起始IP");
+    wMLabel7 = kit::captionLabel(this, wMPanel1, 20, 240, 99, 25, "_L(\"分配结束IP\")");
+    wMLabel5 = kit::captionLabel(this, wMPanel1, 20, 192, 109, 25, "_L(\"分配起始IP\")");
     wMText4 = field(146, 190, "192.168.1.101", "", 3, 4, &PageWifiAP::wMText4_vch_cb);
 
     wMButton2 = new zel::ZELButton(rt, wMPanel1, "wMButton2", 0);
     wMButton2->setMainArg(268, 353, 148, 44, true);
-    wMButton2->setReleasedArg("热点状态", kit::kPageBlack, kit::kPageFont, fontSize2, 0);
-    wMButton2->setPressedArg("热点状态", kit::kPageBlack, kit::kPageFont, fontSize3, 0);
+    wMButton2->setReleasedArg("_L(\"热点状态\")", kit::kPageBlack, kit::kPageFont, fontSize2, 0);
+    wMButton2->setPressedArg("_L(\"热点状态\")", kit::kPageBlack, kit::kPageFont, fontSize3, 0);
     wMButton2->setReleasedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, kApLedColour, 0, kit::kPageBlack, "");
     wMButton2->setPressedStyle(3, 255, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 0, kApLedColour, 0,
                                kit::kPageBlack, "");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageWifiAP::wMButton2_clk_cb));
 
-    wMLabel6 = kit::captionLabel(this, wMPanel1, 20, 292, 99, 25, "IP有效时间");
+    wMLabel6 = kit::captionLabel(this, wMPanel1, 20, 292, 99, 25, "_L(\"IP有效时间\")");
     wMPanel2 = kit::separator(this, wMPanel1, 2, 165, w - 11);
 
     wMDropdown1 = new zel::ZELDropdown(rt, wMPanel1, "wMDropdown1");
@@ -164,9 +164,9 @@ void PageWifiAP::createParts() {
 
     wMLed1 = new zel::ZELLed(rt, wMPanel1, "wMLed1");
     wMLed1->setMainArg(158, 364, 26, 26, true, kApLedColour, 9999);
-    wMLabel8 = kit::captionLabel(this, wMPanel1, 20, 364, 99, 25, "热点模式状态");
+    wMLabel8 = kit::captionLabel(this, wMPanel1, 20, 364, 99, 25, "_L(\"热点模式状态\")");
 
-    title = kit::titleLabel(this, "路由模式", 96);
+    title = kit::titleLabel(this, "_L(\"路由模式\")", 96);
     wMButton1 = kit::backButton(this);
 
     kit::focusList(this, {wMButton1, wMText1, wMText2, wMText3, wMText6, wMText4, wMDropdown1, wMButton2});
@@ -207,20 +207,20 @@ std::string PageWifiAP::check(Field which) {
     switch (which) {
         case Field::Name:
             if (text.empty())
-                failure = "不能为空";
+                failure = "_L(\"不能为空\")";
             else if (text.size() > kMaxName || hasControl(text) ||
                      !zel::util::internal::iniValueStorable("wifi:apname", text))
-                failure = "格式不正确";
+                failure = "_L(\"格式不正确\")";
             break;
         case Field::Password:
             if (text.size() < kMinPassphrase)
-                failure = "密码必须设置8位以上";
+                failure = "_L(\"密码必须设置8位以上\")";
             else if (text.size() > kMaxPassphrase || !printableAscii(text) ||
                      !zel::util::internal::iniValueStorable("wifi:appass", text))
-                failure = "格式不正确";
+                failure = "_L(\"格式不正确\")";
             break;
         case Field::Gateway:
-            if (!wifi_ap::isValidIP(text)) failure = "格式不正确";
+            if (!wifi_ap::isValidIP(text)) failure = "_L(\"格式不正确\")";
             break;
     }
     f->setMainStyle(7, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 2, failure.empty() ? kit::kPageBlue : kFailColour,
@@ -284,7 +284,7 @@ void PageWifiAP::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
     for (Field f : {Field::Name, Field::Password, Field::Gateway}) {
         if (check(f).empty()) continue;
         inputValid = false;
-        kit::showMessage(this, "有错误信息未经修改！",
+        kit::showMessage(this, "_L(\"有错误信息未经修改！\")",
                          f == Field::Name ? wMText1 : f == Field::Password ? wMText2 : wMText3);
         return;
     }
@@ -292,11 +292,11 @@ void PageWifiAP::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
     std::string flag;
     zel::misc::EnvVar::readVar("e_uwifi", flag);
     if (flag.empty() || flag == "0") {
-        kit::showMessage(this, "WIFI功能未启用!", wMButton2);
+        kit::showMessage(this, "_L(\"WIFI功能未启用!\")", wMButton2);
         return;
     }
     if (!kit::WifiModule::present()) {
-        kit::showMessage(this, "WIFI模块未找到!", wMButton2);
+        kit::showMessage(this, "_L(\"WIFI模块未找到!\")", wMButton2);
         setHotspot(false);
         return;
     }
@@ -307,7 +307,7 @@ void PageWifiAP::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
     }
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3, wMText4, wMText6}) {
         if (!f->getText().empty()) continue;
-        kit::showMessage(this, "信息不能为空!", wMButton2);
+        kit::showMessage(this, "_L(\"信息不能为空!\")", wMButton2);
         setHotspot(false);
         return;
     }

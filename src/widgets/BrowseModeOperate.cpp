@@ -409,7 +409,7 @@ BrowseModeInfo* BrowseModeOperate::shownWindow(std::string* first, std::string* 
     if (s.released || !s.trend) return nullptr;
     BrowseModeInfo* cur = s.current;
     if (!shownTimes(cur, first, last)) {
-        message("未显示数据！");
+        message("_L(\"未显示数据！\")");
         return nullptr;
     }
     return cur;
@@ -432,7 +432,7 @@ bool BrowseModeOperate::neighbour(bool forward, std::string* first) {
 }
 
 void BrowseModeOperate::atEdge(bool forward) {
-    message(forward ? "已达末页！" : "已达首页！");
+    message(forward ? "_L(\"已达末页！\")" : "_L(\"已达首页！\")");
     s_->setStatus("");
 }
 

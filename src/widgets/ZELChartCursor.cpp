@@ -3,7 +3,9 @@
 // that point, as one row, into the cursor table.
 #include <cstdio>
 
+#include "base/AppRuntime.h"
 #include "base/IVariable.h"
+#include "base/internal/ShownText.h"
 #include "util/StringUtil.h"
 #include "widgets/ZELChart.h"
 #include "widgets/ZELStyle.h"
@@ -129,7 +131,7 @@ bool ZELChart::buildCursorRow(std::vector<std::string>& heads, std::vector<std::
 
     const uint8_t kind = trendKind();
     const RealTrendRecord* trend = kind != TrendKind::Plain ? cp_->trend : nullptr;
-    std::string timeHead = "时间";
+    std::string timeHead = base::internal::shownText(getRuntime(), "_L(\"时间\")");
     if (trend && trend->mode == 1) {
         auto it = trend->settingVars.find(TrendSettingVar::XValue);
         if (it != trend->settingVars.end() && it->second) timeHead = it->second->getName();

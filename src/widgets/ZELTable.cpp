@@ -252,6 +252,9 @@ void ZELTable::onLanguageChanged(ZelObject*, IVariable*) {
         if (h.size() > 2 && StringUtil::startWith(h, "_L"))
             tp_->header->setCellValue(0, static_cast<int>(i), translated(h));
     }
+    // Alarm cells show texts in the language too (actions, levels).
+    const bool alarms = tp_->sourceKind == TableSource::EventLog || tp_->sourceKind == TableSource::CurrentAlarms;
+    if (IVariable* bound = alarms ? getVariable() : nullptr) onDataChanged(nullptr, bound);
 }
 
 ZELTable* ZELTable::setRowCnt(uint16_t n) {

@@ -241,7 +241,8 @@ public:
     void onHistoryDate2Changed(ZelObject* sender, IVariable* variable);
     bool isWarningTable() const;
 
-    // Rewrites the "_L" headers in the current language.
+    // Rewrites the "_L" headers in the current language, and the cells of an
+    // alarm source.
     void onLanguageChanged(ZelObject* sender, IVariable* variable);
 
     // ---- recipe records, recipe files and export by kind

@@ -182,7 +182,7 @@ void ZELTable::fillEventNames(data::TTable* table) {
             if (tp_->columns[i].field != n.field) continue;
             for (int r = 0; r < rows; ++r) {
                 auto it = n.map.find(table->getValue(r, n.field));
-                if (it != n.map.end()) tp_->body->setCellValue(r, static_cast<int>(i), it->second);
+                if (it != n.map.end()) tp_->body->setCellValue(r, static_cast<int>(i), translated(it->second));
             }
             break;
         }

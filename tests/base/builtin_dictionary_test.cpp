@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,14 +61,28 @@ const char* const kBoth[] = {
     "持续时长", "确认时间", "分类", "等级", "动作", "所在窗体", "控件名称", "备注",
     "变量名", "消息", "导出成功", "导出失败", "采样不存在", "未发现U盘",
     "文件不存在", "文件内容为空", "设备重启中..", "登录", "注销",
+    // The other texts the pages, boxes and alarm tables show.
+    "触发", "自动复位", "低级", "一般", "高级", "紧急", "编辑表格值", "类型：", "已是最后一个页面",
+    "用户无权限！", "导入成功", "导入失败", "正在导出csv...", "导出csv文件失败!",
+    "导出csv文件成功!", "操作日志成功", "操作日志失败", "未显示数据！", "已达末页！", "已达首页！",
+    "请输入设置密码", "密码错误", "密码管理", "清除", "确认清除项目编码吗？", "修改失败",
+    "确认恢复为默认密码吗？", "删除失败", "拷贝中...", "拷贝失败", "未选择对象",
+    "目标已存在，是否覆盖？", "大小：", "总空间：", "剩余空间：", "密码确认", "用户名已存在",
+    "已经连接列表", "忘记", "刷新", "启用", "服务器连接测试", "密  码", "功能未启用!",
+    "4G功能未启用!", "WIFI已关闭", "WIFI打开", "WIFI状态", "路由模式", "子网掩码格式不正确",
+    "网关格式不正确", "网关", "连接中", "设置失败", "操作超时", "WIFI模块未找到!",
+    "WIFI功能未启用!", "ap名称", "热点名称", "必须8位+", "热点密码", "设备网关", "分配起始IP",
+    "分配结束IP", "热点状态", "IP有效时间", "热点模式状态", "不能为空", "格式不正确",
+    "密码必须设置8位以上", "有错误信息未经修改！", "信息不能为空!", "升级中...", "已是最新版本",
+    "进度：", "是否安装更新？", "OTA配置不正确", "回显", "无校验", "偶校验", "奇校验",
+    "打开成功", "打开失败", "关闭成功", "关闭失败", "发送成功", "发送失败", "发送数据为空",
 };
 const char* const kEnglishOnly[] = {
-    "网关", "密  码", "连接中...", "刷新",
+    "连接中...",
 };
 const char* const kSpanishOnly[] = {
-    "打开成功", "打开失败", "关闭成功", "关闭失败", "发送成功", "发送失败",
     "十六进制发送", "十六进制显示", "非正确的十六进制字符串",
-    "请输入正确的格式如01 0a", "上线、下线", "密 码", "连接中",
+    "请输入正确的格式如01 0a", "上线、下线", "密 码",
 };
 
 std::vector<DictionaryRow> table() {
@@ -89,7 +106,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 430u);
+    ASSERT_EQ(rows.size(), 596u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -98,9 +115,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 211u);
-    EXPECT_EQ(es, 219u);
-    EXPECT_EQ(localesOf.size(), 219u);
+    EXPECT_EQ(en, 296u);
+    EXPECT_EQ(es, 300u);
+    EXPECT_EQ(localesOf.size(), 297u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -108,9 +125,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 202u);
-    EXPECT_EQ(enOnly.size(), 4u);
-    EXPECT_EQ(esOnly.size(), 13u);
+    EXPECT_EQ(both.size(), 290u);
+    EXPECT_EQ(enOnly.size(), 1u);
+    EXPECT_EQ(esOnly.size(), 6u);
 }
 
 TEST(BuiltinDictionary, OrderAndDuplicatedPairs) {
@@ -170,6 +187,80 @@ TEST(BuiltinDictionary, TranslationsAreCleanText) {
 
 namespace {
 
+// A source file's code without its comments (strings and characters kept).
+std::string codeOf(const std::string& text) {
+    std::string out;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) out += text[++i];
+            else if (c == quote) quote = 0;
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+            out += '\n';
+        } else if (text.compare(i, 2, "/*") == 0) {
+            i = text.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            ++i;
+        } else if (c == '"' && i > 0 && text[i - 1] == 'R') {
+            // A raw string, kept whole: R"delimiter( ... )delimiter"
+            const size_t paren = text.find('(', i);
+            const std::string end = ")" + text.substr(i + 1, paren - i - 1) + "\"";
+            const size_t stop = paren == std::string::npos ? paren : text.find(end, paren);
+            if (stop == std::string::npos) break;
+            out.append(text, i, stop + end.size() - i);
+            i = stop + end.size() - 1;
+        } else {
+            if (c == '"' || c == '\'') quote = c;
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every text the library marks for translation, _L("..."), has both an
+// English and a Spanish reading: no page or box of the system shows Chinese
+// on a panel in either language.
+TEST(BuiltinDictionary, EveryMarkedTextOfTheLibraryHasBothReadings) {
+    std::set<std::string> en, es;
+    for (const auto& r : table()) (std::string(r.locale) == "en_US" ? en : es).insert(r.key);
+    const std::string open = "_L(\\\"", close = "\\\")";
+    std::set<std::string> seen;
+    std::vector<std::string> missing;
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(ZEL_TEST_SOURCE_DIR) + "/src")) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+        if (path.filename() == "BuiltinDictionary.cpp") continue;
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string code = codeOf(text.str());
+        for (size_t at = code.find(open); at != std::string::npos; at = code.find(open, at + 1)) {
+            const size_t end = code.find(close, at + open.size());
+            if (end == std::string::npos) break;
+            const std::string key = code.substr(at + open.size(), end - at - open.size());
+            // A format or an expression that marks a caller's text.
+            if (key.find_first_of("%\"") != std::string::npos) continue;
+            seen.insert(key);
+            if (!en.count(key) || !es.count(key))
+                missing.push_back(path.filename().string() + ": " + key + (en.count(key) ? "" : " (no English)") +
+                                  (es.count(key) ? "" : " (no Spanish)"));
+        }
+    }
+    EXPECT_TRUE(seen.count("编辑表格值") && seen.count("确定")) << "the sources were read";
+    std::string list;
+    for (const std::string& m : missing) list += "\n  " + m;
+    EXPECT_TRUE(missing.empty()) << list;
+}
+
+namespace {
+
 class BuiltinReadings : public ::testing::Test {
 protected:
     void TearDown() override { zel_test::forgetDefaultDb(); }
@@ -200,11 +291,11 @@ TEST_F(BuiltinReadings, TellingRows) {
         {"WIFI", "WIFI", "WIFI"},
         {"串口测试", "Serial test", "Prueba de Puerto serie"},
         {"用户名", "Username", "Nombre de usuario"},
-        {"密  码", "Password", ""},
+        {"密  码", "Password", "Contraseña"},
         {"密 码", "", "Contraseña"},
         {"连接中...", "Connect..", ""},
-        {"连接中", "", "Está abierto"},
-        {"刷新", "Refresh", ""},
+        {"连接中", "Connecting", "Está abierto"},
+        {"刷新", "Refresh", "Actualizar"},
         {"确认忘记该WIFI吗？", "Forget this WIFI?", "¿Olvidar esta WIFI?"},
     };
     for (const auto& r : rows) {
@@ -218,7 +309,7 @@ TEST_F(BuiltinReadings, TellingRows) {
     }
     // A system text without a row stays Chinese.
     rt.language = "en_US";
-    EXPECT_EQ(lm.getTag(marker("已是最后一个页面")), "已是最后一个页面");
+    EXPECT_EQ(lm.getTag(marker("没有译文的文字")), "没有译文的文字");
 }
 
 TEST_F(BuiltinReadings, ProjectRowBeatsBothBuiltinRows) {

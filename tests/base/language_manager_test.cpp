@@ -59,7 +59,7 @@ TEST_F(LanguageManager, ReadingsByLanguage) {
         {"en_US", "_L(\"密  码\")", "Password"},
         {"en_US", "_L(\"密 码\")", "密 码"},
         {"es_ES", "_L(\"密 码\")", "Contraseña"},
-        {"es_ES", "_L(\"密  码\")", "密  码"},
+        {"es_ES", "_L(\"密  码\")", "Contraseña"},
         // the first row of a duplicated pair counts
         {"en_US", "_L(\"串口测试\")", "Serial test"},
         {"es_ES", "_L(\"用户名\")", "Nombre de usuario"},
@@ -136,5 +136,5 @@ TEST_F(LanguageManager, EmptyTablesLeaveTheBuiltIns) {
     LanguageMgrBase lm(&rt);
     EXPECT_EQ(lm.getLocaleTag("_L(\"登录\")", "en_US"), "Login");
     EXPECT_EQ(lm.getLocaleTag("_L(\"注销\")", "es_ES"), "Cancelar");
-    EXPECT_EQ(lm.getLocaleTag("_L(\"刷新\")", "es_ES"), "刷新");
+    EXPECT_EQ(lm.getLocaleTag("_L(\"连接中...\")", "es_ES"), "连接中...");
 }

@@ -75,8 +75,8 @@ TEST(EventExport, ProgressThenResult) {
         EventMgr::exportCSV();
         w.finish(4);
         const std::vector<std::string> shown = w.pages->shownTexts();
-        CHILD_CHECK_EQ(shown[2], std::string("正在导出csv..."));
-        CHILD_CHECK_EQ(shown[3], std::string("导出csv文件成功!"));
+        CHILD_CHECK_EQ(shown[2], std::string("_L(\"正在导出csv...\")"));
+        CHILD_CHECK_EQ(shown[3], std::string("_L(\"导出csv文件成功!\")"));
 
         // Daily mode without today's file: the failure text.
         util::KVUtil::setVal(op::EventHelper::K_Event_IsByDay, "1");

@@ -219,7 +219,7 @@ TEST_F(FilePage, ListsEveryEntryWithTheIconOfItsKindAndWalksDownAndUp) {
         EXPECT_EQ(page->currentDir(), ".");
         EXPECT_EQ(page->wMLabel1->getText(), std::string("./") + name);
     }
-    EXPECT_EQ(page->wMLabel2->getText(), "SIZE：" + std::to_string(outside().size()) + "B");
+    EXPECT_EQ(page->wMLabel2->getText(), "大小：" + std::to_string(outside().size()) + "B");
 
     // Down: ".." first, then the folder's entries; up at once with "..".
     clickTile(page, "sub");
@@ -253,9 +253,9 @@ TEST_F(FilePage, OneClickSelectsASecondOnTheSameFolderOpensIt) {
     EXPECT_EQ(page->wMLabel2->getText(), "选中文件/文件夹占用空间：");
 
     clickTile(page, "big.bin");
-    EXPECT_EQ(page->wMLabel2->getText(), "SIZE：5368709120B");
+    EXPECT_EQ(page->wMLabel2->getText(), "大小：5368709120B");
     clickTile(page, "sub");
-    EXPECT_EQ(page->wMLabel2->getText(), "SIZE：-");
+    EXPECT_EQ(page->wMLabel2->getText(), "大小：-");
     EXPECT_EQ(page->selectedPath(), "./sub");
     // Another tile in between: that one is selected, nothing opens.
     clickTile(page, "other");
@@ -645,7 +645,7 @@ TEST_F(FilePage, TheSpaceLabelShowsTotalAndFreeOrAFailure) {
         std::string path;
         bool readable;
     } const cases[] = {{".", true}, {folder().path(), true}, {folder().file("missing"), false}};
-    const std::regex shape("Total：[0-9]+\\.[0-9]{6}MB Spare：[0-9]+\\.[0-9]{6}MB");
+    const std::regex shape("总空间：[0-9]+\\.[0-9]{6}MB 剩余空间：[0-9]+\\.[0-9]{6}MB");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         page->getFileSpace(c.path);

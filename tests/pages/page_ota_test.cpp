@@ -489,7 +489,7 @@ TEST_F(OtaPage, ManualUpdate) {
 
     page->wMText1->setTextValue("/customer/ota-server");
     click(page->wMButton2);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Upgrading..."});
+    EXPECT_EQ(messages(), std::vector<std::string>{"升级中..."});
     EXPECT_EQ(sent(), (std::vector<std::string>{"upgrade", "download"}));
     EXPECT_TRUE(page->isListening());
     EXPECT_EQ(var->changed.connectionCount(), baseline + 1);
@@ -544,7 +544,7 @@ TEST_F(OtaPage, AVerifiedDownloadAsksOnceAndInstallsTheCopy) {
     reach(100);
     EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty()) << "the progress box closed itself at 100";
     ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
-    EXPECT_EQ(dialogText(topmost<zel::ConfirmDialog>()), "Is installation required?？");
+    EXPECT_EQ(dialogText(topmost<zel::ConfirmDialog>()), "是否安装更新？");
 
     // The folder changes after the check: the verified copy is applied.
     writeFile(serverDir() + "/package.bin", "something else entirely");
@@ -573,7 +573,7 @@ TEST_F(OtaPage, ReportsThatPileUpAskOnce) {
     reach(100);
     EXPECT_TRUE(onScreen<zel::ProgressDialog>().empty()) << "no box left at 100 for ever";
     ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
-    EXPECT_EQ(dialogText(topmost<zel::ConfirmDialog>()), "Is installation required?？");
+    EXPECT_EQ(dialogText(topmost<zel::ConfirmDialog>()), "是否安装更新？");
     // The same end reported again asks nothing more.
     ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otastatus":200}})"));
     reach(200);
@@ -624,8 +624,8 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         bool progressLeftOpen;
     } const cases[] = {
         {Fault::ByteChanged, -1, "package signature invalid", false},
-        {Fault::NoKey, -2, "OTA configuration is incorrect", true},
-        {Fault::SameVersion, 300, "The version is already the latest", false},
+        {Fault::NoKey, -2, "OTA配置不正确", true},
+        {Fault::SameVersion, 300, "已是最新版本", false},
     };
     int n = 0;
     for (const Case& c : cases) {

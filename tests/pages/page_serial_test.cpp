@@ -73,7 +73,7 @@ protected:
     }
     void openPort(PageSerial* p) {
         click(p->wMSwitch1);
-        ASSERT_EQ(takeMessages(), std::vector<std::string>{"Open Success"});
+        ASSERT_EQ(takeMessages(), std::vector<std::string>{"打开成功"});
     }
     void fromDevice(const std::vector<uint8_t>& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -177,14 +177,14 @@ TEST_F(SerialPage, TheSwitchOpensAndClosesAndFallsBackWhenThePortDoesNotOpen) {
     openPort(p);
     EXPECT_TRUE(p->wMSwitch1->isOn());
     click(p->wMSwitch1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"close Success"});
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"关闭成功"});
     EXPECT_FALSE(p->wMSwitch1->isOn());
     EXPECT_TRUE(deviceSideClosed() == false);  // the test still holds it
 
     // COM3 has no device: the switch shows the port as it is, off.
     p->wMDropdown1->setSelected(2, false);
     click(p->wMSwitch1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Open fail"});
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"打开失败"});
     EXPECT_FALSE(p->wMSwitch1->isOn());
     // The next tap tries to open again (not a close of a port never open).
     p->wMDropdown1->setSelected(0, false);
@@ -196,15 +196,15 @@ TEST_F(SerialPage, SendWritesTheBytesOrSaysWhyNot) {
     PageSerial* p = openPage();
     ASSERT_NE(p, nullptr);
     click(p->wMButton1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Input NULL"});
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"发送数据为空"});
 
     p->wMText1->setText("AT\r");
     click(p->wMButton1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Send fail"});  // closed
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"发送失败"});  // closed
 
     openPort(p);
     click(p->wMButton1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Success"});
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"发送成功"});
     EXPECT_EQ(toDevice(p, 3), (std::vector<uint8_t>{'A', 'T', '\r'}));
     tick(p);
     uint8_t extra;

@@ -76,7 +76,7 @@ TEST_F(UserAdd, RefusalsKeepThePageAndItsEntries) {
     } const cases[] = {
         {"no name", "", "90817", "90817", "用户名不能为空！", &PageUserAdd::wMText1},
         {"passwords differ", "BOB", "90817", "90818", "密码不一致！", &PageUserAdd::wMText2},
-        {"name taken", "ANN", "90817", "90817", "The username already exists.", &PageUserAdd::wMText1},
+        {"name taken", "ANN", "90817", "90817", "用户名已存在", &PageUserAdd::wMText1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -108,18 +108,18 @@ TEST_F(CloudPage, SwitchingStoresFirstThenAsksAndShowsThePublishedState) {
     EXPECT_EQ(requestsAfter(1), std::vector<std::string>{kStart});
     ASSERT_TRUE(waitFor([&] { return published("$cloudstatus") == "2"; }));
     nextSecond();
-    EXPECT_EQ(page->wMLabel3->getText(), "Connecting");
+    EXPECT_EQ(page->wMLabel3->getText(), "连接中");
     fake().push(Action::state(R"({"$cloudstatus":4})").packet());
     ASSERT_TRUE(waitFor([&] { return published("$cloudstatus") == "4"; }));
     nextSecond();
-    EXPECT_EQ(page->wMLabel3->getText(), "Connected");
+    EXPECT_EQ(page->wMLabel3->getText(), "已连接");
 
     click(page->wMSwitch2);
     EXPECT_EQ(stored("cloud:switch"), "0");
     EXPECT_EQ(editable(page), "eeeeeee");
     ASSERT_TRUE(waitFor([&] { return published("$cloudstatus") == "5"; }));
     nextSecond();
-    EXPECT_EQ(page->wMLabel3->getText(), "Disconnected");
+    EXPECT_EQ(page->wMLabel3->getText(), "未连接");
     EXPECT_EQ(fake().requests(), (std::vector<std::string>{kStart, kStop})) << "one request each, none empty";
 
     for (int state : {0, 1, 3, 6, -1}) {

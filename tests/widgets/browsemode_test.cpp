@@ -458,7 +458,8 @@ TEST_F(BrowseMode, Paging) {
     t->browseModeToPrev();
     t->browseModeToNext();
     t->browseModeZoomOut();
-    EXPECT_EQ(messages(), (std::vector<std::string>{"未显示数据！", "未显示数据！", "未显示数据！"}));
+    const std::string nothingShown = "_L(\"未显示数据！\")";
+    EXPECT_EQ(messages(), (std::vector<std::string>{nothingShown, nothingShown, nothingShown}));
     pages().reset();
 
     // The entering step shows the newest window and loads both neighbours.
@@ -477,7 +478,7 @@ TEST_F(BrowseMode, Paging) {
 
     // Nothing after the newest sample.
     t->browseModeToNext();
-    EXPECT_EQ(messages(), std::vector<std::string>{"已达末页！"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"_L(\"已达末页！\")"});
     EXPECT_EQ(op->current(), &op->window(1));
 
     // Back: the old previous window is shown at once, the old next one is
@@ -515,7 +516,7 @@ TEST_F(BrowseMode, Paging) {
     EXPECT_EQ(labels(*t), labelsOf({0, 2, 4, 6, 9}));
     EXPECT_TRUE(messages().size() == 1u);
     t->browseModeToPrev();
-    EXPECT_EQ(messages(), (std::vector<std::string>{"已达末页！", "已达首页！"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"_L(\"已达末页！\")", "_L(\"已达首页！\")"}));
     EXPECT_EQ(labels(*t), labelsOf({0, 2, 4, 6, 9}));
 
     // Zoom works on the shown window.
@@ -601,7 +602,7 @@ TEST_F(BrowseMode, NothingBeforeOrAfter) {
     EXPECT_EQ(t->getPointCount(), 1);
     t->browseModeToPrev();
     t->browseModeToNext();
-    EXPECT_EQ(messages(), (std::vector<std::string>{"已达首页！", "已达末页！"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"_L(\"已达首页！\")", "_L(\"已达末页！\")"}));
     EXPECT_EQ(t->op()->status(), "");
     pages().reset();
 
@@ -613,7 +614,7 @@ TEST_F(BrowseMode, NothingBeforeOrAfter) {
     EXPECT_TRUE(u->op()->previousReady());
     EXPECT_TRUE(u->op()->window(0).times.empty());
     u->browseModeToPrev();
-    EXPECT_EQ(messages(), std::vector<std::string>{"已达首页！"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"_L(\"已达首页！\")"});
     EXPECT_TRUE(steps().entries.empty()) << "no wait";
     EXPECT_EQ(u->op()->status(), "");
 }

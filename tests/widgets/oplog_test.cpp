@@ -294,7 +294,7 @@ TEST_F(OpLog, Exports) {
     EXPECT_TRUE(mgr_->exportAs("operationlog.csv"));
     EXPECT_EQ(zel_test::readFile("./data/operationlog.csv"), golden);
     ASSERT_NE(zel_test::kitPages().lastBox(), nullptr);
-    EXPECT_EQ(zel_test::kitPages().lastBox()->text, "操作日志成功");
+    EXPECT_EQ(zel_test::kitPages().lastBox()->text, "_L(\"操作日志成功\")");
     EXPECT_EQ(zel_test::kitPages().lastBox()->shown, 1);
 
     ::mkdir("./data/adir", 0755);
@@ -303,7 +303,7 @@ TEST_F(OpLog, Exports) {
         zel_test::kitPages().reset();
         EXPECT_FALSE(mgr_->exportAs(bad)) << bad;
         ASSERT_NE(zel_test::kitPages().lastBox(), nullptr) << bad;
-        EXPECT_EQ(zel_test::kitPages().lastBox()->text, "操作日志失败") << bad;
+        EXPECT_EQ(zel_test::kitPages().lastBox()->text, "_L(\"操作日志失败\")") << bad;
     }
     EXPECT_FALSE(exists("./x.csv"));
     ::rmdir("./data/adir");

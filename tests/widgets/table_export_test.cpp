@@ -162,7 +162,7 @@ TEST(TableExport, SynchronousKindsWriteTheirFilesWithHeaders) {
         const std::string oplog = zel_test::readFile("./data/operationlog.csv");
         CHILD_CHECK(oplog.find("LID,TDATE,UID,WIN,CNAME,COMMENT,ACTION,TAG_NAME,INFORMATION\n1,") == 0);
         CHILD_CHECK(oplog.find(",main,start,,pressed,,pump on\n") != std::string::npos);
-        CHILD_CHECK_EQ(w.lastBox(), std::string("操作日志成功"));
+        CHILD_CHECK_EQ(w.lastBox(), std::string("_L(\"操作日志成功\")"));
 
         // Kind 6: the whole query of the bound view, on the project database.
         w.db()->execute("CREATE TABLE Q (ID INTEGER, NAME TEXT)");
@@ -220,8 +220,8 @@ TEST(TableExport, CurrentAlarmsAndTheAlarmHistory) {
         CHILD_CHECK(t2->exportCSV2UDisk());
         w.finish(before + 2);
         const std::vector<std::string> shown = w.boxes();
-        CHILD_CHECK_EQ(shown[before], std::string("正在导出csv..."));
-        CHILD_CHECK_EQ(shown[before + 1], std::string("导出csv文件成功!"));
+        CHILD_CHECK_EQ(shown[before], std::string("_L(\"正在导出csv...\")"));
+        CHILD_CHECK_EQ(shown[before + 1], std::string("_L(\"导出csv文件成功!\")"));
         CHILD_CHECK(zel_test::readFile("./data/eventlog.csv").find("LID,EID,LTIME") == 0);
     });
 }

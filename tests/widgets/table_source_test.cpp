@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "WidgetKit.h"
+#include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
@@ -348,6 +349,47 @@ TEST_F(TableSource, AnAlarmSourceThatCannotBindShowsTheInnerTable) {
     EXPECT_EQ(t.record()->levelMask, 0xF3);
     EXPECT_EQ(t.record()->endDate, 20240506);
     EXPECT_NE(t.record()->startDate, 2024) << "a date outside the range is not stored";
+}
+
+// The event log's stored action texts and the built-in level names show in
+// the panel's language and follow it when it changes; the bound rows keep
+// the stored texts (the alarm colours and the exports read them).
+TEST_F(TableSource, AlarmActionsAndLevelsShowInThePanelsLanguage) {
+    zel::op::EventMgr::mapEventCatalog["4"] = "Pumps";
+    TTable rows("alarm_texts", "", "");
+    for (const char* c : {"ACTN", "WLVL", "CLSS"}) rows.addColumn(c, "", 0);
+    rows.addRow(std::vector<std::string>{"触发", "2", "4"});
+    rows.addRow(std::vector<std::string>{"自动复位", "3", "4"});
+    ZELTable t(kitRuntime(), nullptr, "t");
+    t.setMainArg(0, 0, 300, 100, "ACTN,_L动作,100;WLVL,_L等级,100;CLSS,_L分类,100", 2, true, 2);
+    t.bindData(&rows);
+    struct Step {
+        const char* language;
+        std::vector<std::string> header, first, second;
+    };
+    const Step steps[] = {
+        {"en_US", {"Action", "Level", "Category"}, {"Triggered", "High", "Pumps"}, {"Auto reset", "Urgent", "Pumps"}},
+        {"es_ES", {"Acción", "Nivel", "Categoría"}, {"Activado", "Alto", "Pumps"},
+         {"Restablecimiento automático", "Urgente", "Pumps"}},
+        {"zh_CN", {"动作", "等级", "分类"}, {"触发", "高级", "Pumps"}, {"自动复位", "紧急", "Pumps"}},
+    };
+    for (const Step& s : steps) {
+        kitRuntime()->setLanguage(s.language);
+        pump();
+        std::vector<std::string> header, first, second;
+        for (int c = 0; c < 3; ++c) {
+            header.push_back(t.getHeaderText(c));
+            first.push_back(t.bodyGrid()->getCellValue(0, static_cast<uint16_t>(c)));
+            second.push_back(t.bodyGrid()->getCellValue(1, static_cast<uint16_t>(c)));
+        }
+        EXPECT_EQ(header, s.header) << s.language;
+        EXPECT_EQ(first, s.first) << s.language;
+        EXPECT_EQ(second, s.second) << s.language;
+    }
+    EXPECT_EQ(rows.getValue(0, "ACTN"), "触发");
+    EXPECT_EQ(rows.getValue(1, "WLVL"), "3");
+    t.disBindData();
+    zel::op::EventMgr::mapEventCatalog.erase("4");
 }
 
 TEST_F(TableSource, AlarmRowsAreColoured) {

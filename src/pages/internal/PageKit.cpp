@@ -7,12 +7,11 @@
 
 #include "base/AppRuntime.h"
 #include "base/IDialog.h"
-#include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/MsgBox.h"
+#include "base/internal/ShownText.h"
 #include "core/ZelTask.h"
 #include "pages/PageSet.h"
-#include "util/internal/LanguageMarker.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -115,9 +114,7 @@ void pageFrame(PageSet* page, int colour, int opacity) {
 }
 
 std::string translate(PageSet* page, const std::string& marker) {
-    IRuntime* rt = pageRuntime(page);
-    ILanguageManager* lang = rt ? rt->getILanguageMgr() : nullptr;
-    return lang ? lang->getTag(marker) : util::internal::untranslated(marker);
+    return base::internal::shownText(pageRuntime(page), marker);
 }
 
 ZELLabel* titleLabel(PageSet* page, const std::string& text, int w, int h, int y) {
