@@ -326,7 +326,10 @@ TEST_F(UartPortTest, UserThreadAgainstTicks) {
         if (round % 7 == 0) port.clean(0);
         if (round % 5 == 0) port.clean(1);
         while (port.rd(frame) > 0) {
-            EXPECT_EQ(frame, (std::vector<uint8_t>{0x12, 0x34}));
+            // A clean between the two bytes of a pair leaves the frames one
+            // byte out of step with the pairs: both orders are whole frames.
+            EXPECT_TRUE(frame == (std::vector<uint8_t>{0x12, 0x34}) || frame == (std::vector<uint8_t>{0x34, 0x12}))
+                << "frame of " << frame.size() << " bytes";
             ++frames;
         }
         return frames >= 50 && round >= 30;

@@ -217,7 +217,7 @@ TEST_F(SerialPage, SendWritesTheBytesOrSaysWhyNot) {
     tick(p);
     EXPECT_EQ(p->wMCom2->port()->status(), 3);
     click(p->wMButton1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Send fail"});
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"发送失败"});
 }
 
 TEST_F(SerialPage, AReceivedBlockShowsWithItsTime) {
