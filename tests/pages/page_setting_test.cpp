@@ -144,6 +144,8 @@ TEST_F(Menu, TheRebootTileAsksThePlatformOnceShowsItsMessageAndStacksNothing) {
     auto* menu = open<PageSetting>("$PageSetting");
     ASSERT_NE(menu, nullptr);
     click(menu->wMButton101);
+    zel::base::internal::joinRebootRequests();
+    pump();
     EXPECT_EQ(platform().requests, std::vector<std::string>{"reboot|"});
     EXPECT_EQ(messages(), std::vector<std::string>{"设备重启中.."});
     EXPECT_EQ(current(), menu);

@@ -12,7 +12,7 @@
 
 #include "WifiPageSupport.h"
 #include "misc/EthInf.h"
-#include "misc/internal/EthBackend.h"
+#include "base/IDevicePlatform.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageWifi.h"
 #include "pages/PageWifiTest.h"
@@ -309,7 +309,7 @@ TEST_F(WifiPage, AConnectFromTheNetworkListShowsInThePoll) {
 }
 
 // Refuses every change to an interface.
-class Refusing : public zel::misc::internal::EthBackend {
+class Refusing : public zel::IDevicePlatform {
 public:
     int getLocalIP(const std::string&, std::string&) override { return -1; }
     int getLocalNetmask(const std::string&, std::string&) override { return -1; }
@@ -358,9 +358,9 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     page->maskField->setTextValue("0.0.0.0");
     page->gatewayField->setTextValue("192.168.001.001");
     Refusing refusing;
-    zel::misc::internal::EthBackend* before = zel::misc::internal::installEthBackend(&refusing);
+    zel::IDevicePlatform* before = zel::installDevicePlatform(&refusing);
     click(page->wMButton5);
-    zel::misc::internal::installEthBackend(before);
+    zel::installDevicePlatform(before);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
     EXPECT_EQ(stored("wifi_ip_on"), "(none)");
     EXPECT_EQ(stored("wifi_ip"), "(none)");
@@ -395,9 +395,9 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "callDHCP wlan0"), 1);
 
     // A DHCP client that cannot start is reported.
-    before = zel::misc::internal::installEthBackend(&refusing);
+    before = zel::installDevicePlatform(&refusing);
     click(page->wMButton5);
-    zel::misc::internal::installEthBackend(before);
+    zel::installDevicePlatform(before);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
 }
 
