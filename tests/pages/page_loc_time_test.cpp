@@ -12,7 +12,9 @@
 #include <ctime>
 
 #include "PageTestSupport.h"
+#include "base/IDevicePlatform.h"
 #include "support/TickerClock.h"
+#include "util/DateUtil.h"
 #include "util/IniFileUtil.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/TimeSyncHook.h"
@@ -185,6 +187,35 @@ TEST_F(LocTime, OneReadingOfTheClockFillsTheRollersAtTheYearsTurn) {
     click(page->wMButton2);
     EXPECT_EQ(platform().requests, std::vector<std::string>{"datetime|2024-12-31 23:59:59"})
         << "a confirm sets the time shown, not one a year back";
+}
+
+TEST_F(LocTime, OnTheDesktopConfirmAndZoneChangeNothingOnTheHost) {
+    if (zel::isDeviceBuild()) GTEST_SKIP() << "the device build carries them out";
+    zel_test::ScopedTz tz("CST-8");
+    zel::IDevicePlatform* fixtures = zel::installDevicePlatform(nullptr);  // the build's own
+    struct timespec before {};
+    clock_gettime(CLOCK_REALTIME, &before);
+    PageLocTime* page = openPage();
+    std::vector<std::string> shown;
+    if (page) {
+        // 2024-01-01, years from the host's real date.
+        click(page->wMButton2);
+        shown = messages();
+        answerTopDialog(true);
+        zel::lvkit::pickDropdownOption(pointer(), page->wMDropdown2->getObj(), 7);
+        zel_test::pump();
+    }
+    zel::installDevicePlatform(fixtures);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"修改成功"}) << "nothing failed";
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(page->wMDropdown2->getSelectedText(), "UTC-5");
+    struct timespec after {};
+    clock_gettime(CLOCK_REALTIME, &after);
+    EXPECT_LT(after.tv_sec - before.tv_sec, 60) << "the host's clock moved";
+    EXPECT_GE(after.tv_sec, before.tv_sec);
+    EXPECT_EQ(zel::util::DateUtil::getTimezone(), -8) << "the process's zone moved";
+    EXPECT_TRUE(platform().requests.empty());
 }
 
 TEST_F(LocTime, ADayPastTheMonthsEndIsClampedToIt) {

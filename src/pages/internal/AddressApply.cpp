@@ -25,9 +25,9 @@ std::string applyIpv4(const std::string& name, const std::string& address, const
 
     // A new address also takes the routes through the old one away, so the
     // gateway is put back too, whichever step failed.
-    const bool restored = EthInf::setLocalIP(name, oldAddress) == 0 &&
-                          (oldNetmask.empty() || EthInf::setLocalNetmask(name, oldNetmask) == 0) &&
-                          EthInf::setLocalGateway(name, oldGateway) == 0;
+    bool restored = EthInf::setLocalIP(name, oldAddress) == 0;
+    if (!oldNetmask.empty()) restored = EthInf::setLocalNetmask(name, oldNetmask) == 0 && restored;
+    restored = EthInf::setLocalGateway(name, oldGateway) == 0 && restored;
     ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed,
          restored ? "the earlier address, netmask and gateway are back"
                   : "the earlier address, netmask and gateway could not all be put back");
