@@ -217,7 +217,10 @@ void PageWifi::onRcvMsg(std::string reply) {
     using zel::util::KVUtil;
     const std::string t = KVUtil::getVal(f, "t");
     const std::string result = KVUtil::getVal(f, "result");
-    const std::string msg = KVUtil::getVal(f, "msg");
+    std::string msg = KVUtil::getVal(f, "msg");
+    // A failure the service does not explain is still said.
+    if (msg.empty())
+        msg = t == "open" ? "_L(\"打开失败\")" : t == "close" ? "_L(\"关闭失败\")" : "_L(\"连接失败\")";
     if (t == "open" || t == "close") {
         dropPendingBox();
         if (result == "success") {

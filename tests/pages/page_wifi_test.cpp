@@ -229,6 +229,38 @@ TEST_F(WifiPage, AFailedOrUnansweredOpenLeavesTheRadioOff) {
     EXPECT_FALSE(ledOn(page));
 }
 
+// A failure the service gives no words for is still said.
+TEST_F(WifiPage, AFailureWithoutAMessageShowsThePagesOwnText) {
+    struct Case {
+        const char* op;
+        bool radioOn;  // before the state button, for open and close
+        const char* shown;
+    } const cases[] = {
+        {"open", false, "打开失败"},
+        {"close", true, "关闭失败"},
+        {"connect", true, "连接失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        PageWifi* page = openWifi();
+        ASSERT_NE(page, nullptr);
+        const std::string op = c.op;
+        if (op == "connect") {
+            fake_->push(R"({"c":"call","p":"wifi","t":"connect","result":"fail"})");
+            ASSERT_TRUE(until([&] { return !messages().empty(); }));
+        } else {
+            page->wifiOn = c.radioOn;
+            fake_->script("wifi", op, {zel::sysfake::Action::reply("wifi", op, "fail")});
+            press(page);
+            ASSERT_TRUE(until([&] { return page->pendingBox == nullptr && !messages().empty(); }));
+            fake_->unscript("wifi", op);
+        }
+        EXPECT_EQ(messages(), std::vector<std::string>{c.shown});
+        dismissMessages();
+        ASSERT_TRUE(manager().close("$PageWifi"));
+    }
+}
+
 TEST_F(WifiPage, StatusReportsAndThePoll) {
     PageWifi* page = openWifi();
     ASSERT_NE(page, nullptr);
