@@ -49,6 +49,12 @@ bool printableAscii(const std::string& s) {
     return true;
 }
 
+// The last number of a dotted quad is neither 0 nor 255.
+bool hostOfItsNetwork(const std::string& quad) {
+    int a, b, c, d;
+    return wifi_ap::parseIP(quad, a, b, c, d) && d >= 1 && d <= 254;
+}
+
 std::string iniValue(const char* key) {
     std::string v;
     zel::util::iniFileUtil::readIniValue(key, v, kIniFile);
@@ -218,7 +224,10 @@ std::string PageWifiAP::check(Field which) {
                 failure = "格式不正确";
             break;
         case Field::Gateway:
-            if (!wifi_ap::isValidIP(text)) failure = "格式不正确";
+            // The network's own address and its broadcast address (the
+            // range is the gateway's /24) cannot be the device's: the range
+            // would hold the gateway, or never pass its check.
+            if (!wifi_ap::isValidIP(text) || !hostOfItsNetwork(text)) failure = "格式不正确";
             break;
     }
     f->setMainStyle(7, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 2, failure.empty() ? kit::kPageBlue : kFailColour,
@@ -266,13 +275,15 @@ void PageWifiAP::wMText6_vch_cb(uint16_t, zel::LvEvent) { rangeEdited(wMText6); 
 
 bool PageWifiAP::store() {
     using zel::util::internal::writeIniValue;
-    // The file holds the password: readable by its owner only.
+    // Addresses in plain decimal, as the service's tools read them ("010"
+    // would be octal there). The file holds the password: readable by its
+    // owner only.
     const bool ok = writeIniValue("wifi:apname", wMText1->getText(), kIniFile, true) &&
                     writeIniValue("wifi:appass", wMText2->getText(), kIniFile, true) &&
-                    writeIniValue("wifi:apsip", wMText4->getText(), kIniFile, true) &&
-                    writeIniValue("wifi:apeip", wMText6->getText(), kIniFile, true) &&
+                    writeIniValue("wifi:apsip", kit::normalIpv4(wMText4->getText()), kIniFile, true) &&
+                    writeIniValue("wifi:apeip", kit::normalIpv4(wMText6->getText()), kIniFile, true) &&
                     writeIniValue("wifi:aptime", wMDropdown1->getSelectedText(), kIniFile, true) &&
-                    zel::misc::EnvVar::writeVar("wifi_apgw", wMText3->getText());
+                    zel::misc::EnvVar::writeVar("wifi_apgw", kit::normalIpv4(wMText3->getText()));
     if (!ok) ZLOG(2, "hotspot page: the hotspot settings were not stored in %s; hotspot not started", kIniFile);
     return ok;
 }
@@ -305,6 +316,17 @@ void PageWifiAP::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3, wMText4, wMText6}) {
         if (!f->getText().empty()) continue;
         kit::showMessage(this, "信息不能为空!", wMButton2);
+        setHotspot(false);
+        return;
+    }
+    // The range is stored with the gateway: it must fit it.
+    const std::string gateway = wMText3->getText();
+    if (!wifi_ap::validateRange(gateway, wMText4->getText(), wMText6->getText())) {
+        // The field to mend: the last address when the first one fits.
+        std::string fitStart, fitEnd;
+        wifi_ap::updateRangeByApip(gateway, fitStart, fitEnd);
+        const bool startFits = wifi_ap::validateRange(gateway, wMText4->getText(), fitEnd);
+        kit::showMessage(this, "有错误信息未经修改！", startFits ? wMText6 : wMText4);
         setHotspot(false);
         return;
     }
