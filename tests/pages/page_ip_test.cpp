@@ -230,6 +230,7 @@ TEST_F(EthernetPage, ARefusedChangeIsReportedUndoneAndTheGatewayNotStored) {
 }
 
 TEST_F(EthernetPage, WithoutTheStandInsTheHostIsNeverChanged) {
+    if (zel::isDeviceBuild()) GTEST_SKIP() << "the device build changes the interfaces";
     fake_->stop();  // the default backend again
     PageIP* page = openPage();
     ASSERT_NE(page, nullptr);
