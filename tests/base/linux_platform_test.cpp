@@ -53,28 +53,6 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// TZ as it was, put back with the zone the C library had.
-class SavedTz {
-public:
-    SavedTz() {
-        const char* tz = std::getenv("TZ");
-        had_ = tz != nullptr;
-        if (had_) old_ = tz;
-    }
-    ~SavedTz() {
-        std::lock_guard<std::mutex> lk(zel::util::internal::ClockSource::tzMutex());
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
 class LinuxPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,7 +109,7 @@ TEST_F(LinuxPlatformTest, WithoutAHardwareClockTheClockIsNotSet) {
 }
 
 TEST_F(LinuxPlatformTest, AZoneIsWrittenForTheDeviceAndFollowedByThisProcess) {
-    SavedTz saved;
+    zel_test::ScopedTz saved("UTC0");
     LinuxPlatform platform(options());
     struct Case {
         int hoursEast;
@@ -151,7 +129,6 @@ TEST_F(LinuxPlatformTest, AZoneIsWrittenForTheDeviceAndFollowedByThisProcess) {
 }
 
 TEST_F(LinuxPlatformTest, AZoneThatCannotBeWrittenChangesNothing) {
-    SavedTz saved;
     zel_test::ScopedTz tz("CST-8");
     LinuxPlatform::Options o = options();
     o.zoneFile = dir_.file("missing/TZ");
@@ -161,14 +138,11 @@ TEST_F(LinuxPlatformTest, AZoneThatCannotBeWrittenChangesNothing) {
 }
 
 TEST_F(LinuxPlatformTest, AProcessStartedWithoutTzTakesTheZoneChosenLast) {
-    SavedTz saved;
+    zel_test::ScopedTz saved("UTC0");  // puts TZ back as it was
     std::ofstream(dir_.file("etc/TZ")) << "UTC-3\n";
     LinuxPlatform platform(options());
-    {
-        zel_test::ScopedTz tz("UTC0");
-        EXPECT_FALSE(platform.adoptZoneFile()) << "a TZ given is kept";
-        EXPECT_EQ(zel::util::DateUtil::getTimezone(), 0);
-    }
+    EXPECT_FALSE(platform.adoptZoneFile()) << "a TZ given is kept";
+    EXPECT_EQ(zel::util::DateUtil::getTimezone(), 0);
     {
         std::lock_guard<std::mutex> lk(zel::util::internal::ClockSource::tzMutex());
         unsetenv("TZ");

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "misc/internal/EthTools.h"
+#include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/internal/ClockSource.h"
 #include "util/internal/DevicePath.h"
@@ -65,17 +66,10 @@ int LinuxPlatform::reboot() {
 }
 
 int LinuxPlatform::setDateTime(int year, int month, int day, int hour, int minute, int second) {
-    struct tm local {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const time_t secs = ClockSource::makeTime(&local);
+    const int64_t ms = util::DateUtil::getMsTimeStamp2(year * 10000 + month * 100 + day, hour, minute, second, 0);
+    const time_t secs = static_cast<time_t>(ms / 1000);
     struct tm utc {};
-    if (secs == static_cast<time_t>(-1) || !gmtime_r(&secs, &utc)) {
+    if (ms < 0 || !gmtime_r(&secs, &utc)) {
         ZLOG(2, "platform: %04d-%02d-%02d %02d:%02d:%02d is no time of this zone", year, month, day, hour, minute,
              second);
         return -1;
