@@ -4,6 +4,9 @@
 # fake SDK and the zlog stand-in, with -Wall -Wextra -Werror, so the record
 # layouts the device fixes are checked with 4-byte pointers. Nothing is run.
 # A unit under board/src that no source group lists fails the check.
+# Then the core's device platform (reboot, clock, zone, network tools) as the
+# device build (ZEL_DEVICE) compiles it; the rest of libzel_core is not
+# compiled here.
 #
 # Exit status: 0 checked, 77 skipped (the cross packages cannot be
 # installed), anything else a failure.
@@ -11,8 +14,9 @@ set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
 cd "$ROOT"
 
-ARM_PACKAGES=(gcc-arm-linux-gnueabihf libc6-dev-armhf-cross)
-if ! (ensure_packages "${ARM_PACKAGES[@]}") || ! command -v arm-linux-gnueabihf-gcc >/dev/null; then
+ARM_PACKAGES=(gcc-arm-linux-gnueabihf libc6-dev-armhf-cross g++-arm-linux-gnueabihf)
+if ! (ensure_packages "${ARM_PACKAGES[@]}") || ! command -v arm-linux-gnueabihf-gcc >/dev/null ||
+  ! command -v arm-linux-gnueabihf-g++ >/dev/null; then
   echo "arm check: skipped, ${ARM_PACKAGES[*]} cannot be installed"
   exit 77
 fi
@@ -50,3 +54,12 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZEL_BOARD_ONLY=ON \
   -DFFMPEG_CHECK_INCLUDE_DIR="$HOST_ABS" -DJSONC_INCLUDE_DIR="$HOST_ABS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target zel_board_check
 echo "arm check: compiled for armhf, every unit of the board library ($(cat "$BUILD/arm-units.txt") units)"
+
+DEVICE_UNITS=(src/base/DevicePlatform.cpp src/base/internal/LinuxPlatform.cpp src/misc/internal/EthTools.cpp
+  src/misc/internal/RouteTable.cpp src/util/internal/RunProgram.cpp)
+mkdir -p "$BUILD/device-platform"
+for unit in "${DEVICE_UNITS[@]}"; do
+  arm-linux-gnueabihf-g++ -std=c++17 -Wall -Wextra -Werror -DZEL_DEVICE=1 -I"$ROOT/src" -c "$unit" \
+    -o "$BUILD/device-platform/$(basename "$unit" .cpp).o"
+done
+echo "arm check: compiled for armhf, the core's device platform (${#DEVICE_UNITS[@]} units)"

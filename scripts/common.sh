@@ -51,6 +51,10 @@ ZEL_PACKAGES=(
   libcurl4 libcurl4-openssl-dev ca-certificates openssl
   # the 32-bit ARM compile check of the board library (scripts/arm-check.sh)
   gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
+  # and of the device platform's C++ sources there
+  g++-arm-linux-gnueabihf
+  # the network tools the device platform runs, tried in a network namespace
+  iproute2 net-tools
 )
 
 # ensure_packages [PACKAGE...]: installs what is missing of the packages

@@ -1,5 +1,6 @@
 #include "network_pages_demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,8 +32,11 @@ bool showNetworkPages(zel::IRuntime* runtime) {
     const bool typed = typeOnKeys(page->wMText1, "192.168.001.010") && typeOnKeys(page->wMText3, "192.168.1.1");
     send(page->wMButton4, LV_EVENT_CLICKED);
     const std::vector<std::string> all = fakeEthCalls();
-    const std::vector<std::string> calls(all.begin() + static_cast<long>(std::min(before, all.size())), all.end());
-    std::printf("tour: port 1 typed as 192.168.001.010 %s; calls on the fake's interfaces:\n",
+    // The changes; the page also reads what it would put back on a failure.
+    std::vector<std::string> calls;
+    for (size_t i = std::min(before, all.size()); i < all.size(); ++i)
+        if (all[i].rfind("set", 0) == 0) calls.push_back(all[i]);
+    std::printf("tour: port 1 typed as 192.168.001.010 %s; changes on the fake's interfaces:\n",
                 typed ? "on the keys" : "FAILED on the keys");
     for (const std::string& c : calls) std::printf("tour:   %s\n", c.c_str());
     std::string stored;

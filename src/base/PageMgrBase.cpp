@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/IApplication.h"
+#include "base/IDevicePlatform.h"
 #include "base/IDeviceManager.h"
 #include "base/IPage.h"
 #include "base/IRuntime.h"
@@ -21,13 +22,13 @@
 #include "base/internal/PageInUse.h"
 #include "base/internal/PageMgrAccess.h"
 #include "base/internal/PageMgrPrivate.h"
+#include "base/internal/RebootRequest.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelSignal.h"
 #include "core/ZelTask.h"
 #include "lvgl.h"
 #include "util/Debug.h"
 #include "util/SyncRTCTimeFromNTP.h"
-#include "util/internal/PlatformHook.h"
 #include "widgets/ZELPage.h"
 
 namespace zel {
@@ -98,6 +99,7 @@ void toScreen(ZELPage* page) {
 
 const char* const kRebootCommand = "$rebott";
 const char* const kRebootText = "_L(\"设备重启中..\")";
+const char* const kRebootFailedText = "_L(\"重启失败\")";
 const char* const kLastPageText = "_L(\"已是最后一个页面\")";
 
 }  // namespace
@@ -117,6 +119,7 @@ PageMgrBase::PageMgrBase(IApplication* application)
 }
 
 PageMgrBase::~PageMgrBase() {
+    *d_->alive = false;
     // Also drops the codes still queued.
     ssSignal_.disconnect(this, &PageMgrBase::onSSndBLChanged);
     // The mask and the built-in saver page would outlive the manager; a
@@ -256,6 +259,32 @@ IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) 
     return app_->buildPage(std::string(name), static_cast<uint8_t>(kind), parent);
 }
 
+void PageMgrBase::reboot() {
+    if (IDialog* box = getMessageBox(kRebootText, 0)) {
+        dropRebootBox();
+        d_->rebootBox = box;
+        Private* d = d_.get();
+        std::shared_ptr<bool> alive = d_->alive;
+        box->onDispose([d, alive, box] {
+            if (*alive && d->rebootBox == box) d->rebootBox = nullptr;
+        });
+        box->show();
+    }
+    // Said on the screen, not only in the log: the message above would
+    // otherwise stay as if the device were restarting.
+    auto failed = [this] {
+        dropRebootBox();
+        if (IDialog* box = getMessageBox(kRebootFailedText, 0)) box->show();
+    };
+    if (!base::internal::requestReboot(devicePlatform(), eventLooper(), d_->alive, failed)) failed();
+}
+
+void PageMgrBase::dropRebootBox() {
+    IDialog* box = d_->rebootBox;
+    d_->rebootBox = nullptr;
+    if (box) box->dismiss();
+}
+
 IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     assertUiThread("open");
     if (!app_ || d_->shuttingDown) return nullptr;
@@ -263,8 +292,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     deleteRetired();
 
     if (name == kRebootCommand) {
-        if (IDialog* box = getMessageBox(kRebootText, 0)) box->show();
-        util::internal::platformHook().perform(util::internal::PlatformHook::kReboot, "");
+        reboot();
         return nullptr;
     }
 

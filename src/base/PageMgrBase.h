@@ -159,6 +159,10 @@ private:
     // the stack.
     bool stillOpen(IPage* page, const std::shared_ptr<bool>& alive, bool stacked) const;
     void raiseDevsRefresh();
+    // "$rebott": the rebooting message, the platform asked off this thread,
+    // and a failure said in place of the message.
+    void reboot();
+    void dropRebootBox();
     // Runs the graphics layer's style refresh again after a kind-0 switch.
     void restoreStyleRefresh();
     IRuntime* runtime() const { return runtime_; }

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <net/route.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,11 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <fstream>
-#include <sstream>
 
+#include "base/IDevicePlatform.h"
 #include "misc/internal/EthBackend.h"
 #include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
@@ -74,40 +70,6 @@ int refuse(const char* what, const std::string& name) {
 
 }  // namespace
 
-namespace internal {
-
-bool defaultGateway(const std::string& routeText, const std::string& name, std::string& out) {
-    std::istringstream lines(routeText);
-    std::string line;
-    bool found = false;
-    unsigned long bestMetric = 0;
-    uint32_t best = 0;
-    std::getline(lines, line);  // column titles
-    while (std::getline(lines, line)) {
-        char iface[64] = {0};
-        unsigned long dest = 0, gw = 0, flags = 0, refcnt = 0, use = 0, metric = 0, mask = 0;
-        if (sscanf(line.c_str(), "%63s %lx %lx %lx %lu %lu %lu %lx", iface, &dest, &gw, &flags, &refcnt, &use,
-                   &metric, &mask) != 8)
-            continue;
-        if (name != iface || dest != 0 || mask != 0) continue;
-        if ((flags & RTF_UP) == 0 || (flags & RTF_GATEWAY) == 0) continue;
-        if (found && metric >= bestMetric) continue;
-        found = true;
-        bestMetric = metric;
-        best = static_cast<uint32_t>(gw);
-    }
-    if (!found) return false;
-    // The kernel prints the address's bytes as one native integer, so the
-    // value is already in network byte order in memory.
-    in_addr a;
-    a.s_addr = best;
-    char buf[INET_ADDRSTRLEN] = {0};
-    if (!inet_ntop(AF_INET, &a, buf, sizeof buf)) return false;
-    out = buf;
-    return true;
-}
-
-}  // namespace internal
 
 namespace {
 
@@ -121,12 +83,9 @@ public:
         return readField(name, Field::Netmask, out);
     }
     int getLocalGateway(const std::string& name, std::string& out) override {
-        if (!validName(name)) return -1;
-        std::ifstream in("/proc/net/route");
-        if (!in) return -1;
-        std::stringstream text;
-        text << in.rdbuf();
-        return internal::defaultGateway(text.str(), name, out) ? 0 : -1;
+        std::string table;
+        if (!validName(name) || !internal::readRouteTable(table)) return -1;
+        return internal::defaultGateway(table, name, out) ? 0 : -1;
     }
     int setLocalIP(const std::string& name, const std::string&) override { return refuse("setLocalIP", name); }
     int setLocalNetmask(const std::string& name, const std::string&) override {
@@ -151,21 +110,14 @@ public:
     int callDHCP(const std::string& name) override { return refuse("callDHCP", name); }
 };
 
-HostBackend g_host;
-std::atomic<internal::EthBackend*> g_backend{nullptr};
-
 }  // namespace
 
 namespace internal {
 
-EthBackend& defaultEthBackend() { return g_host; }
-
-EthBackend& ethBackend() {
-    EthBackend* b = g_backend.load(std::memory_order_acquire);
-    return b ? *b : g_host;
+EthBackend& hostEthBackend() {
+    static HostBackend host;
+    return host;
 }
-
-EthBackend* installEthBackend(EthBackend* backend) { return g_backend.exchange(backend, std::memory_order_acq_rel); }
 
 }  // namespace internal
 
@@ -173,12 +125,12 @@ int EthInf::turnOn(std::string const& name) { return refuse("turnOn", name); }
 
 int EthInf::turnOff(std::string const& name) { return refuse("turnOff", name); }
 
-int EthInf::isUp(std::string const& name) { return internal::ethBackend().isUp(name); }
+int EthInf::isUp(std::string const& name) { return devicePlatform().isUp(name); }
 
-int EthInf::getLocalIP(std::string const& name, std::string& out) { return internal::ethBackend().getLocalIP(name, out); }
+int EthInf::getLocalIP(std::string const& name, std::string& out) { return devicePlatform().getLocalIP(name, out); }
 
 int EthInf::getLocalNetmask(std::string const& name, std::string& out) {
-    return internal::ethBackend().getLocalNetmask(name, out);
+    return devicePlatform().getLocalNetmask(name, out);
 }
 
 int EthInf::getLocalBroadcast(std::string const& name, std::string& out) {
@@ -203,17 +155,17 @@ int EthInf::getLocalMac(std::string const& name, std::string& out) {
 }
 
 int EthInf::getLocalGateway(std::string const& name, std::string& out) {
-    return internal::ethBackend().getLocalGateway(name, out);
+    return devicePlatform().getLocalGateway(name, out);
 }
 
 int EthInf::setLocalIP(std::string const& name, std::string const& value) {
-    return internal::ethBackend().setLocalIP(name, value);
+    return devicePlatform().setLocalIP(name, value);
 }
 
 int EthInf::setLocalMac(std::string const& name, std::string const&) { return refuse("setLocalMac", name); }
 
 int EthInf::setLocalNetmask(std::string const& name, std::string const& value) {
-    return internal::ethBackend().setLocalNetmask(name, value);
+    return devicePlatform().setLocalNetmask(name, value);
 }
 
 int EthInf::setLocalBroadcast(std::string const& name, std::string const&) {
@@ -221,7 +173,7 @@ int EthInf::setLocalBroadcast(std::string const& name, std::string const&) {
 }
 
 int EthInf::setLocalGateway(std::string const& name, std::string const& value) {
-    return internal::ethBackend().setLocalGateway(name, value);
+    return devicePlatform().setLocalGateway(name, value);
 }
 
 std::vector<std::string> EthInf::getUpEthInfo() {
@@ -236,7 +188,7 @@ std::vector<std::string> EthInf::getUpEthInfo() {
     return up;
 }
 
-int EthInf::callDHCP(std::string const& name) { return internal::ethBackend().callDHCP(name); }
+int EthInf::callDHCP(std::string const& name) { return devicePlatform().callDHCP(name); }
 
 }  // namespace misc
 }  // namespace zel

@@ -1,9 +1,10 @@
 #pragma once
 // Network interfaces, named as the system names them ("eth0", "wlan0").
 // Addresses and masks are dotted-decimal text. The address, netmask and
-// gateway functions, isUp and callDHCP act on the installed backend
-// (misc/internal/EthBackend.h); the default one reads the host and refuses
-// every change (-1), since the desktop's network belongs to the desktop.
+// gateway functions, isUp and callDHCP ask the device platform
+// (base/IDevicePlatform.h): the device build's carries them out; the
+// desktop build's reads the host and refuses every change (-1), since the
+// desktop's network belongs to the desktop.
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
     static int getLocalBroadcast(std::string const& name, std::string& out);
     static int getLocalGateway(std::string const& name, std::string& out);
 
-    // 0 when set; -1 when the backend refused or failed (the default one
+    // 0 when set; -1 when the platform refused or failed (the desktop's
     // always refuses). setLocalMac and setLocalBroadcast are refused.
     static int setLocalIP(std::string const& name, std::string const& value);
     static int setLocalMac(std::string const& name, std::string const& value);
@@ -38,7 +39,7 @@ public:
 
     // The interfaces that are up, each once, in the system's order.
     static std::vector<std::string> getUpEthInfo();
-    // 0 once a lease is asked for (not awaited); the default backend
+    // 0 once a lease is asked for (not awaited); the desktop's platform
     // refuses: -1.
     static int callDHCP(std::string const& name);
 };

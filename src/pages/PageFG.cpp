@@ -169,6 +169,8 @@ void PageFG::onRcvMsg(std::string reply) {
     } else if (result == "fail") {
         wMLabel4->setText("");
         if (up) wMSwitch1->off();
-        kit::showMessage(this, zel::util::KVUtil::getVal(fields, "msg"), wMSwitch1);
+        // A failure the service does not explain is still said.
+        const std::string msg = zel::util::KVUtil::getVal(fields, "msg");
+        kit::showMessage(this, !msg.empty() ? msg : up ? "_L(\"打开失败\")" : "_L(\"关闭失败\")", wMSwitch1);
     }
 }

@@ -4,6 +4,7 @@
 #include "base/IRuntime.h"
 #include "misc/EnvVar.h"
 #include "misc/EthInf.h"
+#include "pages/internal/AddressApply.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
 #include "util/Debug.h"
@@ -129,23 +130,14 @@ bool PageIP::regex_test(const std::string& address, const std::string& netmask, 
 }
 
 void PageIP::apply(int port) {
-    using zel::misc::EthInf;
     const bool first = port == 1;
     const char* name = interfaceOf(port);
     const std::string address = kit::normalIpv4((first ? wMText1 : wMText4)->getText());
     const std::string netmask = (first ? wMText2 : wMText5)->getText();
     const std::string gateway = kit::normalIpv4((first ? wMText3 : wMText6)->getText());
-    // The first refusal ends it: a gateway outside a network that was not
-    // set is not worth trying.
-    const char* failed = nullptr;
-    if (EthInf::setLocalIP(name, address) != 0)
-        failed = "address";
-    else if (EthInf::setLocalNetmask(name, netmask) != 0)
-        failed = "netmask";
-    else if (EthInf::setLocalGateway(name, gateway) != 0)
-        failed = "gateway";
-    if (failed) {
-        ZLOG(2, "Ethernet page: the %s of %s was not set", failed, name);
+    const std::string failed = kit::applyIpv4(name, address, netmask, gateway);
+    if (!failed.empty()) {
+        ZLOG(2, "Ethernet page: the %s of %s was not set", failed.c_str(), name);
         kit::showMessage(this, "_L(\"设置失败\")", first ? wMButton4 : wMButton9);
         return;
     }

@@ -116,16 +116,37 @@ int rowWithText(zel::ZELRoller* roller, const std::string& text) {
     return found;
 }
 
-// The rollers show the current local time; a row a roller does not have
-// leaves its selection.
-void setDateTimeControl(PageLocTime* page) {
-    using zel::util::DateUtil;
-    page->yearRoller->setSelected(rowWithText(page->yearRoller, std::to_string(DateUtil::getDate("Y"))), false);
-    page->monthRoller->setSelected(DateUtil::getDate("M") - 1, false);
-    page->dayRoller->setSelected(DateUtil::getDate("D") - 1, false);
-    page->hourRoller->setSelected(DateUtil::getDate("hh"), false);
-    page->minuteRoller->setSelected(DateUtil::getDate("mm"), false);
-    page->secondRoller->setSelected(DateUtil::getDate("ss"), false);
+// The local time's fields, from one reading of the clock: read field by
+// field, a second's turn between two reads (the year's last, at worst) would
+// mix two times, and a confirm would set the mix.
+struct LocalNow {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+LocalNow readNow() {
+    LocalNow now;
+    const std::string text = zel::util::DateUtil::getTimeString("%Y %m %d %H %M %S");
+    std::sscanf(text.c_str(), "%d %d %d %d %d %d", &now.year, &now.month, &now.day, &now.hour, &now.minute,
+                &now.second);
+    return now;
+}
+
+// The rollers show `now`; a row a roller does not have leaves its selection.
+void setDateTimeControl(PageLocTime* page, const LocalNow& now) {
+    page->yearRoller->setSelected(rowWithText(page->yearRoller, std::to_string(now.year)), false);
+    page->monthRoller->setSelected(now.month - 1, false);
+    page->dayRoller->setSelected(now.day - 1, false);
+    page->hourRoller->setSelected(now.hour, false);
+    page->minuteRoller->setSelected(now.minute, false);
+    page->secondRoller->setSelected(now.second, false);
+}
+
+void setDateTimeControl(PageLocTime* page) { setDateTimeControl(page, readNow()); }
+
+// The zone row of the zone in force (UTC+8 when it has none).
+int zoneInForceRow() {
+    const int z = zel::util::DateUtil::getTimezone();
+    return z >= -12 && z <= 12 ? 12 - z : kDefaultZoneRow;
 }
 
 }  // namespace loc_time
@@ -206,13 +227,12 @@ void PageLocTime::onLoad() {
     using namespace loc_time;
     // The current year joins the rows when it lies outside them, so that a
     // confirm keeps it instead of moving the clock by years.
-    const int year = zel::util::DateUtil::getDate("Y");
-    yearRoller->setOptions(numberRows(std::min(year, kFirstYear), std::max(year, kLastYear), false), 0);
+    const LocalNow now = readNow();
+    yearRoller->setOptions(numberRows(std::min(now.year, kFirstYear), std::max(now.year, kLastYear), false), 0);
     monthRoller->setOptions(numberRows(1, 12, true), 0);
-    setDateTimeControl(this);
+    setDateTimeControl(this, now);
 
-    const int z = zel::util::DateUtil::getTimezone();
-    wMDropdown2->setSelected(z >= -12 && z <= 12 ? 12 - z : kDefaultZoneRow, false);
+    wMDropdown2->setSelected(zoneInForceRow(), false);
 
     // The page shows the scheduler's state and leaves it as it is.
     const bool automatic = zel::GlobalStatic::rtc_sync_state.load() == 1;
@@ -268,7 +288,12 @@ void PageLocTime::wMSwitch1_clk_cb(uint16_t, zel::LvEvent) {
 }
 
 void PageLocTime::wMDropdown2_vch_cb(uint16_t, zel::LvEvent) {
-    zel::util::DateUtil::setTimezone(wMDropdown2->getSelectedIndex() - 12);
+    if (zel::util::DateUtil::setTimezone(wMDropdown2->getSelectedIndex() - 12) != 1) {
+        // The zone in force is the one shown.
+        wMDropdown2->setSelected(loc_time::zoneInForceRow(), false);
+        kit::showMessage(this, "_L(\"修改失败\")", wMDropdown2);
+        return;
+    }
     loc_time::setDateTimeControl(this);
 }
 

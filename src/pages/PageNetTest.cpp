@@ -148,7 +148,9 @@ void PageNetTest::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
 
 void PageNetTest::lookUp(const std::string& name) {
     lookingUp_ = true;
+    // The name looked up is the one shown until the answer comes.
     wMButton2->setEnable(false);
+    wMText1->setEnable(false);
     PageNetTest* page = this;
     std::shared_ptr<bool> alive = aliveToken();
     zel::ZelLooper* looper = eventLooper();
@@ -157,12 +159,21 @@ void PageNetTest::lookUp(const std::string& name) {
             if (*alive) page->onLookedUp(ok, address);
         }));
     });
-    if (!started) onLookedUp(false, std::string());
+    if (!started) {
+        // Nothing is wrong with the name: the lookup itself failed.
+        endLookUp();
+        kit::showMessage(this, "_L(\"域名解析失败\")", wMText1);
+    }
+}
+
+void PageNetTest::endLookUp() {
+    lookingUp_ = false;
+    wMButton2->setEnable(true);
+    wMText1->setEnable(true);
 }
 
 void PageNetTest::onLookedUp(bool ok, const std::string& address) {
-    lookingUp_ = false;
-    wMButton2->setEnable(true);
+    endLookUp();
     if (!ok) {
         kit::showMessage(this, "_L(\"IP地址格式有误\")", wMText1);
         return;

@@ -64,7 +64,9 @@ public:
     zel::ZELTextArea* wMText2 = nullptr;  // result area
 
 private:
+    // While a name is looked up, start and the target field are disabled.
     void lookUp(const std::string& name);
+    void endLookUp();
     void onLookedUp(bool ok, const std::string& address);
     // Starts a run against a dotted address; a worker that does not start
     // is deleted and the page stays idle.

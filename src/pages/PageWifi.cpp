@@ -8,6 +8,7 @@
 #include "base/SysMsg.h"
 #include "misc/EnvVar.h"
 #include "misc/EthInf.h"
+#include "pages/internal/AddressApply.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
 #include "pages/internal/WifiModule.h"
@@ -216,7 +217,10 @@ void PageWifi::onRcvMsg(std::string reply) {
     using zel::util::KVUtil;
     const std::string t = KVUtil::getVal(f, "t");
     const std::string result = KVUtil::getVal(f, "result");
-    const std::string msg = KVUtil::getVal(f, "msg");
+    std::string msg = KVUtil::getVal(f, "msg");
+    // A failure the service does not explain is still said.
+    if (msg.empty())
+        msg = t == "open" ? "_L(\"打开失败\")" : t == "close" ? "_L(\"关闭失败\")" : "_L(\"连接失败\")";
     if (t == "open" || t == "close") {
         dropPendingBox();
         if (result == "success") {
@@ -285,8 +289,7 @@ void PageWifi::wMButton5_clk_cb(uint16_t, zel::LvEvent) {
     }
     const std::string ip = kit::normalIpv4(address);
     const std::string gw = kit::normalIpv4(gateway);
-    const bool applied = EthInf::setLocalIP(kWifi, ip) == 0 && EthInf::setLocalNetmask(kWifi, netmask) == 0 &&
-                         EthInf::setLocalGateway(kWifi, gw) == 0;
+    const bool applied = kit::applyIpv4(kWifi, ip, netmask, gw).empty();
     const bool kept = applied && EnvVar::writeVar("wifi_ip_on", "1") && EnvVar::writeVar("wifi_ip", ip) &&
                       EnvVar::writeVar("wifi_mask", netmask) && EnvVar::writeVar("wifi_gateway", gw);
     if (!kept) {

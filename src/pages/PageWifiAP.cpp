@@ -49,6 +49,12 @@ bool printableAscii(const std::string& s) {
     return true;
 }
 
+// The last number of a dotted quad is neither 0 nor 255.
+bool hostOfItsNetwork(const std::string& quad) {
+    int a, b, c, d;
+    return wifi_ap::parseIP(quad, a, b, c, d) && d >= 1 && d <= 254;
+}
+
 std::string iniValue(const char* key) {
     std::string v;
     zel::util::iniFileUtil::readIniValue(key, v, kIniFile);
@@ -220,7 +226,10 @@ std::string PageWifiAP::check(Field which) {
                 failure = "_L(\"格式不正确\")";
             break;
         case Field::Gateway:
-            if (!wifi_ap::isValidIP(text)) failure = "_L(\"格式不正确\")";
+            // The network's own address and its broadcast address (the
+            // range is the gateway's /24) cannot be the device's: the range
+            // would hold the gateway, or never pass its check.
+            if (!wifi_ap::isValidIP(text) || !hostOfItsNetwork(text)) failure = "_L(\"格式不正确\")";
             break;
     }
     f->setMainStyle(7, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 2, failure.empty() ? kit::kPageBlue : kFailColour,
@@ -269,13 +278,15 @@ void PageWifiAP::wMText6_vch_cb(uint16_t, zel::LvEvent) { rangeEdited(wMText6); 
 bool PageWifiAP::store() {
     // One replacement of the file, readable by its owner only (it holds the
     // password): the service never reads a new name with an old password.
+    // Addresses in plain decimal, as the service's tools read them ("010"
+    // would be octal there).
     const bool ok = zel::util::internal::writeIniValues({{"wifi:apname", wMText1->getText()},
                                                          {"wifi:appass", wMText2->getText()},
-                                                         {"wifi:apsip", wMText4->getText()},
-                                                         {"wifi:apeip", wMText6->getText()},
+                                                         {"wifi:apsip", kit::normalIpv4(wMText4->getText())},
+                                                         {"wifi:apeip", kit::normalIpv4(wMText6->getText())},
                                                          {"wifi:aptime", wMDropdown1->getSelectedText()}},
                                                         kIniFile, true) == 1 &&
-                    zel::misc::EnvVar::writeVar("wifi_apgw", wMText3->getText());
+                    zel::misc::EnvVar::writeVar("wifi_apgw", kit::normalIpv4(wMText3->getText()));
     if (!ok) ZLOG(2, "hotspot page: the hotspot settings were not stored in %s; hotspot not started", kIniFile);
     return ok;
 }
@@ -308,6 +319,17 @@ void PageWifiAP::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3, wMText4, wMText6}) {
         if (!f->getText().empty()) continue;
         kit::showMessage(this, "_L(\"信息不能为空!\")", wMButton2);
+        setHotspot(false);
+        return;
+    }
+    // The range is stored with the gateway: it must fit it.
+    const std::string gateway = wMText3->getText();
+    if (!wifi_ap::validateRange(gateway, wMText4->getText(), wMText6->getText())) {
+        // The field to mend: the last address when the first one fits.
+        std::string fitStart, fitEnd;
+        wifi_ap::updateRangeByApip(gateway, fitStart, fitEnd);
+        const bool startFits = wifi_ap::validateRange(gateway, wMText4->getText(), fitEnd);
+        kit::showMessage(this, "_L(\"有错误信息未经修改！\")", startFits ? wMText6 : wMText4);
         setHotspot(false);
         return;
     }

@@ -1,14 +1,6 @@
 #include "pages/PageWifiTest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/IDialog.h"
@@ -40,39 +32,6 @@ constexpr int kSelectedTeal = 0x01A2B1;
 constexpr int kPressedDark = 0x999999;
 constexpr int kGradVertical = 1;
 constexpr int kScrollWhenScrolling = 2;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The characters between `key` (which ends in a double quote) and the last
-// double quote after it, at most 255; false when there is no such pair.
-bool quotedValue(const std::string& line, const char* key, char (&out)[256]) {
-    const size_t at = line.find(key);
-    if (at == std::string::npos) return false;
-    const size_t from = at + std::strlen(key);
-    const size_t end = line.rfind('"');
-    if (end == std::string::npos || end < from) return false;
-    const size_t n = std::min<size_t>(end - from, sizeof out - 1);
-    std::memcpy(out, line.data() + from, n);
-    out[n] = '\0';
-    return true;
-}
-
-int32_t leadingInt(const std::string& text) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str()) return 0;
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-void failedToOpen() { std::fputs("Failed to open file\n", stderr); }
 
 // The options text of rows "id" 1, 2, ... with the names given; empty for
 // none.
@@ -119,99 +78,6 @@ zel::ZELList* networkList(PageSet* page, int x, int y, int w, int h) {
 }
 
 }  // namespace wifi_page
-
-namespace zel {
-namespace pages {
-namespace internal {
-
-std::string unescape_hex_string(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            const int hi = wifi_page::hexValue(text[i + 2]);
-            const int lo = wifi_page::hexValue(text[i + 3]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-int read_wifi_list(const std::string& path, std::vector<PageWifiTest::WifiNetwork>& networks) {
-    // Opened without waiting: a FIFO at the path would block the
-    // user-interface thread until something wrote to it.
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    const bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                        static_cast<unsigned long long>(st.st_size) <= kMaxWifiListFile;
-    FILE* f = usable ? ::fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) {
-            ::close(fd);
-            ZLOG(2, "Wi-Fi list: %s is no file of at most %zu bytes; not read", path.c_str(), kMaxWifiListFile);
-        }
-        wifi_page::failedToOpen();
-        return -1;
-    }
-    std::vector<PageWifiTest::WifiNetwork> found;
-    PageWifiTest::WifiNetwork record{};
-    bool inBlock = false;
-    std::string line;
-    size_t total = 0;
-    int c = 0;
-    auto takeLine = [&] {
-        const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos) return;
-        line.erase(0, start);
-        if (line.find("network={") != std::string::npos) {
-            record = PageWifiTest::WifiNetwork{};
-            inBlock = true;
-            return;
-        }
-        if (!inBlock) return;
-        if (line.find("ssid=") != std::string::npos) {
-            wifi_page::quotedValue(line, "ssid=\"", record.ssid);
-        } else if (line.find("psk=") != std::string::npos) {
-            wifi_page::quotedValue(line, "psk=\"", record.psk);
-        } else if (const size_t d = line.find("disabled="); d != std::string::npos) {
-            record.disabled = wifi_page::leadingInt(line.substr(d + std::strlen("disabled=")));
-        } else if (line.find('}') != std::string::npos) {
-            found.push_back(record);
-            inBlock = false;
-        }
-    };
-    // The file may grow while it is read: the bound holds for what is read.
-    while ((c = std::fgetc(f)) != EOF && total++ <= kMaxWifiListFile) {
-        if (c == '\n') {
-            takeLine();
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
-        }
-    }
-    std::fclose(f);
-    if (total > kMaxWifiListFile) {
-        wifi_page::failedToOpen();
-        return -1;
-    }
-    takeLine();
-    networks.insert(networks.end(), found.begin(), found.end());
-    return 0;
-}
-
-bool check_ssid_in_list(const std::string& ssid, const std::vector<PageWifiTest::WifiNetwork>& networks) {
-    return std::any_of(networks.begin(), networks.end(),
-                       [&](const PageWifiTest::WifiNetwork& n) { return ssid == n.ssid; });
-}
-
-}  // namespace internal
-}  // namespace pages
-}  // namespace zel
 
 PageWifiTest::PageWifiTest(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& name)
     : PageSet(runtime, parent, name) {}
@@ -283,15 +149,18 @@ void PageWifiTest::onRcvMsg(std::string reply) {
         pendingBox = nullptr;
     }
     const std::string result = KVUtil::getVal(f, "result");
+    // A failure the service does not explain is still said.
+    std::string msg = KVUtil::getVal(f, "msg");
+    if (msg.empty()) msg = "_L(\"扫描失败\")";
     if (result == "error") {
-        kit::showMessage(this, KVUtil::getVal(f, "msg"), wMButton1);
+        kit::showMessage(this, msg, wMButton1);
         return;
     }
     if (result == "fail") {
         if (KVUtil::getVal(f, "status") == "0")
             kit::showMessage(this, "_L(\"WIFI未开启\")", nullptr);
         else
-            kit::showMessage(this, KVUtil::getVal(f, "msg"), wMButton1);
+            kit::showMessage(this, msg, wMButton1);
         return;
     }
     if (result != "success") return;
@@ -299,23 +168,39 @@ void PageWifiTest::onRcvMsg(std::string reply) {
     std::vector<std::vector<zel::KV_Str_Str>> elements;
     if (!zel::util::Util::getArrayFromJsonc(KVUtil::getVal(f, "list"), elements)) return;
     std::vector<std::vector<zel::KV_Str_Str>> rows;
+    std::vector<std::string> names;
     for (size_t i = 0; i < elements.size(); ++i) {
         // An element without a name is a row with an empty one: dropped
         // like it, not shown as a blank row a connect would send.
-        std::string name;
-        for (const zel::KV_Str_Str& member : elements[i])
-            if (member.key == "ssid") name = kit::unescape_hex_string(member.value);
+        std::string reported, name;
+        for (const zel::KV_Str_Str& member : elements[i]) {
+            if (member.key != "ssid") continue;
+            reported = member.value;
+            name = kit::unescape_hex_string(member.value);
+        }
         if (name.empty() || name == "\"\"") continue;
+        // A zero byte would end the name where the list shows it and where
+        // a connect sends it: shown as "?", the network is asked for by
+        // its name as the service wrote it.
+        std::string shown = name;
+        if (name.find('\0') != std::string::npos) {
+            std::replace(shown.begin(), shown.end(), '\0', '?');
+            name = reported;
+        }
         std::vector<zel::KV_Str_Str> row;
         KVUtil::push_back(row, "id", std::to_string(i + 1));
-        KVUtil::push_back(row, "name", name);
+        KVUtil::push_back(row, "name", shown);
         rows.push_back(std::move(row));
+        names.push_back(std::move(name));
     }
     std::string options;
     zel::util::Util::convertArrayToJson(rows, options);
+    // The selection is the network, not its place in the list.
     const int selected = selectedRow(wMList1);
+    const std::string selectedName = selected >= 0 ? scannedNames_[static_cast<size_t>(selected)] : std::string();
     wMList1->setOptions(options);
-    select(wMList1, selected);
+    scannedNames_ = std::move(names);
+    select(wMList1, rowOfName(scannedNames_, selectedName));
 
     reloadSaved();
 }
@@ -329,10 +214,18 @@ bool PageWifiTest::reloadSaved() {
 }
 
 void PageWifiTest::showSaved() {
-    std::vector<std::string> names;
-    for (const WifiNetwork& n : savedNetworks) names.emplace_back(n.ssid);
-    wMList2->setOptions(wifi_page::namesToOptions(names));
-    savedRow_ = -1;
+    const int selected = selectedRow(wMList2);
+    const std::string selectedName = selected >= 0 ? savedNames_[static_cast<size_t>(selected)] : std::string();
+    savedNames_.clear();
+    for (const WifiNetwork& n : savedNetworks) savedNames_.emplace_back(n.ssid);
+    wMList2->setOptions(wifi_page::namesToOptions(savedNames_));
+    select(wMList2, rowOfName(savedNames_, selectedName));
+}
+
+int PageWifiTest::rowOfName(const std::vector<std::string>& names, const std::string& name) {
+    if (name.empty()) return -1;
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
 void PageWifiTest::closePage() {
@@ -355,39 +248,41 @@ void PageWifiTest::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
         return;
     }
     closePrompt();
+    // The password is typed for this network: it goes with the prompt, so a
+    // scan that reorders the list meanwhile sends it nowhere else.
+    const std::string name = scannedNames_[static_cast<size_t>(selectedRow(wMList1))];
     prompt_ = new PagePrompt(kit::pageRuntime(this), nullptr, "");
     promptAlive_ = prompt_->aliveToken();
     std::shared_ptr<bool> alive = aliveToken();
     PageWifiTest* page = this;
-    prompt_->setPrompt("_L(\"输入WIFI密码:\")", kMaxPasswordLength, [page, alive](const std::string& password) {
-        if (!*alive) return;
-        page->prompt_ = nullptr;
-        page->promptAlive_.reset();
-        zel::LvEvent event;
-        event.userData = const_cast<char*>(password.c_str());
-        page->doWIFIConnect(0, event);
-    });
+    prompt_->setPrompt("_L(\"输入WIFI密码:\")", kMaxPasswordLength,
+                       [page, alive, name](const std::string& password) {
+                           if (!*alive) return;
+                           page->prompt_ = nullptr;
+                           page->promptAlive_.reset();
+                           page->connect(name, password);
+                       });
     prompt_->show();
 }
 
 void PageWifiTest::doWIFIConnect(uint16_t, zel::LvEvent event) {
     std::string password = event.userData ? static_cast<const char*>(event.userData) : "";
     const int selected = selectedRow(wMList1);
-    if (wMList1->getOptionCount() <= 0) {
+    if (wMList1->getOptionCount() <= 0)
         kit::showMessage(this, "_L(\"WIFI列表为空\")", wMButton1);
-    } else if (selected < 0) {
+    else if (selected < 0)
         kit::showMessage(this, "_L(\"请选择要连接的WIFI\")", wMButton1);
-    } else {
-        const std::string name = wMList1->getData()->getValue(selected, 1);
-        std::string request =
-            zel::SysMsg::request("wifi", "connect", {{"ssid", name}, {"pwd", password}, {"auth", "0"}});
-        zel::SysMsg::send(request, true);
-        std::fill(request.begin(), request.end(), '\0');
-        std::fill(password.begin(), password.end(), '\0');
-        closePage();
-        return;
-    }
+    else
+        connect(scannedNames_[static_cast<size_t>(selected)], password);
     std::fill(password.begin(), password.end(), '\0');
+}
+
+void PageWifiTest::connect(const std::string& name, const std::string& password) {
+    // Whether the network is still there is the service's to answer.
+    std::string request = zel::SysMsg::request("wifi", "connect", {{"ssid", name}, {"pwd", password}, {"auth", "0"}});
+    zel::SysMsg::send(request, true);
+    std::fill(request.begin(), request.end(), '\0');
+    closePage();
 }
 
 void PageWifiTest::wMButton2_clk_cb(uint16_t, zel::LvEvent) { closePage(); }
@@ -395,11 +290,15 @@ void PageWifiTest::wMButton2_clk_cb(uint16_t, zel::LvEvent) { closePage(); }
 void PageWifiTest::wMButton3_clk_cb(uint16_t, zel::LvEvent) { reloadSaved(); }
 
 void PageWifiTest::wMButton4_clk_cb(uint16_t, zel::LvEvent) {
-    if (selectedRow(wMList2) < 0) {
+    const int selected = selectedRow(wMList2);
+    if (selected < 0) {
         kit::showMessage(this, "_L(\"请选择要忘记的WIFI\")", wMButton4);
         return;
     }
-    kit::askToConfirm(this, "_L(\"确认忘记该WIFI吗？\")", [this] { ok(0, zel::LvEvent()); });
+    // The question is about this network, whatever a scan report does to
+    // the list before it is answered.
+    const std::string name = savedNames_[static_cast<size_t>(selected)];
+    kit::askToConfirm(this, "_L(\"确认忘记该WIFI吗？\")", [this, name] { forget(name); });
 }
 
 void PageWifiTest::ok(uint16_t, zel::LvEvent) {
@@ -407,7 +306,14 @@ void PageWifiTest::ok(uint16_t, zel::LvEvent) {
     // Without a selection the name would be empty, and every saved entry
     // without a name would go with it.
     if (selected < 0) return;
-    const std::string name = wMList2->getData()->getValue(selected, 1);
+    forget(savedNames_[static_cast<size_t>(selected)]);
+}
+
+void PageWifiTest::forget(const std::string& name) {
+    if (!kit::check_ssid_in_list(name, savedNetworks)) {
+        kit::showMessage(this, "_L(\"该WIFI已不存在\")", wMButton4);
+        return;
+    }
     zel::SysMsg::send(zel::SysMsg::request("wifi", "forget", {{"ssid", name}}));
     savedNetworks.erase(std::remove_if(savedNetworks.begin(), savedNetworks.end(),
                                        [&](const WifiNetwork& n) { return name == n.ssid; }),

@@ -49,9 +49,11 @@ public:
 
     // Connects to the selected scanned network with the password held as
     // zero-terminated text in the event's user data (none: empty), then
-    // closes the page.
+    // closes the page. (Connect asks for the password for the network
+    // selected when it asks and connects to that one.)
     void doWIFIConnect(uint16_t code, zel::LvEvent event);
-    // Forgets the selected saved network (none selected: nothing).
+    // Forgets the selected saved network (none selected: nothing; one no
+    // longer saved: a message saying so).
     void ok(uint16_t code, zel::LvEvent event);
 
     // Connect (asks for the password), cancel, refresh, forget.
@@ -89,7 +91,14 @@ private:
     // Reads the saved-networks file into `savedNetworks` and the saved list;
     // false, both kept, when it cannot be read.
     bool reloadSaved();
+    // The saved list from `savedNetworks`, the selected network kept.
     void showSaved();
+    // The first row of `name` (empty: none); -1 when there is none.
+    static int rowOfName(const std::vector<std::string>& names, const std::string& name);
+    // Sends the connect request for `name` and closes the page.
+    void connect(const std::string& name, const std::string& password);
+    // Forgets the saved network `name`, or says it is gone.
+    void forget(const std::string& name);
     void closePage();
     void closePrompt();
     // The row selected in a list (-1: none), as the user or the page last
@@ -102,6 +111,9 @@ private:
 
     int scannedRow_ = -1;
     int savedRow_ = -1;
+    // What a connect or forget of each row sends, row by row.
+    std::vector<std::string> scannedNames_;
+    std::vector<std::string> savedNames_;
 
     PagePrompt* prompt_ = nullptr;
     std::shared_ptr<bool> promptAlive_;

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/IDevicePlatform.h"
 #include "db/DBMgr.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/ClockSource.h"
-#include "util/internal/PlatformHook.h"
 
 namespace zel {
 namespace util {
@@ -270,15 +270,25 @@ int DateUtil::getTimezone() {
     return static_cast<int>(::timezone / 3600);
 }
 
-void DateUtil::setTimezone(int hours) {
-    internal::platformHook().perform(internal::PlatformHook::kSetTimezone, std::to_string(hours));
+int DateUtil::setTimezone(int hours) {
+    if (hours < -12 || hours > 12) {
+        ZLOG(2, "setTimezone: no time zone UTC%+d; nothing changed", hours);
+        return -1;
+    }
+    return devicePlatform().setTimezone(hours) == 0 ? 1 : -1;
 }
 
 int DateUtil::setDateTime(int year, int month, int day, int hour, int minute, int second) {
-    const int done = internal::platformHook().perform(
-        internal::PlatformHook::kSetDateTime,
-        StringUtil::snprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second));
-    return done == -1 ? -1 : 1;
+    // A day past the month's end would roll into the next month.
+    const bool valid = year >= 1970 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+                       day <= getMonthMaxDay(static_cast<uint16_t>(year), static_cast<uint8_t>(month)) &&
+                       hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+    if (!valid) {
+        ZLOG(2, "setDateTime: %d-%d-%d %d:%d:%d is no time; the clock is unchanged", year, month, day, hour, minute,
+             second);
+        return -1;
+    }
+    return devicePlatform().setDateTime(year, month, day, hour, minute, second) == 0 ? 1 : -1;
 }
 
 }  // namespace util

@@ -81,10 +81,11 @@ public:
     // The host's standard-time bias in whole hours, UTC minus local, truncated
     // toward zero (UTC+8 gives -8, UTC+5:30 gives -5).
     static int getTimezone();
-    // Zone in hours east of UTC and the system clock: requests to the
-    // platform, which only logs them on the desktop and test builds.
-    // setDateTime returns -1 when the platform reports failure, else 1.
-    static void setTimezone(int hours);
+    // Zone in hours east of UTC (-12 to 12) and the clock (local time):
+    // requests to the device platform (base/IDevicePlatform.h), which the
+    // desktop build only logs. Each returns 1 when done, -1 when the values
+    // are no zone or time, or the platform reports failure.
+    static int setTimezone(int hours);
     static int setDateTime(int year, int month, int day, int hour, int minute, int second);
 };
 

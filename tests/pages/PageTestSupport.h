@@ -35,6 +35,7 @@
 #include "misc/EnvVar.h"
 #include "misc/internal/EnvVarStore.h"
 #include "pages/PageSet.h"
+#include "base/internal/RebootRequest.h"
 #include "support/RecordingPlatformHook.h"
 #include "support/TestSupport.h"
 #include "util/internal/DevicePath.h"
@@ -78,6 +79,7 @@ protected:
         oldRoot_ = zel::util::internal::setDeviceRoot(dir_.path());
         oldEnvPath_ = zel::misc::internal::setEnvVarPath(dir_.file("envvar.json"));
         oldHook_ = zel::util::internal::installPlatformHook(&platform_);
+        oldPlatform_ = zel::installDevicePlatform(&platform_);
         // The screen saver's timing is not started: the tests do not idle.
         oldTicker_ = zel::base::internal::PageMgrAccess::setScreenSaverTicker(true, nullptr);
         zel::GlobalStatic::cachedPages.clear();
@@ -88,11 +90,14 @@ protected:
     }
 
     void TearDown() override {
+        // A reboot asked for is answered before the platform goes.
+        zel::base::internal::joinRebootRequests();
         zel::util::ENCODER::enabled = false;
         delete pm_;
         pm_ = nullptr;
         closeLeftovers();
         zel::base::internal::PageMgrAccess::setScreenSaverTicker(oldTicker_ != nullptr, oldTicker_);
+        zel::installDevicePlatform(oldPlatform_);
         zel::util::internal::installPlatformHook(oldHook_);
         zel::misc::internal::setEnvVarPath(oldEnvPath_);
         zel::util::internal::setDeviceRoot(oldRoot_);
@@ -298,6 +303,7 @@ private:
     zel::PageMgrBase* pm_ = nullptr;
     RecordingPlatformHook platform_;
     zel::util::internal::PlatformHook* oldHook_ = nullptr;
+    zel::IDevicePlatform* oldPlatform_ = nullptr;
     zel::op::_RTThread_VarOpHelper* oldTicker_ = nullptr;
     std::string oldRoot_;
     std::string oldEnvPath_;

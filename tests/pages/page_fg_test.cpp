@@ -137,16 +137,42 @@ TEST_F(FourGPage, UpShowsTheWaitThenTheReplyThenThePublishedState) {
 }
 
 TEST_F(FourGPage, AFailedUpTurnsTheSwitchOffAndShowsTheMessage) {
+    struct Case {
+        const char* msg;
+        const char* shown;
+    } const cases[] = {
+        {"no SIM", "no SIM"},
+        // Without the service's own words the page says it failed.
+        {"", "打开失败"},
+    };
+    setFlag("1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fake().clearRequests();
+        PageFG* page = openFG();
+        ASSERT_NE(page, nullptr);
+        fake().script("4G", "up", {Action::reply("4G", "up", "fail", c.msg)});
+        click(page->wMSwitch1);
+        ASSERT_TRUE(pumpUntil([&] { return messages() == std::vector<std::string>{c.shown}; }));
+        EXPECT_EQ(page->pendingBox, nullptr);
+        EXPECT_EQ(page->wMLabel4->getText(), "");
+        EXPECT_FALSE(page->wMSwitch1->isOn());
+        EXPECT_EQ(sentUntilProbe(), std::vector<std::string>{kUp}) << "turning it off sent nothing";
+        ASSERT_TRUE(answerTopDialog(true));
+        ASSERT_TRUE(manager().close("$PageFG"));
+    }
+}
+
+TEST_F(FourGPage, AFailedDownWithoutAMessageSaysItFailed) {
+    vars()->setChar("$fgip", "10.64.0.2", false);
     setFlag("1");
     PageFG* page = openFG();
     ASSERT_NE(page, nullptr);
-    fake().script("4G", "up", {Action::reply("4G", "up", "fail", "no SIM")});
+    ASSERT_TRUE(page->wMSwitch1->isOn());
+    fake().script("4G", "down", {Action::reply("4G", "down", "fail")});
     click(page->wMSwitch1);
-    ASSERT_TRUE(pumpUntil([&] { return messages() == std::vector<std::string>{"no SIM"}; }));
-    EXPECT_EQ(page->pendingBox, nullptr);
-    EXPECT_EQ(page->wMLabel4->getText(), "");
-    EXPECT_FALSE(page->wMSwitch1->isOn());
-    EXPECT_EQ(sentUntilProbe(), std::vector<std::string>{kUp}) << "turning it off sent nothing";
+    ASSERT_TRUE(pumpUntil([&] { return page->pendingBox == nullptr; }));
+    EXPECT_EQ(messages(), std::vector<std::string>{"关闭失败"});
 }
 
 TEST_F(FourGPage, ASilentServiceTimesOutAfterThirtySeconds) {

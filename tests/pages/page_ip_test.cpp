@@ -12,7 +12,7 @@
 
 #include "PageTestSupport.h"
 #include "misc/EnvVar.h"
-#include "misc/internal/EthBackend.h"
+#include "base/IDevicePlatform.h"
 #include "pages/PageIP.h"
 #include "pages/internal/Ipv4Text.h"
 #include "widgets/ZELTextArea.h"
@@ -185,41 +185,52 @@ TEST_F(EthernetPage, APassingPortIsAppliedInPlainDecimal) {
                                                       "255.255.0.0", "10.1.0.1"}));
 }
 
-// Refuses the netmask, accepts the rest and records them.
-class NoNetmask : public zel::misc::internal::EthBackend {
+// An interface at 192.168.1.50/24 through 192.168.1.1 whose netmask cannot
+// be changed: every change is recorded, the address and gateway accepted.
+class NoNetmask : public zel::IDevicePlatform {
 public:
-    int getLocalIP(const std::string&, std::string&) override { return -1; }
-    int getLocalNetmask(const std::string&, std::string&) override { return -1; }
-    int getLocalGateway(const std::string&, std::string&) override { return -1; }
+    int getLocalIP(const std::string&, std::string& out) override { return give("192.168.1.50", out); }
+    int getLocalNetmask(const std::string&, std::string& out) override { return give("255.255.255.0", out); }
+    int getLocalGateway(const std::string&, std::string& out) override { return give("192.168.1.1", out); }
     int setLocalIP(const std::string& n, const std::string& v) override { return note("ip", n, v, 0); }
-    int setLocalNetmask(const std::string& n, const std::string& v) override { return note("mask", n, v, -1); }
+    int setLocalNetmask(const std::string& n, const std::string& v) override {
+        return note("mask", n, v, v == "255.255.255.0" ? 0 : -1);
+    }
     int setLocalGateway(const std::string& n, const std::string& v) override { return note("gw", n, v, 0); }
     int isUp(const std::string&) override { return -1; }
     int callDHCP(const std::string&) override { return -1; }
     std::vector<std::string> calls;
 
 private:
+    static int give(const char* v, std::string& out) {
+        out = v;
+        return 0;
+    }
     int note(const char* what, const std::string& n, const std::string& v, int rc) {
         calls.push_back(std::string(what) + " " + n + " " + v);
         return rc;
     }
 };
 
-TEST_F(EthernetPage, ARefusedChangeIsReportedAndTheGatewayNotStored) {
+TEST_F(EthernetPage, ARefusedChangeIsReportedUndoneAndTheGatewayNotStored) {
     PageIP* page = openPage();
     ASSERT_NE(page, nullptr);
     NoNetmask refusing;
-    zel::misc::internal::EthBackend* before = zel::misc::internal::installEthBackend(&refusing);
-    enter(page, 1, "192.168.1.20", "255.255.255.0", "192.168.1.1");
+    zel::IDevicePlatform* before = zel::installDevicePlatform(&refusing);
+    enter(page, 1, "10.0.0.20", "255.255.0.0", "10.0.0.1");
     click(page->wMButton4);
-    zel::misc::internal::installEthBackend(before);
+    zel::installDevicePlatform(before);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
     EXPECT_EQ(page->getLastFocused(), page->wMButton4);
-    EXPECT_EQ(refusing.calls, (std::vector<std::string>{"ip eth0 192.168.1.20", "mask eth0 255.255.255.0"}));
+    EXPECT_EQ(refusing.calls, (std::vector<std::string>{"ip eth0 10.0.0.20", "mask eth0 255.255.0.0",
+                                                        // what the interface had, back
+                                                        "ip eth0 192.168.1.50", "mask eth0 255.255.255.0",
+                                                        "gw eth0 192.168.1.1"}));
     EXPECT_EQ(stored("gateway"), "(none)");
 }
 
 TEST_F(EthernetPage, WithoutTheStandInsTheHostIsNeverChanged) {
+    if (zel::isDeviceBuild()) GTEST_SKIP() << "the device build changes the interfaces";
     fake_->stop();  // the default backend again
     PageIP* page = openPage();
     ASSERT_NE(page, nullptr);

@@ -12,8 +12,11 @@
 #include <ctime>
 
 #include "PageTestSupport.h"
+#include "base/IDevicePlatform.h"
 #include "support/TickerClock.h"
+#include "util/DateUtil.h"
 #include "util/IniFileUtil.h"
+#include "util/internal/ClockSource.h"
 #include "util/internal/TimeSyncHook.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELPanel.h"
@@ -41,16 +44,6 @@ int64_t utcMs(int y, int mo, int d, int h, int mi, int s) {
 // What the time source answers the scheduler's attempts.
 std::atomic<bool> g_sourceSucceeds{true};
 bool testTimeSource() { return g_sourceSucceeds.load(); }
-
-// A platform that refuses every request.
-class FailingPlatform final : public zel::util::internal::PlatformHook {
-public:
-    int perform(const std::string& request, const std::string& argument) override {
-        requests.push_back(request + "|" + argument);
-        return -1;
-    }
-    std::vector<std::string> requests;
-};
 
 class LocTime : public zel_test::PageTest {
 protected:
@@ -178,6 +171,53 @@ TEST_F(LocTime, RollersShowTheLocalTimeAndConfirmSetsIt) {
     }
 }
 
+TEST_F(LocTime, OneReadingOfTheClockFillsTheRollersAtTheYearsTurn) {
+    zel_test::ScopedTz tz("UTC0");
+    PageLocTime* page = openPage();
+    ASSERT_NE(page, nullptr);
+    // The last microsecond of 2024, and every reading moves the clock on by
+    // one: a second reading is in 2025. Choosing a zone shows the clock again.
+    const int64_t lastMicro = utcMs(2024, 12, 31, 23, 59, 59) * 1000000LL + 999999000LL;
+    zel::util::internal::ClockSource::pin(lastMicro, lastMicro, 1000);
+    page->wMDropdown2->setSelected(12, false);
+    page->wMDropdown2_vch_cb(LV_EVENT_VALUE_CHANGED, zel::LvEvent());
+    zel_test::TickerClock::pin(kBase);
+    EXPECT_EQ(shown(page), (std::vector<std::string>{"2024", "12", "31", "23", "59", "59"}));
+    platform().requests.clear();
+    click(page->wMButton2);
+    EXPECT_EQ(platform().requests, std::vector<std::string>{"datetime|2024-12-31 23:59:59"})
+        << "a confirm sets the time shown, not one a year back";
+}
+
+TEST_F(LocTime, OnTheDesktopConfirmAndZoneChangeNothingOnTheHost) {
+    if (zel::isDeviceBuild()) GTEST_SKIP() << "the device build carries them out";
+    zel_test::ScopedTz tz("CST-8");
+    zel::IDevicePlatform* fixtures = zel::installDevicePlatform(nullptr);  // the build's own
+    struct timespec before {};
+    clock_gettime(CLOCK_REALTIME, &before);
+    PageLocTime* page = openPage();
+    std::vector<std::string> shown;
+    if (page) {
+        // 2024-01-01, years from the host's real date.
+        click(page->wMButton2);
+        shown = messages();
+        answerTopDialog(true);
+        zel::lvkit::pickDropdownOption(pointer(), page->wMDropdown2->getObj(), 7);
+        zel_test::pump();
+    }
+    zel::installDevicePlatform(fixtures);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"修改成功"}) << "nothing failed";
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(page->wMDropdown2->getSelectedText(), "UTC-5");
+    struct timespec after {};
+    clock_gettime(CLOCK_REALTIME, &after);
+    EXPECT_LT(after.tv_sec - before.tv_sec, 60) << "the host's clock moved";
+    EXPECT_GE(after.tv_sec, before.tv_sec);
+    EXPECT_EQ(zel::util::DateUtil::getTimezone(), -8) << "the process's zone moved";
+    EXPECT_TRUE(platform().requests.empty());
+}
+
 TEST_F(LocTime, ADayPastTheMonthsEndIsClampedToIt) {
     zel_test::TickerClock::pin(utcMs(2023, 1, 10, 0, 0, 0));
     PageLocTime* page = openPage();
@@ -205,15 +245,38 @@ TEST_F(LocTime, ADayPastTheMonthsEndIsClampedToIt) {
     }
 }
 
-TEST_F(LocTime, AFailingClockIsReported) {
-    FailingPlatform failing;
-    zel::util::internal::PlatformHook* fixtures = zel::util::internal::installPlatformHook(&failing);
-    PageLocTime* page = openPage();
-    if (page) click(page->wMButton2);
-    zel::util::internal::installPlatformHook(fixtures);
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(failing.requests, std::vector<std::string>{"datetime|2024-01-01 00:00:00"});
-    EXPECT_EQ(messages(), std::vector<std::string>{"修改失败"});
+TEST_F(LocTime, TheClockAndTheZoneShowWhatThePlatformAnswered) {
+    struct Case {
+        int answer;
+        const char* clockMessage;
+        const char* zoneShown;  // after choosing UTC-5 with the zone UTC+8 in force
+        std::vector<std::string> zoneMessages;
+    } const cases[] = {
+        {0, "修改成功", "UTC-5", {}},
+        {-1, "修改失败", "UTC+8", {"修改失败"}},
+    };
+    zel_test::ScopedTz tz("CST-8");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        platform().answer = c.answer;
+        platform().requests.clear();
+        PageLocTime* page = openPage();
+        ASSERT_NE(page, nullptr);
+        click(page->wMButton2);
+        EXPECT_EQ(platform().requests, std::vector<std::string>{"datetime|2024-01-01 08:00:00"});
+        EXPECT_EQ(messages(), std::vector<std::string>{c.clockMessage});
+        ASSERT_TRUE(answerTopDialog(true));
+
+        platform().requests.clear();
+        zel::lvkit::pickDropdownOption(pointer(), page->wMDropdown2->getObj(), 7);
+        zel_test::pump();
+        EXPECT_EQ(platform().requests, std::vector<std::string>{"timezone|-5"});
+        EXPECT_EQ(page->wMDropdown2->getSelectedText(), c.zoneShown);
+        EXPECT_EQ(messages(), c.zoneMessages);
+        for (size_t i = 0; i < c.zoneMessages.size(); ++i) ASSERT_TRUE(answerTopDialog(true));
+        click(page->wMButton4);
+        ASSERT_EQ(currentId(), "Home");
+    }
 }
 
 TEST_F(LocTime, TheZoneRowFollowsTheHostsZone) {

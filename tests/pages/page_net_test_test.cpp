@@ -231,9 +231,14 @@ TEST_F(NetTestPage, StartWaitsDisabledForTheLookup) {
         std::unique_lock<std::mutex> lk(g_resolver.mtx);
         ASSERT_TRUE(g_resolver.cv.wait_for(lk, std::chrono::seconds(5), [] { return g_resolver.entered; }));
     }
-    // The screen goes on while the resolver waits; start is disabled.
+    // The screen goes on while the resolver waits; start and the name
+    // looked up are disabled.
     pump();
     EXPECT_TRUE(disabled(page->wMButton2));
+    EXPECT_TRUE(disabled(page->wMText1));
+    click(page->wMText1);
+    EXPECT_TRUE(lv_obj_has_flag(zel_ime_get_def(), LV_OBJ_FLAG_HIDDEN)) << "no keys for the name looked up";
+    EXPECT_EQ(page->wMText1->getText(), "no.test");
     click(page->wMButton2);
     EXPECT_EQ(asked().size(), 1u) << "a second press starts no second lookup";
     EXPECT_TRUE(messages().empty());
@@ -241,7 +246,25 @@ TEST_F(NetTestPage, StartWaitsDisabledForTheLookup) {
     kit::joinHostLookups();
     pump();
     EXPECT_FALSE(disabled(page->wMButton2));
+    EXPECT_FALSE(disabled(page->wMText1));
     EXPECT_EQ(messages(), std::vector<std::string>{"IP地址格式有误"});
+    EXPECT_EQ(page->pingHelper, nullptr);
+}
+
+bool noThread(std::function<void()>) { return false; }
+
+TEST_F(NetTestPage, ALookupThatCannotStartSaysTheLookupFailed) {
+    PageNetTest* page = openPage();
+    ASSERT_NE(page, nullptr);
+    const kit::LookupStarter before = kit::installLookupStarter(&noThread);
+    page->wMText1->setTextValue("ok.test");
+    click(page->wMButton2);
+    kit::installLookupStarter(before);
+    EXPECT_EQ(messages(), std::vector<std::string>{"域名解析失败"}) << "the name is well formed";
+    EXPECT_EQ(page->getLastFocused(), page->wMText1);
+    EXPECT_FALSE(disabled(page->wMButton2));
+    EXPECT_FALSE(disabled(page->wMText1));
+    EXPECT_TRUE(asked().empty());
     EXPECT_EQ(page->pingHelper, nullptr);
 }
 

@@ -5,11 +5,15 @@
 // stack, encoder focus through the tiles, and its picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "PageTestSupport.h"
+#include "base/IDevicePlatform.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "pages/PageSetting.h"
@@ -140,14 +144,75 @@ TEST_F(Menu, SystemInformationOpensAboveTheMenuAndItsBackButtonReturnsToIt) {
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(Menu, TheRebootTileAsksThePlatformOnceShowsItsMessageAndStacksNothing) {
-    auto* menu = open<PageSetting>("$PageSetting");
-    ASSERT_NE(menu, nullptr);
-    click(menu->wMButton101);
-    EXPECT_EQ(platform().requests, std::vector<std::string>{"reboot|"});
-    EXPECT_EQ(messages(), std::vector<std::string>{"设备重启中.."});
-    EXPECT_EQ(current(), menu);
-    EXPECT_NE(manager().getPage("Home"), nullptr);
+TEST_F(Menu, TheRebootTileAsksThePlatformOnceAndShowsWhatItAnswered) {
+    struct Case {
+        int answer;
+        const char* shown;  // once the platform answered
+    } const cases[] = {
+        {0, "设备重启中.."},
+        // The rebooting message goes: the device is not restarting.
+        {-1, "重启失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        platform().answer = c.answer;
+        platform().requests.clear();
+        auto* menu = open<PageSetting>("$PageSetting");
+        ASSERT_NE(menu, nullptr);
+        click(menu->wMButton101);
+        zel::base::internal::joinRebootRequests();
+        pump();
+        EXPECT_EQ(platform().requests, std::vector<std::string>{"reboot|"});
+        EXPECT_EQ(messages(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(current(), menu);
+        EXPECT_NE(manager().getPage("Home"), nullptr);
+        ASSERT_TRUE(answerTopDialog(true));
+        ASSERT_TRUE(manager().close("$PageSetting"));
+    }
+}
+
+// A reboot that fails once released.
+class HeldReboot : public zel::IDevicePlatform {
+public:
+    int reboot() override {
+        std::unique_lock<std::mutex> lk(mtx_);
+        cv_.wait_for(lk, std::chrono::seconds(10), [this] { return released_; });
+        return -1;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lk(mtx_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mtx_;
+    std::condition_variable cv_;
+    bool released_ = false;
+};
+
+TEST_F(Menu, ARebootThatFailsAfterItsMessageWasClosedOrTheMenuLeftStillSaysSo) {
+    for (bool closeMenu : {false, true}) {
+        SCOPED_TRACE(closeMenu ? "menu closed" : "message closed");
+        HeldReboot held;
+        zel::IDevicePlatform* before = zel::installDevicePlatform(&held);
+        auto* menu = open<PageSetting>("$PageSetting");
+        ASSERT_NE(menu, nullptr);
+        click(menu->wMButton101);
+        ASSERT_TRUE(answerTopDialog(true));
+        if (closeMenu) {
+            ASSERT_TRUE(manager().close("$PageSetting"));
+        }
+        held.release();
+        zel::base::internal::joinRebootRequests();
+        pump();
+        zel::installDevicePlatform(before);
+        EXPECT_EQ(messages(), std::vector<std::string>{"重启失败"});
+        ASSERT_TRUE(answerTopDialog(true));
+        if (!closeMenu) {
+            ASSERT_TRUE(manager().close("$PageSetting"));
+        }
+    }
 }
 
 TEST_F(Menu, BackButtonOnTheOnlyPageKeepsItAndClosingByNameTakesTheLowerMenu) {

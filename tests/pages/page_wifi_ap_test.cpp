@@ -127,6 +127,13 @@ TEST_F(HotspotPage, EveryFieldIsCheckedAgainAtTheStateButton) {
         {&PageWifiAP::wMText1, &PageWifiAP::wMText1_vch_cb, "'lab\"", "格式不正确"},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "-1.2.3.4", "格式不正确"},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "1.2.3.4x", "格式不正确"},
+        // The network's own and its broadcast address are no gateway.
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.0", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.255", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "0.0.0.0", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "255.255.255.255", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.254", ""},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.1", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -197,6 +204,52 @@ TEST_F(HotspotPage, SwitchingStoresTheSettingsAndAsksTheService) {
     EXPECT_FALSE(page->apOn);
     ASSERT_TRUE(until([&] { return stored("wifi_apswitch") == "0"; }));
     EXPECT_EQ(fake_->requests().size(), 2u);
+}
+
+// Switching on: the range is checked with the gateway, and every address is
+// stored in plain decimal.
+TEST_F(HotspotPage, TheRangeIsCheckedAndAddressesStoredPlain) {
+    struct Case {
+        const char* gateway;
+        const char* start;
+        const char* end;
+        const char* message;  // "" switches on
+        zel::ZELTextArea* PageWifiAP::*focus;
+        std::vector<std::string> stored;  // apsip, apeip, wifi_apgw
+    };
+    const std::vector<Case> cases = {
+        {"192.168.1.100", "192.168.1.100", "192.168.1.150", "有错误信息未经修改！", &PageWifiAP::wMText4, {}},
+        {"192.168.1.100", "192.168.1.101", "192.168.2.150", "有错误信息未经修改！", &PageWifiAP::wMText6, {}},
+        {"192.168.1.100", "192.168.1.160", "192.168.1.150", "有错误信息未经修改！", &PageWifiAP::wMText4, {}},
+        {"192.168.1.255", "192.168.1.101", "192.168.1.150", "有错误信息未经修改！", &PageWifiAP::wMText3, {}},
+        {"192.168.010.100", "192.168.010.150", "192.168.10.200", "", nullptr,
+         {"192.168.10.150", "192.168.10.200", "192.168.10.100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gateway) + " " + c.start + " " + c.end);
+        PageWifiAP* page = openAP();
+        ASSERT_NE(page, nullptr);
+        ASSERT_FALSE(page->apOn);
+        page->wMText3->setTextValue(c.gateway);
+        page->wMText4->setTextValue(c.start);
+        page->wMText6->setTextValue(c.end);
+        const size_t sentBefore = fake_->requests().size();
+        click(page->wMButton2);
+        if (*c.message) {
+            EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+            EXPECT_EQ(page->getLastFocused(), page->*c.focus);
+            EXPECT_FALSE(page->apOn);
+            EXPECT_EQ(fake_->requests().size(), sentBefore) << "nothing asked of the service";
+            EXPECT_EQ(ini("wifi:apsip"), "(none)");
+            dismissMessages();
+        } else {
+            EXPECT_TRUE(messages().empty());
+            EXPECT_TRUE(page->apOn);
+            EXPECT_EQ((std::vector<std::string>{ini("wifi:apsip"), ini("wifi:apeip"), stored("wifi_apgw")}), c.stored);
+            ASSERT_TRUE(waitForRequests(sentBefore + 1));
+        }
+        ASSERT_TRUE(manager().close("$PageWifiAP"));
+    }
 }
 
 TEST_F(HotspotPage, NothingIsSentWhenTheSettingsCannotBeStored) {

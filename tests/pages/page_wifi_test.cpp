@@ -12,7 +12,7 @@
 
 #include "WifiPageSupport.h"
 #include "misc/EthInf.h"
-#include "misc/internal/EthBackend.h"
+#include "base/IDevicePlatform.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageWifi.h"
 #include "pages/PageWifiTest.h"
@@ -229,6 +229,38 @@ TEST_F(WifiPage, AFailedOrUnansweredOpenLeavesTheRadioOff) {
     EXPECT_FALSE(ledOn(page));
 }
 
+// A failure the service gives no words for is still said.
+TEST_F(WifiPage, AFailureWithoutAMessageShowsThePagesOwnText) {
+    struct Case {
+        const char* op;
+        bool radioOn;  // before the state button, for open and close
+        const char* shown;
+    } const cases[] = {
+        {"open", false, "打开失败"},
+        {"close", true, "关闭失败"},
+        {"connect", true, "连接失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        PageWifi* page = openWifi();
+        ASSERT_NE(page, nullptr);
+        const std::string op = c.op;
+        if (op == "connect") {
+            fake_->push(R"({"c":"call","p":"wifi","t":"connect","result":"fail"})");
+            ASSERT_TRUE(until([&] { return !messages().empty(); }));
+        } else {
+            page->wifiOn = c.radioOn;
+            fake_->script("wifi", op, {zel::sysfake::Action::reply("wifi", op, "fail")});
+            press(page);
+            ASSERT_TRUE(until([&] { return page->pendingBox == nullptr && !messages().empty(); }));
+            fake_->unscript("wifi", op);
+        }
+        EXPECT_EQ(messages(), std::vector<std::string>{c.shown});
+        dismissMessages();
+        ASSERT_TRUE(manager().close("$PageWifi"));
+    }
+}
+
 TEST_F(WifiPage, StatusReportsAndThePoll) {
     PageWifi* page = openWifi();
     ASSERT_NE(page, nullptr);
@@ -309,7 +341,7 @@ TEST_F(WifiPage, AConnectFromTheNetworkListShowsInThePoll) {
 }
 
 // Refuses every change to an interface.
-class Refusing : public zel::misc::internal::EthBackend {
+class Refusing : public zel::IDevicePlatform {
 public:
     int getLocalIP(const std::string&, std::string&) override { return -1; }
     int getLocalNetmask(const std::string&, std::string&) override { return -1; }
@@ -358,9 +390,9 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     page->maskField->setTextValue("0.0.0.0");
     page->gatewayField->setTextValue("192.168.001.001");
     Refusing refusing;
-    zel::misc::internal::EthBackend* before = zel::misc::internal::installEthBackend(&refusing);
+    zel::IDevicePlatform* before = zel::installDevicePlatform(&refusing);
     click(page->wMButton5);
-    zel::misc::internal::installEthBackend(before);
+    zel::installDevicePlatform(before);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
     EXPECT_EQ(stored("wifi_ip_on"), "(none)");
     EXPECT_EQ(stored("wifi_ip"), "(none)");
@@ -395,9 +427,9 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "callDHCP wlan0"), 1);
 
     // A DHCP client that cannot start is reported.
-    before = zel::misc::internal::installEthBackend(&refusing);
+    before = zel::installDevicePlatform(&refusing);
     click(page->wMButton5);
-    zel::misc::internal::installEthBackend(before);
+    zel::installDevicePlatform(before);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
 }
 

@@ -153,6 +153,10 @@ TEST_F(WifiListPage, ScanReports) {
          {"1", "2"}, beforeNames, {"WIFI未开启"}},
         {"fail, other", R"({"c":"call","p":"wifi","t":"scan","result":"fail","status":"3","msg":"no radio"})",
          {"1", "2"}, beforeNames, {"no radio"}},
+        {"fail without a message", R"({"c":"call","p":"wifi","t":"scan","result":"fail","status":"3"})", {"1", "2"},
+         beforeNames, {"扫描失败"}},
+        {"error without a message", R"({"c":"call","p":"wifi","t":"scan","result":"error"})", {"1", "2"},
+         beforeNames, {"扫描失败"}},
         {"another area", R"({"c":"call","p":"4G","t":"scan","result":"success","list":[{"ssid":"A"}]})",
          {"1", "2"}, beforeNames, {}},
         {"another operation", R"({"c":"call","p":"wifi","t":"status","result":"success","list":[{"ssid":"A"}]})",
@@ -181,22 +185,98 @@ TEST_F(WifiListPage, ScanReports) {
     }
 }
 
-TEST_F(WifiListPage, SelectionSurvivesAScanWhileItsRowExists) {
+// The selection is the network: a scan that moves it keeps it, one that
+// drops it leaves nothing selected; the saved list keeps its selection the
+// same way when the file is read again.
+TEST_F(WifiListPage, SelectionFollowsTheNetworkAcrossScans) {
     PageWifiTest* page = openPage();
+    ASSERT_NE(page, nullptr);
+    struct Step {
+        const char* scan;
+        const char* saved;  // the file read after the scan
+        int scannedRow;     // selected afterwards, -1 none
+        int savedRow;
+    } const steps[] = {
+        // B and S2 selected before the first step.
+        {R"([{"ssid":"C"},{"ssid":"A"},{"ssid":"B"}])", "S0,S1,S2", 2, 2},
+        {R"([{"ssid":"B"},{"ssid":"D"}])", "S2,S1", 0, 0},
+        {R"([{"ssid":"D"},{"ssid":"E"},{"ssid":"F"}])", "S1,S3", -1, -1},
+    };
+    writeFile(savedFile(), "network={\nssid=\"S1\"\n}\nnetwork={\nssid=\"S2\"\n}\n");
     ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"A"},{"ssid":"B"},{"ssid":"C"}])")));
     click(page->wMButton9);
     click(page->wMButton9);
-    ASSERT_EQ(page->wMList1->getSelectedIndex(), 1);
-    ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"D"},{"ssid":"E"},{"ssid":"F"}])")));
-    EXPECT_EQ(page->wMList1->getSelectedIndex(), 1);
-    EXPECT_EQ(page->wMList1->getSelectedText(), "E");
-    ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"G"}])")));
-    click(page->wMButton1);
-    EXPECT_EQ(messages(), std::vector<std::string>{"请选择要连接的WIFI"}) << "the selected row is gone";
-    ASSERT_TRUE(answerTopDialog(true));
+    ASSERT_EQ(page->wMList1->getSelectedText(), "B");
+    click(page->wMButton11);
+    click(page->wMButton11);
+    ASSERT_EQ(page->wMList2->getSelectedText(), "S2");
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.scan);
+        std::string file;
+        std::string names = st.saved;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t comma = names.find(',', at);
+            file += "network={\nssid=\"" + names.substr(at, comma == std::string::npos ? comma : comma - at) +
+                    "\"\n}\n";
+            at = comma == std::string::npos ? comma : comma + 1;
+        }
+        writeFile(savedFile(), file);
+        ASSERT_TRUE(pushAndApply(scan(st.scan)));
+        for (auto [list, row] : {std::pair{page->wMList1, st.scannedRow}, std::pair{page->wMList2, st.savedRow}}) {
+            if (row >= 0) {
+                EXPECT_EQ(list->getSelectedIndex(), row);
+                EXPECT_EQ(list->getSelectedText(), list == page->wMList1 ? "B" : "S2");
+            }
+        }
+        if (st.scannedRow < 0) {
+            click(page->wMButton1);
+            EXPECT_EQ(messages(), std::vector<std::string>{"请选择要连接的WIFI"}) << "the selected network is gone";
+            ASSERT_TRUE(answerTopDialog(true));
+        }
+        if (st.savedRow < 0) {
+            click(page->wMButton4);
+            EXPECT_EQ(messages(), std::vector<std::string>{"请选择要忘记的WIFI"}) << "the selected network is gone";
+            ASSERT_TRUE(answerTopDialog(true));
+        }
+    }
     click(page->wMButton9);
-    EXPECT_EQ(page->wMList1->getSelectedIndex(), 0);
-    EXPECT_EQ(page->wMList1->getSelectedText(), "G");
+    EXPECT_EQ(page->wMList1->getSelectedText(), "D") << "down from no selection";
+}
+
+// The password typed for a network goes to that network: a scan that
+// reorders the list while the prompt is open changes nothing.
+TEST_F(WifiListPage, APasswordGoesToTheNetworkItWasAskedFor) {
+    PageWifiTest* page = openPage();
+    ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"Alpha-Home"},{"ssid":"Beta-Cafe"}])")));
+    click(page->wMButton9);
+    ASSERT_EQ(page->wMList1->getSelectedText(), "Alpha-Home");
+    click(page->wMButton1);
+    PagePrompt* prompt = topmost<PagePrompt>();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"Beta-Cafe"},{"ssid":"Gamma"}])")));
+    type(prompt->wMText1, "alpha123", false);
+    click(prompt->wMButton1);
+    ASSERT_TRUE(fake_->waitForRequests(1));
+    const std::vector<std::string> sent = fake_->requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(member(sent[0], "ssid"), "Alpha-Home") << "the chosen network, though the scan no longer shows it";
+    EXPECT_EQ(member(sent[0], "pwd"), "alpha123");
+}
+
+// A name holding a zero byte is shown with "?" and asked for as the service
+// wrote it; cut at the byte it would be another network's name.
+TEST_F(WifiListPage, ANameWithAZeroByteIsConnectedByItsWholeName) {
+    PageWifiTest* page = openPage();
+    ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"Lab\\x00Net"},{"ssid":"Lab"}])")));
+    EXPECT_EQ(page->wMList1->getNames(), (std::vector<std::string>{"Lab?Net", "Lab"}));
+    click(page->wMButton9);
+    click(page->wMButton1);
+    PagePrompt* prompt = topmost<PagePrompt>();
+    ASSERT_NE(prompt, nullptr);
+    type(prompt->wMText1, "lab12345", false);
+    click(prompt->wMButton1);
+    ASSERT_TRUE(fake_->waitForRequests(1));
+    EXPECT_EQ(member(fake_->requests()[0], "ssid"), "Lab\\x00Net");
 }
 
 // A row the user taps is the selection the buttons act on.
@@ -420,6 +500,26 @@ TEST_F(WifiListPage, ForgetRemovesEveryEntryOfTheName) {
     click(page->wMButton3);
     EXPECT_EQ(page->wMList2->getNames(), std::vector<std::string>{"Other"});
     EXPECT_EQ(readFile(savedFile()).find("Dup"), std::string::npos);
+}
+
+// A forget asked for a network that a later reading of the file no longer
+// holds says so and sends nothing.
+TEST_F(WifiListPage, ForgettingANetworkThatIsGoneSaysSo) {
+    writeFile(savedFile(), "network={\n\tssid=\"Old\"\n}\nnetwork={\n\tssid=\"Keep\"\n}\n");
+    PageWifiTest* page = openPage();
+    click(page->wMButton3);
+    click(page->wMButton11);
+    ASSERT_EQ(page->wMList2->getSelectedText(), "Old");
+    click(page->wMButton4);
+    ASSERT_EQ(dialogText(topmost<zel::DialogBoxBase>()), "确认忘记该WIFI吗？");
+    // Meanwhile the service forgot it, and a scan report reads the file.
+    writeFile(savedFile(), "network={\n\tssid=\"Keep\"\n}\n");
+    ASSERT_TRUE(pushAndApply(scan(R"([{"ssid":"A"}])")));
+    ASSERT_EQ(page->wMList2->getNames(), std::vector<std::string>{"Keep"});
+    ASSERT_TRUE(answerTopDialog(true));
+    EXPECT_EQ(messages(), std::vector<std::string>{"该WIFI已不存在"});
+    EXPECT_EQ(page->wMList2->getNames(), std::vector<std::string>{"Keep"});
+    EXPECT_TRUE(fake_->requests().empty());
 }
 
 // Refresh reads the file again; a file that cannot be read leaves the list.

@@ -10,8 +10,9 @@
 
 #include "support/TestSupport.h"
 #include "util/DateUtil.h"
+#include "util/StringUtil.h"
 #include "util/internal/ClockSource.h"
-#include "util/internal/PlatformHook.h"
+#include "base/IDevicePlatform.h"
 
 using namespace zel::util;
 using zel::util::internal::ClockSource;
@@ -271,32 +272,59 @@ TEST_F(DateUtilTest, StandardBiasInWholeHours) {
     }
 }
 
-struct RecordingHook : internal::PlatformHook {
+struct RecordingPlatform : zel::IDevicePlatform {
     std::vector<std::string> seen;
     int answer = 0;
-    int perform(const std::string& request, const std::string& argument) override {
-        seen.push_back(request + " " + argument);
+    int setDateTime(int year, int month, int day, int hour, int minute, int second) override {
+        seen.push_back(StringUtil::snprintf("datetime %04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                                            second));
+        return answer;
+    }
+    int setTimezone(int hoursEast) override {
+        seen.push_back("timezone " + std::to_string(hoursEast));
         return answer;
     }
 };
 
-TEST_F(DateUtilTest, ClockAndZoneSettingAreOnlyPlatformRequests) {
-    RecordingHook hook;
-    internal::installPlatformHook(&hook);
-    EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), 1);
-    DateUtil::setTimezone(-5);
-    internal::installPlatformHook(nullptr);
-    EXPECT_EQ(hook.seen, (std::vector<std::string>{"datetime 2024-07-05 08:09:10", "timezone -5"}));
-    // The default hook only logs.
-    EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), 1);
+TEST_F(DateUtilTest, ClockAndZoneAreAskedOfThePlatformAndItsAnswerReturned) {
+    struct Case {
+        int answer;
+        int result;
+    } const cases[] = {{0, 1}, {-1, -1}};
+    for (const Case& c : cases) {
+        RecordingPlatform platform;
+        platform.answer = c.answer;
+        zel::IDevicePlatform* before = zel::installDevicePlatform(&platform);
+        EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), c.result);
+        EXPECT_EQ(DateUtil::setTimezone(-5), c.result);
+        zel::installDevicePlatform(before);
+        EXPECT_EQ(platform.seen, (std::vector<std::string>{"datetime 2024-07-05 08:09:10", "timezone -5"}));
+    }
 }
 
-TEST_F(DateUtilTest, AClockThePlatformCouldNotSetIsReported) {
-    RecordingHook hook;
-    hook.answer = -1;
-    internal::installPlatformHook(&hook);
-    EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), -1);
-    internal::installPlatformHook(nullptr);
+TEST_F(DateUtilTest, NoTimeAndNoZoneReachThePlatform) {
+    RecordingPlatform platform;
+    zel::IDevicePlatform* before = zel::installDevicePlatform(&platform);
+    const int times[][6] = {
+        {2023, 4, 31, 0, 0, 0}, {2023, 2, 29, 0, 0, 0}, {2024, 13, 1, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},
+        {2024, 1, 0, 0, 0, 0},  {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, 60},
+        {1969, 12, 31, 23, 59, 59}, {2024, 1, 1, -1, 0, 0},
+    };
+    for (const auto& t : times)
+        EXPECT_EQ(DateUtil::setDateTime(t[0], t[1], t[2], t[3], t[4], t[5]), -1) << t[0] << "-" << t[1] << "-" << t[2];
+    for (int zone : {-13, 13, 100, -100}) EXPECT_EQ(DateUtil::setTimezone(zone), -1) << zone;
+    zel::installDevicePlatform(before);
+    EXPECT_TRUE(platform.seen.empty());
+}
+
+TEST_F(DateUtilTest, TheDesktopBuildSimulatesTheClockAndTheZone) {
+    if (zel::isDeviceBuild()) GTEST_SKIP() << "the device build carries them out";
+    ScopedTz tz("CST-8");
+    const int64_t before = ClockSource::wallNowNs();
+    EXPECT_EQ(DateUtil::setDateTime(2001, 2, 3, 4, 5, 6), 1);
+    EXPECT_EQ(DateUtil::setTimezone(-5), 1);
+    EXPECT_EQ(DateUtil::getTimezone(), -8) << "the zone is unchanged";
+    EXPECT_LT(ClockSource::wallNowNs() - before, 3600LL * 1000000000LL) << "the clock is unchanged";
 }
 
 // The default database lives in ./data of the working directory; one folder

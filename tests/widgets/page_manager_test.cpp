@@ -28,6 +28,7 @@
 #include "base/internal/Wiring.h"
 #include "op/UserLoginBox.h"
 #include "op/UserLogoutBox.h"
+#include "base/internal/RebootRequest.h"
 #include "support/RecordingPlatformHook.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
@@ -504,14 +505,16 @@ TEST_F(PageManager, BuiltinPagesAreBuiltAnewAndUnregisteredOnesFail) {
 
 TEST_F(PageManager, RebootCommandShowsItsMessageAndAsksThePlatform) {
     zel_test::RecordingPlatformHook hook;
-    zel::util::internal::PlatformHook* before = zel::util::internal::installPlatformHook(&hook);
+    zel::IDevicePlatform* before = zel::installDevicePlatform(&hook);
     pm->open("A", 0, nullptr);
     LogCapture out;
     EXPECT_EQ(pm->open("$rebott", 0, nullptr), nullptr);
     // The last page cannot be closed: that is said in a message too.
     EXPECT_TRUE(pm->close("A"));
+    zel::base::internal::joinRebootRequests();
+    pump();
     const std::string log = out.take();
-    zel::util::internal::installPlatformHook(before);
+    zel::installDevicePlatform(before);
     EXPECT_EQ(hook.requests, std::vector<std::string>{"reboot|"});
     // Both messages are message boxes on the screen.
     std::vector<std::string> shown;

@@ -2,6 +2,8 @@
 
 #include "WifiArea.h"
 
+#include <cstdio>
+
 namespace zel {
 namespace sysfake {
 
@@ -15,6 +17,16 @@ std::vector<std::string> HostStandIns::RecordingHook::requests() const {
     std::lock_guard<std::mutex> lk(mtx_);
     return requests_;
 }
+
+int HostStandIns::SimPlatform::reboot() { return hook_.perform("reboot", ""); }
+
+int HostStandIns::SimPlatform::setDateTime(int year, int month, int day, int hour, int minute, int second) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return hook_.perform("datetime", text);
+}
+
+int HostStandIns::SimPlatform::setTimezone(int hoursEast) { return hook_.perform("timezone", std::to_string(hoursEast)); }
 
 HostStandIns::SimEth::SimEth() {
     table_["eth0"] = Iface{true, "192.168.1.50", "255.255.255.0", "192.168.1.1"};
@@ -119,7 +131,7 @@ void HostStandIns::install() {
     hookBefore_ = util::internal::installPlatformHook(&hook_);
     sysInfoBefore_ = util::internal::installSysInfoSource(&sysInfo_);
     timeSyncBefore_ = util::internal::installTimeSyncFn(&simTimeSync);
-    ethBefore_ = misc::internal::installEthBackend(&eth_);
+    platformBefore_ = installDevicePlatform(&platform_);
     probeBefore_ = pages::internal::WifiModule::installProbe(&WifiArea::moduleProbe);
 }
 
@@ -136,9 +148,9 @@ void HostStandIns::uninstall() {
     util::internal::TimeSyncFn sync = util::internal::installTimeSyncFn(timeSyncBefore_);
     if (sync != &simTimeSync) util::internal::installTimeSyncFn(sync);
     timeSyncBefore_ = nullptr;
-    misc::internal::EthBackend* eth = misc::internal::installEthBackend(ethBefore_);
-    if (eth != &eth_) misc::internal::installEthBackend(eth);
-    ethBefore_ = nullptr;
+    IDevicePlatform* platform = installDevicePlatform(platformBefore_);
+    if (platform != &platform_) installDevicePlatform(platform);
+    platformBefore_ = nullptr;
     pages::internal::WifiModule::Probe probe = pages::internal::WifiModule::installProbe(probeBefore_);
     if (probe != &WifiArea::moduleProbe) pages::internal::WifiModule::installProbe(probe);
     probeBefore_ = nullptr;

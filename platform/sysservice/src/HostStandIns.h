@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/IDevicePlatform.h"
+#include "base/internal/NetworkPlatform.h"
 #include "misc/internal/EthBackend.h"
 #include "pages/internal/WifiModule.h"
 #include "util/internal/PlatformHook.h"
@@ -92,6 +94,20 @@ private:
         int leases_ = 0;
     };
 
+    // The device platform: reboot, clock and zone recorded with the hook's
+    // requests ("reboot ", "datetime 2024-07-05 08:09:10", "timezone 8"),
+    // the network the simulated interfaces'.
+    class SimPlatform : public base::internal::NetworkPlatform {
+    public:
+        SimPlatform(RecordingHook& hook, SimEth& eth) : NetworkPlatform(eth), hook_(hook) {}
+        int reboot() override;
+        int setDateTime(int year, int month, int day, int hour, int minute, int second) override;
+        int setTimezone(int hoursEast) override;
+
+    private:
+        RecordingHook& hook_;
+    };
+
     bool installed_ = false;
     RecordingHook hook_;
     util::internal::PlatformHook* hookBefore_ = nullptr;
@@ -102,7 +118,8 @@ private:
     static bool simTimeSync() { return true; }
     util::internal::TimeSyncFn timeSyncBefore_ = nullptr;
     SimEth eth_;
-    misc::internal::EthBackend* ethBefore_ = nullptr;
+    SimPlatform platform_{hook_, eth_};
+    IDevicePlatform* platformBefore_ = nullptr;
     pages::internal::WifiModule::Probe probeBefore_ = nullptr;
 };
 

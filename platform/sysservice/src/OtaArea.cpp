@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/IDevicePlatform.h"
 #include "util/Debug.h"
-#include "util/internal/PlatformHook.h"
 
 namespace zel {
 namespace sysfake {
@@ -419,7 +419,7 @@ std::vector<Action> OtaArea::upgrade() {
         std::lock_guard<std::mutex> lk(mtx_);
         verifiedVersion_.clear();
     }
-    util::internal::platformHook().perform(util::internal::PlatformHook::kReboot, "");
+    devicePlatform().reboot();
     return {status(0)};
 }
 

@@ -39,6 +39,10 @@ struct PageMgrBase::Private {
     // The variables bound with bindSwitchPageVar, disconnected when the
     // manager goes: variables live on and would queue calls to it.
     std::vector<IVariable*> switchVars;
+    // False once the manager goes: a reboot that fails later finds it gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The rebooting message while it is shown.
+    IDialog* rebootBox = nullptr;
 };
 
 }  // namespace zel

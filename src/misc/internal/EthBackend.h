@@ -1,8 +1,8 @@
 #pragma once
-// What EthInf's address functions act on. The default reads the host and
-// refuses every change, so the desktop's network is never touched; a device
-// integration installs the tools backend (EthTools.h) at start-up, and the
-// fake system service installs a table of simulated interfaces.
+// The network half of the device platform (base/IDevicePlatform.h), as the
+// build's own platforms carry it out: the desktop's reads the host and
+// refuses every change, so the desktop's network is never touched; the
+// device's runs the system's network tools (EthTools.h).
 #include <string>
 
 namespace zel {
@@ -12,8 +12,8 @@ namespace internal {
 class EthBackend {
 public:
     virtual ~EthBackend() = default;
-    // As EthInf's functions of the same names: 0 with `out` set, -1 with
-    // `out` untouched.
+    // As IDevicePlatform's functions of the same names: 0 with `out` set,
+    // -1 with `out` untouched.
     virtual int getLocalIP(const std::string& name, std::string& out) = 0;
     virtual int getLocalNetmask(const std::string& name, std::string& out) = 0;
     virtual int getLocalGateway(const std::string& name, std::string& out) = 0;
@@ -28,13 +28,7 @@ public:
 };
 
 // The host-reading, change-refusing backend; never null.
-EthBackend& defaultEthBackend();
-// The installed backend, or the default.
-EthBackend& ethBackend();
-// Installs `backend` (null restores the default) and returns the one
-// installed before (null for the default). The caller keeps ownership and
-// uninstalls before deleting it.
-EthBackend* installEthBackend(EthBackend* backend);
+EthBackend& hostEthBackend();
 
 }  // namespace internal
 }  // namespace misc

@@ -5,8 +5,13 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
+#include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
 #include "util/internal/OneShotThreads.h"
 #include "util/internal/RunProgram.h"
@@ -17,19 +22,19 @@ namespace internal {
 
 namespace {
 
+using util::internal::ProgramStop;
+
 constexpr int kToolLimitMs = 5000;
 constexpr int kLeaseLimitMs = 60000;
-
-int runTool(const std::vector<std::string>& argv, int timeoutMs) {
-    std::string output;
-    return util::internal::runProgram("EthTools", argv, std::vector<uint8_t>(), nullptr, timeoutMs, output);
-}
+// How long a lease request waits for the client it replaces to end (it gets
+// a second after SIGTERM, then SIGKILL).
+constexpr int kReplacedClientWaitMs = 5000;
 
 std::atomic<EthToolRunner> g_runner{nullptr};
 
-int run(const std::vector<std::string>& argv, int timeoutMs) {
+int run(const std::vector<std::string>& argv, int timeoutMs, const ProgramStop* stop = nullptr) {
     EthToolRunner r = g_runner.load(std::memory_order_acquire);
-    return (r ? r : runTool)(argv, timeoutMs);
+    return (r ? r : runEthTool)(argv, timeoutMs, stop);
 }
 
 // Only a plain interface name reaches a tool's argument list.
@@ -75,18 +80,61 @@ util::internal::OneShotThreads& workers() {
     return *pool;
 }
 
+// One lease request: its client's stop, and whether it has ended.
+struct LeaseRun {
+    ProgramStop stop;
+    std::mutex mtx;
+    std::condition_variable cv;
+    bool ended = false;
+
+    void end() {
+        std::lock_guard<std::mutex> lk(mtx);
+        ended = true;
+        cv.notify_all();
+    }
+    bool waitEnded(int ms) {
+        std::unique_lock<std::mutex> lk(mtx);
+        return cv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return ended; });
+    }
+};
+
+// The request running on each interface. Never freed, as the workers.
+struct Leases {
+    std::mutex mtx;
+    std::map<std::string, std::shared_ptr<LeaseRun>> running;
+
+    // Makes `next` the interface's request; the one it replaces.
+    std::shared_ptr<LeaseRun> replace(const std::string& name, const std::shared_ptr<LeaseRun>& next) {
+        std::lock_guard<std::mutex> lk(mtx);
+        std::shared_ptr<LeaseRun> before = running[name];
+        running[name] = next;
+        return before;
+    }
+    // Forgets `run` unless another request has taken its place.
+    void drop(const std::string& name, const std::shared_ptr<LeaseRun>& run) {
+        std::lock_guard<std::mutex> lk(mtx);
+        auto it = running.find(name);
+        if (it != running.end() && it->second == run) running.erase(it);
+    }
+};
+
+Leases& leases() {
+    static auto* l = new Leases;
+    return *l;
+}
+
 class ToolsBackend : public EthBackend {
 public:
     int getLocalIP(const std::string& name, std::string& out) override {
-        return defaultEthBackend().getLocalIP(name, out);
+        return hostEthBackend().getLocalIP(name, out);
     }
     int getLocalNetmask(const std::string& name, std::string& out) override {
-        return defaultEthBackend().getLocalNetmask(name, out);
+        return hostEthBackend().getLocalNetmask(name, out);
     }
     int getLocalGateway(const std::string& name, std::string& out) override {
-        return defaultEthBackend().getLocalGateway(name, out);
+        return hostEthBackend().getLocalGateway(name, out);
     }
-    int isUp(const std::string& name) override { return defaultEthBackend().isUp(name); }
+    int isUp(const std::string& name) override { return hostEthBackend().isUp(name); }
 
     int setLocalIP(const std::string& name, const std::string& value) override {
         if (checked("setLocalIP", name, value) != 0) return -1;
@@ -101,17 +149,52 @@ public:
         }
         return result("setLocalNetmask", name, run({"ifconfig", name, "netmask", value}, kToolLimitMs));
     }
+    // The interface keeps one default route: adding beside an old one
+    // would leave both (or fail on the same one), so the old ones go first
+    // and come back when the new one cannot be added.
     int setLocalGateway(const std::string& name, const std::string& value) override {
         if (checked("setLocalGateway", name, value) != 0) return -1;
-        if (value.empty())
-            return result("setLocalGateway", name, run({"route", "del", "default", "dev", name}, kToolLimitMs));
-        return result("setLocalGateway", name,
-                      run({"route", "add", "default", "gw", value, "dev", name}, kToolLimitMs));
+        std::string table;
+        if (!readRouteTable(table)) {
+            ZLOG(2, "EthTools: setLocalGateway of %s: the routing table cannot be read", name.c_str());
+            return -1;
+        }
+        const std::vector<std::string> old = defaultGateways(table, name);
+        if (old.size() == (value.empty() ? 0u : 1u) && (value.empty() || old[0] == value)) return 0;
+        std::vector<std::string> removed;
+        bool ok = true;
+        for (const std::string& gw : old) {
+            if (run({"route", "del", "default", "gw", gw, "dev", name}, kToolLimitMs) != 0) {
+                ok = false;
+                break;
+            }
+            removed.push_back(gw);
+        }
+        if (ok && !value.empty()) ok = run({"route", "add", "default", "gw", value, "dev", name}, kToolLimitMs) == 0;
+        if (ok) return 0;
+        for (const std::string& gw : removed) run({"route", "add", "default", "gw", gw, "dev", name}, kToolLimitMs);
+        ZLOG(2, "EthTools: setLocalGateway of %s to \"%s\" failed; the earlier default route is put back",
+             name.c_str(), value.c_str());
+        return -1;
     }
     int callDHCP(const std::string& name) override {
         if (checked("callDHCP", name, std::string()) != 0) return -1;
         std::vector<std::string> argv = {"udhcpc", "-q", "-i", name, "-s", "/etc/init.d/udhcpc.script"};
-        if (!workers().start([argv, name] { result("callDHCP", name, run(argv, kLeaseLimitMs)); })) {
+        // Two clients on one interface would fight over its address: the
+        // one asked for last is the one that runs.
+        auto lease = std::make_shared<LeaseRun>();
+        std::shared_ptr<LeaseRun> before = leases().replace(name, lease);
+        if (before) before->stop.raise();
+        const bool started = workers().start([argv, name, lease, before] {
+            if (before && !before->waitEnded(kReplacedClientWaitMs))
+                ZLOG(2, "EthTools: callDHCP of %s: the client asked for before did not end", name.c_str());
+            result("callDHCP", name, run(argv, kLeaseLimitMs, &lease->stop));
+            leases().drop(name, lease);
+            lease->end();
+        });
+        if (!started) {
+            leases().drop(name, lease);
+            lease->end();
             ZLOG(2, "EthTools: callDHCP of %s: no worker thread", name.c_str());
             return -1;
         }
@@ -124,6 +207,11 @@ public:
 EthBackend& ethToolsBackend() {
     static ToolsBackend backend;
     return backend;
+}
+
+int runEthTool(const std::vector<std::string>& argv, int timeoutMs, const ProgramStop* stop) {
+    std::string output;
+    return util::internal::runProgram("EthTools", argv, std::vector<uint8_t>(), nullptr, timeoutMs, output, stop);
 }
 
 EthToolRunner installEthToolRunner(EthToolRunner runner) {

@@ -1,15 +1,20 @@
 #pragma once
 // Reading the kernel's IPv4 routing table text (/proc/net/route).
 #include <string>
+#include <vector>
 
 namespace zel {
 namespace misc {
 namespace internal {
 
-// The gateway of the default route of interface `name` in `routeText` (the
-// lowest metric wins), dotted-decimal into `out`. False, `out` untouched,
-// when the interface has no default route through a gateway.
+// The gateways of the default routes of interface `name` in `routeText`
+// that are up and go through a gateway, lowest metric first, each in
+// dotted decimal.
+std::vector<std::string> defaultGateways(const std::string& routeText, const std::string& name);
+// The first of them into `out`; false, `out` untouched, when there is none.
 bool defaultGateway(const std::string& routeText, const std::string& name, std::string& out);
+// The table of the caller's network namespace; false when it cannot be read.
+bool readRouteTable(std::string& out);
 
 }  // namespace internal
 }  // namespace misc

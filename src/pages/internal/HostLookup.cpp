@@ -38,6 +38,7 @@ bool resolveWithSystem(const std::string& name, std::string& address) {
 }
 
 std::atomic<HostResolver> g_hostResolver{nullptr};
+std::atomic<LookupStarter> g_starter{nullptr};
 
 // Never freed: a lookup still waiting for the resolver at exit is left to
 // the system rather than waited for.
@@ -46,7 +47,13 @@ util::internal::OneShotThreads& lookups() {
     return *pool;
 }
 
+bool startThread(std::function<void()> job) { return lookups().start(std::move(job)); }
+
 }  // namespace
+
+LookupStarter installLookupStarter(LookupStarter starter) {
+    return g_starter.exchange(starter, std::memory_order_acq_rel);
+}
 
 HostResolver installHostResolver(HostResolver resolver) {
     return g_hostResolver.exchange(resolver, std::memory_order_acq_rel);
@@ -55,7 +62,9 @@ HostResolver installHostResolver(HostResolver resolver) {
 bool lookUpHost(const std::string& name, std::function<void(bool, const std::string&)> answer) {
     HostResolver resolver = g_hostResolver.load(std::memory_order_acquire);
     if (!resolver) resolver = &resolveWithSystem;
-    const bool started = lookups().start([name, resolver, answer = std::move(answer)] {
+    LookupStarter start = g_starter.load(std::memory_order_acquire);
+    if (!start) start = &startThread;
+    const bool started = start([name, resolver, answer = std::move(answer)] {
         std::string address;
         const bool ok = resolver(name, address);
         answer(ok, ok ? address : std::string());

@@ -17,6 +17,13 @@ using HostResolver = bool (*)(const std::string& name, std::string& address);
 // before; null restores the system's (getaddrinfo, IPv4).
 HostResolver installHostResolver(HostResolver resolver);
 
+// Starts `job` on a thread of its own; false when no thread could be
+// started (`job` never runs then).
+using LookupStarter = bool (*)(std::function<void()> job);
+// Installs `starter` for the lookups started afterwards and returns the one
+// before; null restores the one that starts a thread.
+LookupStarter installLookupStarter(LookupStarter starter);
+
 // Starts resolving `name`; `answer(ok, address)` runs once on the lookup
 // thread when it is done. False (log line) when no thread could be started;
 // `answer` never runs then.

@@ -12,6 +12,7 @@ namespace {
 std::atomic<bool> g_pinned{false};
 std::atomic<int64_t> g_wall{0};
 std::atomic<int64_t> g_mono{0};
+std::atomic<int64_t> g_wallStep{0};
 
 int64_t readClock(clockid_t id) {
     struct timespec ts;
@@ -21,7 +22,8 @@ int64_t readClock(clockid_t id) {
 }  // namespace
 
 int64_t ClockSource::wallNowNs() {
-    if (g_pinned.load(std::memory_order_acquire)) return g_wall.load(std::memory_order_relaxed);
+    if (g_pinned.load(std::memory_order_acquire))
+        return g_wall.fetch_add(g_wallStep.load(std::memory_order_relaxed), std::memory_order_relaxed);
     return readClock(CLOCK_REALTIME);
 }
 
@@ -30,7 +32,8 @@ int64_t ClockSource::monoNowNs() {
     return readClock(CLOCK_MONOTONIC);
 }
 
-void ClockSource::pin(int64_t wallNs, int64_t monoNs) {
+void ClockSource::pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs) {
+    g_wallStep.store(wallStepNs, std::memory_order_relaxed);
     g_wall.store(wallNs, std::memory_order_relaxed);
     g_mono.store(monoNs, std::memory_order_relaxed);
     g_pinned.store(true, std::memory_order_release);

@@ -15,8 +15,10 @@ struct ClockSource {
     static int64_t wallNowNs();
     static int64_t monoNowNs();
 
-    // Both clocks read the given values until unpin().
-    static void pin(int64_t wallNs, int64_t monoNs);
+    // Both clocks read the given values until unpin(). With `wallStepNs`,
+    // every reading of the wall clock moves it on by that much after it is
+    // read, so a test sees what code that reads it twice makes of a turn.
+    static void pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs = 0);
     static void unpin();
 
     // Local-time conversions. The C library serialises them with a lock of

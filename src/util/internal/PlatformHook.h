@@ -1,8 +1,9 @@
 #pragma once
-// Side effects that only make sense on the panel itself: rebooting, setting
-// the system clock or time zone, driving the backlight or the beeper. The
-// core asks this hook instead of acting, so the desktop and test builds only
-// log the request and a device build installs a hook that carries it out.
+// The hardware facade's side effects that only make sense on the panel
+// itself: driving the backlight, the beeper and the output volume. The core
+// asks this hook instead of acting, so the desktop and test builds only log
+// the request. (Reboot, clock, zone and network addresses are the device
+// platform's: base/IDevicePlatform.h.)
 #include <string>
 
 namespace zel {
@@ -12,9 +13,6 @@ namespace internal {
 class PlatformHook {
 public:
     // Request names.
-    static constexpr const char* kReboot = "reboot";
-    static constexpr const char* kSetDateTime = "datetime";  // "YYYY-MM-DD hh:mm:ss"
-    static constexpr const char* kSetTimezone = "timezone";  // hours east of UTC
     static constexpr const char* kBacklight = "backlight";
     static constexpr const char* kBeep = "beep";
     static constexpr const char* kSystemVolume = "volume";  // wave-output value, decimal

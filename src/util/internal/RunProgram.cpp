@@ -31,13 +31,56 @@ int msLeft(bool limited, Clock::time_point deadline) {
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
+// Grace a stopped program gets between SIGTERM and SIGKILL.
+constexpr int kStopGraceMs = 1000;
+// Without a pipe to wake the wait, a stop is looked for this often.
+constexpr int kStopPollMs = 100;
+
 }  // namespace
 
+ProgramStop::ProgramStop() {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ZLOG(2, "program stop: no pipe: %s", std::strerror(errno));
+        pipe_[0] = pipe_[1] = -1;
+    }
+}
+
+ProgramStop::~ProgramStop() {
+    for (int fd : pipe_)
+        if (fd >= 0) ::close(fd);
+}
+
+void ProgramStop::raise() {
+    if (raised_.exchange(true, std::memory_order_acq_rel)) return;
+    if (pipe_[1] >= 0) {
+        const char one = 1;
+        while (::write(pipe_[1], &one, 1) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool ProgramStop::wait(int timeoutMs) const {
+    const bool limited = timeoutMs >= 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    while (!raised()) {
+        int left = msLeft(limited, deadline);
+        if (left == 0) return raised();
+        if (pipe_[0] < 0 && (left < 0 || left > kStopPollMs)) left = kStopPollMs;
+        pollfd p{pipe_[0], POLLIN, 0};
+        ::poll(&p, pipe_[0] >= 0 ? 1 : 0, left);
+    }
+    return true;
+}
+
 int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
-               char* const* env, int timeoutMs, std::string& output) {
+               char* const* env, int timeoutMs, std::string& output, const ProgramStop* stop) {
     output.clear();
     if (argv.empty() || argv[0].empty()) {
         ZLOG(2, "%s: no program given", tag);
+        return -1;
+    }
+    if (stop && stop->raised()) {
+        ZLOG(2, "%s: %s not started: stopped before it began", tag, argv[0].c_str());
         return -1;
     }
     // Standard input, when there is any, is a socket so that writing to a
@@ -89,17 +132,26 @@ int runProgram(const char* tag, const std::vector<std::string>& argv, const std:
     ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
     std::size_t sent = 0;
     bool timedOut = false;
+    bool stopped = false;
+    const int stopFd = stop ? stop->fd() : -1;
     char buf[4096];
     while (out[0] >= 0) {
-        pollfd fds[2];
+        if (stop && stop->raised()) {
+            stopped = true;
+            break;
+        }
+        pollfd fds[3];
         nfds_t nfds = 0;
         fds[nfds++] = {out[0], POLLIN, 0};
+        const nfds_t inAt = nfds;
         if (inFd >= 0) fds[nfds++] = {inFd, POLLOUT, 0};
-        const int left = msLeft(limited, deadline);
+        if (stopFd >= 0) fds[nfds++] = {stopFd, POLLIN, 0};
+        int left = msLeft(limited, deadline);
         if (left == 0) {
             timedOut = true;
             break;
         }
+        if (stop && stopFd < 0 && (left < 0 || left > kStopPollMs)) left = kStopPollMs;
         const int pr = ::poll(fds, nfds, left);
         if (pr < 0 && errno != EINTR) break;
         if (pr <= 0) continue;
@@ -112,7 +164,7 @@ int runProgram(const char* tag, const std::vector<std::string>& argv, const std:
                 out[0] = -1;
             }
         }
-        if (nfds > 1 && fds[1].revents) {
+        if (inFd >= 0 && fds[inAt].revents) {
             const ssize_t n = ::send(inFd, input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
             if (n > 0) sent += static_cast<std::size_t>(n);
             // A program that stops reading gets no more; its exit status tells.
@@ -125,27 +177,49 @@ int runProgram(const char* tag, const std::vector<std::string>& argv, const std:
     if (inFd >= 0) ::close(inFd);
     if (out[0] >= 0) ::close(out[0]);
     if (timedOut) ::kill(pid, SIGKILL);
+    // A stopped program may end on its own terms (a DHCP client gives its
+    // lease back) within the grace; then it is killed.
+    Clock::time_point graceEnd{};
+    auto stopNow = [&] {
+        stopped = true;
+        ::kill(pid, SIGTERM);
+        graceEnd = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    };
+    if (stopped) stopNow();
 
     int status = 0;
+    bool killed = timedOut;
     for (;;) {
         // Without a deadline (or once killed) the wait blocks; otherwise it
         // polls so that a program that closed its output but goes on running
         // is still stopped in time.
-        const bool block = !limited || timedOut;
+        const bool block = killed || (!limited && !stop);
         const pid_t w = ::waitpid(pid, &status, block ? 0 : WNOHANG);
         if (w == pid) break;
         if (w < 0 && errno != EINTR) {
             ZLOG(2, "%s: lost %s: %s", tag, argv[0].c_str(), std::strerror(errno));
             return -1;
         }
-        if (w == 0) {
-            if (msLeft(limited, deadline) == 0) {
-                timedOut = true;
+        if (w != 0) continue;
+        if (stopped) {
+            if (Clock::now() >= graceEnd) {
+                killed = true;
                 ::kill(pid, SIGKILL);
             } else {
                 ::usleep(1000);
             }
+        } else if (stop && stop->raised()) {
+            stopNow();
+        } else if (limited && msLeft(limited, deadline) == 0) {
+            timedOut = killed = true;
+            ::kill(pid, SIGKILL);
+        } else {
+            ::usleep(1000);
         }
+    }
+    if (stopped) {
+        ZLOG(2, "%s: %s was stopped", tag, argv[0].c_str());
+        return -1;
     }
     if (timedOut) {
         ZLOG(2, "%s: %s did not end within %d ms and was stopped", tag, argv[0].c_str(), timeoutMs);
@@ -154,6 +228,11 @@ int runProgram(const char* tag, const std::vector<std::string>& argv, const std:
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
+               char* const* env, int timeoutMs, std::string& output) {
+    return runProgram(tag, argv, input, env, timeoutMs, output, nullptr);
 }
 
 }  // namespace internal

@@ -27,6 +27,7 @@
 #include "misc/internal/EnvVarStore.h"
 #include "pages/internal/WifiModule.h"
 #include "util/SysInfo.h"
+#include "base/IDevicePlatform.h"
 #include "util/internal/PlatformHook.h"
 #include "util/internal/TimeSyncHook.h"
 #include "zel_sysservice_fake.h"
@@ -407,27 +408,32 @@ TEST(FakeService, ARecordLimitKeepsTheNewestPackets) {
 // simulated panel's.
 TEST(FakeService, HostStandInsAnswerUntilStopped) {
     using zel::util::SysInfo;
+    using zel::devicePlatform;
     using zel::util::internal::platformHook;
     TempDir dir;
     FakeService fake(dir.file("s.sock"));
     zel::util::internal::PlatformHook* before = &platformHook();
+    zel::IDevicePlatform* platformBefore = &devicePlatform();
     EXPECT_EQ(SysInfo::getHMIModel(), "");
     fake.installHostStandIns();
     fake.installHostStandIns();
     EXPECT_NE(&platformHook(), before);
+    EXPECT_NE(&devicePlatform(), platformBefore);
     const std::vector<std::string> info = {SysInfo::getHMIModel(), SysInfo::getSerialNumber(),
                                            SysInfo::getSysVersion(), SysInfo::getSysDay(), SysInfo::getOS(),
                                            SysInfo::getFwVersion(), SysInfo::getFwDay()};
     EXPECT_EQ(info[0], "ZEL-SIM");
     for (const std::string& v : info) EXPECT_FALSE(v.empty());
-    EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kReboot, ""), 0);
-    EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kSetTimezone, "8"), 0);
+    EXPECT_EQ(devicePlatform().reboot(), 0);
+    EXPECT_EQ(devicePlatform().setTimezone(8), 0);
+    EXPECT_EQ(platformHook().perform(zel::util::internal::PlatformHook::kBeep, "50"), 0);
     EXPECT_TRUE(zel::util::internal::syncClockFromTimeSource());
     fake.stop();
     EXPECT_EQ(&platformHook(), before);
+    EXPECT_EQ(&devicePlatform(), platformBefore);
     EXPECT_FALSE(zel::util::internal::syncClockFromTimeSource()) << "the default source again";
     EXPECT_EQ(SysInfo::getHMIModel(), "");
-    EXPECT_EQ(fake.platformRequests(), (std::vector<std::string>{"reboot ", "timezone 8"}));
+    EXPECT_EQ(fake.platformRequests(), (std::vector<std::string>{"reboot ", "timezone 8", "beep 50"}));
 }
 
 TEST(FakeServiceStandInsTest, SimulatedInterfacesTakeChangesAndNothingReachesTheHost) {

@@ -1,0 +1,152 @@
+#include "base/internal/LinuxPlatform.h"
+
+#include <fcntl.h>
+#include <linux/rtc.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/reboot.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "misc/internal/EthTools.h"
+#include "util/DateUtil.h"
+#include "util/Debug.h"
+#include "util/internal/ClockSource.h"
+#include "util/internal/DevicePath.h"
+#include "util/internal/ReplacingFile.h"
+
+namespace zel {
+namespace base {
+namespace internal {
+
+namespace {
+
+using util::internal::ClockSource;
+
+int systemReboot() { return ::reboot(RB_AUTOBOOT); }
+
+int systemSetRealtime(const struct timespec& when) { return ::clock_settime(CLOCK_REALTIME, &when); }
+
+// The first hardware clock that opens and answers as one; -1 when none.
+int openRtc(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+        const std::string path = util::internal::devicePath(p);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct rtc_time now;
+        std::memset(&now, 0, sizeof now);
+        if (::ioctl(fd, RTC_RD_TIME, &now) == 0) return fd;
+        ZLOG(2, "platform: %s is no hardware clock: %s", path.c_str(), std::strerror(errno));
+        ::close(fd);
+    }
+    return -1;
+}
+
+}  // namespace
+
+LinuxPlatform::Calls LinuxPlatform::systemCalls() { return Calls{&systemReboot, &systemSetRealtime}; }
+
+LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options()) {}
+
+LinuxPlatform::LinuxPlatform(Options options)
+    : NetworkPlatform(misc::internal::ethToolsBackend()), opt_(std::move(options)) {}
+
+int LinuxPlatform::reboot() {
+    ::sync();
+    if (opt_.calls.reboot() != 0) {
+        ZLOG(2, "platform: reboot refused: %s", std::strerror(errno));
+        return -1;
+    }
+    return 0;
+}
+
+int LinuxPlatform::setDateTime(int year, int month, int day, int hour, int minute, int second) {
+    const int64_t ms = util::DateUtil::getMsTimeStamp2(year * 10000 + month * 100 + day, hour, minute, second, 0);
+    const time_t secs = static_cast<time_t>(ms / 1000);
+    struct tm utc {};
+    if (ms < 0 || !gmtime_r(&secs, &utc)) {
+        ZLOG(2, "platform: %04d-%02d-%02d %02d:%02d:%02d is no time of this zone", year, month, day, hour, minute,
+             second);
+        return -1;
+    }
+    // Without a hardware clock the time would be lost at the next start:
+    // nothing is set then.
+    const int rtc = openRtc(opt_.rtcPaths);
+    if (rtc < 0) {
+        ZLOG(2, "%s", "platform: no hardware clock; the clock is not set");
+        return -1;
+    }
+    struct timespec when {};
+    when.tv_sec = secs;
+    if (opt_.calls.setRealtime(when) != 0) {
+        ZLOG(2, "platform: the system clock was not set: %s", std::strerror(errno));
+        ::close(rtc);
+        return -1;
+    }
+    struct rtc_time hw;
+    std::memset(&hw, 0, sizeof hw);
+    hw.tm_year = utc.tm_year;
+    hw.tm_mon = utc.tm_mon;
+    hw.tm_mday = utc.tm_mday;
+    hw.tm_hour = utc.tm_hour;
+    hw.tm_min = utc.tm_min;
+    hw.tm_sec = utc.tm_sec;
+    const int rc = ::ioctl(rtc, RTC_SET_TIME, &hw);
+    const int err = errno;
+    ::close(rtc);
+    if (rc != 0) {
+        ZLOG(2, "platform: the system clock is set, the hardware clock is not: %s", std::strerror(err));
+        return -1;
+    }
+    return 0;
+}
+
+std::string LinuxPlatform::zoneText(int hoursEast) {
+    // POSIX zone texts count hours west of UTC.
+    if (hoursEast == 0) return "UTC0";
+    return std::string("UTC") + (hoursEast > 0 ? "-" : "+") + std::to_string(std::abs(hoursEast));
+}
+
+bool LinuxPlatform::adoptZoneFile() const {
+    std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
+    if (::getenv("TZ")) return false;
+    const int fd = ::open(opt_.zoneFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char buf[64] = {0};
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    std::string zone(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    zone = zone.substr(0, zone.find_first_of("\r\n"));
+    if (zone.empty()) return false;
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
+    return true;
+}
+
+int LinuxPlatform::setTimezone(int hoursEast) {
+    if (hoursEast < -12 || hoursEast > 12) {
+        ZLOG(2, "platform: no time zone UTC%+d", hoursEast);
+        return -1;
+    }
+    const std::string zone = zoneText(hoursEast);
+    util::internal::ReplacingFile file(opt_.zoneFile, 0644);
+    if (!file.write(zone + "\n") || !file.commit()) {
+        ZLOG(2, "platform: the zone file %s was not written: %s; the zone is unchanged", opt_.zoneFile.c_str(),
+             std::strerror(errno));
+        return -1;
+    }
+    // Every local-time conversion of the library takes this lock.
+    std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
+    return 0;
+}
+
+}  // namespace internal
+}  // namespace base
+}  // namespace zel

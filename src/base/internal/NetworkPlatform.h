@@ -1,0 +1,43 @@
+#pragma once
+// A device platform whose network requests go to a network backend: the
+// build's own platforms and the fake system service's stand-in share it.
+#include <string>
+
+#include "base/IDevicePlatform.h"
+#include "misc/internal/EthBackend.h"
+
+namespace zel {
+namespace base {
+namespace internal {
+
+class NetworkPlatform : public IDevicePlatform {
+public:
+    // `network` outlives the platform.
+    explicit NetworkPlatform(misc::internal::EthBackend& network) : net_(network) {}
+
+    int getLocalIP(const std::string& name, std::string& out) override { return net_.getLocalIP(name, out); }
+    int getLocalNetmask(const std::string& name, std::string& out) override {
+        return net_.getLocalNetmask(name, out);
+    }
+    int getLocalGateway(const std::string& name, std::string& out) override {
+        return net_.getLocalGateway(name, out);
+    }
+    int setLocalIP(const std::string& name, const std::string& value) override {
+        return net_.setLocalIP(name, value);
+    }
+    int setLocalNetmask(const std::string& name, const std::string& value) override {
+        return net_.setLocalNetmask(name, value);
+    }
+    int setLocalGateway(const std::string& name, const std::string& value) override {
+        return net_.setLocalGateway(name, value);
+    }
+    int isUp(const std::string& name) override { return net_.isUp(name); }
+    int callDHCP(const std::string& name) override { return net_.callDHCP(name); }
+
+private:
+    misc::internal::EthBackend& net_;
+};
+
+}  // namespace internal
+}  // namespace base
+}  // namespace zel

@@ -1,0 +1,22 @@
+#pragma once
+// Giving a network interface a fixed address from a setting page: address,
+// netmask, then gateway, through the device platform. A step that fails
+// leaves the interface as it was before the first one, since an address
+// without its netmask or gateway cuts the panel off the network it was
+// reached through.
+#include <string>
+
+namespace zel {
+namespace pages {
+namespace internal {
+
+// Sets the three values of interface `name` (plain dotted decimal). Empty
+// when all three are set; otherwise the name of the step that failed
+// ("address", "netmask" or "gateway"), after the interface got back the
+// address, netmask and default gateway it had (one log line says which).
+std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
+                      const std::string& gateway);
+
+}  // namespace internal
+}  // namespace pages
+}  // namespace zel

@@ -1,0 +1,155 @@
+// The device build's platform, compiled on every build and run here with
+// its device paths in a folder of the test's own and the two calls that
+// would restart the machine or move its clock replaced: a reboot and a
+// clock the system refuses are answered as failures, a clock without a
+// hardware clock changes nothing, and a zone is written where the device
+// reads it and followed by this process. (Its network half: eth_tools_test
+// and eth_namespace_test.)
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/internal/LinuxPlatform.h"
+#include "support/TestSupport.h"
+#include "util/DateUtil.h"
+#include "util/internal/ClockSource.h"
+#include "util/internal/DevicePath.h"
+
+using zel::base::internal::LinuxPlatform;
+
+namespace {
+
+struct Seen {
+    int reboots = 0;
+    std::vector<long long> clocks;  // seconds set
+    int answer = 0;
+    int error = 0;
+};
+Seen g_seen;
+
+int fakeReboot() {
+    ++g_seen.reboots;
+    errno = g_seen.error;
+    return g_seen.answer;
+}
+
+int fakeSetRealtime(const struct timespec& when) {
+    g_seen.clocks.push_back(static_cast<long long>(when.tv_sec));
+    errno = g_seen.error;
+    return g_seen.answer;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LinuxPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_seen = Seen();
+        oldRoot_ = zel::util::internal::setDeviceRoot(dir_.path());
+        ASSERT_EQ(::mkdir(dir_.file("dev").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(dir_.file("etc").c_str(), 0700), 0);
+    }
+    void TearDown() override { zel::util::internal::setDeviceRoot(oldRoot_); }
+
+    LinuxPlatform::Options options() const {
+        LinuxPlatform::Options o;
+        o.zoneFile = dir_.file("etc/TZ");
+        o.calls = LinuxPlatform::Calls{&fakeReboot, &fakeSetRealtime};
+        return o;
+    }
+
+    zel_test::TempDir dir_;
+    std::string oldRoot_;
+};
+
+TEST_F(LinuxPlatformTest, ARebootTheSystemRefusesIsAFailure) {
+    struct Case {
+        int answer;
+        int error;
+        int result;
+    } const cases[] = {{0, 0, 0}, {-1, EPERM, -1}};
+    for (const Case& c : cases) {
+        g_seen = Seen();
+        g_seen.answer = c.answer;
+        g_seen.error = c.error;
+        LinuxPlatform platform(options());
+        EXPECT_EQ(platform.reboot(), c.result) << c.answer;
+        EXPECT_EQ(g_seen.reboots, 1);
+    }
+}
+
+TEST_F(LinuxPlatformTest, WithoutAHardwareClockTheClockIsNotSet) {
+    struct Case {
+        const char* what;
+        const char* rtc;  // made under dev/ as a plain file; "" none
+    } const cases[] = {
+        {"no clock device", ""},
+        {"a file that is no clock", "rtc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_seen = Seen();
+        if (*c.rtc) std::ofstream(dir_.file(std::string("dev/") + c.rtc)) << "not a clock";
+        LinuxPlatform platform(options());
+        EXPECT_EQ(platform.setDateTime(2024, 7, 5, 8, 9, 10), -1);
+        EXPECT_TRUE(g_seen.clocks.empty()) << "the system clock was asked to move";
+    }
+}
+
+TEST_F(LinuxPlatformTest, AZoneIsWrittenForTheDeviceAndFollowedByThisProcess) {
+    zel_test::ScopedTz saved("UTC0");
+    LinuxPlatform platform(options());
+    struct Case {
+        int hoursEast;
+        const char* written;
+    } const cases[] = {{8, "UTC-8\n"}, {-5, "UTC+5\n"}, {0, "UTC0\n"}, {12, "UTC-12\n"}, {-12, "UTC+12\n"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform.setTimezone(c.hoursEast), 0) << c.hoursEast;
+        EXPECT_EQ(readFile(dir_.file("etc/TZ")), c.written);
+        EXPECT_EQ(zel::util::DateUtil::getTimezone(), -c.hoursEast);
+    }
+    // No such zone: the file and the zone stay.
+    for (int zone : {13, -13}) {
+        EXPECT_EQ(platform.setTimezone(zone), -1) << zone;
+        EXPECT_EQ(readFile(dir_.file("etc/TZ")), "UTC+12\n");
+        EXPECT_EQ(zel::util::DateUtil::getTimezone(), 12);
+    }
+}
+
+TEST_F(LinuxPlatformTest, AZoneThatCannotBeWrittenChangesNothing) {
+    zel_test::ScopedTz tz("CST-8");
+    LinuxPlatform::Options o = options();
+    o.zoneFile = dir_.file("missing/TZ");
+    LinuxPlatform platform(o);
+    EXPECT_EQ(platform.setTimezone(-5), -1);
+    EXPECT_EQ(zel::util::DateUtil::getTimezone(), -8);
+}
+
+TEST_F(LinuxPlatformTest, AProcessStartedWithoutTzTakesTheZoneChosenLast) {
+    zel_test::ScopedTz saved("UTC0");  // puts TZ back as it was
+    std::ofstream(dir_.file("etc/TZ")) << "UTC-3\n";
+    LinuxPlatform platform(options());
+    EXPECT_FALSE(platform.adoptZoneFile()) << "a TZ given is kept";
+    EXPECT_EQ(zel::util::DateUtil::getTimezone(), 0);
+    {
+        std::lock_guard<std::mutex> lk(zel::util::internal::ClockSource::tzMutex());
+        unsetenv("TZ");
+    }
+    EXPECT_TRUE(platform.adoptZoneFile());
+    EXPECT_STREQ(std::getenv("TZ"), "UTC-3");
+    EXPECT_EQ(zel::util::DateUtil::getTimezone(), -3);
+}
+
+}  // namespace
