@@ -70,5 +70,6 @@ private:
     lv_timer_t* timer_ = nullptr;
     std::unique_ptr<Input> input_;
     int setpointAtStart_ = -1;
+    int setpointApplied_ = -1;  // by the recipe applied first
     int recordedFrom_ = -1;  // the poll the recorded trend's samples were saved at
 };

@@ -508,8 +508,7 @@ void ZELTextArea::onKeyTyped(lv_event_t* e) {
     // A keystroke writes only a complete, valid entry, and never past a
     // confirm: the rest waits for Enter or leaving.
     if (!getVariable() || (!hasFlagBit(WidgetFlag::Confirm) && textAreaPreInputCheck(this, "", false))) {
-        lvTaValueChangedEventHandlerCb(this);
-        eventCallback(e);
+        if (lvTaValueChangedEventHandlerCb(this)) eventCallback(e);
         return;
     }
     in_->keyTyped = true;
@@ -540,7 +539,7 @@ void ZELTextArea::askToConfirm() {
 }
 
 void ZELTextArea::commitAndReport() {
-    lvTaValueChangedEventHandlerCb(this);
+    if (!lvTaValueChangedEventHandlerCb(this)) return;
     dispatchEvent(LV_EVENT_VALUE_CHANGED, selfEvent(LV_EVENT_VALUE_CHANGED));
 }
 
@@ -658,8 +657,7 @@ void ZELTextArea::confirmOrCommit(lv_event_t* e) {
         askToConfirm();
         return;
     }
-    lvTaValueChangedEventHandlerCb(this);
-    eventCallback(e);
+    if (lvTaValueChangedEventHandlerCb(this)) eventCallback(e);
 }
 
 void ZELTextArea::onCancel(lv_event_t* e, lv_indev_type_t device) {

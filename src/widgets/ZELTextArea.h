@@ -136,8 +136,11 @@ public:
     static bool textAreaPreInputCheck(ZELTextArea* field, const std::string& inserted, bool partial);
     // The graphics layer's pre-input hook.
     static bool lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted);
-    // Writes the text to the variable (with the operation-log row).
-    static void lvTaValueChangedEventHandlerCb(ZELTextArea* field);
+    // Writes the text to the variable (with the operation-log row). False
+    // when the variable refused it (a device register that cannot hold the
+    // value): nothing is logged and the field shows the variable's value
+    // again.
+    static bool lvTaValueChangedEventHandlerCb(ZELTextArea* field);
 
     // ---- events ----
     static void lvTaEventHandler(lv_event_t* e);

@@ -3,7 +3,8 @@
 # it reached: every page shown after its navigation click, the set-point
 # refused without a login and written after it, the outlet pump's switch
 # turning its coil off and on, the controller's alarm on
-# the banner and acknowledged, a recipe in the controller's registers, and
+# the banner and acknowledged, a recipe in the controller's registers, a
+# recipe's set-point beyond its register refused with the controller's kept, and
 # the pictures decoding and showing something. Then a visit file with a bad
 # line (status 2, its line named) and one whose step does not get what it
 # expects (status 1, the step's line and text named).
@@ -35,8 +36,12 @@ grep -q '^demo: the alarm banner shows ".*pump fault' out.txt || fail "the pump 
 grep -q '^demo: the pump fault is acknowledged' out.txt || fail "the pump fault was not acknowledged"
 grep -q '^demo: recipe "Fill" reached the controller: set-point 85, inlet 90, outlet 30' out.txt ||
   fail "the recipe did not reach the controller"
+grep -q '^demo: recipe "Fill" applied: no (refused: Setpoint)$' out.txt ||
+  fail "the recipe's set-point beyond its register was not reported refused"
+grep -q '^demo: set-point 77777 refused: the controller holds 85 (was 85)$' out.txt ||
+  fail "the controller did not keep its set-point"
 n=$(ls pages/*.png 2>/dev/null | wc -l)
-[ "$n" -eq 18 ] || fail "$n pictures written, 18 expected"
+[ "$n" -eq 19 ] || fail "$n pictures written, 19 expected"
 "$probe" pages/*.png || fail "a picture shows nothing"
 
 printf 'shot home\nclick 10\n' > bad.txt
