@@ -74,11 +74,16 @@ void addStored(db::IDatabase::BoundRows& rows, std::string_view text, bool integ
     const char* last = first + text.size();
     const char* digits = first + (first != last && *first == '-');
     long long value = 0;
-    if (integer && digits != last && (*digits != '0' || (digits + 1 == last && digits == first)) &&
-        std::from_chars(first, last, value).ptr == last)
-        rows.addInteger(value);
-    else
-        rows.addText(text);
+    if (integer && digits != last && (*digits != '0' || (digits + 1 == last && digits == first))) {
+        // A number beyond 64 bits stays text (the library stores it as it
+        // would the text), never the 0 a failed parse leaves.
+        const std::from_chars_result parsed = std::from_chars(first, last, value);
+        if (parsed.ec == std::errc() && parsed.ptr == last) {
+            rows.addInteger(value);
+            return;
+        }
+    }
+    rows.addText(text);
 }
 
 // A cell's text as toString gives it; a text cell's own, without a copy.

@@ -350,6 +350,21 @@ TEST_F(SampleDb, AFileMadeForOtherTypesKeepsGettingWhatItStoredBefore) {
               row + row);
 }
 
+// An integer text beyond 64 bits in a value cell is stored as the file
+// stores that text, never as the 0 of a failed parse.
+TEST_F(SampleDb, AnIntegerBeyondSixtyFourBitsIsStoredAsItsText) {
+    addVar("Level", 0, "7");
+    ASSERT_NE(makeTask("Level"), nullptr);
+    for (const char* text : {"9223372036854775808", "-9223372036854775809", "9223372036854775807"}) {
+        take();
+        ASSERT_TRUE(task_->liveTable()->setValue(0, 4, std::string(text)));  // D1
+    }
+    ASSERT_TRUE(task_->saveToDB());
+    // In the order taken (a batch is written newest first).
+    EXPECT_EQ(sqlite3(kFile, "SELECT typeof(D1), D1 > 9.2e18 OR D1 < -9.2e18 FROM SAMPLE_5 ORDER BY SID DESC"),
+              "real|1\nreal|1\ninteger|1\n");
+}
+
 TEST_F(SampleDb, RowCounterAndLiveTableLimit) {
     addVar("A", 0, "1");
     ASSERT_NE(makeTask("A"), nullptr);
