@@ -428,11 +428,14 @@ TEST_F(SampleManager, GetLiveTablesAndStoredViews) {
 
 // ---- deleting stored rows ----------------------------------------------------------
 
+// The definitions' table as a project declares it (the guide, the demo):
+// integer ids.
+const char* const kIntegerIdSamples =
+    "CREATE TABLE S_SAMPLES (SID INTEGER, SNAME, STBL, MODE, PERIOD, VARS, PAUSECTRL, PAUSEVAR, PAUSECON, "
+    "CLEARCTRL, CLEARVAR, CLEARCON, STOREPLACE, STOREFOLDER, STORERULE, STORELIMIT, TRIVAR, TRIMODE, INVERT)";
+
 TEST_F(SampleManager, DeleteRowsAndDailyFilesOfAMonth) {
-    // As a project declares it: integer ids.
-    sqlite3("./data/default.db",
-            "CREATE TABLE S_SAMPLES (SID INTEGER, SNAME, STBL, MODE, PERIOD, VARS, PAUSECTRL, PAUSEVAR, PAUSECON, "
-            "CLEARCTRL, CLEARVAR, CLEARCON, STOREPLACE, STOREFOLDER, STORERULE, STORELIMIT, TRIVAR, TRIMODE, INVERT)");
+    sqlite3("./data/default.db", kIntegerIdSamples);
     define("5", 0);
     define("7", 0, "3");
     const std::vector<std::string> days = {"20240229", "20240301", "20240331", "20240401"};
@@ -470,41 +473,52 @@ TEST_F(SampleManager, DeleteRowsAndDailyFilesOfAMonth) {
 
 // A range from a day at or before the epoch runs from the first row: the
 // single file and the daily files lose the same days in either zone, and
-// the answer says whether anything went.
+// the answer says whether anything went. For definitions without column
+// types (ids as quoted texts) and as a project declares them (SID INTEGER,
+// ids as integers).
 TEST_F(SampleManager, DeletingFromTheFirstDays) {
-    define("5", 0);
-    define("7", 0, "1");
+    struct Schema {
+        const char* create;  // null: the kit's table without column types
+        const char* five;
+        const char* seven;
+    } const schemas[] = {{nullptr, "'5'", "'7'"}, {kIntegerIdSamples, "5", "7"}};
     struct Case {
         int from;
         int daysLeft;
     } const cases[] = {{0, 0}, {19700101, 0}, {19700102, 1}};
     const std::vector<std::string> days = {"19700101", "19700103", "20240305"};
     util::DEBUG::set(2, false, false);
-    for (const char* zone : {"UTC", "Asia/Shanghai"}) {
-        zel_test::ScopedTz tz(zone);
-        for (const Case& c : cases) {
-            const std::string what = std::string(zone) + " from " + std::to_string(c.from);
-            if (db::IDatabase* open = db::DBMgr::isDbConnected(
-                    db::DBMgr::registryKey("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "")))
-                open->close();
-            ::unlink("./data/SAMPLE_5.db");
-            sampleTable("./data/SAMPLE_5.db", "SAMPLE_5",
-                        {zel_test::localMs(1970, 1, 1, 12, 0, 0), zel_test::localMs(1970, 1, 3, 12, 0, 0),
-                         zel_test::localMs(2024, 3, 5, 12, 0, 0)});
-            for (const auto& d : days) touch("./data/" + d + "_SAMPLE_7.db");
+    for (const Schema& schema : schemas) {
+        for (const char* zone : {"UTC", "Asia/Shanghai"}) {
+            sqlite3("./data/default.db", "DROP TABLE IF EXISTS S_SAMPLES");
+            if (schema.create) sqlite3("./data/default.db", schema.create);
+            define("5", 0);
+            define("7", 0, "1");
+            zel_test::ScopedTz tz(zone);
+            for (const Case& c : cases) {
+                const std::string what = std::string(schema.five) + " " + zone + " from " + std::to_string(c.from);
+                if (db::IDatabase* open = db::DBMgr::isDbConnected(
+                        db::DBMgr::registryKey("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "")))
+                    open->close();
+                ::unlink("./data/SAMPLE_5.db");
+                sampleTable("./data/SAMPLE_5.db", "SAMPLE_5",
+                            {zel_test::localMs(1970, 1, 1, 12, 0, 0), zel_test::localMs(1970, 1, 3, 12, 0, 0),
+                             zel_test::localMs(2024, 3, 5, 12, 0, 0)});
+                for (const auto& d : days) touch("./data/" + d + "_SAMPLE_7.db");
 
-            EXPECT_EQ(SampleMgr::deleteDB("'5'", c.from, 20991231), 1) << what;
-            EXPECT_EQ(SampleMgr::deleteDB("'7'", c.from, 20991231), 3 - c.daysLeft) << what;
-            int filesLeft = 0;
-            for (const auto& d : days) filesLeft += exists("./data/" + d + "_SAMPLE_7.db") ? 1 : 0;
-            EXPECT_EQ(sqlite3("./data/SAMPLE_5.db", "SELECT COUNT(*) FROM SAMPLE_5"),
-                      std::to_string(c.daysLeft) + "\n")
-                << what;
-            EXPECT_EQ(filesLeft, c.daysLeft) << what;
-            // Nothing left in the range: nothing done, and the answer says so.
-            EXPECT_EQ(SampleMgr::deleteDB("'5'", c.from, 20991231), 0) << what;
-            EXPECT_EQ(SampleMgr::deleteDB("'7'", c.from, 20991231), 0) << what;
-            for (const auto& d : days) ::unlink(("./data/" + d + "_SAMPLE_7.db").c_str());
+                EXPECT_EQ(SampleMgr::deleteDB(schema.five, c.from, 20991231), 1) << what;
+                EXPECT_EQ(SampleMgr::deleteDB(schema.seven, c.from, 20991231), 3 - c.daysLeft) << what;
+                int filesLeft = 0;
+                for (const auto& d : days) filesLeft += exists("./data/" + d + "_SAMPLE_7.db") ? 1 : 0;
+                EXPECT_EQ(sqlite3("./data/SAMPLE_5.db", "SELECT COUNT(*) FROM SAMPLE_5"),
+                          std::to_string(c.daysLeft) + "\n")
+                    << what;
+                EXPECT_EQ(filesLeft, c.daysLeft) << what;
+                // Nothing left in the range: nothing done, and the answer says so.
+                EXPECT_EQ(SampleMgr::deleteDB(schema.five, c.from, 20991231), 0) << what;
+                EXPECT_EQ(SampleMgr::deleteDB(schema.seven, c.from, 20991231), 0) << what;
+                for (const auto& d : days) ::unlink(("./data/" + d + "_SAMPLE_7.db").c_str());
+            }
         }
     }
 }
