@@ -18,6 +18,7 @@
 #include "op/SampleMgrHelper.h"
 #include "op/internal/Console.h"
 #include "op/internal/SampleSchema.h"
+#include "op/internal/SampleStore.h"
 #include "op/internal/SampleTaskState.h"
 #include "type/TTable.h"
 #include "type/Variant.h"
@@ -210,6 +211,7 @@ void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable* var) {
     std::lock_guard<internal::TaskLock> nav(shared_->nav);
     db::IDatabase* db = getdb("", false);
     if (!db) return;
+    if (internal::closeIfFileReplaced(db)) schemaHandle_ = nullptr;
     if (!db->execute("DELETE FROM " + STBL))
         ZLOG(2, "sample [%s]: stored rows not cleared: %s", SID.c_str(), db->errMsg.c_str());
     db->close();
@@ -312,9 +314,9 @@ bool DSTaskBaseHandler::writeBatch(const std::string& day, Batch& batch) {
         internal::consoleLine("[zel sample] the sample DB is null");
         return false;
     }
-    // A file removed while its connection stayed open would swallow the rows
-    // unseen: closing makes the next statement create it again.
-    if (db->getDb() && !internal::fileExists(db->host)) db->close();
+    // A file removed or replaced while its connection stayed open would
+    // swallow the rows unseen: the rows go to the file now at the path.
+    if (internal::closeIfFileReplaced(db)) schemaHandle_ = nullptr;
     // The schema is checked once per open connection of a file; a failed
     // batch checks it again.
     if (!db->getDb() || db->getDb() != schemaHandle_ || day != schemaDay_) {
