@@ -151,7 +151,18 @@ void DSTaskBaseHandler::shutdown() {
     // Purges the queued calls of these connections too.
     if (pauseVar) pauseVar->changed.disconnect(this, &DSTaskBaseHandler::onPauseVarChanged);
     if (clearVar) clearVar->changed.disconnect(this, &DSTaskBaseHandler::onClearVarChanged);
-    internal::keepLiveTable(tv_.exchange(nullptr));
+    std::shared_ptr<data::TTable> share;
+    {
+        std::lock_guard<std::mutex> lk(tvMtx_);
+        share = std::move(tvShare_);
+    }
+    tv_.store(nullptr, std::memory_order_release);
+    internal::keepLiveTable(std::move(share));
+}
+
+std::shared_ptr<data::TTable> DSTaskBaseHandler::liveTableShare() const {
+    std::lock_guard<std::mutex> lk(tvMtx_);
+    return tvShare_;
 }
 
 void DSTaskBaseHandler::start(int) {}
@@ -242,6 +253,10 @@ void DSTaskBaseHandler::createTVtable() {
     table->addColumn("SAVED", "0", Variant::BOOL);
     table->setNotifier(true);
     table->reserveRows(kLiveRows + 1);
+    {
+        std::lock_guard<std::mutex> lk(tvMtx_);
+        tvShare_.reset(table);
+    }
     tv_.store(table, std::memory_order_release);
 }
 
