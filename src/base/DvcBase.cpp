@@ -70,12 +70,6 @@ DvcBase::DvcBase(IRuntime* runtime, const std::string& id, const std::string& se
 
 DvcBase::~DvcBase() {
     writeSignal.disconnect(this, &DvcBase::writeDataHandler);
-    // Its variables may outlive it in the registry (the drivers that read
-    // them are gone by now): they must not name a freed device.
-    {
-        std::lock_guard<std::mutex> lk(listMtx_);
-        for (IDvcVariable* v : varList_) v->detachFrom(this);
-    }
     if (ownsStatus_) {
         if (IVarManager* vm = vars()) vm->remove(statusName());
     }
