@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "PlantBanner.h"
 #include "PlantText.h"
@@ -342,8 +344,15 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
         return;
     }
     recipe->setSelectedIndex(row, nullptr);
-    std::printf("demo: recipe \"%s\" applied: %s\n", recipe->getValue(row, "LNAME").c_str(),
-                recipe->confirm() ? "yes" : "no");
+    // A value the controller's register cannot hold is refused by its
+    // variable; the other fields are applied.
+    const bool applied = recipe->confirm(recipeRefused_);
+    std::string refusedText;
+    for (const std::string& column : recipeRefused_)
+        refusedText += (refusedText.empty() ? " (refused: " : ", ") + column;
+    if (!refusedText.empty()) refusedText += ")";
+    std::printf("demo: recipe \"%s\" applied: %s%s\n", recipe->getValue(row, "LNAME").c_str(), applied ? "yes" : "no",
+                refusedText.c_str());
 }
 
 void PlantPage::onExportRecipes(uint16_t, zel::LvEvent) {

@@ -44,6 +44,8 @@ public:
     zel::ZELTable* currentAlarms() const { return currentAlarms_; }
     zel::ZELTable* alarmHistory() const { return alarmHistory_; }
     zel::ZELBar* tank() const { return tank_; }
+    // The recipe columns the controller refused at the last apply.
+    const std::vector<std::string>& recipeRefused() const { return recipeRefused_; }
 
     // Click handlers of the title bar and the pages' buttons.
     void onLogin(uint16_t, zel::LvEvent);
@@ -83,4 +85,5 @@ private:
     zel::ZELRealTrend* realTrend_ = nullptr;
     zel::ZELFFmpeg* media_ = nullptr;
     std::string loginShown_;
+    std::vector<std::string> recipeRefused_;
 };

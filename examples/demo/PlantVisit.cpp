@@ -343,7 +343,7 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              std::printf("demo: the pump fault is acknowledged: the controller's fault register reads 0\n");
              return true;
          }},
-        {"recipes-applied", "the selected recipe in the controller's registers", nullptr, [ctl] {
+        {"recipes-applied", "the selected recipe in the controller's registers", nullptr, [this, ctl] {
              PlantPage* p = plantPage();
              zel::ZELTable* table = p ? p->recipeTable() : nullptr;
              auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
@@ -357,6 +357,7 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                  return false;
              std::printf("demo: recipe \"%s\" reached the controller: set-point %d, inlet %d, outlet %d\n",
                          recipe->getValue(row, "LNAME").c_str(), set, in, out);
+             setpointApplied_ = set;
              return true;
          }},
         {"recipes-exported", "the recipes exported to data/plant_recipes.csv", nullptr, [] {
@@ -368,6 +369,22 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              zel::data::TTable* recipe = p && p->recipeTable() ? p->recipeTable()->getData() : nullptr;
              if (!recipe || recipe->size() != 3 || CellEditor::cellEdtor == nullptr) return false;
              std::printf("demo: recipes imported back from data/plant_recipes.csv: %d records\n", recipe->size());
+             return true;
+         }},
+        // A set-point its 16-bit register cannot hold, typed into the
+        // recipe and applied: refused, and the controller keeps the one the
+        // recipe gave it before.
+        {"recipe-refused", "the edited set-point refused and the controller's kept", nullptr, [this, ctl] {
+             PlantPage* p = plantPage();
+             zel::ZELTable* table = p ? p->recipeTable() : nullptr;
+             auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
+             const int row = table ? table->getSelectedRow() : -1;
+             if (!recipe || row < 0 || row >= recipe->size() || recipe->getValue(row, "Setpoint") != "77777" ||
+                 p->recipeRefused() != std::vector<std::string>{"Setpoint"})
+                 return false;
+             const int now = ctl->reg(PlantController::kSetpoint);
+             if (now != setpointApplied_) return false;
+             std::printf("demo: set-point 77777 refused: the controller holds %d (was %d)\n", now, setpointApplied_);
              return true;
          }},
         // What the sampling task holds is written to its file now, not at

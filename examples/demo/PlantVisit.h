@@ -82,5 +82,6 @@ private:
     zel::sim::Host* host_ = nullptr;
     bool ended_ = false;
     int setpointAtStart_ = -1;
+    int setpointApplied_ = -1;  // by the recipe applied first
     int recordedFrom_ = -1;  // the poll the recorded trend's samples were saved at
 };

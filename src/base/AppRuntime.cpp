@@ -83,7 +83,8 @@ AppRuntime::AppRuntime() : ZelObject(nullptr) {
     fonts->registerFontFile(kDefaultFontName, kDefaultFontFile);
     defaultFont_.store(fonts->getFont(kDefaultFontName, 12, 0));
 
-    dvcMgr_.store(Wiring::makeDeviceManager(this));
+    ownDvcMgr_ = Wiring::makeDeviceManager(this);
+    dvcMgr_.store(ownDvcMgr_);
 
     // Makes the system variables; the variables need the device manager.
     IVarManager* vars = new VarMgrBase(this);
@@ -132,6 +133,13 @@ AppRuntime::~AppRuntime() {
     overlay_ = nullptr;
     delete fontMgr_.exchange(nullptr);
     delete langMgr_.exchange(nullptr);
+    // Last, once nothing that writes the variables runs any more: the
+    // drivers leave their port threads and go with their devices.
+    IDeviceManager* own = ownDvcMgr_;
+    ownDvcMgr_ = nullptr;
+    IDeviceManager* current = own;
+    dvcMgr_.compare_exchange_strong(current, nullptr);
+    delete own;
     std::lock_guard<std::mutex> lk(mapMtx_);
     apps_.clear();
     params_.clear();

@@ -11,9 +11,11 @@
 // application's destructor deletes it; after that getRuntime() answers null.
 //
 // Ownership: the page manager (handed over by the application), the font
-// and language managers and the overlay are deleted with the runtime; the
-// device and variable managers live until the process ends, because driver
-// and worker threads may still reach them.
+// and language managers, the overlay and, last, the device manager the
+// runtime made (its drivers leave their port threads first; the device
+// variables then name no device) are deleted with the runtime; the variable
+// manager lives until the process ends, because worker threads may still
+// reach it.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -109,6 +111,8 @@ private:
     std::atomic<IPageManager*> pageMgr_{nullptr};
     std::atomic<IFontManager*> fontMgr_{nullptr};
     std::atomic<IDeviceManager*> dvcMgr_{nullptr};
+    // The one the constructor made (a replacement belongs to whoever set it).
+    IDeviceManager* ownDvcMgr_ = nullptr;
     std::atomic<IVarManager*> varMgr_{nullptr};
     std::atomic<ILanguageManager*> langMgr_{nullptr};
     // User-interface thread only.

@@ -119,6 +119,11 @@ bool IDvcVariable::assignTo(IDevice* device) {
 }
 
 IDevice* IDvcVariable::getDevice() const { return device_.load(); }
+
+void IDvcVariable::detachFrom(IDevice* device) {
+    IDevice* expected = device;
+    device_.compare_exchange_strong(expected, nullptr);
+}
 std::string IDvcVariable::getComponent() const { return component_; }
 void IDvcVariable::setComponent(std::string const& component) { component_ = component; }
 std::string IDvcVariable::getAddress() const { return address_; }

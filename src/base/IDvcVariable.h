@@ -46,6 +46,9 @@ public:
     // The first device sticks: true only for the first call with a device.
     virtual bool assignTo(IDevice* device);
     virtual IDevice* getDevice() const;
+    // The device is going: a variable assigned to it names no device from
+    // now on (its write requests are dropped, as without a device).
+    void detachFrom(IDevice* device);
     virtual std::string getComponent() const;
     virtual void setComponent(std::string const& component);
     // For a bit variable "word.bit".

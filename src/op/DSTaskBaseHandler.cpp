@@ -18,6 +18,7 @@
 #include "op/SampleMgrHelper.h"
 #include "op/internal/Console.h"
 #include "op/internal/SampleSchema.h"
+#include "op/internal/SampleStore.h"
 #include "op/internal/SampleTaskState.h"
 #include "type/TTable.h"
 #include "type/Variant.h"
@@ -74,11 +75,16 @@ void addStored(db::IDatabase::BoundRows& rows, std::string_view text, bool integ
     const char* last = first + text.size();
     const char* digits = first + (first != last && *first == '-');
     long long value = 0;
-    if (integer && digits != last && (*digits != '0' || (digits + 1 == last && digits == first)) &&
-        std::from_chars(first, last, value).ptr == last)
-        rows.addInteger(value);
-    else
-        rows.addText(text);
+    if (integer && digits != last && (*digits != '0' || (digits + 1 == last && digits == first))) {
+        // A number beyond 64 bits stays text (the library stores it as it
+        // would the text), never the 0 a failed parse leaves.
+        const std::from_chars_result parsed = std::from_chars(first, last, value);
+        if (parsed.ec == std::errc() && parsed.ptr == last) {
+            rows.addInteger(value);
+            return;
+        }
+    }
+    rows.addText(text);
 }
 
 // A cell's text as toString gives it; a text cell's own, without a copy.
@@ -145,7 +151,18 @@ void DSTaskBaseHandler::shutdown() {
     // Purges the queued calls of these connections too.
     if (pauseVar) pauseVar->changed.disconnect(this, &DSTaskBaseHandler::onPauseVarChanged);
     if (clearVar) clearVar->changed.disconnect(this, &DSTaskBaseHandler::onClearVarChanged);
-    internal::keepLiveTable(tv_.exchange(nullptr));
+    std::shared_ptr<data::TTable> share;
+    {
+        std::lock_guard<std::mutex> lk(tvMtx_);
+        share = std::move(tvShare_);
+    }
+    tv_.store(nullptr, std::memory_order_release);
+    internal::keepLiveTable(std::move(share));
+}
+
+std::shared_ptr<data::TTable> DSTaskBaseHandler::liveTableShare() const {
+    std::lock_guard<std::mutex> lk(tvMtx_);
+    return tvShare_;
 }
 
 void DSTaskBaseHandler::start(int) {}
@@ -205,6 +222,7 @@ void DSTaskBaseHandler::onClearVarChanged(ZelObject*, IVariable* var) {
     std::lock_guard<internal::TaskLock> nav(shared_->nav);
     db::IDatabase* db = getdb("", false);
     if (!db) return;
+    if (internal::closeIfFileReplaced(db)) schemaHandle_ = nullptr;
     if (!db->execute("DELETE FROM " + STBL))
         ZLOG(2, "sample [%s]: stored rows not cleared: %s", SID.c_str(), db->errMsg.c_str());
     db->close();
@@ -235,6 +253,10 @@ void DSTaskBaseHandler::createTVtable() {
     table->addColumn("SAVED", "0", Variant::BOOL);
     table->setNotifier(true);
     table->reserveRows(kLiveRows + 1);
+    {
+        std::lock_guard<std::mutex> lk(tvMtx_);
+        tvShare_.reset(table);
+    }
     tv_.store(table, std::memory_order_release);
 }
 
@@ -307,9 +329,9 @@ bool DSTaskBaseHandler::writeBatch(const std::string& day, Batch& batch) {
         internal::consoleLine("[zel sample] the sample DB is null");
         return false;
     }
-    // A file removed while its connection stayed open would swallow the rows
-    // unseen: closing makes the next statement create it again.
-    if (db->getDb() && !internal::fileExists(db->host)) db->close();
+    // A file removed or replaced while its connection stayed open would
+    // swallow the rows unseen: the rows go to the file now at the path.
+    if (internal::closeIfFileReplaced(db)) schemaHandle_ = nullptr;
     // The schema is checked once per open connection of a file; a failed
     // batch checks it again.
     if (!db->getDb() || db->getDb() != schemaHandle_ || day != schemaDay_) {

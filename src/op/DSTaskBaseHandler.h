@@ -103,6 +103,9 @@ public:
     // The live table, null until created. It outlives the task (the sampling
     // manager keeps it), so a widget bound to it never holds a freed table.
     data::TTable* liveTable() const { return tv_.load(std::memory_order_acquire); }
+    // The same as a share of its ownership: the table stays while the share
+    // is held, also after the task has gone and nothing shows it any more.
+    std::shared_ptr<data::TTable> liveTableShare() const;
     // The two locks (op/internal/TaskLock.h); any thread may release them.
     internal::TaskLock& liveMutex();
     internal::TaskLock& navMutex();
@@ -185,6 +188,10 @@ private:
     void closeStaleFile();
 
     std::atomic<data::TTable*> tv_{nullptr};
+    // The task's share of the live table (under tvMtx_), handed to the
+    // keeper of live tables when the task goes.
+    mutable std::mutex tvMtx_;
+    std::shared_ptr<data::TTable> tvShare_;
     // Rows taken into the live table so far (under the live-table mutex).
     uint64_t taken_ = 0;
     std::atomic<int> unsaved_{0};

@@ -226,6 +226,9 @@ std::string EventHelper::getPathOfEventDB(int year, int month, int day) {
     return getPathOfEventDB(StringUtil::snprintf("%d%02d%02d", year, month, day));
 }
 
+// Lock order: a connection's lock before the cache's mutex. Writers call
+// here with their connection's transaction open, so nothing below takes a
+// connection's lock (opening one, a statement) while it holds the cache's.
 db::IDatabase* EventHelper::getEventDB(const std::string& date, bool autoCreate) {
     // The date becomes part of a file name under ./data.
     if (!date.empty() && !data::internal::isPlainSqlName(date)) {
@@ -239,6 +242,7 @@ db::IDatabase* EventHelper::getEventDB(const std::string& date, bool autoCreate)
     State& s = state();
     std::vector<db::IDatabase*> earlier;
     db::IDatabase* result = nullptr;
+    bool existed = false;
     {
         std::lock_guard<std::recursive_mutex> lk(s.m);
         // A new day: the files of earlier days are done with; their
@@ -263,32 +267,36 @@ db::IDatabase* EventHelper::getEventDB(const std::string& date, bool autoCreate)
             else
                 s.cache.erase(it);
         }
+        if (!result) existed = internal::fileExists(path);
     }
     for (db::IDatabase* db : earlier) {
         db->commit_transaction();
         db->close();
     }
     if (result) return result;
-
-    std::lock_guard<std::recursive_mutex> lk(s.m);
-    auto again = s.cache.find(key);
-    if (again != s.cache.end() && again->second.path == path && db::DBMgr::isDbConnected(path) == again->second.db)
-        return again->second.db;
-    const bool existed = internal::fileExists(path);
     if (!existed && !autoCreate) {
         ZLOG(2, "no file and no auto create.");
         return nullptr;
     }
+
     const bool fresh = db::DBMgr::isDbConnected(path) == nullptr;
     db::IDatabase* db = db::DBMgr::getdb(path + "(sqlite)", 0, path, 3306, "", "", "");
     // A failed open is not remembered: the next call tries again.
     if (!db) return nullptr;
-    if (fresh) s.prepared.erase(db);  // a new connection object at a reused address
-    s.cache[key] = Cached{db, path};
-    if (!existed && byDay && key == now) {
-        // Today's file made at midnight gets the alarm definitions at once,
-        // with the counters of the most recent earlier file, so the running
-        // handlers find them. That file is read without entering the cache.
+    // Today's file made at midnight gets the alarm definitions at once, with
+    // the counters of the most recent earlier file, so the running handlers
+    // find them. Whoever puts the file into the cache copies them, once.
+    const bool newToday = !existed && byDay && key == now;
+    {
+        std::lock_guard<std::recursive_mutex> lk(s.m);
+        auto again = s.cache.find(key);
+        if (again != s.cache.end() && again->second.path == path && db::DBMgr::isDbConnected(path) == again->second.db)
+            return again->second.db;
+        if (fresh) s.prepared.erase(db);  // a new connection object at a reused address
+        s.cache[key] = Cached{db, path};
+    }
+    if (newToday) {
+        // That earlier file is read without entering the cache.
         std::vector<Counters> counters;
         const std::string last = lastEarlierDailyFile();
         if (!last.empty()) {
@@ -309,7 +317,12 @@ void EventHelper::createEventTablesAndViews(db::IDatabase* db, internal::IEventL
     }
     const int dateMode = manager ? manager->dateMode() : 2;
     const int unit = manager ? manager->durationUnit() : 1;
+    // Read from the project database before any lock is taken.
+    const int limit = StringUtil::safeStoi(KVUtil::getVal(K_Event_RowLimit, "10000"));
     State& s = state();
+    // The connection's lock first (see getEventDB): the preparation is one
+    // unit on it, and its flags are the cache's.
+    std::lock_guard<std::recursive_mutex> oneUnit(db->connectionLock());
     std::lock_guard<std::recursive_mutex> lk(s.m);
     Prepared& done = s.prepared[db];
     if (done.failed) return;
@@ -347,7 +360,6 @@ void EventHelper::createEventTablesAndViews(db::IDatabase* db, internal::IEventL
     }
     if (!done.trigger) {
         done.trigger = true;
-        const int limit = StringUtil::safeStoi(KVUtil::getVal(K_Event_RowLimit, "10000"));
         // A limit of 0 or less means no cap: "LIMIT -n" would delete every row.
         if (limit > 0 &&
             firstCell(db, "SELECT COUNT(name) AS C1 FROM sqlite_master WHERE type = 'trigger' AND name = '" +

@@ -14,8 +14,10 @@
 // the definitions with the counters of the most recent earlier file.
 //
 // Threads: one mutex guards the cache and the preparation flags. Lock order:
-// that mutex, then the registry, then a connection's lock; code holding a
-// connection's lock (inside a transaction) never calls getEventDB.
+// a connection's lock, then that mutex, then the registry: a writer may call
+// getEventDB inside its transaction, and nothing here opens a connection or
+// runs a statement while it holds the mutex (a preparation takes its
+// connection's lock first).
 #include <cstdint>
 #include <memory>
 #include <string>

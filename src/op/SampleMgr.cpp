@@ -56,7 +56,7 @@ IRuntime* g_sampleRuntime = nullptr;
 
 // A view handed out by get, with the file it reads.
 struct CachedSampleView {
-    data::TTableView* view = nullptr;
+    std::shared_ptr<data::TTableView> view;
     std::string path;
 };
 
@@ -81,13 +81,39 @@ db::IDatabase* projectDb() { return db::DBMgr::getdb("", 0, "", 3306, "", "", ""
 // is deleted.
 std::mutex g_sampleTaskListMtx;
 
-DSTaskBaseHandler* findSampleTask(const std::string& id) {
-    std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
+// Under g_sampleTaskListMtx.
+DSTaskBaseHandler* findSampleTaskLocked(const std::string& id) {
     for (DSTaskTimerHandler* t : SampleMgr::vct_DSTaskTimerHandler)
         if (t->SID == id) return t;
     for (DSTaskTriHandler* t : SampleMgr::vct_DSTaskTriHandler)
         if (t->SID == id) return t;
     return nullptr;
+}
+
+DSTaskBaseHandler* findSampleTask(const std::string& id) {
+    std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
+    return findSampleTaskLocked(id);
+}
+
+// What get needs of a task, read while the task is surely there.
+struct SampleFacts {
+    std::string sid;
+    uint8_t storePlace = 0;
+    std::string storeFolder;
+    uint8_t storeRule = 0;
+    std::shared_ptr<data::TTable> live;
+};
+
+bool sampleFacts(const std::string& id, SampleFacts& facts) {
+    std::lock_guard<std::mutex> lk(g_sampleTaskListMtx);
+    DSTaskBaseHandler* task = findSampleTaskLocked(id);
+    if (!task) return false;
+    facts.sid = task->SID;
+    facts.storePlace = task->STOREPLACE;
+    facts.storeFolder = task->STOREFOLDER;
+    facts.storeRule = task->STORERULE;
+    facts.live = task->liveTableShare();
+    return true;
 }
 
 void deleteAllSampleTasks() {
@@ -273,7 +299,6 @@ const bool g_samplingHookInstalled = [] {
 void internal::forgetSampleViews() {
     SampleViewCache& cache = sampleViewCache();
     std::lock_guard<std::mutex> lk(cache.m);
-    for (auto& entry : cache.views) delete entry.second.view;
     cache.views.clear();
 }
 
@@ -402,27 +427,29 @@ data::TTable* internal::heldLiveTable(const std::string& id) {
     return task ? task->liveTable() : nullptr;
 }
 
-data::TTable* SampleMgr::get(const std::string& id, const std::string& date, int, bool live, bool desc) {
+std::shared_ptr<data::TTable> SampleMgr::get(const std::string& id, const std::string& date, int, bool live,
+                                             bool desc) {
     if (id.empty()) return nullptr;
-    DSTaskBaseHandler* task = findSampleTask(id);
-    if (live) return task ? task->liveTable() : nullptr;
-    if (!task) return nullptr;
+    SampleFacts facts;
+    if (!sampleFacts(id, facts)) return nullptr;
+    if (live) return facts.live;
     const std::string day = date.empty() ? internal::dayText(util::DateUtil::today()) : date;
     if (!internal::isEightDigits(day)) {
         ZLOG(2, "sampling: stored rows of [%s] asked for the day [%s], not yyyymmdd", id.c_str(), date.c_str());
         return nullptr;
     }
-    db::IDatabase* db = task->getdb(day, true);
+    db::IDatabase* db =
+        SampleMgrHelper::getSampleDB(facts.sid, day, facts.storePlace, facts.storeFolder, true, facts.storeRule);
     if (!db) return nullptr;
-    const std::string path = internal::sampleFilePath(task->SID, day, task->STORERULE);
+    const std::string path = internal::sampleFilePath(facts.sid, day, facts.storeRule);
     SampleViewCache& cache = sampleViewCache();
-    data::TTableView* view = nullptr;
+    std::shared_ptr<data::TTableView> view;
     {
         std::lock_guard<std::mutex> lk(cache.m);
         CachedSampleView& entry = cache.views[std::make_tuple(id, day, desc)];
         if (!entry.view) {
-            const std::string where = task->STORERULE == 0 ? internal::sampleRange(std::stoi(day), std::stoi(day)) : "";
-            entry.view = new data::TTableView(id, "SAMPLE_" + id, "SID", "STIME", db, "", desc, where);
+            const std::string where = facts.storeRule == 0 ? internal::sampleRange(std::stoi(day), std::stoi(day)) : "";
+            entry.view = std::make_shared<data::TTableView>(id, "SAMPLE_" + id, "SID", "STIME", db, "", desc, where);
         } else {
             // The sweep may have pointed it away from a file that is back.
             entry.view->resetDB(db);
@@ -440,7 +467,10 @@ bool SampleMgr::bind(ZELWidget* widget, const std::string& id, const std::string
     const uint8_t type = widget->widgetType();
     if (type != WidgetType::Table && type != WidgetType::Chart) return false;
     const std::string day = date.empty() ? std::to_string(util::DateUtil::today()) : date;
-    data::TTable* view = get(id, day, pageSize, live, desc);
+    // Held until the widget shows it; then its task (or the keeper of live
+    // tables) or the view cache keeps it for as long as the widget may.
+    const std::shared_ptr<data::TTable> got = get(id, day, pageSize, live, desc);
+    data::TTable* view = got.get();
     if (!view) {
         if (!data::TTableView::blankTable)
             data::TTableView::blankTable =

@@ -5,14 +5,14 @@
 // removes daily sample files once they are older than their definition keeps
 // them (ExportSampleAndEventHelper runs that sweep once a minute).
 //
-// Ownership: the manager owns its tasks, the views it hands out and the live
-// tables of the tasks it deleted; callers never delete what `get` returns.
-// A view is cached by (id, day, order): asking again returns the same view,
-// reloaded. Views are not freed before the process ends, because pages
+// Ownership: the manager owns its tasks, and shares with the callers of
+// `get` the views and live tables it hands out: what `get` returns stays
+// valid for as long as the caller holds it (or a copy of it), across reloads
+// too. A view is cached by (id, day, order): asking again returns the same
+// view, reloaded. Views are not freed before the process ends, because pages
 // closed late in the shutdown may still be bound to them; the live table of
-// a task a reload replaced is freed by that reload (or a later one) once no
-// widget shows it, so a live table got from `get` is good until the next
-// load.
+// a task a reload replaced is let go by that reload (or a later one) once no
+// widget shows it, and goes when no caller holds it any more.
 //
 // Threads: load, destroy, pause, resume, get and bind run on the
 // user-interface thread (get, lock and unlock also on a trend's background
@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,8 +74,11 @@ public:
     // The live table of sample `id` (live), or a paged view of the rows it
     // stored on `date` (yyyymmdd; "" today), newest first with `desc`. Null
     // for an empty or unknown id, a daily file that does not exist, or a
-    // date that is not eight digits. `pageSize` is not used.
-    data::TTable* get(const std::string& id, const std::string& date, int pageSize, bool live, bool desc);
+    // date that is not eight digits. `pageSize` is not used. Valid while
+    // held, from any thread (a live table a reload replaced stops getting
+    // rows; read it under its task's lock while it still has one).
+    std::shared_ptr<data::TTable> get(const std::string& id, const std::string& date, int pageSize, bool live,
+                                      bool desc);
     // Binds a table widget (type 20) to get's result, or to the shared blank
     // view when there is none, with the widget's page size, and loads it. A
     // chart (type 6) is accepted and gets nothing. False for a null widget,

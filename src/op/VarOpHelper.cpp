@@ -120,7 +120,16 @@ Wide currentInt(IVariable* v, const Kind& k) {
     return k.type == 16 ? static_cast<int16_t>(raw) : raw;
 }
 
-void writeInt(IVariable* v, const Kind& k, Wide x) { writeFamily<data::TInt, data::DInt>(v, k, saturate<int>(x)); }
+void writeInt(IVariable* v, const Kind& k, Wide x) {
+    if (k.type == 16 || k.type == 17 || k.type == 18) {
+        // A step on a 16-bit register stops at what the register holds: the
+        // number beyond it would be refused by the variable.
+        long long low = 0, high = 0;
+        data::DInt::writeRange(k.type, low, high);
+        x = x < low ? low : x > high ? high : x;
+    }
+    writeFamily<data::TInt, data::DInt>(v, k, saturate<int>(x));
+}
 
 Wide currentLong(IVariable* v, const Kind& k) { return familyValue<data::TLong, data::DLong>(v, k); }
 

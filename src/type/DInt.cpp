@@ -1,7 +1,7 @@
 #include "type/DInt.h"
 
+#include <cerrno>
 #include <cinttypes>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -78,32 +78,96 @@ std::string DInt::toStr(uint8_t) const {
     }
 }
 
-void DInt::set(const std::string& text) {
-    intmax_t v = std::strtoimax(text.c_str(), nullptr, 10);
-    const intmax_t high = type() == 11 ? intmax_t(UINT32_MAX) : intmax_t(INT32_MAX);
-    if (v > high) v = high;
-    if (v < INT32_MIN) v = INT32_MIN;
-    set(static_cast<int>(static_cast<uint32_t>(v)));
+void DInt::writeRange(uint8_t code, long long& low, long long& high) {
+    switch (code) {
+    case 14:
+        low = 0;
+        high = 1;
+        break;
+    case 16:
+        low = INT16_MIN;
+        high = INT16_MAX;
+        break;
+    case 17:
+        low = 0;
+        high = UINT16_MAX;
+        break;
+    case 18:
+        low = -7999;
+        high = 7999;
+        break;
+    case 11:
+        low = 0;
+        high = UINT32_MAX;
+        break;
+    default:
+        low = INT32_MIN;
+        high = INT32_MAX;
+        break;
+    }
 }
 
-void DInt::setWith(ZelObject*, const std::string& text) { set(text); }
+bool DInt::holds(long long value, bool fromText, const std::string& shown) const {
+    const uint8_t code = type();
+    // An int carries all 32 bits of the wide registers (11 takes them as
+    // unsigned); only a text can lie beyond them.
+    if (!fromText && (code == 10 || code == 11 || code == 19)) return true;
+    long long low = 0, high = 0;
+    writeRange(code, low, high);
+    if (value >= low && value <= high) return true;
+    ZLOG(2, "device variable [%s]: %s is outside %lld..%lld, not written", getName().c_str(), shown.c_str(), low,
+         high);
+    return false;
+}
 
-void DInt::set(int value) {
+bool DInt::request(const std::string& text) {
+    errno = 0;
+    const intmax_t v = std::strtoimax(text.c_str(), nullptr, 10);
+    // A number beyond 64 bits reads as the nearest end, which every range
+    // refuses; the log then shows the text itself (its start, for a long one).
+    const bool huge = errno == ERANGE;
+    const std::string shown = !huge ? std::to_string(v) : text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    if (!holds(static_cast<long long>(v), true, shown)) return false;
+    return set(static_cast<int>(static_cast<uint32_t>(v)));
+}
+
+void DInt::set(const std::string& text) { request(text); }
+
+void DInt::setWith(ZelObject*, const std::string& text) { request(text); }
+
+bool DInt::setWithChecked(IVariable* v, ZelObject* sender, const std::string& text) {
+    if (!v) return false;
+    if (isSubType(v->type())) {
+        if (auto* d = dynamic_cast<DInt*>(v)) return d->request(text);
+    }
+    if (sender)
+        v->setWith(sender, text);
+    else
+        v->set(text);
+    return true;
+}
+
+bool DInt::set(int value) {
+    if (!holds(value, false, std::to_string(value))) return false;
     IDevice* device = writeTarget(true);
-    if (!device) return;
-    emitWrite(device, makeWriteCopy(value));
+    if (device) emitWrite(device, encodedCopy(value));
+    return true;
 }
 
 std::shared_ptr<DInt> DInt::makeWriteCopy(int value) const {
+    if (!holds(value, false, std::to_string(value))) return nullptr;
+    return encodedCopy(value);
+}
+
+std::shared_ptr<DInt> DInt::encodedCopy(int value) const {
     const uint8_t code = type();
     auto copy = std::make_shared<DInt>(code, getName(), std::string());
     copyCoordinatesTo(*copy);
     int32_t raw = value;
     if (code == 18) {
-        // Encoded as a 16-bit BCD word (sign in bit 15) so that the register
-        // reads back as written; out-of-range values clamp with a warning.
-        const int v = value > SHRT_MAX ? SHRT_MAX : value < SHRT_MIN ? SHRT_MIN : value;
-        raw = static_cast<uint16_t>(Util::DecimalToBCD16(static_cast<short>(v)));
+        // A 16-bit BCD word with the sign in bit 15, so that the register
+        // reads back as written (the range is checked before).
+        raw = static_cast<uint16_t>(Util::DecimalToBCD16(static_cast<short>(value)));
     } else if (code == 19) {
         raw = Util::DecimalToBCD32(value);
     }

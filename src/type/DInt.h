@@ -29,9 +29,10 @@ public:
     // 11 unsigned, 16 and 17 as 16-bit numbers, 14 the variable's bit (0 or
     // 1), the others signed.
     std::string toStr(uint8_t fmt) const override;
-    // A decimal integer (no digits: 0), saturated to the register's range
-    // (up to 4294967295 for 11, 2147483647 for the others, down to
-    // -2147483648), then set(int) with its low 32 bits.
+    // A decimal integer (no digits: 0) written as set(int) would; a number
+    // the register cannot hold (see writeRange; for 10 and 19 beyond the
+    // signed 32-bit range, for 11 beyond 0..4294967295) is refused as
+    // set(int) refuses one.
     void set(const std::string& text) override;
     // As set(text); the sender plays no part in a write request.
     void setWith(ZelObject* sender, const std::string& text) override;
@@ -45,12 +46,27 @@ public:
     void* getPointerW() override;
 
     // Write request: a copy carrying `value` (BCD-encoded for 18 and 19) goes
-    // to the device while its state is 1; otherwise it is dropped.
-    void set(int value);
+    // to the device while its state is 1; otherwise it is dropped. A value
+    // the register cannot hold (outside writeRange for 14, 16, 17 and 18) is
+    // refused: nothing is sent, one WARN names the variable, the value and
+    // the range, and the result is false. True otherwise, also when the
+    // request was dropped. 10, 11 and 19 take every int (11 its 32 bits;
+    // 19 clamps to +-79999999 with a WARN).
+    bool set(int value);
     // The copy a write request of `value` sends (coordinates, device and the
     // register value, BCD-encoded for 18 and 19), made whatever the device
-    // state; for drivers that write one variable at once.
+    // state; for drivers that write one variable at once. Null when set(int)
+    // would refuse the value (with its WARN).
     std::shared_ptr<DInt> makeWriteCopy(int value) const;
+    // The numbers a write to a register of sub-type `code` may carry, as the
+    // variable shows them: 0..1 for a bit (14), -32768..32767 (16),
+    // 0..65535 (17), -7999..7999 for 16-bit BCD with its sign bit (18),
+    // 0..4294967295 (11) and the signed 32-bit range for the others.
+    static void writeRange(uint8_t code, long long& low, long long& high);
+    // setWith(sender, text) on any variable (set(text) for a null sender),
+    // with its outcome: false when `v` is a device integer that refused the
+    // value (nothing written, its WARN given) or is null; true otherwise.
+    static bool setWithChecked(IVariable* v, ZelObject* sender, const std::string& text);
     // For a bit variable the whole word.
     int get(uint8_t fmt = 0) const;
 
@@ -59,6 +75,12 @@ protected:
 
 private:
     void deliver(uint32_t word);
+    // The text request; false when refused.
+    bool request(const std::string& text);
+    // Whether `value` fits the register; a WARN naming `shown` when not.
+    bool holds(long long value, bool fromText, const std::string& shown) const;
+    // The copy for a value already checked.
+    std::shared_ptr<DInt> encodedCopy(int value) const;
 
     std::atomic<int32_t> value_{0};
 };

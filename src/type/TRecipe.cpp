@@ -8,6 +8,7 @@
 #include "base/internal/Wiring.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "type/DInt.h"
 #include "type/internal/GuardedQuery.h"
 #include "type/internal/SqlName.h"
 #include "util/Debug.h"
@@ -140,9 +141,18 @@ int TRecipe::getColumnVariantType(std::string const& column) {
 // --------------------------------------------------------- apply and save
 
 bool TRecipe::confirm() {
+    std::vector<std::string> refused;
+    return confirm(refused);
+}
+
+bool TRecipe::confirm(std::vector<std::string>& refused) {
+    refused.clear();
     // The row's texts are taken in one go, then written without the lock: a
     // variable's own receivers may read this table.
-    std::vector<std::pair<std::string, std::string>> writes;
+    struct Write {
+        std::string column, variable, text;
+    };
+    std::vector<Write> writes;
     {
         TableLock lk(tableMutex());
         const int row = getSelectedIndex();
@@ -150,11 +160,13 @@ bool TRecipe::confirm() {
             ZLOG(2, "recipe [%s]: confirm without a selected row", getName().c_str());
             return false;
         }
-        for (const KV_Str_Str& b : bindings_) writes.emplace_back(b.value, getValue(row, b.key));
+        for (const KV_Str_Str& b : bindings_) writes.push_back(Write{b.key, b.value, getValue(row, b.key)});
     }
-    for (const auto& w : writes)
-        if (IVariable* v = lookUp(w.first)) v->set(w.second);
-    return true;
+    for (const Write& w : writes) {
+        IVariable* v = lookUp(w.variable);
+        if (v && !DInt::setWithChecked(v, nullptr, w.text)) refused.push_back(w.column);
+    }
+    return refused.empty();
 }
 
 bool TRecipe::save() {

@@ -58,8 +58,12 @@ public:
 
     // Writes the selected row's cells into the bound variables (set(text),
     // so each converts to its own type; a cell the table lacks gives "").
-    // False, writing nothing, without a valid selection.
+    // False, writing nothing, without a valid selection. False too when a
+    // variable refused its cell (a device register that cannot hold the
+    // value: that variable is not written, the others are); `refused` then
+    // names those cells' columns in binding order.
     bool confirm();
+    bool confirm(std::vector<std::string>& refused);
     // Replaces the database table's rows with the rows held, in one
     // transaction: the result of that transaction, false without columns,
     // database or table name. Every value is written as a text literal, except

@@ -102,7 +102,8 @@ public:
 
     // --- CSV (FileUtilCsv.cpp) ---
     // Files: a header line of the column names, one line per row, "\n" after
-    // every line, UTF-8 without a byte-order mark. A cell holding a comma, a
+    // every line, UTF-8 without a byte-order mark (a table without columns:
+    // an empty file). A cell holding a comma, a
     // quote, CR or LF is quoted (inner quotes doubled); other cells are
     // written as they are. Both exports write under a temporary name beside
     // the file and rename it into place when complete: a failed or killed
@@ -113,9 +114,11 @@ public:
     // 1 when the file cannot be opened or written.
     static int exportTableToFile(data::TTable& table, std::string const& path, bool overwrite);
     // Replaces the table's content with the file's. 1 when the path is not a
-    // regular file, 2 when it cannot be read, 3 when it is empty, 4 when the
-    // text is refused (a line of more than 4096 fields or a field above
-    // 1 MiB; ERR line and last error, the table unchanged), else 0.
+    // regular file, 2 when it cannot be read, 3 when it is empty or holds
+    // only empty lines (as a table without columns exports; the table
+    // unchanged), 4 when the text is refused (a line of more than 4096
+    // fields or a field above 1 MiB; ERR line and last error, the table
+    // unchanged), else 0.
     static int importTableFromFile(data::TTable& table, std::string const& path);
     // Writes the table or view `table` of the SQLite file `dbFile` (or the
     // result of `query`, which must still name an existing `table`) to

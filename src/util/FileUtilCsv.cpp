@@ -54,8 +54,11 @@ int FileUtil::exportTableToFile(data::TTable& table, std::string const& path, bo
     ReplacingFile out(path);
     if (!out.isOpen()) return 1;
     std::string buf;
-    writeLine(out, table.getColumnNames(), buf);
-    for (int i = 0; i < table.size(); ++i) {
+    // A table without columns has no header: its file is empty, which an
+    // import reads as empty (a lone line end would read the same).
+    const std::vector<std::string> names = table.getColumnNames();
+    if (!names.empty()) writeLine(out, names, buf);
+    for (int i = 0; !names.empty() && i < table.size(); ++i) {
         std::vector<std::string> row = table.getRow(i);
         if (row.empty()) break;  // rows removed by another thread meanwhile
         if (!writeLine(out, row, buf)) break;
@@ -73,7 +76,7 @@ int FileUtil::importTableFromFile(data::TTable& table, std::string const& path) 
     std::string text;
     if (!readTxtFile(path, text)) return 2;
     data::internal::dropByteOrderMark(text);
-    if (text.empty()) return 3;
+    if (data::internal::isBlankCsv(text)) return 3;
     std::string error;
     if (!data::internal::setTableFromCsv(table, text, error)) {
         ZLOG(3, "import of %s refused, table unchanged: %s", path.c_str(), error.c_str());

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
+#include "util/Debug.h"
 #include "widgets/ZELWidget.h"
 
 namespace zel {
@@ -18,6 +21,9 @@ namespace zel {
 struct ZELAsyncWorkerLoop {
     static constexpr uint16_t kCode = 31;
 
+    explicit ZELAsyncWorkerLoop(std::string workerName) : name(std::move(workerName)) {}
+
+    const std::string name;
     std::atomic<int16_t> state{0};
     std::atomic<int> period{10};
     std::atomic<AsynWorker*> worker{nullptr};
@@ -42,7 +48,9 @@ struct ZELAsyncWorkerLoop {
         (h.receiver->*h.handler)(kCode, ev);
     }
 
-    // The worker's job: an action every period until stopped.
+    // The worker's job: an action every period until stopped. An action
+    // that throws ends the loop as a stop would (said once): the worker is
+    // idle again and can be started again.
     void run() {
         while (state.load() != 0) {
             const int p = period.load();
@@ -51,15 +59,25 @@ struct ZELAsyncWorkerLoop {
                 wake.wait_for(lk, std::chrono::milliseconds(p > 0 ? p : 10), [this] { return dying; });
                 if (dying) break;
             }
-            if (state.load() != 2) call(&ZELAsyncWorkerLoop::action, kCode);
+            if (state.load() == 2) continue;
+            try {
+                call(&ZELAsyncWorkerLoop::action, kCode);
+            } catch (const std::exception& e) {
+                ZLOG(3, "async worker [%s]: the action failed, the worker stopped: %s", name.c_str(), e.what());
+                break;
+            } catch (...) {
+                ZLOG(3, "async worker [%s]: the action failed with an exception of unknown type, the worker stopped",
+                     name.c_str());
+                break;
+            }
         }
         state.store(0);
         worker.store(nullptr);
     }
 };
 
-ZELAsyncWorker::ZELAsyncWorker(IRuntime*, ZELWidget* parent, const std::string&)
-    : ZelObject(parent), loop_(std::make_shared<ZELAsyncWorkerLoop>()) {
+ZELAsyncWorker::ZELAsyncWorker(IRuntime*, ZELWidget* parent, const std::string& name)
+    : ZelObject(parent), loop_(std::make_shared<ZELAsyncWorkerLoop>(name)) {
     loop_->owner = this;
 }
 

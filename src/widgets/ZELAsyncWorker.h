@@ -12,8 +12,10 @@
 //   w->start();
 //
 // The action runs on the worker thread: it must not call the graphics layer
-// (hand such work to the user-interface looper). The control operations are
-// called on the user-interface thread.
+// (hand such work to the user-interface looper). An action that throws ends
+// the loop as stop() would: one ERR line with the worker's name, the finish
+// handler as after any end, and the worker can be started again. The
+// control operations are called on the user-interface thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +31,10 @@ struct ZELAsyncWorkerLoop;
 
 class ZELAsyncWorker : public ZelObject {
 public:
+    // `name` names the worker in its log lines.
     ZELAsyncWorker(IRuntime* runtime, ZELWidget* parent, const std::string& name);
-    // A running loop is stopped and waited for (at most the action in
-    // progress); the finish handler is not called.
+    // Safe in every state. A running loop is stopped and waited for (at
+    // most the action in progress); the finish handler is not called.
     ~ZELAsyncWorker() override;
 
     // Milliseconds between actions; values below 2 are ignored.

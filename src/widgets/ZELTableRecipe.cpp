@@ -187,7 +187,8 @@ bool ZELTable::rcpImport(const std::string& name) {
         showTableMessage(runtime_, "_L(\"导入失败\")");
         return false;
     }
-    if (text.empty()) {
+    // Empty lines only would empty the recipe and pass for an import.
+    if (data::internal::isBlankCsv(text)) {
         showTableMessage(runtime_, "_L(\"文件内容为空\")");
         return false;
     }

@@ -137,7 +137,10 @@ public:
     // The graphics layer's pre-input hook.
     static bool lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted);
     // Writes the text to the variable (with the operation-log row). False
-    // when that deleted the field (a receiver of the variable did).
+    // when the variable refused it (a device register that cannot hold the
+    // value: nothing is logged and the field shows the variable's value
+    // again), or when the write deleted the field (a receiver of the
+    // variable did).
     static bool lvTaValueChangedEventHandlerCb(ZELTextArea* field);
 
     // ---- events ----

@@ -9,6 +9,7 @@
 
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "type/DInt.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "widgets/ZELTextArea.h"
@@ -179,31 +180,39 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
 bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     if (!field || !field->getObj()) return false;
     const std::string text = lv_textarea_get_text(field->getObj());
+    Input& in = *field->in_;
+    IVariable* var = field->getVariable();
+    bool write = var && !in.exchBlocksValue();
+    std::string value = text;
+    if (write && taIsNumericType(var->type())) {
+        double d = 0;
+        write = StringUtil::safeStod(text, d);
+        if (in.exchActive()) d = in.storedOf(d);
+        value = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
+    }
+    // The old text for the log row, taken before a receiver of the variable
+    // may delete the field.
+    const std::string before = in.valueText;
+    if (write) {
+        const std::shared_ptr<bool> alive = field->aliveToken();
+        const bool taken = data::DInt::setWithChecked(var, field, value);
+        if (!*alive) return false;
+        if (!taken) {
+            // The variable refused the value (a device register that cannot
+            // hold it) and said so: nothing changed, the field shows its
+            // value again.
+            field->showValue();
+            return false;
+        }
+        // The written text is what a later cancel or refusal returns to.
+        in.valueText = text;
+        in.keyTyped = false;
+    }
     if (field->hasFlagBit(WidgetFlag::OpLog)) {
         // A password is never written to the log.
         const bool secret = lv_textarea_get_password_mode(field->getObj());
-        field->addOpLog("change", secret ? "****** -> ******" : field->in_->valueText + " -> " + text);
+        field->addOpLog("change", secret ? "****** -> ******" : before + " -> " + text);
     }
-    IVariable* var = field->getVariable();
-    if (!var || field->in_->exchBlocksValue()) return true;
-    // A receiver of the variable may delete the field.
-    const std::shared_ptr<bool> alive = field->aliveToken();
-    if (!taIsNumericType(var->type())) {
-        var->setWith(field, text);
-        if (!*alive) return false;
-        field->in_->valueText = text;
-        field->in_->keyTyped = false;
-        return true;
-    }
-    double d = 0;
-    if (!StringUtil::safeStod(text, d)) return true;
-    Input& in = *field->in_;
-    if (in.exchActive()) d = in.storedOf(d);
-    var->setWith(field, StringUtil::formatFloat(d, 6, false, 0, false, "", ""));
-    if (!*alive) return false;
-    // The written text is what a later cancel or refusal returns to.
-    in.valueText = text;
-    in.keyTyped = false;
     return true;
 }
 

@@ -55,6 +55,7 @@ public:
     zel::IDevice* getDevice(const std::string&) override { return nullptr; }
     zel::IDvcDriver* getDvcdriver(const std::string&) override { return nullptr; }
     zel::IDevice* enableDevice(const std::string&, bool) override { return nullptr; }
+    ~RecDvc() override { Recorder::rec("dvc:delete"); }
     void run() override { Recorder::rec("dvc:run"); }
     void setDevsRefreshFlag() override {}
 };

@@ -170,6 +170,7 @@ TEST(AppRuntimeLifecycle, OrderFromConstructionToDestruction) {
             "page:delete",
             "font:delete",
             "lang:delete",
+            "dvc:delete",
             "init:returned",
         };
         const std::vector<std::string> got = Recorder::events();

@@ -292,8 +292,7 @@ int main(int argc, char** argv) {
     }
     delete static_cast<AppRuntime*>(rt);
     say("E");
-    // Ends as the other child programs of the tests do: what the round
-    // checks is on disk by now, and the runtime's deletion leaves its device
-    // manager to the process's end, which the leak checker would count.
-    std::_Exit(0);
+    // An orderly end: the runtime's deletion has left nothing behind that
+    // the leak checker would count.
+    return 0;
 }

@@ -261,6 +261,25 @@ TEST_F(Manager, PluginFolderDefaultsToPluginsUnderTheWorkingDirectory) {
     EXPECT_EQ(hooks_.events(), "new#1;add#1:w;setDll#1;start#1");
 }
 
+// The manager goes before the variables (as with the runtime): its drivers
+// stop, and a variable of one of its devices then names no device, so a
+// later write is dropped instead of reaching a freed device.
+TEST_F(Manager, VariablesOutlivingTheManagerNameNoDevice) {
+    ASSERT_NE(rt_->dm->addDevice("g", dev("zt_dvc", "COM51")), nullptr);
+    auto* v = dynamic_cast<data::DInt*>(rt_->vm->add("gv", 17, R"({"dvc":"g","c":"D","a":"0"})"));
+    ASSERT_NE(v, nullptr);
+    rt_->dm->run();
+    rt_->dm->enableDevice("g", true);
+    ASSERT_NE(v->getDevice(), nullptr);
+    delete rt_->dm;
+    rt_->dm = nullptr;
+    EXPECT_NE(hooks_.events().find("delete#1"), std::string::npos) << hooks_.events();
+    EXPECT_EQ(v->getDevice(), nullptr);
+    const size_t queued = ZelLooper::currentLooper()->pending();
+    EXPECT_TRUE(v->set(5));
+    EXPECT_EQ(ZelLooper::currentLooper()->pending(), queued);
+}
+
 TEST(ManagerWiring, TheRuntimeBuildsTheRealDeviceManager) {
     zel_test::DvcRuntime rt;
     std::unique_ptr<IDeviceManager> dm(base::internal::Wiring::makeDeviceManager(&rt));

@@ -238,6 +238,44 @@ TEST_F(Modbus, CoilsAreReadAndWrittenBesideTheRegisters) {
     for (data::DInt* b : badVars) EXPECT_EQ(b->toStr(0), "0") << b->getName();
 }
 
+// A value its register cannot hold never reaches the server: the registers
+// and the coil keep what they held while a later write (queued behind the
+// refused ones) arrives; each refusal is said once.
+TEST_F(Modbus, ValuesBeyondTheRegisterNeverReachTheServer) {
+    addDevice("b1");
+    auto* s16 = addVar<data::DInt>("bs16", 16, "b1", 40);
+    auto* u16 = addVar<data::DInt>("bu16", 17, "b1", 41);
+    auto* bcd = addVar<data::DInt>("bbcd", 18, "b1", 42);
+    auto* coil = addVarAt<data::DInt>("bcoil", 14, "b1", "0", "7");
+    auto* marker = addVar<data::DInt>("bmark", 17, "b1", 43);
+    ASSERT_TRUE(s16 && u16 && bcd && coil && marker);
+    server_.set(40, {1, 60, 0x0012, 0});
+    StdoutCapture out;
+    rt_->dm->run();
+    rt_->dm->enableDevice("b1", true);
+    ASSERT_TRUE(runUntil([&] { return statusOf("b1") == 1 && u16->get() == 60; }));
+
+    EXPECT_FALSE(s16->set(32768));
+    EXPECT_FALSE(u16->set(77777));
+    EXPECT_FALSE(data::DInt::setWithChecked(u16, nullptr, "-1"));
+    EXPECT_FALSE(bcd->set(8000));
+    EXPECT_FALSE(coil->set(2));
+    EXPECT_EQ(rt_->vm->setInt("bu16", 65536, false), 0);
+    EXPECT_TRUE(marker->set(65535));
+    ASSERT_TRUE(runUntil([&] { return server_.get(43, 1) == std::vector<uint16_t>{65535}; }));
+    EXPECT_EQ(server_.get(40, 3), (std::vector<uint16_t>{1, 60, 0x0012}));
+    EXPECT_FALSE(server_.coil(7));
+    EXPECT_EQ(u16->toStr(0), "60");
+    const std::string log = out.take();
+    for (const char* refused : {"[bs16]: 32768 is outside -32768..32767", "[bu16]: 77777 is outside 0..65535",
+                                "[bu16]: -1 is outside", "[bbcd]: 8000 is outside -7999..7999",
+                                "[bcoil]: 2 is outside 0..1", "[bu16]: 65536 is outside"}) {
+        const size_t at = log.find(refused);
+        EXPECT_NE(at, std::string::npos) << refused << "\n" << log;
+        EXPECT_EQ(log.find(refused, at + 1), std::string::npos) << refused << " said twice\n" << log;
+    }
+}
+
 TEST_F(Modbus, ReconnectsAfterTheServerRestarts) {
     addDevice("r1");
     auto* v = addVar<data::DInt>("rv", 10, "r1", 30);

@@ -3,8 +3,9 @@
 # it reached: every page shown after its navigation click, the set-point
 # refused without a login and written after it, the outlet pump's switch
 # turning its coil off and on, the controller's alarm on
-# the banner and acknowledged, a recipe in the controller's registers, and
-# the pictures decoding and showing something (demo_visit_expect.sh); and
+# the banner and acknowledged, a recipe in the controller's registers, a
+# recipe's set-point beyond its register refused with the controller's kept,
+# and the pictures decoding and showing something (demo_visit_expect.sh); and
 # that the demo worked in the folder it printed, leaving the one it was
 # started from alone. Then a visit file with a bad line (status 2, its line
 # named) and one whose step does not get what it expects (status 1, the

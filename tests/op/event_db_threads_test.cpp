@@ -34,6 +34,12 @@ class EventDbThreads : public zel_test::OpTest {
 protected:
 };
 
+// Views gone stale at every preparation: each one runs statements.
+class StaleViewsEventMgr : public PlainEventMgr {
+public:
+    bool takeViewsStale() override { return true; }
+};
+
 TEST_F(EventDbThreads, RefresherLooksUpWhileConnectionsArePreparedAndWritten) {
     db::DBMgr::restore(false);
     util::KVUtil::setVal(EventHelper::K_Event_IsByDay, "1");
@@ -68,6 +74,36 @@ TEST_F(EventDbThreads, RefresherLooksUpWhileConnectionsArePreparedAndWritten) {
         EXPECT_EQ(zel_test::sqlite3("./data/2024030" + std::to_string(day) + "_EVENTLOG.db",
                                     "SELECT COUNT(*) FROM S_EVENTLOG"),
                   "20\n");
+}
+
+// A writer keeps its transaction open on today's file and asks for files
+// (its own and a new one, which is opened and prepared) meanwhile, while
+// another thread prepares today's connection. One lock order for both: the
+// connection's, then the event log's own (checked by ThreadSanitizer, which
+// reports an order that could deadlock even when the threads never meet).
+TEST_F(EventDbThreads, AWriterInsideItsTransactionAndAPreparationKeepOneLockOrder) {
+    db::DBMgr::restore(false);
+    util::KVUtil::setVal(EventHelper::K_Event_IsByDay, "1");
+    setLocal(2024, 3, 5, 12, 0, 0);
+    StaleViewsEventMgr mgr;
+    db::IDatabase* today = EventHelper::getEventDB("", true);
+    ASSERT_NE(today, nullptr);
+    EventHelper::createEventTablesAndViews(today, &mgr);
+    std::thread writer([&] {
+        today->begin_transaction();
+        EXPECT_TRUE(today->execute("INSERT INTO S_EVENTLOG (EID, LTIME, EXT2) VALUES (1, " + std::to_string(nowMs()) +
+                                   ", '')"))
+            << today->errMsg;
+        EXPECT_EQ(EventHelper::getEventDB("", false), today);
+        db::IDatabase* other = EventHelper::getEventDB("20240301", true);
+        EXPECT_NE(other, nullptr);
+        EventHelper::createEventTablesAndViews(other, &mgr);
+        today->commit_transaction();
+    });
+    writer.join();
+    EventHelper::createEventTablesAndViews(today, &mgr);
+    EXPECT_EQ(zel_test::sqlite3("./data/20240305_EVENTLOG.db", "SELECT COUNT(*) FROM S_EVENTLOG"), "1\n");
+    EXPECT_EQ(zel_test::sqlite3("./data/20240301_EVENTLOG.db", "SELECT COUNT(*) FROM S_EVENTLOG"), "0\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -304,6 +306,63 @@ TEST_F(SampleDb, SaveWritesNewestFirstAndCreatesTheSchemaOnce) {
               "3\n");
 }
 
+// The file under the connection kept between saves is removed, put back
+// from a copy, or replaced by another file with rows of its own: the next
+// save writes to the file now at the path, which keeps its own rows, and
+// the file is sound.
+TEST_F(SampleDb, AFileReplacedBetweenSavesGetsTheNextRows) {
+    addVar("Level", 0, "7");
+    const std::string copy = "./data/copy.db";
+    const std::string other = "./data/other.db";
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+        int ownRows;  // rows of the file at the path before the save
+    };
+    const Case cases[] = {
+        {"removed (its companions left)", [&] { ::unlink(kFile); }, 0},
+        {"a copy put back",
+         [&] {
+             ::unlink(kFile);
+             std::filesystem::copy_file(copy, kFile);
+         },
+         3},
+        {"another file renamed over it", [&] { ASSERT_EQ(::rename(other.c_str(), kFile), 0); }, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : {std::string(kFile), copy, other})
+            for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((f + suffix).c_str());
+        ASSERT_NE(makeTask("Level"), nullptr);
+        for (int i = 0; i < 3; ++i) take();
+        ASSERT_TRUE(task_->saveToDB());
+        // A copy of the file as it is now, and another sample file of 2000 rows.
+        ASSERT_EQ(sqlite3(kFile, "VACUUM INTO '" + copy + "'"), "");
+        ASSERT_EQ(sqlite3(other, op::internal::sqlOfCreateSampleTable(task_.get())), "");
+        ASSERT_EQ(sqlite3(other, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                 "INSERT INTO SAMPLE_5 (STIME, TVAR, TVAL, D1) SELECT i, '', '', -1 FROM n"),
+                  "");
+        // Saved after the copy was made: they go with the file replaced.
+        take();
+        take();
+        ASSERT_TRUE(task_->saveToDB());
+        // Two rows taken for the next save.
+        take();
+        take();
+        c.replace();
+        ASSERT_TRUE(task_->saveToDB());
+        EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*), SUM(D1 = 7) FROM SAMPLE_5"),
+                  std::to_string(c.ownRows + 2) + "|" + std::to_string(c.ownRows == 2000 ? 2 : c.ownRows + 2) + "\n");
+        EXPECT_EQ(sqlite3(kFile, "PRAGMA integrity_check"), "ok\n");
+        // And the save after that too.
+        take();
+        ASSERT_TRUE(task_->saveToDB());
+        EXPECT_EQ(sqlite3(kFile, "SELECT COUNT(*) FROM SAMPLE_5"), std::to_string(c.ownRows + 3) + "\n");
+        task_.reset();
+        if (db::IDatabase* open = db::DBMgr::isDbConnected(kFile)) open->close();
+    }
+}
+
 TEST_F(SampleDb, ValueRules) {
     IVariable* text = addVar("Text", 2, "12.5");
     addVar("Dtext", 13);
@@ -348,6 +407,21 @@ TEST_F(SampleDb, AFileMadeForOtherTypesKeepsGettingWhatItStoredBefore) {
     const std::string row = "'" + t0 + "'|'8'|-7|'0'|12\n";
     EXPECT_EQ(sqlite3(kFile, "SELECT quote(STIME), quote(D1), quote(D2), quote(D3), quote(D4) FROM SAMPLE_5"),
               row + row);
+}
+
+// An integer text beyond 64 bits in a value cell is stored as the file
+// stores that text, never as the 0 of a failed parse.
+TEST_F(SampleDb, AnIntegerBeyondSixtyFourBitsIsStoredAsItsText) {
+    addVar("Level", 0, "7");
+    ASSERT_NE(makeTask("Level"), nullptr);
+    for (const char* text : {"9223372036854775808", "-9223372036854775809", "9223372036854775807"}) {
+        take();
+        ASSERT_TRUE(task_->liveTable()->setValue(0, 4, std::string(text)));  // D1
+    }
+    ASSERT_TRUE(task_->saveToDB());
+    // In the order taken (a batch is written newest first).
+    EXPECT_EQ(sqlite3(kFile, "SELECT typeof(D1), D1 > 9.2e18 OR D1 < -9.2e18 FROM SAMPLE_5 ORDER BY SID DESC"),
+              "real|1\nreal|1\ninteger|1\n");
 }
 
 TEST_F(SampleDb, RowCounterAndLiveTableLimit) {

@@ -158,22 +158,61 @@ TEST_F(SampleManager, ReloadWhileStartsWaitDropsTheOldStarts) {
     ASSERT_TRUE(SampleMgr::load(0));
     ASSERT_TRUE(waiter_.waitPending(2, 5000));
     DSTaskBaseHandler* oldTri = task("2");
-    data::TTable* oldLive = mgr_->get("2", "", 0, true, false);
-    ASSERT_NE(oldLive, nullptr);
+    std::weak_ptr<data::TTable> oldLive = mgr_->get("2", "", 0, true, false);
+    data::TTable* const oldTable = oldLive.lock().get();
+    ASSERT_NE(oldTable, nullptr);
     ASSERT_TRUE(SampleMgr::load(0));
     EXPECT_NE(task("2"), nullptr);
-    EXPECT_NE(mgr_->get("2", "", 0, true, false), oldLive);
+    EXPECT_NE(mgr_->get("2", "", 0, true, false).get(), oldTable);
     // The old starts were stopped, the new ones wait.
     ASSERT_TRUE(waiter_.waitPending(2, 5000));
     EXPECT_EQ(waiter_.pending(5000), 2);
     (void)oldTri;
     startAll();
     t_->set("1");
-    // Only the new triggered task takes the edge; nothing showed the old
-    // live table, so the reload freed it.
+    // Only the new triggered task takes the edge; nothing showed or held the
+    // old live table, so the reload freed it.
     ASSERT_TRUE(zel_test::waitFor([&] { return mgr_->get("2", "", 0, true, false)->size() == 1; }));
     const std::vector<data::TTable*> kept = op::internal::keptLiveTables();
-    EXPECT_EQ(std::find(kept.begin(), kept.end(), oldLive), kept.end());
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), oldTable), kept.end());
+    EXPECT_TRUE(oldLive.expired());
+}
+
+// What get hands out stays valid while it is held: a live table kept across
+// 50 reloads made by another thread, read all along, and asked for anew
+// meanwhile (each answer the table of a task there at that moment); a view
+// of stored rows likewise.
+TEST_F(SampleManager, WhatGetHandsOutOutlivesTheReloadsOfAnotherThread) {
+    define("2", 3);
+    define("5", 0);
+    ASSERT_TRUE(SampleMgr::load(0));
+    op::internal::SampleTaskAccess::takeRow(*task("2"), nowMs(), "T", "1");
+    std::shared_ptr<data::TTable> held = mgr_->get("2", "", 0, true, false);
+    std::shared_ptr<data::TTable> view = mgr_->get("5", "", 0, false, false);
+    ASSERT_TRUE(held && view);
+    ASSERT_EQ(held->size(), 1);
+    std::atomic<bool> reloading{true};
+    std::thread reloader([&] {
+        for (int i = 0; i < 50; ++i) SampleMgr::load(0);
+        reloading = false;
+    });
+    int reads = 0;
+    bool same = true;
+    while (reloading) {
+        same = same && held->size() == 1 && held->getValue(0, "TVAR") == "T" && view->size() == 0;
+        if (std::shared_ptr<data::TTable> now = mgr_->get("2", "", 0, true, false)) same = same && now->size() <= 1;
+        ++reads;
+    }
+    reloader.join();
+    EXPECT_TRUE(same);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(held->size(), 1);
+    EXPECT_EQ(held->getValue(0, "TVAL"), "1");
+    EXPECT_NE(mgr_->get("2", "", 0, true, false), held);
+    // Let go by the test, and nothing shows it: it is gone.
+    std::weak_ptr<data::TTable> gone = held;
+    held.reset();
+    EXPECT_TRUE(gone.expired());
 }
 
 TEST_F(SampleManager, NoDefinitionsOrNoProjectDatabase) {
@@ -291,7 +330,7 @@ TEST_F(SampleManager, AReadHoldingTheLiveLockOutlivesAReload) {
     });
     // The reload takes the old task off the lists first, then waits for the
     // read before deleting it.
-    EXPECT_TRUE(zel_test::waitFor([&] { return mgr_->get("1", "", 0, true, false) != oldLive; }));
+    EXPECT_TRUE(zel_test::waitFor([&] { return mgr_->get("1", "", 0, true, false).get() != oldLive; }));
     {
         std::unique_lock<std::mutex> lk(m);
         EXPECT_FALSE(cv.wait_for(lk, std::chrono::milliseconds(200), [&] { return loaded; }));
@@ -386,24 +425,25 @@ TEST_F(SampleManager, GetLiveTablesAndStoredViews) {
     ASSERT_TRUE(SampleMgr::load(0));
     task("6")->createTVtable();
     EXPECT_EQ(mgr_->get("", "", 0, true, false), nullptr);
-    EXPECT_EQ(mgr_->get("6", "", 0, true, false), task("6")->liveTable());
+    EXPECT_EQ(mgr_->get("6", "", 0, true, false).get(), task("6")->liveTable());
     EXPECT_EQ(mgr_->get("9", "", 0, true, false), nullptr);
     EXPECT_EQ(mgr_->get("9", "20240305", 0, false, false), nullptr);
     StdoutCapture cap;
-    data::TTable* missing = mgr_->get("7", "20240301", 0, false, false);  // no daily file that day
+    std::shared_ptr<data::TTable> missing = mgr_->get("7", "20240301", 0, false, false);  // no daily file that day
     EXPECT_EQ(missing, nullptr);
     EXPECT_NE(cap.take().find("file not Exists:./data/20240301_SAMPLE_7.db"), std::string::npos);
     util::DEBUG::set(2, false, false);
     for (const char* bad : {"2024-03-05", "20240305' OR '1'='1", "2024030"}) {
         StdoutCapture warn;
-        data::TTable* got = mgr_->get("5", bad, 0, false, false);
+        std::shared_ptr<data::TTable> got = mgr_->get("5", bad, 0, false, false);
         const std::string out = warn.take();
         EXPECT_EQ(got, nullptr) << bad;
         EXPECT_NE(out.find("not yyyymmdd"), std::string::npos) << bad;
     }
 
     // One day of the single file, in local time (Asia/Shanghai).
-    auto* view = dynamic_cast<data::TTableView*>(mgr_->get("5", "20240305", 0, false, true));
+    std::shared_ptr<data::TTableView> view =
+        std::dynamic_pointer_cast<data::TTableView>(mgr_->get("5", "20240305", 0, false, true));
     ASSERT_NE(view, nullptr);
     const std::string sql = view->combineSql(false);
     EXPECT_NE(sql.find("FROM SAMPLE_5  WHERE  STIME >= " + std::to_string(zel_test::localMs(2024, 3, 5, 0, 0, 0)) +
@@ -428,11 +468,14 @@ TEST_F(SampleManager, GetLiveTablesAndStoredViews) {
 
 // ---- deleting stored rows ----------------------------------------------------------
 
+// The definitions' table as a project declares it (the guide, the demo):
+// integer ids.
+const char* const kIntegerIdSamples =
+    "CREATE TABLE S_SAMPLES (SID INTEGER, SNAME, STBL, MODE, PERIOD, VARS, PAUSECTRL, PAUSEVAR, PAUSECON, "
+    "CLEARCTRL, CLEARVAR, CLEARCON, STOREPLACE, STOREFOLDER, STORERULE, STORELIMIT, TRIVAR, TRIMODE, INVERT)";
+
 TEST_F(SampleManager, DeleteRowsAndDailyFilesOfAMonth) {
-    // As a project declares it: integer ids.
-    sqlite3("./data/default.db",
-            "CREATE TABLE S_SAMPLES (SID INTEGER, SNAME, STBL, MODE, PERIOD, VARS, PAUSECTRL, PAUSEVAR, PAUSECON, "
-            "CLEARCTRL, CLEARVAR, CLEARCON, STOREPLACE, STOREFOLDER, STORERULE, STORELIMIT, TRIVAR, TRIMODE, INVERT)");
+    sqlite3("./data/default.db", kIntegerIdSamples);
     define("5", 0);
     define("7", 0, "3");
     const std::vector<std::string> days = {"20240229", "20240301", "20240331", "20240401"};
@@ -470,41 +513,52 @@ TEST_F(SampleManager, DeleteRowsAndDailyFilesOfAMonth) {
 
 // A range from a day at or before the epoch runs from the first row: the
 // single file and the daily files lose the same days in either zone, and
-// the answer says whether anything went.
+// the answer says whether anything went. For definitions without column
+// types (ids as quoted texts) and as a project declares them (SID INTEGER,
+// ids as integers).
 TEST_F(SampleManager, DeletingFromTheFirstDays) {
-    define("5", 0);
-    define("7", 0, "1");
+    struct Schema {
+        const char* create;  // null: the kit's table without column types
+        const char* five;
+        const char* seven;
+    } const schemas[] = {{nullptr, "'5'", "'7'"}, {kIntegerIdSamples, "5", "7"}};
     struct Case {
         int from;
         int daysLeft;
     } const cases[] = {{0, 0}, {19700101, 0}, {19700102, 1}};
     const std::vector<std::string> days = {"19700101", "19700103", "20240305"};
     util::DEBUG::set(2, false, false);
-    for (const char* zone : {"UTC", "Asia/Shanghai"}) {
-        zel_test::ScopedTz tz(zone);
-        for (const Case& c : cases) {
-            const std::string what = std::string(zone) + " from " + std::to_string(c.from);
-            if (db::IDatabase* open = db::DBMgr::isDbConnected(
-                    db::DBMgr::registryKey("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "")))
-                open->close();
-            ::unlink("./data/SAMPLE_5.db");
-            sampleTable("./data/SAMPLE_5.db", "SAMPLE_5",
-                        {zel_test::localMs(1970, 1, 1, 12, 0, 0), zel_test::localMs(1970, 1, 3, 12, 0, 0),
-                         zel_test::localMs(2024, 3, 5, 12, 0, 0)});
-            for (const auto& d : days) touch("./data/" + d + "_SAMPLE_7.db");
+    for (const Schema& schema : schemas) {
+        for (const char* zone : {"UTC", "Asia/Shanghai"}) {
+            sqlite3("./data/default.db", "DROP TABLE IF EXISTS S_SAMPLES");
+            if (schema.create) sqlite3("./data/default.db", schema.create);
+            define("5", 0);
+            define("7", 0, "1");
+            zel_test::ScopedTz tz(zone);
+            for (const Case& c : cases) {
+                const std::string what = std::string(schema.five) + " " + zone + " from " + std::to_string(c.from);
+                if (db::IDatabase* open = db::DBMgr::isDbConnected(
+                        db::DBMgr::registryKey("./data/SAMPLE_5.db", 0, "./data/SAMPLE_5.db", 0, "", "")))
+                    open->close();
+                ::unlink("./data/SAMPLE_5.db");
+                sampleTable("./data/SAMPLE_5.db", "SAMPLE_5",
+                            {zel_test::localMs(1970, 1, 1, 12, 0, 0), zel_test::localMs(1970, 1, 3, 12, 0, 0),
+                             zel_test::localMs(2024, 3, 5, 12, 0, 0)});
+                for (const auto& d : days) touch("./data/" + d + "_SAMPLE_7.db");
 
-            EXPECT_EQ(SampleMgr::deleteDB("'5'", c.from, 20991231), 1) << what;
-            EXPECT_EQ(SampleMgr::deleteDB("'7'", c.from, 20991231), 3 - c.daysLeft) << what;
-            int filesLeft = 0;
-            for (const auto& d : days) filesLeft += exists("./data/" + d + "_SAMPLE_7.db") ? 1 : 0;
-            EXPECT_EQ(sqlite3("./data/SAMPLE_5.db", "SELECT COUNT(*) FROM SAMPLE_5"),
-                      std::to_string(c.daysLeft) + "\n")
-                << what;
-            EXPECT_EQ(filesLeft, c.daysLeft) << what;
-            // Nothing left in the range: nothing done, and the answer says so.
-            EXPECT_EQ(SampleMgr::deleteDB("'5'", c.from, 20991231), 0) << what;
-            EXPECT_EQ(SampleMgr::deleteDB("'7'", c.from, 20991231), 0) << what;
-            for (const auto& d : days) ::unlink(("./data/" + d + "_SAMPLE_7.db").c_str());
+                EXPECT_EQ(SampleMgr::deleteDB(schema.five, c.from, 20991231), 1) << what;
+                EXPECT_EQ(SampleMgr::deleteDB(schema.seven, c.from, 20991231), 3 - c.daysLeft) << what;
+                int filesLeft = 0;
+                for (const auto& d : days) filesLeft += exists("./data/" + d + "_SAMPLE_7.db") ? 1 : 0;
+                EXPECT_EQ(sqlite3("./data/SAMPLE_5.db", "SELECT COUNT(*) FROM SAMPLE_5"),
+                          std::to_string(c.daysLeft) + "\n")
+                    << what;
+                EXPECT_EQ(filesLeft, c.daysLeft) << what;
+                // Nothing left in the range: nothing done, and the answer says so.
+                EXPECT_EQ(SampleMgr::deleteDB(schema.five, c.from, 20991231), 0) << what;
+                EXPECT_EQ(SampleMgr::deleteDB(schema.seven, c.from, 20991231), 0) << what;
+                for (const auto& d : days) ::unlink(("./data/" + d + "_SAMPLE_7.db").c_str());
+            }
         }
     }
 }
@@ -571,7 +625,8 @@ TEST_F(SampleManager, RemovedFileWithCachedConnectionAndView) {
     ASSERT_TRUE(t->saveToDB());
     const std::string file = "./data/20240303_SAMPLE_5.db";
     ASSERT_TRUE(exists(file));
-    auto* view = dynamic_cast<data::TTableView*>(mgr_->get("5", "20240303", 0, false, true));
+    std::shared_ptr<data::TTableView> view =
+        std::dynamic_pointer_cast<data::TTableView>(mgr_->get("5", "20240303", 0, false, true));
     ASSERT_NE(view, nullptr);
     ViewWatcher w;
     view->changed.connect(&w, &ViewWatcher::hit, CONNECT_DIRECT);

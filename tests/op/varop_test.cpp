@@ -281,6 +281,10 @@ TEST(VarOpHelper3, SixteenBitRegistersReadTheirLimitsInTheirOwnWidth) {
         {16, 8, 0, "30", "-100", "", "-30"},  // a negative limit stays negative
         {16, 8, -90, "30", "-100", "", "-100"},
         {16, 7, -5, "3", "", "10", "-2"},  // the register's own sign
+        // A step past what the register holds stops at its end (the number
+        // beyond would be refused by the variable).
+        {16, 7, -32768, "-1", "", "0", "-32768"},
+        {16, 8, 32767, "-1", "0", "", "32767"},
     };
     for (const Row& r : rows) {
         Device device;

@@ -1,6 +1,7 @@
 // test-labels: threads
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -170,15 +171,17 @@ TEST_F(DvcValueTest, RequestsAreDroppedByStateNotifyAndMissingDevice) {
     }
 }
 
-TEST_F(DvcValueTest, TextsAreParsedAndClampedToTheRegister) {
+// The leading number of a text, which the register holds (what it cannot
+// hold is refused: WritesBeyondTheRegisterAreRefused).
+TEST_F(DvcValueTest, TextsAreParsedForTheRegister) {
     struct Row {
         uint8_t code;
         const char* text;
         const char* sent;  // the copy's text
     };
     const Row rows[] = {
-        {11, "4294967295", "4294967295"}, {10, "4294967295", "2147483647"},
-        {11, "99999999999", "4294967295"}, {10, "-99999999999", "-2147483648"},
+        {11, "4294967295", "4294967295"}, {10, "2147483647", "2147483647"},
+        {11, "0", "0"},                   {10, "-2147483648", "-2147483648"},
         {10, "12abc", "12"},              {10, "abc", "0"},
         {16, "-2", "-2"},                 {17, "65534", "65534"},
     };
@@ -217,11 +220,12 @@ TEST_F(DvcValueTest, BcdWritesReadBackAsWritten) {
         Bytes reg;
         bool warns;
     };
+    // 16-bit BCD beyond +-7999 is refused (WritesBeyondTheRegisterAreRefused);
+    // 32-bit BCD clamps.
     const Row rows[] = {
         {18, 1234, {0x12, 0x34}, false},
         {18, -1234, {0x92, 0x34}, false},
-        {18, 9000, {0x79, 0x99}, true},
-        {18, 100000, {0x79, 0x99}, true},
+        {18, 7999, {0x79, 0x99}, false},
         {19, 12345678, {0x12, 0x34, 0x56, 0x78}, false},
         {19, -1, {0x80, 0x00, 0x00, 0x01}, false},
         {19, 90000000, {0x79, 0x99, 0x99, 0x99}, true},
@@ -249,6 +253,72 @@ TEST_F(DvcValueTest, BcdWritesReadBackAsWritten) {
             EXPECT_EQ(back.get(), r.value);
         }
     }
+    util::DEBUG::set(level, where);
+}
+
+// A write the register cannot hold is refused: nothing reaches the device,
+// the caller is told, and one WARN names the variable, the value and the
+// range. The ends themselves go out and read back as written. Numbers and
+// texts alike; an int carries all 32 bits of 10 and 11, so only a text can
+// lie beyond them.
+TEST_F(DvcValueTest, WritesBeyondTheRegisterAreRefused) {
+    struct Row {
+        uint8_t code;
+        const char* address;
+        long long low, high;
+        bool ints;  // set(int) can lie beyond
+    };
+    const Row rows[] = {
+        {14, "7.3", 0, 1, true},
+        {16, "7", -32768, 32767, true},
+        {17, "7", 0, 65535, true},
+        {18, "7", -7999, 7999, true},
+        {10, "7", INT32_MIN, INT32_MAX, false},
+        {11, "7", 0, 4294967295LL, false},
+    };
+    const int level = util::DEBUG::level();
+    const bool where = util::DEBUG::showFileLine();
+    util::DEBUG::set(2, true);  // lines name their level
+    std::vector<std::unique_ptr<DInt>> vars;  // the device lists them to the end
+    size_t sent = 0;
+    for (const Row& r : rows) {
+        const std::string name = "r" + std::to_string(r.code);
+        vars.push_back(std::make_unique<DInt>(r.code, name, std::string(R"({"c":"4","a":")") + r.address + "\"}"));
+        DInt& v = *vars.back();
+        reg(v);
+        for (const long long value : {r.low - 1, r.low, r.high, r.high + 1}) {
+            for (const bool asText : {true, false}) {
+                if (!asText && !r.ints) continue;
+                SCOPED_TRACE(std::to_string(r.code) + (asText ? " text " : " int ") + std::to_string(value));
+                const bool fits = value >= r.low && value <= r.high;
+                zel_test::StdoutCapture out;
+                const bool taken = asText ? DInt::setWithChecked(&v, nullptr, std::to_string(value))
+                                          : v.set(static_cast<int>(value));
+                const std::string log = out.take();
+                EXPECT_EQ(taken, fits);
+                if (!fits) {
+                    const std::string warn = "] WARN: device variable [" + name + "]: " + std::to_string(value) +
+                                             " is outside " + std::to_string(r.low) + ".." + std::to_string(r.high) +
+                                             ", not written\n";
+                    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+                    EXPECT_NE(log.find(warn), std::string::npos) << log;
+                    continue;
+                }
+                EXPECT_EQ(log, "");
+                auto copy = copies(++sent).back().copy;
+                // What the register then holds, read back by a variable of
+                // the same coordinates.
+                Bytes regBytes = registerBytes(*copy);
+                DInt back(r.code, "back", std::string(R"({"c":"4","a":")") + r.address + "\"}");
+                back.assignTo(&dev);
+                back.writeFromByteArray2(regBytes.data(), static_cast<int>(regBytes.size()));
+                EXPECT_EQ(back.toStr(0), std::to_string(value));
+            }
+        }
+    }
+    // A last write goes out behind the refused ones, which are not there.
+    ASSERT_TRUE(vars.front()->set(0));
+    EXPECT_EQ(copies(sent + 1).back().copy->getName(), "r14");
     util::DEBUG::set(level, where);
 }
 

@@ -12,6 +12,8 @@
 #include "base/VarMgrTestSupport.h"
 #include "base/internal/VarMgrBase.h"
 #include "op/RcpMgr.h"
+#include "support/FakeDevice.h"
+#include "type/DInt.h"
 #include "type/TFloat.h"
 #include "type/TInt.h"
 #include "type/TRecipe.h"
@@ -160,6 +162,39 @@ TEST_F(Recipe, ConfirmWritesTheSelectedRowIntoTypedVariables) {
     ASSERT_TRUE(r->confirm());
     EXPECT_EQ(static_cast<int>(*ti), 12);
     EXPECT_EQ(tv->toStr(0), "10");
+}
+
+// A cell its device register cannot hold is refused by that variable alone:
+// confirm reports failure and names the column, nothing of it goes to the
+// device, the other cells are written.
+TEST_F(Recipe, ConfirmNamesTheColumnsADeviceRegisterRefused) {
+    zel_test::FakeDevice dev(1);
+    zel_test::WriteSink sink;
+    ASSERT_TRUE(dev.writeSignal.connect(&sink, &zel_test::WriteSink::onWrite, CONNECT_DIRECT));
+    auto* setpoint = new data::DInt(17, "setpoint", R"({"c":"4","a":"1"})");
+    dev.regVar(setpoint);
+    ASSERT_EQ(vm_->reg(setpoint), 1);
+    IVariable* tf = vm_->add("tf", 1, "{}");
+    ASSERT_NE(tf, nullptr);
+    auto r = recipe();
+    auto bindings = pairs({{"A", "setpoint"}, {"LID", "tf"}});
+    ASSERT_TRUE(r->setColumnVariants(bindings));
+    r->setSelectedIndex(1, nullptr);
+
+    r->setValue(1, 0, std::string("77777"));
+    std::vector<std::string> refused{"stale"};
+    EXPECT_FALSE(r->confirm(refused));
+    EXPECT_EQ(refused, std::vector<std::string>{"A"});
+    EXPECT_EQ(sink.count(), 0u);
+    EXPECT_FLOAT_EQ(static_cast<float>(*tf), 2.0f);
+    EXPECT_FALSE(r->confirm());
+
+    r->setValue(1, 0, std::string("65535"));
+    EXPECT_TRUE(r->confirm(refused));
+    EXPECT_TRUE(refused.empty());
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_EQ(sink.arrivals()[0].copy->toStr(0), "65535");
+    dev.writeSignal.disconnect(&sink, &zel_test::WriteSink::onWrite);
 }
 
 TEST_F(Recipe, BindingsRefuseCollisions) {

@@ -318,6 +318,45 @@ TEST_F(CsvTest, ImportDropsALeadingByteOrderMark) {
 // What the library exports it imports again exactly, also when the first
 // cell starts with a byte-order mark: written quoted, it is not the mark the
 // import drops.
+// A table exported and imported again: what was written comes back, or
+// both ends say the table is empty. Blank lines are as empty as an empty
+// file (the imported-into table keeps its content).
+TEST_F(CsvTest, EmptyTablesAndBlankFilesAgree) {
+    const struct {
+        const char* name;
+        std::string table;  // the table's text form; "" for no columns
+        std::string file;   // what the export writes
+        int import;         // the import's result
+    } cases[] = {
+        {"no columns", "", "", 3},
+        {"columns, no rows", "a,b", "a,b\n", 0},
+        {"one unnamed column, no rows", "\"\"", "\"\"\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTable table("tbl", "", "");
+        if (!c.table.empty()) table.set(c.table);
+        ASSERT_EQ(FileUtil::exportTableToFile(table, at("round.csv"), true), 0);
+        EXPECT_EQ(readFile(at("round.csv")), c.file);
+        TTable back("back", "", "");
+        back.set("keep\nme");
+        EXPECT_EQ(FileUtil::importTableFromFile(back, at("round.csv")), c.import);
+        if (c.import != 0) {
+            EXPECT_EQ(back.getValue(0, 0), "me");
+            continue;
+        }
+        EXPECT_EQ(back.getColumnNames(), table.getColumnNames());
+        EXPECT_EQ(back.size(), 0);
+    }
+    for (const char* blank : {"\n\n", "\r\n\r\n\r\n", "\r", "\n\r\n\n"}) {
+        writeFile(at("blank.csv"), blank);
+        TTable back("back", "", "");
+        back.set("keep\nme");
+        EXPECT_EQ(FileUtil::importTableFromFile(back, at("blank.csv")), 3) << testing::PrintToString(blank);
+        EXPECT_EQ(back.getValue(0, 0), "me");
+    }
+}
+
 TEST_F(CsvTest, ExportThenImportIsExactForCellsStartingWithTheMark) {
     const std::string bom = "\xEF\xBB\xBF";
     const struct {

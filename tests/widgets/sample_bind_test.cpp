@@ -95,7 +95,7 @@ TEST_F(SampleBind, WhichWidgetsGetWhat) {
     SampleMgr::vct_DSTaskTriHandler[0]->createTVtable();
     ASSERT_NE(mgr_->get("6", "", 0, true, false), nullptr);
     EXPECT_TRUE(mgr_->bind(&table, "6", "", 0, true, false));
-    EXPECT_EQ(table.getVariable(), mgr_->get("6", "", 0, true, false));
+    EXPECT_EQ(table.getVariable(), mgr_->get("6", "", 0, true, false).get());
     table.disBindData();
 }
 
@@ -121,7 +121,7 @@ TEST_F(SampleBind, TableGetsItsPageSizeAndTheViewOutlivesIt) {
         EXPECT_EQ(view->getValue(0, "SID"), "11");
     }
     // The widget is gone; the view stays cached and alive.
-    EXPECT_EQ(mgr_->get("5", "", 0, false, true), view);
+    EXPECT_EQ(mgr_->get("5", "", 0, false, true).get(), view);
     EXPECT_EQ(view->getRecordCnt(), 11);
 }
 
@@ -142,7 +142,7 @@ TEST_F(SampleBind, RealTableWidget) {
         for (int r = 0; r < 4; ++r) ids.push_back(table.bodyGrid()->getCellValue(r, 0));
         EXPECT_EQ(ids, (std::vector<std::string>{"10", "9", "8", "7"}));
     }
-    EXPECT_EQ(mgr_->get("5", "", 0, false, true), view);
+    EXPECT_EQ(mgr_->get("5", "", 0, false, true).get(), view);
     zel::ZELTable again(zel_test::kitRuntime(), nullptr, "tbl2");
     again.setMainArg(0, 0, 300, 200, "SID,S,60", 2, true, 1);
     ASSERT_TRUE(mgr_->bind(&again, "5", "", 0, false, true));

@@ -260,6 +260,7 @@ TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
         {"missing", nullptr, false, &kNoFile, nullptr, nullptr},
         {"empty", "", false, &kEmptyFile, nullptr, nullptr},
         {"only a line end", "\n", false, &kEmptyFile, nullptr, nullptr},
+        {"only empty lines", "\r\n\n\r\n", false, &kEmptyFile, nullptr, nullptr},
     };
     const int level = zel::util::DEBUG::level();
     const bool where = zel::util::DEBUG::showFileLine();

@@ -15,6 +15,9 @@
 #include "base/Constants.h"
 #include "base/IVarManager.h"
 #include "base/internal/Wiring.h"
+#include "support/FakeDevice.h"
+#include "support/TestSupport.h"
+#include "type/DInt.h"
 #include "util/Debug.h"
 #include "widgets/NumPad.h"
 #include "widgets/ZELKBUtil.h"
@@ -29,6 +32,8 @@ using zel::ZELTextArea;
 using zel::ZELTextAreaInfo;
 using zel::lvkit::ime_tap;
 using zel::util::NumPad;
+using zel_test::FakeDevice;
+using zel_test::WriteSink;
 
 namespace {
 
@@ -204,6 +209,51 @@ TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
     EXPECT_EQ(ta->getText(), "150");
     EXPECT_TRUE(v.writes.empty());
     EXPECT_NE(out.find("WARN: input number error."), std::string::npos) << out;
+}
+
+// A number that passes the field's check but that the device register
+// cannot hold (16-bit BCD, which the field lets through up to 9999) is
+// refused by the variable: nothing goes to the device, the value-changed
+// handlers are not called, and the field shows the variable's value again.
+// A number the register holds is written.
+TEST_F(TextAreaEdit, ANumberTheDeviceRegisterRefusesShowsTheValueAgain) {
+    zel::util::DEBUG::set(2, true);
+    FakeDevice dev(1);
+    WriteSink sink;
+    ASSERT_TRUE(dev.writeSignal.connect(&sink, &WriteSink::onWrite, zel::CONNECT_DIRECT));
+    zel::data::DInt v(18, "bcd", R"({"c":"4","a":"1"})");
+    dev.regVar(&v);
+    std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
+    ta->setMainArg(10, 10, 300, 60, false, true, 0, 255, 0, -1, -1, false);
+    ta->bindData(&v);
+    ta->setImeMode(2);
+    uint8_t word[2] = {0x12, 0x34};
+    v.writeFromByteArray2(word, 2);  // read from the device
+    ASSERT_EQ(v.toStr(0), "1234");
+    ASSERT_TRUE(zel_test::runUntil([&] { return ta->getText() == "1234"; })) << ta->getText();
+    Calls calls;
+    calls.attach(*ta, {28});
+
+    press(*ta);
+    for (const char* key : {"9", "0", "0", "0"}) tap(key);
+    testing::internal::CaptureStdout();
+    tap(LV_SYMBOL_OK);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ta->getText(), "1234");
+    EXPECT_EQ(sink.count(), 0u);
+    EXPECT_TRUE(calls.list.empty());
+    EXPECT_NE(out.find("WARN: device variable [bcd]: 9000 is outside -7999..7999, not written"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("input number error"), std::string::npos) << "one WARN, the variable's\n" << out;
+
+    press(*ta);
+    for (const char* key : {"7", "9", "9", "9"}) tap(key);
+    tap(LV_SYMBOL_OK);
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_EQ(sink.arrivals()[0].copy->getName(), "bcd");
+    EXPECT_EQ(calls.list, Strings{"16/16"}) << "the value-changed handlers, for the leave";
+    ta.reset();
+    dev.writeSignal.disconnect(&sink, &WriteSink::onWrite);
 }
 
 TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {

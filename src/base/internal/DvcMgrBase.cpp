@@ -9,6 +9,7 @@
 
 #include "base/DvcBase.h"
 #include "base/IDvcDriver.h"
+#include "base/IDvcVariable.h"
 #include "base/internal/Wiring.h"
 #include "util/internal/LogText.h"
 #include "dvc/UARTDriverBase.h"
@@ -80,6 +81,10 @@ DvcMgrBase::~DvcMgrBase() {
     }
     for (IDvcDriver* d : drivers_) delete d;
     drivers_.clear();
+    // The variables registered with the devices stay in the variable
+    // manager, which outlives this one: they must not name a freed device.
+    for (DvcBase* dev : devices_)
+        for (IDvcVariable* v : dev->getVarList()) v->detachFrom(dev);
     for (DvcBase* dev : devices_) delete dev;
     devices_.clear();
     // Last: the drivers' code lives in these libraries.

@@ -31,7 +31,9 @@ class DvcMgrBase : public IDeviceManager {
 public:
     explicit DvcMgrBase(IRuntime* runtime);
     // Takes every driver off its port thread, deletes the drivers in
-    // creation order, then the devices, then closes each library once.
+    // creation order, then the devices, then closes each library once. The
+    // variables registered with the devices (which must outlive the manager)
+    // then name no device.
     ~DvcMgrBase() override;
 
     // Added only with "issim":"true" and a "Protocol" other than "dll" (any

@@ -423,6 +423,7 @@ int writeDirect(Mgr* mgr, IVariable* v, const Value& value, UARTDriverBase* (Mgr
     UARTDriverBase* driver = (mgr->*find)(v);
     if (!driver) return 0;
     auto copy = typed->makeWriteCopy(value);
+    if (!copy) return 0;  // refused: the register cannot hold the value
     return driver->writeDevice(copy.get()) > 0 ? 1 : 0;
 }
 
@@ -432,24 +433,21 @@ int VarMgrBase::setFloat(const std::string& name, float value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DFloat>(this, v, value, &VarMgrBase::directDriver);
-    v->set(floatText(value));
-    return 1;
+    return data::DInt::setWithChecked(v, nullptr, floatText(value)) ? 1 : 0;
 }
 
 int VarMgrBase::setInt(const std::string& name, int value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DInt>(this, v, value, &VarMgrBase::directDriver);
-    v->set(std::to_string(value));
-    return 1;
+    return data::DInt::setWithChecked(v, nullptr, std::to_string(value)) ? 1 : 0;
 }
 
 int VarMgrBase::setLong(const std::string& name, long long value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DLong>(this, v, value, &VarMgrBase::directDriver);
-    v->set(std::to_string(value));
-    return 1;
+    return data::DInt::setWithChecked(v, nullptr, std::to_string(value)) ? 1 : 0;
 }
 
 int VarMgrBase::setChar(const std::string& name, const std::string& value, bool direct) {
@@ -458,8 +456,7 @@ int VarMgrBase::setChar(const std::string& name, const std::string& value, bool 
     if (direct && isDeviceType(v->type())) {
         return writeDirect<data::DVchar>(this, v, StringUtil::stringToCharArray(value), &VarMgrBase::directDriver);
     }
-    v->set(value);
-    return 1;
+    return data::DInt::setWithChecked(v, nullptr, value) ? 1 : 0;
 }
 
 int VarMgrBase::getTrcp(const std::string& name, int row, int col, std::string& value) {

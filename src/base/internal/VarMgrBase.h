@@ -94,8 +94,10 @@ public:
     // converts it; a write hands the driver a write copy carrying the value
     // (16-bit BCD for sub-type 18, 32-bit for 19) and leaves the variable as
     // it is. A direct write applies only to device variables of its own kind.
-    // All of them return 0 for an unknown name, and direct access 0 when the
-    // device has no driver, the driver cannot do direct I/O or it failed.
+    // All of them return 0 for an unknown name, for a value a device integer
+    // refuses (its register cannot hold it: nothing written), and direct
+    // access 0 when the device has no driver, the driver cannot do direct I/O
+    // or it failed.
     int getFloat(const std::string& name, float& value, bool direct) override;
     int getInt(const std::string& name, int& value, bool direct) override;
     int getLong(const std::string& name, long long& value, bool direct) override;

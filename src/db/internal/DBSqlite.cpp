@@ -1,6 +1,8 @@
 #include "db/internal/DBSqlite.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -176,6 +178,14 @@ void DBSqlite::fail(int code, const std::string& text) {
     errMsg = text;
 }
 
+namespace {
+
+// The library may read a name starting with "file:" as a URI (with
+// parameters such as mode=memory); a database name is a file name.
+std::string fileOf(const std::string& host) { return host.compare(0, 5, "file:") == 0 ? "./" + host : host; }
+
+}  // namespace
+
 bool DBSqlite::connect(std::string host, std::string, std::string, std::string, int) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (db) closeLocked();
@@ -186,9 +196,7 @@ bool DBSqlite::connect(std::string host, std::string, std::string, std::string, 
         return false;
     }
     sqlite3* handle = nullptr;
-    // The library may read a name starting with "file:" as a URI (with
-    // parameters such as mode=memory); a database name is a file name.
-    const std::string file = host.compare(0, 5, "file:") == 0 ? "./" + host : host;
+    const std::string file = fileOf(host);
     int rc = dl_sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     errCode = rc;
     if (!handle) {
@@ -212,9 +220,25 @@ bool DBSqlite::connect(std::string host, std::string, std::string, std::string, 
     std::string keepMsg = errMsg;
     runPragma("PRAGMA synchronous=FULL;");
     runPragma("PRAGMA journal_mode=WAL;");
+    // A read opens the write-ahead log (and its index) of a new file too, so
+    // the connection knows which files at the path are its own.
+    runPragma("PRAGMA schema_version;");
+    file_ = FileId::of(file);
+    wal_ = FileId::of(file + "-wal");
+    shm_ = FileId::of(file + "-shm");
     errCode = keepCode;
     errMsg = keepMsg;
     return true;
+}
+
+DBSqlite::FileId DBSqlite::FileId::of(const std::string& path) {
+    FileId id;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return id;
+    id.known = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    return id;
 }
 
 void DBSqlite::runPragma(const char* sql) {
@@ -507,6 +531,19 @@ void DBSqlite::closeLocked() {
         dl_sqlite3_close_v2(calcHelper_);
         calcHelper_ = nullptr;
     }
+}
+
+bool DBSqlite::closeIfReplaced() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const std::string file = fileOf(host);
+    if (!db || !file_.known || FileId::of(file).same(file_)) return false;
+    ZLOG(1, "sqlite: %s is not the file this connection opened; reopening", host.c_str());
+    const FileId wal = wal_, shm = shm_;
+    closeLocked();
+    // The library leaves them behind for a file that moved.
+    if (FileId::of(file + "-wal").same(wal)) ::unlink((file + "-wal").c_str());
+    if (FileId::of(file + "-shm").same(shm)) ::unlink((file + "-shm").c_str());
+    return true;
 }
 
 void* DBSqlite::getDb() {

@@ -16,6 +16,7 @@
 // so a failing list undoes only its own statements, and then ends the open
 // transaction with a commit.
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -132,6 +133,18 @@ public:
     // does not compile or reading fails part way, with errCode/errMsg.
     bool eachRow(const std::string& sql, const std::function<bool(const RowCells&)>& row);
 
+    // Closes the connection when its path no longer names the file it
+    // opened (device and inode): the file was removed, or another one (a
+    // copy put back, a file renamed over it) is there now, and statements
+    // would go on reaching the file the connection opened. The next
+    // statement opens the file at the path. The -wal and -shm the connection
+    // used are removed with it: they hold the old file's pages, which a
+    // connection to the file now there would take for its own; a -wal or
+    // -shm that is not the connection's (one that came with the new file)
+    // stays. True when it closed; false when the file is the one it opened,
+    // when closed, and for a path that named no file (":memory:").
+    bool closeIfReplaced();
+
     // Text of the first column of the first row ("" for none or SQL NULL).
     virtual std::string calc(std::string const& sql);
     // The same for a single SELECT of expressions that may call only the
@@ -190,6 +203,19 @@ private:
     template <class WidthOf, class ValueAt>
     bool stepRows(const std::string& sql, size_t count, WidthOf widthOf, ValueAt valueAt);
     void dropRowsStatement();
+    // A file's identity, to tell it from another at the same path.
+    struct FileId {
+        bool known = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        static FileId of(const std::string& path);
+        bool same(const FileId& other) const {
+            return known && other.known && dev == other.dev && ino == other.ino;
+        }
+    };
+    // The files the open connection opened: the database, its -wal and
+    // its -shm (under the lock).
+    FileId file_, wal_, shm_;
     // The statement executeRows prepared last, kept for its next call.
     sqlite3_stmt* rowsStmt_ = nullptr;
     std::string rowsSql_;

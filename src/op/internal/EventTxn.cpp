@@ -107,7 +107,7 @@ db::IDatabase* alarmConnection(const std::string& day, bool create) {
         std::lock_guard<std::recursive_mutex> lk(g_txn.db->connectionLock());
         if (g_txn.db->inTransaction) return g_txn.db;
     }
-    // getEventDB takes the cache mutex: no connection's lock may be held.
+    // Another file (or none open): the round's writes so far are committed.
     commitAlarmTransaction();
     db::IDatabase* db = EventHelper::getEventDB(day, create);
     if (db) EventHelper::createEventTablesAndViews(db, eventLogManager());

@@ -11,9 +11,9 @@
 // its commits to the handlers' looper, so no thread ever waits for the
 // refresher while holding the connection.
 //
-// Lock order (the event log's): the event-log cache mutex, the registry, a
-// connection's lock. Code on the handlers' thread that may hold an open
-// alarm transaction commits it before it calls EventHelper::getEventDB.
+// Lock order (the event log's): a connection's lock, the event-log cache
+// mutex, the registry. Code on the handlers' thread commits its open alarm
+// transaction before it asks EventHelper::getEventDB for another file.
 #include <string>
 
 namespace zel {

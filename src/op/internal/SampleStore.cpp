@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "db/IDatabase.h"
+#include "db/internal/DBSqlite.h"
 #include "db/internal/DefaultDb.h"
 #include "op/internal/SampleSchema.h"
 #include "util/DateUtil.h"
@@ -65,6 +66,11 @@ std::map<std::string, int> internal::dailySampleFiles(const std::string& sid, bo
     }
     ::closedir(dir);
     return out;
+}
+
+bool internal::closeIfFileReplaced(db::IDatabase* db) {
+    auto* sqlite = dynamic_cast<db::DBSqlite*>(db);
+    return sqlite && sqlite->closeIfReplaced();
 }
 
 }  // namespace op

@@ -9,6 +9,9 @@
 #include "type/TTable.h"
 
 namespace zel {
+namespace db {
+class IDatabase;
+}
 namespace op {
 namespace internal {
 
@@ -24,6 +27,12 @@ std::string sampleRange(int fromDate, int toDate);
 // and, with `companions`, their "-journal", "-wal" and "-shm" files. The day
 // of each, by name.
 std::map<std::string, int> dailySampleFiles(const std::string& sid, bool companions);
+// A sample file's connection stays open between saves, on the file it
+// opened. When its path names another file by now (removed, a copy put
+// back, another file renamed over it), the connection is closed (true; see
+// DBSqlite::closeIfReplaced), so the next statement opens the file at the
+// path and rows go there.
+bool closeIfFileReplaced(db::IDatabase* db);
 
 }  // namespace internal
 }  // namespace op

@@ -97,7 +97,7 @@ namespace {
 
 struct Kept {
     std::mutex m;
-    std::vector<data::TTable*> tables;
+    std::vector<std::shared_ptr<data::TTable>> tables;
 };
 
 // Never destroyed: the tables must outlive everything bound to them.
@@ -108,33 +108,37 @@ Kept& kept() {
 
 }  // namespace
 
-void keepLiveTable(data::TTable* table) {
+void keepLiveTable(std::shared_ptr<data::TTable> table) {
     if (!table) return;
     std::lock_guard<std::mutex> lk(kept().m);
-    kept().tables.push_back(table);
+    kept().tables.push_back(std::move(table));
 }
 
 std::vector<data::TTable*> keptLiveTables() {
     std::lock_guard<std::mutex> lk(kept().m);
-    return kept().tables;
+    std::vector<data::TTable*> out;
+    for (const auto& table : kept().tables) out.push_back(table.get());
+    return out;
 }
 
 int releaseUnboundLiveTables() {
-    std::vector<data::TTable*> unbound;
+    std::vector<std::shared_ptr<data::TTable>> unbound;
     {
         std::lock_guard<std::mutex> lk(kept().m);
-        std::vector<data::TTable*>& tables = kept().tables;
+        auto& tables = kept().tables;
         for (auto it = tables.begin(); it != tables.end();) {
             if ((*it)->changed.connectionCount() == 0) {
-                unbound.push_back(*it);
+                unbound.push_back(std::move(*it));
                 it = tables.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (data::TTable* table : unbound) delete table;
-    return static_cast<int>(unbound.size());
+    // Freed here unless a share of one is still held elsewhere.
+    const int count = static_cast<int>(unbound.size());
+    unbound.clear();
+    return count;
 }
 
 }  // namespace internal

@@ -73,12 +73,13 @@ public:
 void deleteSampleTask(DSTaskBaseHandler* task, std::chrono::milliseconds bound = std::chrono::milliseconds(5000));
 
 // The live tables of destroyed tasks: a widget may still be bound to one, so
-// none is freed with its task. The sampling manager rebinds the widgets it
-// bound and then frees the tables nothing is bound to any more.
-void keepLiveTable(data::TTable* table);
+// none goes with its task. The sampling manager rebinds the widgets it bound
+// and then lets go of the tables nothing is bound to any more; a table goes
+// once the last share of it (SampleMgr::get hands them out) is let go.
+void keepLiveTable(std::shared_ptr<data::TTable> table);
 std::vector<data::TTable*> keptLiveTables();
-// Frees the kept tables whose change signal has no receiver left (no widget
-// shows them); the number freed. On the thread the tables were made on.
+// Lets go of the kept tables whose change signal has no receiver left (no
+// widget shows them); the number let go.
 int releaseUnboundLiveTables();
 
 }  // namespace internal

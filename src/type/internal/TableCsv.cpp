@@ -108,6 +108,8 @@ namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
 
+bool isBlankCsv(const std::string& text) { return text.find_first_not_of("\r\n") == std::string::npos; }
+
 bool csvNeedsQuotes(const std::string& field) {
     return field.find_first_of(",\"\r\n") != std::string::npos || field.compare(0, 3, kByteOrderMark) == 0;
 }

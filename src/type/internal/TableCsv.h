@@ -28,6 +28,10 @@ constexpr std::size_t kCsvMaxCellBytes = std::size_t(1) << 20;
 bool parseCsv(const std::string& text, std::vector<std::vector<std::string>>& records, std::string& error,
               std::vector<std::size_t>* recordLines = nullptr);
 
+// True when the text holds no record at all: nothing but empty lines (CR
+// and LF), as empty as an empty text.
+bool isBlankCsv(const std::string& text);
+
 // True when `field` has to be quoted: it holds a comma, a quote, CR or LF,
 // or starts with a UTF-8 byte-order mark (which a file import drops when
 // it opens the text, so a first cell starting with one would lose it).
