@@ -10,6 +10,7 @@
 #include "pages/internal/HostLookup.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "type/TVchar.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -102,6 +103,9 @@ void PageNetTest::createParts() {
     wMText2->setSize(w - 169, h - 159);
     wMText2->setMainStyle(0, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 1, kit::kPanelGrey, 4, 4, 4, 4, 255);
     wMText2->setFont(kResultBlue, fontSize1, kit::kPageFont, 0);
+
+    // The result area takes the panel's width: a longer caption wraps.
+    kit::fitCaptionColumn({wMLabel2, wMLabel3}, {wMText1, wMButton2, wMText2}, kit::innerWidth(wMPanel1) - 10);
 
     kit::focusList(this, {wMButton1, wMText1, wMButton2});
 }

@@ -8,6 +8,7 @@
 #include "pages/PageUserAdd.h"
 #include "pages/PageUserAuth.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "type/TInt.h"
 #include "type/TTableView.h"
 #include "util/Debug.h"
@@ -98,7 +99,9 @@ void PageUserInfo::createParts() {
     const int h = screenHeight;
     kit::pageFrame(this);
     wMLabel1 = kit::titleLabel(this, "_L(\"用户管理\")", 96);
-    wMLabel2 = kit::textLabel(this, this, 120, 6, 62, 30, "0", kCountYellow, 16);
+    // The count follows the title, however long its translation.
+    const int countX = std::max(120, wMLabel1->storedX() + wMLabel1->storedWidth() + 4);
+    wMLabel2 = kit::textLabel(this, this, countX, 6, 62, 30, "0", kCountYellow, 16);
     wMLabel2->setFormatNumerical(0, false, 1, 1.0, 0.0, 0, false, "( ", " )");
     wMButton5 = kit::backButton(this);
 
@@ -120,6 +123,7 @@ void PageUserInfo::createParts() {
         button->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(b.onClick));
         this->*b.button = button;
     }
+    kit::fitButtonRow({wMButton3, wMButton4, wMButton6, wMButton7, wMButton8, wMButton9}, w - 14);
     kit::focusList(this, {wMButton5, wMButton1, wMButton2, wMButton3, wMButton4, wMButton6, wMButton7, wMButton8,
                           wMButton9});
 }

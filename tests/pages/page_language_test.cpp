@@ -47,7 +47,7 @@ namespace {
 // of what the system reports (its operating system, its serial ports) are
 // among them.
 const std::set<std::string> kSameInEveryLanguage = {
-    "IP", "WIFI", "OTA", "VNC", "HMI", "PING", "USB", "UTC", "MB", "ID", "Hex", "COM", "AP", "ap",
+    "IP", "WIFI", "OTA", "VNC", "HMI", "PING", "USB", "UTC", "KB", "MB", "GB", "TB", "ID", "Hex", "COM", "AP", "ap",
     "Linux", "Ann", "data",
 };
 // Option texts a settings file stores as they are shown (the hotspot's
