@@ -81,7 +81,7 @@ void PageNetTest::createParts() {
     wMButton1 = kit::greyButton(this, this, "返回", w - 110, 9, 100, 35, "_L(\"返回\")");
     wMButton1->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageNetTest::wMButton1_clk_cb));
     wMButton1->setButtonerCode(kit::kCancelCode);
-    wMPanel1 = kit::contentPanel(this, 9, 53, w - 20, h - 43);
+    wMPanel1 = kit::contentPanel(this, 9, kit::kBodyTop, w - 20, h - kit::kBodyTop);
 
     wMLabel2 = kit::captionLabel(this, wMPanel1, 22, 21, 109, 25, "_L(\"PING地址\")");
     wMLabel3 = kit::captionLabel(this, wMPanel1, 22, 106, 109, 25, "_L(\"测试结果\")");

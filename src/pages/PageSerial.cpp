@@ -111,7 +111,7 @@ void PageSerial::createParts() {
     wMButton2 = kit::greyButton(this, this, "返回", w - 110, 9, 100, 35, "_L(\"返回\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageSerial::wMButton2_clk_cb));
     wMButton2->setButtonerCode(kit::kCancelCode);
-    wMPanel1 = kit::contentPanel(this, 9, 53, w - 20, h - 43);
+    wMPanel1 = kit::contentPanel(this, 9, kit::kBodyTop, w - 20, h - kit::kBodyTop);
 
     wMLabel2 = rightCaption(4 * u, 0, 123, "_L(\"串口\")");
     wMLabel3 = rightCaption(4 * u + 2, 38, 120, "_L(\"波特率\")");

@@ -14,6 +14,7 @@
 #include "util/Debug.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
 
 namespace kit = zel::pages::internal;
@@ -113,6 +114,10 @@ void PageUserInfo::createParts() {
                                     kit::kPageFont, 0);
     wMSqliteTable2->setDataCellStyle(kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 1, kCellBorder, 5, 5, 0, 0,
                                      kit::kPageBlack, 16, kit::kPageFont, 0);
+    // Fifteen rows do not fit a screen below 600 pixels: the rows past the
+    // table's edge are reached by scrolling it, which its scrollbar shows.
+    lv_obj_set_scrollbar_mode(wMSqliteTable2->bodyPanel()->getObj(),
+                              static_cast<lv_scrollbar_mode_t>(kit::kScrollbarWhenCut));
     tv_wMSqliteTable2 = new zel::data::TTableView("tv_wMSqliteTable2", "S_USER", "UID", "UID", nullptr, "", false, "");
     wMSqliteTable2->bindData(tv_wMSqliteTable2);
 

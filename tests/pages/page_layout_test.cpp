@@ -337,6 +337,26 @@ TEST_P(Walk, EveryControlCanBeReachedAndNoTextIsCut) {
         EXPECT_TRUE(cut.empty()) << "text longer than its box: " << describe(l);
     }
 
+    // Whatever holds more than it shows says so: a scrollbar stands beside
+    // it before it is touched (rollers turn, fields and labels scroll their
+    // own text).
+    scrollHome(root);
+    lv_obj_update_layout(lv_scr_act());
+    std::vector<lv_obj_t*> todo{root};
+    while (!todo.empty()) {
+        lv_obj_t* o = todo.back();
+        todo.pop_back();
+        if (lv_obj_has_flag(o, LV_OBJ_FLAG_HIDDEN)) continue;
+        if (lv_obj_has_class(o, &lv_roller_class) || lv_obj_has_class(o, &lv_textarea_class) ||
+            lv_obj_has_class(o, &lv_dropdown_class) || lv_obj_has_class(o, &lv_label_class))
+            continue;
+        for (uint32_t i = 0; i < lv_obj_get_child_cnt(o); ++i) todo.push_back(lv_obj_get_child(o, static_cast<int32_t>(i)));
+        if (!lv_obj_has_flag(o, LV_OBJ_FLAG_SCROLLABLE) || lv_obj_get_scroll_bottom(o) <= 0) continue;
+        lv_area_t hor, ver;
+        lv_obj_get_scrollbar_area(o, &hor, &ver);
+        EXPECT_LE(ver.x1, ver.x2) << "holds more than it shows, without a scrollbar: " << describe(o);
+    }
+
     // No text runs into another text or a control beside it.
     scrollHome(root);
     lv_obj_update_layout(lv_scr_act());

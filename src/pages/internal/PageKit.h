@@ -55,6 +55,12 @@ constexpr int kButtonGrey = 0xEBEBEB;  // face of the plain buttons
 constexpr int kAlignLeft = 1;
 constexpr int kAlignCentre = 2;
 
+// The top of the body panels; a body panel that runs down to the screen's
+// bottom edge is the screen's height less this high. (Drawn 10 pixels
+// taller it would run past the edge, and only let the page scroll by that
+// much.)
+constexpr int kBodyTop = 53;
+
 // A plain background (no gradient).
 constexpr int kGradNone = 0;
 
