@@ -14,6 +14,7 @@
 // opens and scrolled to its end (<size>_<language>_<page>_top.png, _end.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -22,11 +23,9 @@
 #include <tuple>
 #include <vector>
 
+#include "BuiltinPageList.h"
 #include "PageTestSupport.h"
 #include "base/IRuntime.h"
-#include "pages/CellEditor.h"
-#include "pages/PageUserAdd.h"
-#include "pages/PageUserAuth.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELTable.h"
 
@@ -239,10 +238,7 @@ protected:
 
 public:
     zel::IPageManager* pm() { return &manager(); }
-    template <class P>
-    void show() {
-        (new P(kitRuntime(), nullptr, ""))->show();
-    }
+    zel::IRuntime* runtime() { return kitRuntime(); }
     // The built-in page on top of the screen.
     lv_obj_t* topPage() {
         std::vector<PageSet*> pages = onScreen<PageSet>();
@@ -289,29 +285,12 @@ public:
     }
 };
 
-void page(Walk& w, const char* name) { ASSERT_NE(w.pm()->open(name, 0, nullptr), nullptr) << name; }
-
-const Screen kScreens[] = {
-    {"SettingsMenu", [](Walk& w) { page(w, "$PageSetting"); }},
-    {"SystemInformation", [](Walk& w) { page(w, "$PageSysInfo"); }},
-    {"DateAndTime", [](Walk& w) { page(w, "$PageLocTime"); }},
-    {"Backlight", [](Walk& w) { page(w, "$PageBacklight"); }},
-    {"SerialTest", [](Walk& w) { page(w, "$PageSerial"); }},
-    {"Ethernet", [](Walk& w) { page(w, "$PageIP"); }},
-    {"Wifi", [](Walk& w) { page(w, "$PageWifi"); }},
-    {"WifiList", [](Walk& w) { page(w, "$PageWifiTest"); }},
-    {"Hotspot", [](Walk& w) { page(w, "$PageWifiAP"); }},
-    {"Mobile", [](Walk& w) { page(w, "$PageFG"); }},
-    {"Cloud", [](Walk& w) { page(w, "$PageWeb"); }},
-    {"NetworkTest", [](Walk& w) { page(w, "$PageNetTest"); }},
-    {"Users", [](Walk& w) { page(w, "$PageUserInfo"); }},
-    {"UserAdd", [](Walk& w) { w.show<PageUserAdd>(); }},
-    {"UserRights", [](Walk& w) { w.show<PageUserAuth>(); }},
-    {"Ota", [](Walk& w) { page(w, "$PageOTA"); }},
-    {"Files", [](Walk& w) { page(w, "$PageFile"); }},
-    {"SettingsPassword", [](Walk& w) { page(w, "$PageCode"); }},
-    {"CellEditor", [](Walk& w) { w.show<CellEditor>(); }},
-};
+std::vector<Screen> screens() {
+    std::vector<Screen> out;
+    for (const BuiltinPage& p : builtinPages())
+        out.push_back({p.name, [p](Walk& w) { openBuiltin(p, w.pm(), w.runtime()); }});
+    return out;
+}
 
 TEST_P(Walk, EveryControlCanBeReachedAndNoTextIsCut) {
     const Screen& screen = std::get<2>(GetParam());
@@ -405,7 +384,7 @@ TEST_P(Walk, EveryControlCanBeReachedAndNoTextIsCut) {
 
 INSTANTIATE_TEST_SUITE_P(BuiltinPages, Walk,
                          testing::Combine(testing::ValuesIn(kPanels), testing::ValuesIn(kLanguages),
-                                          testing::ValuesIn(kScreens)),
+                                          testing::ValuesIn(screens())),
                          [](const testing::TestParamInfo<Walk::ParamType>& info) {
                              const Panel panel = std::get<0>(info.param);
                              std::string lang = std::get<1>(info.param);
