@@ -119,8 +119,9 @@ void PageFile::createParts() {
     const int room = kit::innerWidth(wMPanel1) - 510 - kFileTextMargin;
     wMLabel2 = kit::captionLabel(this, wMPanel1, 510, 10, 270, 32, "_L(\"选中文件/文件夹占用空间：\")");
     kit::fitText(wMLabel2, room);
+    // (A screen too narrow for them at all keeps the drawn width.)
     wMLabel3 = kit::textLabel(this, wMPanel1, 510, std::max(41, wMLabel2->storedY() + wMLabel2->storedHeight()),
-                              std::min(300, room), 32, "", kit::kPageWhite, 16);
+                              room > 0 ? std::min(300, room) : 300, 32, "", kit::kPageWhite, 16);
     wMLabel3->setFormatText(kit::kAlignLeft, 2, 30);
 
     wMTimer3 = new zel::ZELTimer(rt, this, "wMTimer3", false);
