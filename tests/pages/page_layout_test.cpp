@@ -26,6 +26,8 @@
 #include "BuiltinPageList.h"
 #include "PageTestSupport.h"
 #include "base/IRuntime.h"
+#include "misc/EnvVar.h"
+#include "pages/PagePrompt.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELTable.h"
 
@@ -237,6 +239,7 @@ protected:
     }
 
 public:
+    using PageTest::topmost;
     zel::IPageManager* pm() { return &manager(); }
     zel::IRuntime* runtime() { return kitRuntime(); }
     // The built-in page on top of the screen.
@@ -289,6 +292,12 @@ std::vector<Screen> screens() {
     std::vector<Screen> out;
     for (const BuiltinPage& p : builtinPages())
         out.push_back({p.name, [p](Walk& w) { openBuiltin(p, w.pm(), w.runtime()); }});
+    // The settings password's prompt, a page of its own above the menu.
+    out.push_back({"PasswordPrompt", [](Walk& w) {
+                       ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "2468"));
+                       w.pm()->open("$PageSetting", 0, nullptr);
+                       ASSERT_NE(Walk::topmost<PagePrompt>(), nullptr);
+                   }});
     return out;
 }
 
