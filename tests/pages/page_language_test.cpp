@@ -25,8 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "BuiltinPageList.h"
-#include "PageTestSupport.h"
+#include "PageWalkSupport.h"
 #include "base/Constants.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
@@ -135,25 +134,18 @@ struct Screen {
 };
 void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
 
-class Walk : public PageTest, public testing::WithParamInterface<std::tuple<const char*, Screen>> {
+class Walk : public PageWalkTest, public testing::WithParamInterface<std::tuple<const char*, Screen>> {
+public:
+    Walk() : PageWalkTest(800, 480, false, std::get<0>(GetParam())) {}
+
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        kitRuntime()->setLanguage(std::get<0>(GetParam()));
-        pump();
-    }
     void TearDown() override {
         logIn("", "");
-        delete CellEditor::cellEdtor;
         table_.reset();
-        PageTest::TearDown();
-        kitRuntime()->setLanguage("zh_CN");
+        PageWalkTest::TearDown();
     }
 
 public:
-    using PageTest::topmost;
-    zel::IPageManager* pm() { return &manager(); }
-    zel::IRuntime* runtime() { return kitRuntime(); }
     void storeSettingsPassword(const std::string& code) { ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", code)); }
     // The user the logout box names.
     void logIn(const std::string& uid, const std::string& name) {

@@ -23,8 +23,7 @@
 #include <tuple>
 #include <vector>
 
-#include "BuiltinPageList.h"
-#include "PageTestSupport.h"
+#include "PageWalkSupport.h"
 #include "base/IRuntime.h"
 #include "misc/EnvVar.h"
 #include "pages/PagePrompt.h"
@@ -223,25 +222,18 @@ bool inside(lv_obj_t* o, lv_obj_t* ancestor) {
 
 // ---- the walk ------------------------------------------------------------------
 
-class Walk : public PageTest, public testing::WithParamInterface<Param> {
+class Walk : public PageWalkTest, public testing::WithParamInterface<Param> {
+public:
+    Walk()
+        : PageWalkTest(std::get<0>(GetParam()).w, std::get<0>(GetParam()).h, true, std::get<1>(GetParam())) {}
+
 protected:
-    Walk() : PageTest(std::get<0>(GetParam()).w, std::get<0>(GetParam()).h, true) {}
-    void SetUp() override {
-        PageTest::SetUp();
-        kitRuntime()->setLanguage(std::get<1>(GetParam()));
-        pump();
-    }
     void TearDown() override {
-        delete CellEditor::cellEdtor;
         zel::util::ENCODER::enableEncoder(false);
-        PageTest::TearDown();
-        kitRuntime()->setLanguage("zh_CN");
+        PageWalkTest::TearDown();
     }
 
 public:
-    using PageTest::topmost;
-    zel::IPageManager* pm() { return &manager(); }
-    zel::IRuntime* runtime() { return kitRuntime(); }
     // The built-in page on top of the screen.
     lv_obj_t* topPage() {
         std::vector<PageSet*> pages = onScreen<PageSet>();

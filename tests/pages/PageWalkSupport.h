@@ -1,15 +1,22 @@
 #pragma once
-// The built-in pages, for tests that walk them all: the pages the page
-// manager opens by their names, and the sub-pages and the cell editor, which
-// the system shows on their own. Each has the name the tests give it.
+// For tests that walk all the built-in pages: the list of the pages (those
+// the page manager opens by their names, and the sub-pages and the cell
+// editor, which the system shows on their own), each with the name the
+// tests give it, and a page-test fixture in a language of the panel.
 //
-//   for (const BuiltinPage& p : builtinPages()) openBuiltin(p, &manager(), kitRuntime());
+//   class MyWalk : public zel_test::PageWalkTest {
+//   public:
+//       MyWalk() : PageWalkTest(800, 480, false, "en_US") {}
+//   };
+//   for (const BuiltinPage& p : builtinPages()) openBuiltin(p, pm(), runtime());
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "PageTestSupport.h"
 #include "base/IPageManager.h"
+#include "base/IRuntime.h"
 #include "pages/CellEditor.h"
 #include "pages/PageUserAdd.h"
 #include "pages/PageUserAuth.h"
@@ -60,5 +67,30 @@ inline void openBuiltin(const BuiltinPage& page, zel::IPageManager* pm, zel::IRu
     }
     page.showOwn(rt);
 }
+
+// A page test on a panel in `language`, which the test's end turns back to
+// Chinese; a cell editor left open goes too.
+class PageWalkTest : public PageTest {
+public:
+    using PageTest::topmost;
+    zel::IPageManager* pm() { return &manager(); }
+    zel::IRuntime* runtime() { return kitRuntime(); }
+
+protected:
+    PageWalkTest(int w, int h, bool board, const char* language) : PageTest(w, h, board), language_(language) {}
+    void SetUp() override {
+        PageTest::SetUp();
+        kitRuntime()->setLanguage(language_);
+        pump();
+    }
+    void TearDown() override {
+        delete CellEditor::cellEdtor;
+        PageTest::TearDown();
+        kitRuntime()->setLanguage("zh_CN");
+    }
+
+private:
+    const char* language_;
+};
 
 }  // namespace zel_test
