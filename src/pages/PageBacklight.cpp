@@ -7,6 +7,7 @@
 #include "base/PageMgrBase.h"
 #include "misc/BackLight.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
@@ -79,9 +80,10 @@ void PageBacklight::createParts() {
     wMLabel1 = kit::titleLabel(this, "_L(\"背光/屏保\")", (w - 30) / 2 + 10, 40);
     wMButton1 = kit::backButton(this);
     wMPanel1 = kit::contentPanel(this, 10, 53, w - 15, h - 63);
-    kit::captionLabel(this, wMPanel1, 22, 19, 165, 25, "_L(\"背光亮度\")");
-    kit::captionLabel(this, wMPanel1, 22, 110, 165, 25, "_L(\"背光延时\")");
-    kit::captionLabel(this, wMPanel1, 22, 200, 165, 25, "_L(\"息屏亮度\")");
+    std::vector<zel::ZELLabel*> captions{
+        kit::captionLabel(this, wMPanel1, 22, 19, 165, 25, "_L(\"背光亮度\")"),
+        kit::captionLabel(this, wMPanel1, 22, 110, 165, 25, "_L(\"背光延时\")"),
+        kit::captionLabel(this, wMPanel1, 22, 200, 165, 25, "_L(\"息屏亮度\")")};
     wMButton2 = confirmButton(this, wMPanel1, 250, kit::kPageWhite);
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this,
                               static_cast<zel::LvEventHandler>(&PageBacklight::wMButton2_clk_cb));
@@ -91,11 +93,13 @@ void PageBacklight::createParts() {
     backlightRoller = delayRoller(this, wMPanel1, 70);
     dimSlider = levelSlider(this, wMPanel1, 195, 210);
     kit::separator(this, wMPanel1, 11, 300, w - 30);
-    kit::captionLabel(this, wMPanel1, 22, 360, 170, 25, "_L(\"屏保延时\")");
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 360, 170, 25, "_L(\"屏保延时\")"));
     saverRoller = delayRoller(this, wMPanel1, 330);
     wMButton3 = confirmButton(this, wMPanel1, 470, kit::kButtonGrey);
     wMButton3->onEventHandler(LV_EVENT_CLICKED, this,
                               static_cast<zel::LvEventHandler>(&PageBacklight::wMButton3_clk_cb));
+    kit::fitCaptionColumn(captions, {wMSlider1, backlightRoller, dimSlider, wMButton2, saverRoller, wMButton3},
+                          kit::innerWidth(wMPanel1) - 22);
     kit::focusList(this, {wMButton1, wMSlider1, backlightRoller, dimSlider, wMButton2, saverRoller, wMButton3});
 }
 

@@ -58,7 +58,7 @@ void PageCode::createParts() {
     const int w = screenWidth;
     const int h = screenHeight;
     kit::pageFrame(this);
-    wMPanel1 = kit::contentPanel(this, 9, 53, w - 20, h - 43);
+    wMPanel1 = kit::contentPanel(this, 9, kit::kBodyTop, w - 20, h - kit::kBodyTop);
     wMLabel2 = kit::textLabel(this, wMPanel1, 9, 47, 92, 47, "_L(\"原密码：\")", kit::kPageWhite, fontSize1);
     wMText1 = codeField(121, 56);
     wMLabel3 = kit::textLabel(this, wMPanel1, 9, 93, 92, 47, "_L(\"新密码：\")", kit::kPageWhite, fontSize1);

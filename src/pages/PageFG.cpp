@@ -58,7 +58,7 @@ void PageFG::createParts() {
     kit::pageFrame(this);
     wMLabel1 = kit::titleLabel(this, "4G", 96);
     wMButton1 = kit::backButton(this);
-    wMPanel1 = kit::contentPanel(this, 9, 53, screenWidth - 20, screenHeight - 43);
+    wMPanel1 = kit::contentPanel(this, 9, kit::kBodyTop, screenWidth - 20, screenHeight - kit::kBodyTop);
     kit::captionLabel(this, wMPanel1, 22, 31, 109, 25, "_L(\"开启\")");
     kit::captionLabel(this, wMPanel1, 22, 73, 109, 25, "_L(\"4G网络\")");
     wMText1 = kit::textField(this, wMPanel1, 139, 71, 271, 29, kImeNone);

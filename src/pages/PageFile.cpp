@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/IDialog.h"
@@ -10,9 +11,10 @@
 #include "core/ZelObject.h"
 #include "pages/internal/FileCopy.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/SizeText.h"
+#include "pages/internal/TextFit.h"
 #include "util/FileUtil.h"
 #include "util/SysInfo.h"
-#include "util/internal/FloatText.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELDropdown.h"
@@ -37,6 +39,8 @@ constexpr int kFileSelectedBorder = 0x01A2B1;
 constexpr int kFileFlexRowWrap = 4;
 constexpr const char* kFileParent = "..";
 constexpr const char* kFileInternal = ".";
+constexpr int kFileTextMargin = 10;  // between the size texts and the panel's right side
+constexpr double kBytesPerMiB = 1048576.0;
 
 std::string fileChildPath(const std::string& dir, const std::string& name) { return dir + "/" + name; }
 
@@ -98,7 +102,7 @@ void PageFile::createParts() {
                                 static_cast<zel::LvEventHandler>(&PageFile::wMDropdown1_vch_cb));
 
     wMPanel2 = new zel::ZELPanel(rt, wMPanel1, "");
-    wMPanel2->setMainArg(23, 90, w - 60, h - 160, 2);
+    wMPanel2->setMainArg(23, 90, w - 60, h - 160, kit::kScrollbarWhenCut);
     wMPanel2->setMainStyle(10, kit::kPageWhite, kit::kPageWhite, 0, 67, 0, kit::kLineGrey, "");
     const int inset = ((w - 18) % kFileTileSlot) / 2;
     wMPanel2->getStyle()->pad->setLeft(inset, 0)->setTop(inset, 0);
@@ -110,8 +114,14 @@ void PageFile::createParts() {
     wMButton5 = fileRowButton(this, wMPanel1, 414, "", kit::kLineGrey, 2, 0xC8C8C8);
     wMButton5->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageFile::wMButton5_clk_cb));
 
+    // Both texts stay inside the panel, whatever its width: the first
+    // wraps when its translation is longer, the second scrolls.
+    const int room = kit::innerWidth(wMPanel1) - 510 - kFileTextMargin;
     wMLabel2 = kit::captionLabel(this, wMPanel1, 510, 10, 270, 32, "_L(\"选中文件/文件夹占用空间：\")");
-    wMLabel3 = kit::textLabel(this, wMPanel1, 510, 41, 300, 32, "", kit::kPageWhite, 16);
+    kit::fitText(wMLabel2, room);
+    // (A screen too narrow for them at all keeps the drawn width.)
+    wMLabel3 = kit::textLabel(this, wMPanel1, 510, std::max(41, wMLabel2->storedY() + wMLabel2->storedHeight()),
+                              room > 0 ? std::min(300, room) : 300, 32, "", kit::kPageWhite, 16);
     wMLabel3->setFormatText(kit::kAlignLeft, 2, 30);
 
     wMTimer3 = new zel::ZELTimer(rt, this, "wMTimer3", false);
@@ -359,9 +369,8 @@ void PageFile::getFileSpace(const std::string& path) {
         wMLabel3->setText("_L(\"检测失败！\")");
         return;
     }
-    using zel::util::internal::formatInCLocale;
-    wMLabel3->setText(kit::translate(this, "_L(\"总空间：\")") + formatInCLocale("%f", total) + "MB " +
-                      kit::translate(this, "_L(\"剩余空间：\")") + formatInCLocale("%f", spare) + "MB");
+    wMLabel3->setText(kit::translate(this, "_L(\"总空间：\")") + kit::sizeText(total * kBytesPerMiB) + " " +
+                      kit::translate(this, "_L(\"剩余空间：\")") + kit::sizeText(spare * kBytesPerMiB));
 }
 
 void PageFile::wMButton5_clk_cb(uint16_t, zel::LvEvent) {

@@ -7,6 +7,7 @@
 #include "pages/internal/AddressApply.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Debug.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -48,29 +49,29 @@ zel::ZELButton* PageIP::panelButton(int x, int y, const std::string& title, int 
 
 void PageIP::createParts() {
     const int w = screenWidth;
-    kit::pageFrame(this, kit::kPageBlack);
+    kit::pageFrame(this, kit::kPageBlack, 255, kit::kScrollbarWhenCut);
     wMLabel1 = kit::titleLabel(this, "_L(\"以太网\")", 96);
     wMButton3 = kit::backButton(this);
     // 800 high whatever the screen: a short screen scrolls the page.
     wMPanel1 = kit::contentPanel(this, 10, 53, w - 20, 800);
 
     const char* captions[] = {"_L(\"IP地址\")", "_L(\"子网掩码\")", "_L(\"网关地址\")"};
-    kit::captionLabel(this, wMPanel1, 22, 8, 109, 25, "_L(\"网口1\")");
+    std::vector<zel::ZELLabel*> captionColumn{kit::captionLabel(this, wMPanel1, 22, 8, 109, 25, "_L(\"网口1\")")};
     zel::ZELTextArea** port1[] = {&wMText1, &wMText2, &wMText3};
     for (int i = 0; i < 3; ++i) {
         const int y = 46 + 46 * i;
-        kit::captionLabel(this, wMPanel1, 22, y, 109, 25, captions[i]);
+        captionColumn.push_back(kit::captionLabel(this, wMPanel1, 22, y, 109, 25, captions[i]));
         *port1[i] = kit::textField(this, wMPanel1, 139, y, 271, 29, kKeyboardMode);
     }
     wMButton4 = panelButton(139, 184, "_L(\"确定\")", fontSize2, fontSize3);
     wMButton4->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageIP::wMButton4_clk_cb));
     kit::separator(this, wMPanel1, 12, 233, w - 30);
 
-    kit::captionLabel(this, wMPanel1, 22, 240, 109, 25, "_L(\"网口2\")");
+    captionColumn.push_back(kit::captionLabel(this, wMPanel1, 22, 240, 109, 25, "_L(\"网口2\")"));
     zel::ZELTextArea** port2[] = {&wMText4, &wMText5, &wMText6};
     for (int i = 0; i < 3; ++i) {
         const int y = 274 + 46 * i;
-        kit::captionLabel(this, wMPanel1, 22, y, 109, 25, captions[i]);
+        captionColumn.push_back(kit::captionLabel(this, wMPanel1, 22, y, 109, 25, captions[i]));
         *port2[i] = kit::textField(this, wMPanel1, 139, y, 271, 26, kKeyboardMode);
         if (i < 2) (*port2[i])->setFont(kit::kPageBlack, 16, kit::kPageFont, 0);
     }
@@ -79,6 +80,9 @@ void PageIP::createParts() {
     kit::separator(this, wMPanel1, 12, 460, w - 30);
     wMButton7 = panelButton(139, 481, "_L(\"网络测试\")", fontSize2, fontSize3);
     wMButton7->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageIP::wMButton7_clk_cb));
+
+    kit::fitCaptionColumn(captionColumn, {wMText1, wMText2, wMText3, wMButton4, wMText4, wMText5, wMText6, wMButton9, wMButton7},
+                          kit::innerWidth(wMPanel1) - 22);
 
     kit::focusList(this, {wMButton3, wMText1, wMText2, wMText3, wMButton4, wMText4, wMText5, wMText6, wMButton9,
                           wMButton7});

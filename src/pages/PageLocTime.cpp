@@ -7,6 +7,7 @@
 
 #include "base/GlobalStatic.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/DateUtil.h"
 #include "util/Debug.h"
 #include "util/IniFileUtil.h"
@@ -166,7 +167,7 @@ void PageLocTime::createParts() {
     wMPanel1 = kit::contentPanel(this, 10, 53, w - 18, h - 63);
 
     autoRow = rowPanel(this, wMPanel1, 47);
-    kit::captionLabel(this, autoRow, 23, 19, 109, 25, "_L(\"自动设置时间\")");
+    zel::ZELLabel* autoCaption = kit::captionLabel(this, autoRow, 23, 19, 109, 25, "_L(\"自动设置时间\")");
     wMSwitch1 = new zel::ZELSwitch(rt, autoRow, "自动");
     wMSwitch1->setMainArg(139, 17, 80, 30, false, true);
     kit::switchLook(wMSwitch1);
@@ -189,7 +190,7 @@ void PageLocTime::createParts() {
     secondRoller = timeRoller(this, dateTimeRow, "秒", 268, 169, numberRows(0, 59, true));
 
     zoneRow = rowPanel(this, wMPanel1, 34);
-    kit::captionLabel(this, zoneRow, 23, 5, 108, 25, "_L(\"时区\")");
+    zel::ZELLabel* zoneCaption = kit::captionLabel(this, zoneRow, 23, 5, 108, 25, "_L(\"时区\")");
     wMDropdown2 = new zel::ZELDropdown(rt, zoneRow, "时区下拉框");
     wMDropdown2->setMainArg(131, 0, 240, 34, zoneRows(), kDefaultZoneRow, LV_DIR_BOTTOM, "↓", 0, false);
     wMDropdown2->setFonts(kit::kPageBlack, fontSize3, kit::kPageFont, false, kit::kPageWhite, fontSize3,
@@ -199,6 +200,8 @@ void PageLocTime::createParts() {
     wMDropdown2->getStyle()->pad->setVer(6, 0)->setHor(11, 0);
     wMDropdown2->onEventHandler(LV_EVENT_VALUE_CHANGED, this,
                                 static_cast<zel::LvEventHandler>(&PageLocTime::wMDropdown2_vch_cb));
+
+    kit::fitCaptionColumn({autoCaption, zoneCaption}, {wMSwitch1, wMDropdown2}, kit::innerWidth(zoneRow) - 23);
 
     buttonRow = rowPanel(this, wMPanel1, kButtonRowHeight);
     wMButton2 = rowButton(this, buttonRow, "确定按钮", "_L(\"确定\")");

@@ -10,6 +10,7 @@
 #include "pages/internal/HostLookup.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "type/TVchar.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -80,7 +81,7 @@ void PageNetTest::createParts() {
     wMButton1 = kit::greyButton(this, this, "返回", w - 110, 9, 100, 35, "_L(\"返回\")");
     wMButton1->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageNetTest::wMButton1_clk_cb));
     wMButton1->setButtonerCode(kit::kCancelCode);
-    wMPanel1 = kit::contentPanel(this, 9, 53, w - 20, h - 43);
+    wMPanel1 = kit::contentPanel(this, 9, kit::kBodyTop, w - 20, h - kit::kBodyTop);
 
     wMLabel2 = kit::captionLabel(this, wMPanel1, 22, 21, 109, 25, "_L(\"PING地址\")");
     wMLabel3 = kit::captionLabel(this, wMPanel1, 22, 106, 109, 25, "_L(\"测试结果\")");
@@ -102,6 +103,9 @@ void PageNetTest::createParts() {
     wMText2->setSize(w - 169, h - 159);
     wMText2->setMainStyle(0, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 1, kit::kPanelGrey, 4, 4, 4, 4, 255);
     wMText2->setFont(kResultBlue, fontSize1, kit::kPageFont, 0);
+
+    // The result area takes the panel's width: a longer caption wraps.
+    kit::fitCaptionColumn({wMLabel2, wMLabel3}, {wMText1, wMButton2, wMText2}, kit::innerWidth(wMPanel1) - 10);
 
     kit::focusList(this, {wMButton1, wMText1, wMButton2});
 }

@@ -13,6 +13,7 @@
 #include "misc/EnvVar.h"
 #include "op/OTAEvent.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Debug.h"
 #include "util/IniFileUtil.h"
 #include "util/KVUtil.h"
@@ -161,29 +162,30 @@ void PageOTA::createParts() {
     wMButton4->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageOTA::wMButton4_clk_cb));
 
     wMPanel1 = kit::contentPanel(this, 9, 53, w - 18, h - 63);
-    caption(this, wMPanel1, 22, 29, 130, 27, "_L(\"OTA开启\")");
+    std::vector<zel::ZELLabel*> captions{caption(this, wMPanel1, 22, 29, 130, 27, "_L(\"OTA开启\")")};
     wMSwitch1 = otaSwitch(this, wMPanel1, "OTA开启", 139, 25);
     wMSwitch1->onEventHandler(LV_EVENT_VALUE_CHANGED, this,
                               static_cast<zel::LvEventHandler>(&PageOTA::wMSwitch1_clk_cb));
-    caption(this, wMPanel1, 22, 71, 130, 29, "_L(\"服务器地址\")");
+    captions.push_back(caption(this, wMPanel1, 22, 71, 130, 29, "_L(\"服务器地址\")"));
     wMText1 = kit::textField(this, wMPanel1, 139, 71, 271, 29, ota_page::kImeAnyText);
-    caption(this, wMPanel1, 22, 109, 130, 29, "_L(\"用户名\")");
+    captions.push_back(caption(this, wMPanel1, 22, 109, 130, 29, "_L(\"用户名\")"));
     wMText2 = kit::textField(this, wMPanel1, 139, 109, 271, 29, ota_page::kImeAnyText);
-    caption(this, wMPanel1, 22, 146, 130, 29, "_L(\"密码\")");
+    captions.push_back(caption(this, wMPanel1, 22, 146, 130, 29, "_L(\"密码\")"));
     wMText3 = kit::textField(this, wMPanel1, 139, 146, 271, 29, ota_page::kImeAnyText);
     wMText3->setPasswordMode(true);
-    caption(this, wMPanel1, 22, 192, 130, 27, "_L(\"密码显示\")");
+    captions.push_back(caption(this, wMPanel1, 22, 192, 130, 27, "_L(\"密码显示\")"));
     wMSwitch2 = otaSwitch(this, wMPanel1, "密码显示", 139, 190);
     wMSwitch2->onEventHandler(LV_EVENT_VALUE_CHANGED, this,
                               static_cast<zel::LvEventHandler>(&PageOTA::wMSwitch2_clk_cb));
-    caption(this, wMPanel1, 22, 243, 130, 27, "_L(\"无人值守\")");
+    captions.push_back(caption(this, wMPanel1, 22, 243, 130, 27, "_L(\"无人值守\")"));
     wMSwitch5 = otaSwitch(this, wMPanel1, "无人值守", 139, 241);
     wMButton2 = lightButton(this, wMPanel1, "手动更新", 290, "_L(\"手动更新\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageOTA::wMButton2_clk_cb));
 
     kit::separator(this, wMPanel1, 22, 347, w - 60);
-    caption(this, wMPanel1, 22, 361, 161, 27, "_L(\"自动更新设置\")");
-    caption(this, wMPanel1, 22, 396, 130, 27, "_L(\"定时更新\")");
+    // A heading with the row to itself.
+    kit::fitText(caption(this, wMPanel1, 22, 361, 161, 27, "_L(\"自动更新设置\")"), kit::innerWidth(wMPanel1) - 44);
+    captions.push_back(caption(this, wMPanel1, 22, 396, 130, 27, "_L(\"定时更新\")"));
     wMSwitch3 = otaSwitch(this, wMPanel1, "定时更新", 139, 394);
     wMSwitch3->onEventHandler(LV_EVENT_VALUE_CHANGED, this,
                               static_cast<zel::LvEventHandler>(&PageOTA::wMSwitch3_clk_cb));
@@ -192,7 +194,7 @@ void PageOTA::createParts() {
     wMDropdown1 = dropdown(this, wMPanel2, "时", 70, 45, 9);
     caption(this, wMPanel2, 252, 10, 66, 27, "_L(\"分\")");
     wMDropdown2 = dropdown(this, wMPanel2, "分", 208, 45, 9);
-    caption(this, wMPanel1, 22, 555, 125, 27, "_L(\"周期更新\")");
+    captions.push_back(caption(this, wMPanel1, 22, 555, 125, 27, "_L(\"周期更新\")"));
     wMSwitch4 = otaSwitch(this, wMPanel1, "周期更新", 139, 553);
     wMSwitch4->onEventHandler(LV_EVENT_VALUE_CHANGED, this,
                               static_cast<zel::LvEventHandler>(&PageOTA::wMSwitch4_clk_cb));
@@ -203,6 +205,10 @@ void PageOTA::createParts() {
     wMButton3 = lightButton(this, wMPanel1, "保存设置", 695, "_L(\"保存设置\")");
     wMButton3->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageOTA::wMButton3_clk_cb));
     (void)rt;
+    kit::fitCaptionColumn(captions,
+                          {wMSwitch1, wMText1, wMText2, wMText3, wMSwitch2, wMSwitch5, wMButton2, wMSwitch3, wMSwitch4,
+                           wMButton3},
+                          kit::innerWidth(wMPanel1) - 22);
 
     kit::focusList(this, {wMButton4, wMSwitch1, wMText1, wMText2, wMText3, wMSwitch2, wMSwitch5, wMButton2, wMSwitch3,
                           wMDropdown1, wMDropdown2, wMSwitch4, wMDropdown3, wMButton3});

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
@@ -39,6 +40,8 @@ void PagePrompt::createParts() {
     kit::pageFrame(this, kit::kPageWhite, 0);
     wMPanel1 = kit::subPagePanel(this, 302, 217);
     wMLabel1 = kit::textLabel(this, wMPanel1, 21, 28, 250, 31, title_, kit::kPageBlack, 16);
+    // A longer translation wraps above the field.
+    kit::fitText(wMLabel1, wMLabel1->storedWidth());
     wMText1 = kit::textField(this, wMPanel1, 21, 80, 250, 36, kPromptImeMode);
     wMText1->setPasswordMode(true);
     wMText1->setMaxLength(maxLength_);

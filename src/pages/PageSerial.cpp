@@ -8,6 +8,7 @@
 
 #include "base/IPageManager.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
@@ -31,6 +32,7 @@ constexpr int kButtonBlue = 0x0066CC;
 constexpr int kImeAnyText = 1;
 constexpr int kImeNone = 6;
 constexpr int kListHeightFree = 0;
+constexpr int kCaptionGap = 6;  // between a caption's text and its neighbours
 
 constexpr const char* kPortOptions =
     R"([{"id":"1","name":"COM1"},{"id":"2","name":"COM2"},{"id":"3","name":"COM3"}])";
@@ -109,12 +111,14 @@ void PageSerial::createParts() {
     wMButton2 = kit::greyButton(this, this, "返回", w - 110, 9, 100, 35, "_L(\"返回\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageSerial::wMButton2_clk_cb));
     wMButton2->setButtonerCode(kit::kCancelCode);
-    wMPanel1 = kit::contentPanel(this, 9, 53, w - 20, h - 43);
+    wMPanel1 = kit::contentPanel(this, 9, kit::kBodyTop, w - 20, h - kit::kBodyTop);
 
     wMLabel2 = rightCaption(4 * u, 0, 123, "_L(\"串口\")");
     wMLabel3 = rightCaption(4 * u + 2, 38, 120, "_L(\"波特率\")");
     wMLabel4 = rightCaption(4 * u + 4, 76, 136, "_L(\"数据位\")");
     wMLabel5 = kit::captionLabel(this, wMPanel1, 11, 0, 196, 37, "_L(\"时间戳：接收数据\")");
+    // Above the receive field: as wide as the field at most.
+    kit::fitText(wMLabel5, 4 * u);
     wMLabel6 = rightCaption(4 * u + 9, 152, 114, "_L(\"奇偶校验\")");
 
     wMSwitch1 = pageSwitch(4 * u + 132, 200, 120);
@@ -145,6 +149,18 @@ void PageSerial::createParts() {
     wMCom2->onEventHandler(LV_EVENT_VALUE_CHANGED, this, static_cast<zel::LvEventHandler>(&PageSerial::wMCom2_vch_cb));
 
     wMText2 = serial_page::blockField(this, wMPanel1, 11, 36, 4 * u, 120, serial_page::kImeNone);
+    // The captions of the lists beside the receive field keep their texts
+    // between the field and the lists; a longer translation wraps there.
+    const int from = wMText2->storedX() + wMText2->storedWidth() + serial_page::kCaptionGap;
+    const int to = wMDropdown1->storedX() - serial_page::kCaptionGap;
+    for (zel::ZELLabel* c : {wMLabel2, wMLabel3, wMLabel4, wMLabel7, wMLabel6}) {
+        const int centre = c->storedX() + c->storedWidth() / 2;
+        const int need = kit::neededWidth(c);
+        if (centre - need / 2 >= from && centre + (need + 1) / 2 <= to) continue;
+        c->setPos(from, c->storedY());
+        c->setWidth(to - from);
+        kit::fitText(c, to - from);
+    }
 
     wMLabel11 = kit::captionLabel(this, wMPanel1, 11, 223, 136, 47, "Hex");
     wMSwitch2 = pageSwitch(41, 230, 60);

@@ -2,6 +2,7 @@
 
 #include "base/IPageManager.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELLayout.h"
@@ -42,6 +43,8 @@ const MenuTile kMenuTiles[PageSetting::kTileCount] = {
 constexpr int kTilePitch = 220;
 constexpr int kFlowRowWrap = 4;
 constexpr int kIconSize = 36;
+constexpr int kTileWidth = 203;
+constexpr int kCaptionMargin = 10;  // a caption's least space from the tile's sides
 
 }  // namespace
 
@@ -63,7 +66,7 @@ void PageSetting::createParts() {
     for (size_t i = 0; i < kTileCount; ++i) {
         const MenuTile& row = kMenuTiles[i];
         auto* tile = new zel::ZELButton(mRuntime, wMPanel1, "", 0);
-        tile->setMainArg(59, 45, 203, 122, true);
+        tile->setMainArg(59, 45, kTileWidth, 122, true);
         tile->setReleasedArg("", kit::kPageBlack, kit::kPageFont, 16, 0);
         tile->setPressedArg("", kit::kPageBlack, kit::kPageFont, 16, 0);
         tile->setReleasedStyle(15, 255, kit::kPageWhite, 0x808080, 1, 0, kit::kLineGrey, 5, kit::kPageBlack, "");
@@ -75,6 +78,7 @@ void PageSetting::createParts() {
         icons_[i]->setMainArg(68, -20, 64, 48, "", kit::kAlignCentre, 4, 30);
         captions_[i] =
             kit::textLabel(this, tile, 30, 30, 139, 30, row.caption, kit::kPageBlack, fontSize2, kit::kAlignCentre);
+        kit::fitText(captions_[i], kTileWidth - 2 * kCaptionMargin);
     }
 
     std::vector<zel::ZELWidget*> focus{wMButton1};

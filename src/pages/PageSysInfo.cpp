@@ -4,6 +4,7 @@
 #include "base/IPageManager.h"
 #include "misc/EnvVar.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/SysInfo.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -50,6 +51,8 @@ void PageSysInfo::createParts() {
         captions_[i] = kit::captionLabel(this, wMPanel1, 23, y, 150, 30, kInfoRows[i].caption);
         values_[i] = kit::valueLabel(this, wMPanel1, 176, y, 255, 30, kInfoRows[i].preset);
     }
+    kit::fitCaptionColumn({captions_.begin(), captions_.end()}, {values_.begin(), values_.end()},
+                          kit::innerWidth(wMPanel1) - 23);
     wMButton2 = kit::greyButton(this, wMPanel1, "", 23, 260, 100, 35, "_L(\"设置\")");
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageSysInfo::wMButton2_clk_cb));
     wMButton3 = kit::greyButton(this, wMPanel1, "", 150, 260, 100, 35, "_L(\"清除\")");

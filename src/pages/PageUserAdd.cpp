@@ -1,9 +1,12 @@
 #include "pages/PageUserAdd.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "op/AuthMgr.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Debug.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -19,6 +22,9 @@ namespace {
 constexpr int kNameKeys = 1;
 constexpr int kPasswordKeys = 2;
 constexpr int kTextCentre = 2;
+constexpr int kPanelWidth = 302;
+constexpr int kRightMargin = 41;   // right of the fields
+constexpr int kScreenMargin = 20;  // least space between a widened box and the screen's sides
 
 }  // namespace
 
@@ -41,7 +47,7 @@ zel::ZELTextArea* PageUserAdd::field(int x, int y, bool password, int imeMode) {
 
 void PageUserAdd::createParts() {
     kit::pageFrame(this, kit::kPageWhite, 0);
-    wMPanel1 = kit::subPagePanel(this, 302, 217);
+    wMPanel1 = kit::subPagePanel(this, kPanelWidth, 217);
     wMLabel1 = kit::textLabel(this, wMPanel1, 39, 31, 68, 31, "_L(\"用户名\")", kit::kPageBlack, 16);
     wMLabel2 = kit::textLabel(this, wMPanel1, 39, 75, 68, 31, "_L(\"用户密码\")", kit::kPageBlack, 16);
     wMText1 = field(126, 31, false, kNameKeys);
@@ -58,6 +64,19 @@ void PageUserAdd::createParts() {
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this,
                               static_cast<zel::LvEventHandler>(&PageUserAdd::wMButton2_clk_cb));
     wMButton2->setButtonerCode(kit::kCancelCode);
+
+    // Captions whose translation needs more room widen the box, centred
+    // as before, and move the fields and the Cancel button right.
+    std::vector<zel::ZELLabel*> captions{wMLabel1, wMLabel2, wMLabel3};
+    int need = 0;
+    for (zel::ZELLabel* c : captions) need = std::max(need, kit::neededWidth(c) - c->storedWidth());
+    const int width = std::max(kPanelWidth, std::min(kPanelWidth + need, screenWidth - 2 * kScreenMargin));
+    if (width > kPanelWidth) {
+        wMPanel1->setPos((screenWidth - width) / 2, wMPanel1->storedY());
+        wMPanel1->setWidth(width);
+        wMButton2->setX(wMButton2->storedX() + width - kPanelWidth);
+    }
+    kit::fitCaptionColumn(captions, {wMText1, wMText2, wMText3}, width - kRightMargin);
 
     kit::fadeWhenDisabled({wMText2, wMText3, wMButton1});
     kit::focusList(this, {wMText1, wMText2, wMText3, wMButton1, wMButton2});

@@ -5,6 +5,7 @@
 #include "base/GlobalStatic.h"
 #include "op/AuthMgr.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Util.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int kNameYellow = 0xFFFF00;
 constexpr int kSelectedTeal = 0x01A2B1;
 constexpr int kBackCode = 241;
+constexpr int kHeadingGap = 10;  // between a list heading and what lies right of it
 
 // A list option text: one {"id", "name"} object per group, in order; "" for
 // no groups.
@@ -80,6 +82,11 @@ void PageUserAuth::createParts() {
 
     wMLabel3 = kit::textLabel(this, wMPanel1, 10, 8, 60, 31, "_L(\"用户名\")", kit::kPageBlack, 16);
     wMLabel4 = kit::textLabel(this, wMPanel1, 75, 8, 190, 31, "", kNameYellow, fontSize1);
+    // Longer translations: the name moves up to the back button, the list
+    // headings take the free row above the lists.
+    kit::fitCaptionColumn({wMLabel3}, {wMLabel4}, wMButton2->storedX() - 5);
+    kit::fitText(wMLabel1, wMList2->storedX() - wMLabel1->storedX() - kHeadingGap);
+    kit::fitText(wMLabel2, kit::innerWidth(wMPanel1) - wMLabel2->storedX() - kHeadingGap);
 
     // The lists stay on the page's focus list but out of the group: the
     // encoder steps over back, ">>" and "<<".

@@ -8,11 +8,13 @@
 #include "pages/PageUserAdd.h"
 #include "pages/PageUserAuth.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "type/TInt.h"
 #include "type/TTableView.h"
 #include "util/Debug.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
 
 namespace kit = zel::pages::internal;
@@ -98,7 +100,9 @@ void PageUserInfo::createParts() {
     const int h = screenHeight;
     kit::pageFrame(this);
     wMLabel1 = kit::titleLabel(this, "_L(\"用户管理\")", 96);
-    wMLabel2 = kit::textLabel(this, this, 120, 6, 62, 30, "0", kCountYellow, 16);
+    // The count follows the title, however long its translation.
+    const int countX = std::max(120, wMLabel1->storedX() + wMLabel1->storedWidth() + 4);
+    wMLabel2 = kit::textLabel(this, this, countX, 6, 62, 30, "0", kCountYellow, 16);
     wMLabel2->setFormatNumerical(0, false, 1, 1.0, 0.0, 0, false, "( ", " )");
     wMButton5 = kit::backButton(this);
 
@@ -110,6 +114,10 @@ void PageUserInfo::createParts() {
                                     kit::kPageFont, 0);
     wMSqliteTable2->setDataCellStyle(kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 1, kCellBorder, 5, 5, 0, 0,
                                      kit::kPageBlack, 16, kit::kPageFont, 0);
+    // Fifteen rows do not fit a screen below 600 pixels: the rows past the
+    // table's edge are reached by scrolling it, which its scrollbar shows.
+    lv_obj_set_scrollbar_mode(wMSqliteTable2->bodyPanel()->getObj(),
+                              static_cast<lv_scrollbar_mode_t>(kit::kScrollbarWhenCut));
     tv_wMSqliteTable2 = new zel::data::TTableView("tv_wMSqliteTable2", "S_USER", "UID", "UID", nullptr, "", false, "");
     wMSqliteTable2->bindData(tv_wMSqliteTable2);
 
@@ -120,6 +128,7 @@ void PageUserInfo::createParts() {
         button->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(b.onClick));
         this->*b.button = button;
     }
+    kit::fitButtonRow({wMButton3, wMButton4, wMButton6, wMButton7, wMButton8, wMButton9}, w - 14);
     kit::focusList(this, {wMButton5, wMButton1, wMButton2, wMButton3, wMButton4, wMButton6, wMButton7, wMButton8,
                           wMButton9});
 }

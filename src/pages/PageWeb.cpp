@@ -11,6 +11,7 @@
 #include "base/SysMsg.h"
 #include "misc/EnvVar.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "util/Debug.h"
 #include "util/IniFileUtil.h"
 #include "util/internal/IniWrite.h"
@@ -83,7 +84,7 @@ void PageWeb::createParts() {
     wMButton1 = kit::backButton(this);
     wMPanel1 = kit::contentPanel(this, 9, 53, screenWidth - 18, screenHeight - 63);
 
-    kit::captionLabel(this, wMPanel1, 22, 19, 130, 25, "_L(\"启用\")");
+    std::vector<zel::ZELLabel*> captions{kit::captionLabel(this, wMPanel1, 22, 19, 130, 25, "_L(\"启用\")")};
     wMSwitch2 = new zel::ZELSwitch(rt, wMPanel1, "启用开关");
     wMSwitch2->setMainArg(150, 17, 80, 30, false, true);
     kit::switchLook(wMSwitch2);
@@ -94,12 +95,12 @@ void PageWeb::createParts() {
     zel::ZELTextArea** const slots[] = {&wMText1, &wMText2, &wMText3, &wMText4, &wMText5};
     int y = 55;
     for (size_t i = 0; i < std::size(slots); ++i) {
-        kit::captionLabel(this, wMPanel1, 22, y, 130, 25, kFields[i].caption);
+        captions.push_back(kit::captionLabel(this, wMPanel1, 22, y, 130, 25, kFields[i].caption));
         *slots[i] = kit::textField(this, wMPanel1, 150, y - 2, 271, 29, kImeKeys);
         y += 40;
     }
 
-    kit::captionLabel(this, wMPanel1, 22, 255, 130, 25, "_L(\"密码可见\")");
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 255, 130, 25, "_L(\"密码可见\")"));
     wMSwitch1 = new zel::ZELSwitch(rt, wMPanel1, "密码可见开关");
     wMSwitch1->setMainArg(150, 253, 80, 30, false, true);
     kit::switchLook(wMSwitch1);
@@ -112,10 +113,14 @@ void PageWeb::createParts() {
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageWeb::wMButton2_clk_cb));
 
     wMPanel2 = kit::separator(this, wMPanel1, 0, 340, screenWidth - 18);
-    kit::captionLabel(this, wMPanel1, 22, 360, 130, 25, "_L(\"服务器连接测试\")");
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 360, 130, 25, "_L(\"服务器连接测试\")"));
     wMButton6 = lightButton(this, wMPanel1, "测试连接", 360, "_L(\"测试连接\")", true);
     wMButton6->setPressedStyle(5, 255, kit::kButtonGrey, kit::kButtonGrey, kit::kGradNone, 0, 0, 0, kit::kPageBlack, "");
     wMButton6->onEventHandler(LV_EVENT_CLICKED, this, static_cast<zel::LvEventHandler>(&PageWeb::wMButton6_clk_cb));
+
+    kit::fitCaptionColumn(captions,
+                          {wMSwitch2, wMLabel3, wMText1, wMText2, wMText3, wMText4, wMText5, wMSwitch1, wMButton2, wMButton6},
+                          kit::innerWidth(wMPanel1) - 22);
 
     wMTimer1 = new zel::ZELTimer(rt, this, "wMTimer1", false);
     wMTimer1->onEventHandler(kTimerEvent, this, static_cast<zel::LvEventHandler>(&PageWeb::wMTimer1_timer_cb));

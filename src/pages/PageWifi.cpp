@@ -11,6 +11,7 @@
 #include "pages/internal/AddressApply.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
+#include "pages/internal/TextFit.h"
 #include "pages/internal/WifiModule.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
@@ -82,22 +83,22 @@ void PageWifi::createParts() {
     wMButton1 = kit::backButton(this);
     wMPanel1 = kit::contentPanel(this, 10, 53, w - 20, screenHeight - 63);
 
-    kit::captionLabel(this, wMPanel1, 22, 19, 109, 25, "_L(\"开启\")");
-    kit::captionLabel(this, wMPanel1, 22, 56, 109, 25, "_L(\"当前连接\")");
+    std::vector<zel::ZELLabel*> captions{kit::captionLabel(this, wMPanel1, 22, 19, 109, 25, "_L(\"开启\")"),
+                                         kit::captionLabel(this, wMPanel1, 22, 56, 109, 25, "_L(\"当前连接\")")};
     wMButton2 = panelButton("", 284, 88, 126, 32, "_L(\"重新扫描...\")", false, true);
     wMButton2->onEventHandler(LV_EVENT_CLICKED, this, static_cast<LvEventHandler>(&PageWifi::wMButton2_clk_cb));
     ssidField = kit::textField(this, wMPanel1, 139, 53, 271, 29, 6);
-    kit::captionLabel(this, wMPanel1, 22, 195, 109, 25, "_L(\"IP地址\")");
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 195, 109, 25, "_L(\"IP地址\")"));
     ipField = kit::textField(this, wMPanel1, 139, 193, 271, 29, 2);
     statusLabel = kit::captionLabel(this, wMPanel1, 139, 91, 137, 25, "-.-.-.-");
     kit::separator(this, wMPanel1, 11, 133, w - 11);
-    kit::captionLabel(this, wMPanel1, 22, 233, 109, 25, "_L(\"子网掩码\")");
-    kit::captionLabel(this, wMPanel1, 22, 269, 109, 25, "_L(\"网关\")");
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 233, 109, 25, "_L(\"子网掩码\")"));
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 269, 109, 25, "_L(\"网关\")"));
     maskField = kit::textField(this, wMPanel1, 139, 230, 271, 29, 2);
     gatewayField = kit::textField(this, wMPanel1, 139, 267, 271, 29, 2);
     wMButton5 = panelButton("", 139, 308, 271, 32, "_L(\"确定\")", false, true);
     wMButton5->onEventHandler(LV_EVENT_CLICKED, this, static_cast<LvEventHandler>(&PageWifi::wMButton5_clk_cb));
-    kit::captionLabel(this, wMPanel1, 22, 157, 109, 25, "_L(\"设置固定IP\")");
+    captions.push_back(kit::captionLabel(this, wMPanel1, 22, 157, 109, 25, "_L(\"设置固定IP\")"));
     wMSwitch4 = new zel::ZELSwitch(kit::pageRuntime(this), wMPanel1, "");
     wMSwitch4->setMainArg(139, 155, 80, 30, false, false);
     kit::switchLook(wMSwitch4);
@@ -110,6 +111,11 @@ void PageWifi::createParts() {
     wMButton6->onEventHandler(LV_EVENT_CLICKED, this, static_cast<LvEventHandler>(&PageWifi::wMButton6_clk_cb));
     wMLed1 = new zel::ZELLed(kit::pageRuntime(this), wMPanel1, "wMLed1");
     wMLed1->setMainArg(248, 20, 24, 24, false, kWifiLedColour, 9999);
+
+    kit::fitCaptionColumn(captions,
+                          {ssidField, ipField, statusLabel, maskField, gatewayField, wMButton5, wMSwitch4, wMButton7,
+                           wMButton8, wMButton6, wMLed1, wMButton2},
+                          kit::innerWidth(wMPanel1) - 22);
 
     kit::focusList(this, {wMButton1, wMButton6, wMButton2, wMSwitch4, ipField, maskField, gatewayField, wMButton5,
                           wMButton7});

@@ -31,7 +31,6 @@ constexpr int kButtonBlue = 0x0066CC;
 constexpr int kSelectedTeal = 0x01A2B1;
 constexpr int kPressedDark = 0x999999;
 constexpr int kGradVertical = 1;
-constexpr int kScrollWhenScrolling = 2;
 
 // The options text of rows "id" 1, 2, ... with the names given; empty for
 // none.
@@ -90,7 +89,7 @@ PageWifiTest::~PageWifiTest() {
 void PageWifiTest::createParts() {
     const int w = screenWidth;
     const int h = screenHeight;
-    setMainArg(0, 0, w, h, wifi_page::kScrollWhenScrolling);
+    setMainArg(0, 0, w, h, kit::kScrollbarWhenCut);
     setMainStyle(0, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 255, 0, kit::kLineGrey, "");
     savedListPath =
         zel::util::internal::devicePath(zel::util::KVUtil::getVal(wifi_page::kSavedListKey, wifi_page::kSavedListDefault));

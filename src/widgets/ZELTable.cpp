@@ -149,8 +149,6 @@ void ZELTable::layoutParts() {
     hs->outline->setOpa(0, 0)->setOpa(0, kTableItemsPart);
     lv_obj_align(h, LV_ALIGN_TOP_LEFT, 0, 0);
     lv_obj_set_width(h, sum);
-    const lv_coord_t headH = lv_table_get_row_height(h, 0);
-    lv_obj_set_height(h, headH);
     lv_obj_clear_flag(h, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_clear_flag(h, LV_OBJ_FLAG_SCROLL_ELASTIC);
     hs = tp_->header->getStyle();
@@ -167,8 +165,8 @@ void ZELTable::layoutParts() {
     ps->bg->setOpa(0, 0);
     ps->border->setWidth(0, 0)->setColor(0x00FFFF, 0);
     ps->pad->setAll(0, 0);
-    lv_obj_set_height(p, mH - headH);
-    lv_obj_set_y(p, headH);
+    tp_->laidOut = true;
+    fitHeader();
     lv_obj_invalidate(p);
 
     lv_obj_t* b = tp_->body->getObj();
@@ -184,6 +182,20 @@ void ZELTable::layoutParts() {
     bs = tp_->body->getStyle();
     bs->bg->setOpa(0, 0);
     bs->border->setOpa(0, 0);
+}
+
+void ZELTable::fitHeader() {
+    if (!tp_->laidOut) return;
+    lv_obj_t* h = tp_->header->getObj();
+    lv_obj_t* p = tp_->panel->getObj();
+    // The grid measures its rows again for its item font and paddings only
+    // when it hears of a style change, which a page being built holds back.
+    lv_event_send(h, LV_EVENT_STYLE_CHANGED, nullptr);
+    const lv_coord_t headH = lv_table_get_row_height(h, 0);
+    lv_obj_set_height(h, headH);
+    lv_obj_set_height(p, mH - headH);
+    lv_obj_set_y(p, headH);
+    lv_obj_invalidate(getObj());
 }
 
 // ------------------------------------------------------------------ columns and headers
@@ -243,6 +255,7 @@ void ZELTable::setMainArg(int x, int y, int w, int h, std::vector<Column>& colum
     tp_->inner->delColumnAll();
     for (const Column& c : tp_->columns)
         if (tp_->inner->hasColumn(c.field) < 0) tp_->inner->addColumn(c.field, "", 0);
+    fitHeader();
 }
 
 void ZELTable::onLanguageChanged(ZelObject*, IVariable*) {
@@ -252,6 +265,7 @@ void ZELTable::onLanguageChanged(ZelObject*, IVariable*) {
         if (h.size() > 2 && StringUtil::startWith(h, "_L"))
             tp_->header->setCellValue(0, static_cast<int>(i), translated(h));
     }
+    fitHeader();
     // Alarm cells show texts in the language too (actions, levels).
     const bool alarms = tp_->sourceKind == TableSource::EventLog || tp_->sourceKind == TableSource::CurrentAlarms;
     if (IVariable* bound = alarms ? getVariable() : nullptr) onDataChanged(nullptr, bound);
@@ -266,6 +280,7 @@ ZELTable* ZELTable::setRowCnt(uint16_t n) {
 ZELTable* ZELTable::setColWidth(uint16_t col, int16_t width) {
     tp_->header->setColWidth(col, width);
     tp_->body->setColWidth(col, width);
+    fitHeader();
     return this;
 }
 
@@ -283,6 +298,7 @@ void ZELTable::setHeaderText(int col, std::string text, int decimals) {
     c.header = std::move(text);
     if (decimals >= 0) c.decimals = static_cast<uint8_t>(decimals);
     tp_->header->setCellValue(0, col, c.header);
+    fitHeader();
 }
 
 std::string ZELTable::getHeaderText(int col) const { return tp_->header->getCellValue(0, col); }

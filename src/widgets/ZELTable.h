@@ -71,6 +71,7 @@ public:
         int16_t pressX = -999;
         int16_t pressY = -999;
         int16_t lastRow = -1;
+        bool laidOut = false;  // header, panel and body placed (layoutParts)
         LVTable* header = nullptr;  // child widgets
         ZELPanel* panel = nullptr;
         LVTable* body = nullptr;
@@ -329,6 +330,10 @@ private:
     void released();
     void layoutWidget();
     void layoutParts();
+    // Once laid out: the header as high as its row of texts, the body's
+    // panel under it down to the widget's end. Whatever changes the header's
+    // texts, widths, font or padding calls it.
+    void fitHeader();
     // The header text as shown: translated unless two bytes or shorter.
     std::string headerDisplay(const std::string& header) const;
     // The "_L" step of cells and headers: `text` without a leading "_L",

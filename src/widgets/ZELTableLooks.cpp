@@ -80,6 +80,7 @@ void ZELTable::setHeadCellStyle(int bg, int grad, int gradDir, int borderWidth, 
     tp_->headPressedRect = tp_->headRect;
     tp_->headPressedRect.bg_color.full = (static_cast<uint32_t>(bg) - 0x202020u) | 0xFF000000u;
     tp_->header->setFontStyle(textColor, fontSize, fontName.c_str(), kLooksItemsPart, fontStyle);
+    fitHeader();
 }
 
 void ZELTable::setSelCellStyle(int bg, int grad, int gradDir, int borderWidth, int borderColor, int padTop,
@@ -92,6 +93,7 @@ void ZELTable::setSelCellStyle(int bg, int grad, int gradDir, int borderWidth, i
     tp_->selCellRect = tp_->selRect;
     tp_->selCellRect.bg_opa = 200;
     tp_->body->setFontStyle(textColor, fontSize, fontName.c_str(), kLooksItemsPart, fontStyle);
+    fitHeader();  // the paddings are the header's too
 }
 
 void ZELTable::setDataCellStyle(int bg, int grad, int gradDir, int borderWidth, int borderColor, int /*padTop*/,

@@ -645,7 +645,8 @@ TEST_F(FilePage, TheSpaceLabelShowsTotalAndFreeOrAFailure) {
         std::string path;
         bool readable;
     } const cases[] = {{".", true}, {folder().path(), true}, {folder().file("missing"), false}};
-    const std::regex shape("总空间：[0-9]+\\.[0-9]{6}MB 剩余空间：[0-9]+\\.[0-9]{6}MB");
+    // One decimal at most, in a unit that keeps the number short.
+    const std::regex shape("总空间：[0-9]{1,4}(\\.[0-9])?(B|KB|MB|GB|TB) 剩余空间：[0-9]{1,4}(\\.[0-9])?(B|KB|MB|GB|TB)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         page->getFileSpace(c.path);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -24,15 +25,13 @@
 #include <utility>
 #include <vector>
 
-#include "PageTestSupport.h"
+#include "PageWalkSupport.h"
 #include "base/Constants.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "pages/CellEditor.h"
 #include "pages/PagePrompt.h"
-#include "pages/PageUserAdd.h"
-#include "pages/PageUserAuth.h"
 #include "type/TTable.h"
 #include "widgets/ZELDropdown.h"
 #include "widgets/ZELRoller.h"
@@ -47,7 +46,7 @@ namespace {
 // of what the system reports (its operating system, its serial ports) are
 // among them.
 const std::set<std::string> kSameInEveryLanguage = {
-    "IP", "WIFI", "OTA", "VNC", "HMI", "PING", "USB", "UTC", "MB", "ID", "Hex", "COM", "AP", "ap",
+    "IP", "WIFI", "OTA", "VNC", "HMI", "PING", "USB", "UTC", "KB", "MB", "GB", "TB", "ID", "Hex", "COM", "AP", "ap",
     "Linux", "Ann", "data",
 };
 // Option texts a settings file stores as they are shown (the hotspot's
@@ -135,30 +134,18 @@ struct Screen {
 };
 void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
 
-class Walk : public PageTest, public testing::WithParamInterface<std::tuple<const char*, Screen>> {
+class Walk : public PageWalkTest, public testing::WithParamInterface<std::tuple<const char*, Screen>> {
+public:
+    Walk() : PageWalkTest(800, 480, false, std::get<0>(GetParam())) {}
+
 protected:
-    void SetUp() override {
-        PageTest::SetUp();
-        kitRuntime()->setLanguage(std::get<0>(GetParam()));
-        pump();
-    }
     void TearDown() override {
         logIn("", "");
-        delete CellEditor::cellEdtor;
         table_.reset();
-        PageTest::TearDown();
-        kitRuntime()->setLanguage("zh_CN");
+        PageWalkTest::TearDown();
     }
 
 public:
-    using PageTest::topmost;
-    zel::IPageManager* pm() { return &manager(); }
-    template <class P>
-    P* show() {
-        auto* page = new P(kitRuntime(), nullptr, "");
-        page->show();
-        return page;
-    }
     void storeSettingsPassword(const std::string& code) { ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", code)); }
     // The user the logout box names.
     void logIn(const std::string& uid, const std::string& name) {
@@ -191,27 +178,8 @@ private:
     std::unique_ptr<zel::ZELTable> table_;
 };
 
-void page(Walk& w, const char* name) { ASSERT_NE(w.pm()->open(name, 0, nullptr), nullptr) << name; }
-
-const Screen kScreens[] = {
-    {"SettingsMenu", [](Walk& w) { page(w, "$PageSetting"); }},
-    {"SystemInformation", [](Walk& w) { page(w, "$PageSysInfo"); }},
-    {"DateAndTime", [](Walk& w) { page(w, "$PageLocTime"); }},
-    {"Backlight", [](Walk& w) { page(w, "$PageBacklight"); }},
-    {"SerialTest", [](Walk& w) { page(w, "$PageSerial"); }},
-    {"Ethernet", [](Walk& w) { page(w, "$PageIP"); }},
-    {"Wifi", [](Walk& w) { page(w, "$PageWifi"); }},
-    {"WifiList", [](Walk& w) { page(w, "$PageWifiTest"); }},
-    {"Hotspot", [](Walk& w) { page(w, "$PageWifiAP"); }},
-    {"Mobile", [](Walk& w) { page(w, "$PageFG"); }},
-    {"Cloud", [](Walk& w) { page(w, "$PageWeb"); }},
-    {"NetworkTest", [](Walk& w) { page(w, "$PageNetTest"); }},
-    {"Users", [](Walk& w) { page(w, "$PageUserInfo"); }},
-    {"UserAdd", [](Walk& w) { w.show<PageUserAdd>(); }},
-    {"UserRights", [](Walk& w) { w.show<PageUserAuth>(); }},
-    {"Ota", [](Walk& w) { page(w, "$PageOTA"); }},
-    {"Files", [](Walk& w) { page(w, "$PageFile"); }},
-    {"SettingsPassword", [](Walk& w) { page(w, "$PageCode"); }},
+// The built-in pages, then the prompts, boxes and tables the system shows.
+const Screen kOtherScreens[] = {
     {"PasswordPrompt",
      [](Walk& w) {
          w.storeSettingsPassword("2468");
@@ -230,7 +198,6 @@ const Screen kScreens[] = {
          w.logIn("7", "Ann");
          w.pm()->getLogoutBox("", "")->show();
      }},
-    {"CellEditor", [](Walk& w) { w.show<CellEditor>(); }},
     {"EventLogTable",
      [](Walk& w) {
          w.alarmTable(2, {{"LID", "序号"}, {"LTIME", "时间"}, {"EID", "事件ID"}, {"ENME", "事件名"}, {"CLSS", "分类"},
@@ -244,6 +211,14 @@ const Screen kScreens[] = {
                           {"EXT2", "确认时间"}});
      }},
 };
+
+std::vector<Screen> screens() {
+    std::vector<Screen> out;
+    for (const BuiltinPage& p : builtinPages())
+        out.push_back({p.name, [p](Walk& w) { openBuiltin(p, w.pm(), w.runtime()); }});
+    out.insert(out.end(), std::begin(kOtherScreens), std::end(kOtherScreens));
+    return out;
+}
 
 TEST_P(Walk, ShowsNoTextOfAnotherLanguage) {
     const std::string language = std::get<0>(GetParam());
@@ -260,7 +235,7 @@ TEST_P(Walk, ShowsNoTextOfAnotherLanguage) {
     EXPECT_TRUE(bad.empty()) << screen.name << " in " << language << " shows:" << list;
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltinScreens, Walk, testing::Combine(testing::ValuesIn(kLanguages), testing::ValuesIn(kScreens)),
+INSTANTIATE_TEST_SUITE_P(BuiltinScreens, Walk, testing::Combine(testing::ValuesIn(kLanguages), testing::ValuesIn(screens())),
                          [](const testing::TestParamInfo<Walk::ParamType>& info) {
                              std::string lang = std::get<0>(info.param);
                              lang.erase(lang.find('_'), 1);

@@ -5,6 +5,7 @@
 // views outliving the tables bound to them, and the table-source test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,6 +199,70 @@ TEST_F(TableWidget, HeadersAndTheirTranslation) {
     EXPECT_EQ(t.headerGrid()->getColCnt(), 4);
 
     rt->setILanguageMgr(before);
+}
+
+// The header is as high as its row of texts (each wrapped in its column,
+// with the header's paddings), and the body's panel starts right under it
+// and ends with the widget: when the table is built while its page opens
+// (style changes held back until the page is complete), and whatever
+// changes the header's texts or font afterwards.
+TEST_F(TableWidget, HeaderFitsItsTextsWhenTheyOrTheirFontChange) {
+    std::unique_ptr<ZELTable> table;
+    auto headerLooks = [&](int font) {
+        table->setHeadCellStyle(0xD8E0EA, 0xD8E0EA, 0, 1, 0xA0A8B0, 4, 4, 4, 4, 0x1E3A5F, font, "", 0);
+    };
+    lv_obj_enable_style_refresh(false);
+    table = std::make_unique<ZELTable>(kitRuntime(), nullptr, "t");
+    ZELTable& t = *table;
+    t.setMainArg(0, 0, 300, 200, "a,_L用户名,70;b,_L时间,90", 3, true, 15);
+    headerLooks(14);
+    t.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 4, 4, 4, 4, 0x202020, 14, "", 0);
+    t.setSelCellStyle(0x2F6FB0, 0x2F6FB0, 0, 1, 0xC8C8C8, 4, 4, 4, 4, 0xFFFFFF, 14, "", 0);
+    lv_obj_enable_style_refresh(true);
+
+    lv_obj_t* header = t.headerGrid()->getObj();
+    auto textsHeight = [&] {
+        const lv_font_t* font = lv_obj_get_style_text_font(header, LV_PART_ITEMS);
+        lv_coord_t h = lv_font_get_line_height(font);
+        for (int c = 0; c < 2; ++c) {
+            lv_point_t size;
+            lv_txt_get_size(&size, t.getHeaderText(c).c_str(), font, 0, 0,
+                            lv_table_get_col_width(header, static_cast<uint16_t>(c)) - 8, LV_TEXT_FLAG_NONE);
+            h = std::max(h, size.y);
+        }
+        return static_cast<lv_coord_t>(h + 8);
+    };
+    auto expectFitted = [&](const char* after) {
+        SCOPED_TRACE(after);
+        lv_obj_update_layout(lv_scr_act());
+        lv_obj_t* panel = t.bodyPanel()->getObj();
+        EXPECT_EQ(lv_obj_get_height(header), textsHeight()) << "the header's texts are cut";
+        EXPECT_EQ(lv_obj_get_y(panel), lv_obj_get_height(header)) << "the body starts under the header";
+        EXPECT_EQ(lv_obj_get_y(panel) + lv_obj_get_height(panel), lv_obj_get_content_height(t.getObj()))
+            << "the body ends with the widget";
+    };
+    expectFitted("built while its page opened");
+    const lv_coord_t oneLine = lv_obj_get_height(header);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool taller;  // than one line of the first font
+    } const steps[] = {
+        // "Nombre de usuario" wraps in its 70 pixels.
+        {"a switch to Spanish", [] { language()->set("es_ES"); }, true},
+        {"a switch back to Chinese", [] { language()->set("zh_CN"); }, false},
+        {"a header text of two lines", [&] { t.setHeaderText(1, "Temperature of the inlet", -1); }, true},
+        {"the short text again", [&] { t.setHeaderText(1, "T", -1); }, false},
+        {"a larger header font", [&] { headerLooks(28); }, true},
+        {"the first font again", [&] { headerLooks(14); }, false},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        pump();
+        expectFitted(s.what);
+        EXPECT_EQ(lv_obj_get_height(header) > oneLine, s.taller) << s.what;
+    }
 }
 
 TEST_F(TableWidget, GridOperations) {

@@ -53,6 +53,7 @@ struct Theme {
     lv_style_t switchTrack{};    // the switch's track off (grey) ...
     lv_style_t switchTrackOn{};  // ... and on (the accent)
     lv_style_t switchKnob{};     // a white knob inside the track
+    lv_style_t switchKnobOn{};   // on: a white rim, so a knob of the track's colour shows
     lv_style_t arcTrack{};       // an arc's or spinner's background ring
     lv_style_t arcIndicator{};   // its indicator ring in the accent colour
     lv_style_t arcKnob{};        // the arc's knob: an accent dot over the ring
@@ -120,6 +121,12 @@ void buildValueLooks(Theme& t) {
     lv_style_set_pad_bottom(&t.switchKnob, -3);
     lv_style_set_pad_left(&t.switchKnob, -3);
     lv_style_set_pad_right(&t.switchKnob, -3);
+    // A project may give the knob the colour of the track when on: the rim
+    // keeps it visible there (on a white knob it changes nothing).
+    lv_style_init(&t.switchKnobOn);
+    lv_style_set_border_color(&t.switchKnobOn, color(kKnobColor));
+    lv_style_set_border_opa(&t.switchKnobOn, LV_OPA_COVER);
+    lv_style_set_border_width(&t.switchKnobOn, 2);
 
     lv_style_init(&t.arcTrack);
     lv_style_set_arc_color(&t.arcTrack, color(kBarTrackColor));
@@ -414,6 +421,7 @@ void themeApply(lv_obj_t* obj) {
         add(obj, &g_theme.switchTrack, LV_PART_INDICATOR);
         add(obj, &g_theme.switchTrackOn, LV_PART_INDICATOR | LV_STATE_CHECKED);
         add(obj, &g_theme.switchKnob, LV_PART_KNOB);
+        add(obj, &g_theme.switchKnobOn, LV_PART_KNOB | LV_STATE_CHECKED);
         add(obj, &g_theme.pressedDarken, LV_PART_KNOB | LV_STATE_PRESSED);
         add(obj, &g_theme.focusKey, LV_PART_MAIN | LV_STATE_FOCUS_KEY);
         addDisabled(obj);
@@ -475,7 +483,7 @@ void themeDeinit() {
     lv_style_reset(&g_theme.chartSeries);
     lv_style_reset(&g_theme.chartTicks);
     for (lv_style_t* st : {&g_theme.pressedDarken, &g_theme.disabledGrey, &g_theme.sliderKnob, &g_theme.switchTrack,
-                           &g_theme.switchTrackOn, &g_theme.switchKnob, &g_theme.arcTrack, &g_theme.arcIndicator,
+                           &g_theme.switchTrackOn, &g_theme.switchKnob, &g_theme.switchKnobOn, &g_theme.arcTrack, &g_theme.arcIndicator,
                            &g_theme.arcKnob})
         lv_style_reset(st);
     lv_style_reset(&g_theme.imeKeys);

@@ -12,6 +12,7 @@
 #include "base/internal/ShownText.h"
 #include "core/ZelTask.h"
 #include "pages/PageSet.h"
+#include "pages/internal/TextFit.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -57,6 +58,7 @@ constexpr int kLongClip = 4;
 constexpr int kScrollSpeed = 30;
 constexpr int kGradVertical = 1;
 constexpr int kBackButtonCode = 241;
+constexpr int kTitleGap = 10;  // between a title and the back button
 
 // The time-out of one waiting box: a one-shot page timer. It lives until the
 // box closes, however that happens, and goes with the page at the latest.
@@ -108,8 +110,8 @@ IPageManager* pageManager(PageSet* page) { return page ? PageSetAccess::manager(
 
 // ---- the frame -------------------------------------------------------------
 
-void pageFrame(PageSet* page, int colour, int opacity) {
-    page->setMainArg(0, 0, page->screenWidth, page->screenHeight, 2);
+void pageFrame(PageSet* page, int colour, int opacity, int scrollbar) {
+    page->setMainArg(0, 0, page->screenWidth, page->screenHeight, scrollbar);
     page->setMainStyle(0, colour, kPageWhite, kGradNone, opacity, 0, kLineGrey, "");
 }
 
@@ -118,7 +120,10 @@ std::string translate(PageSet* page, const std::string& marker) {
 }
 
 ZELLabel* titleLabel(PageSet* page, const std::string& text, int w, int h, int y) {
-    return captionLabel(page, page, 20, y, w, h, text);
+    ZELLabel* title = captionLabel(page, page, 20, y, w, h, text);
+    // A longer translation takes the bar up to the back button.
+    fitText(title, page->screenWidth - 110 - kTitleGap - 20);
+    return title;
 }
 
 ZELButton* backButton(PageSet* page, const std::string& id) {
@@ -130,7 +135,7 @@ ZELButton* backButton(PageSet* page, const std::string& id) {
 
 ZELPanel* contentPanel(PageSet* page, int x, int y, int w, int h) {
     auto* panel = new ZELPanel(pageRuntime(page), page, "");
-    panel->setMainArg(x, y, w, h, 0);
+    panel->setMainArg(x, y, w, h, kScrollbarWhenCut);
     panel->setMainStyle(10, kPanelGrey, kPageWhite, kGradNone, 255, 0, kLineGrey, "");
     return panel;
 }

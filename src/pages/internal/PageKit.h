@@ -55,8 +55,23 @@ constexpr int kButtonGrey = 0xEBEBEB;  // face of the plain buttons
 constexpr int kAlignLeft = 1;
 constexpr int kAlignCentre = 2;
 
+// The top of the body panels; a body panel that runs down to the screen's
+// bottom edge is the screen's height less this high. (Drawn 10 pixels
+// taller it would run past the edge, and only let the page scroll by that
+// much.)
+constexpr int kBodyTop = 53;
+
 // A plain background (no gradient).
 constexpr int kGradNone = 0;
+
+// Scrollbar modes. Whatever may hold more than the screen shows (body
+// panels, lists of tiles, a page taller than the screen) has its bar
+// standing while part of the content is out of view, so a page cut at the
+// screen's edge says that it scrolls; one that fits shows none. A page
+// whose body merely runs past the screen's edge shows its bar only while
+// it scrolls.
+constexpr int kScrollbarWhileScrolling = 2;
+constexpr int kScrollbarWhenCut = 3;
 
 // The hardware-button codes of the OK and cancel buttons.
 constexpr int kOkCode = 240;
@@ -71,15 +86,17 @@ std::string translate(PageSet* page, const std::string& marker);
 
 // ---- the frame -------------------------------------------------------------
 
-// Covers the screen: (0, 0), screenWidth x screenHeight, scrollbar while
-// scrolling; background `colour` at `opacity`, square, no border.
-void pageFrame(PageSet* page, int colour = kPageBlack, int opacity = 255);
-// The page title at (20, y) on the page: white, size 1.
+// Covers the screen: (0, 0), screenWidth x screenHeight, scrollbar mode
+// `scrollbar`; background `colour` at `opacity`, square, no border.
+void pageFrame(PageSet* page, int colour = kPageBlack, int opacity = 255, int scrollbar = kScrollbarWhileScrolling);
+// The page title at (20, y) on the page: white, size 1; a text longer than
+// `w` takes the width up to the back button, and wraps beyond it.
 ZELLabel* titleLabel(PageSet* page, const std::string& text, int w, int h = 30, int y = 6);
 // The back button at (W - 110, 9), 100 x 35, hardware-button code 241; its
 // click asks the page manager to close the page by its id.
 ZELButton* backButton(PageSet* page, const std::string& id = "返回");
-// The grey body panel: radius 10, #7C7C7C, no border, no scrollbar.
+// The grey body panel: radius 10, #7C7C7C, no border; a scrollbar only
+// while part of the body is out of view.
 ZELPanel* contentPanel(PageSet* page, int x, int y, int w, int h);
 
 // ---- body widgets ------------------------------------------------------------

@@ -420,6 +420,42 @@ TEST_F(WidgetDraw, SwitchIndicatorIsTheTrackInEachState) {
     EXPECT_EQ(f.rgb(65, 35), kGreen);
 }
 
+TEST_F(WidgetDraw, SwitchKnobOfTheTracksColourStillShowsWhenOn) {
+    // The setting pages' look: white track off, blue track on, blue knob,
+    // knob and track without borders.
+    lv_obj_t* sw = lv_switch_create(lv_scr_act());
+    lv_obj_set_pos(sw, 20, 20);
+    lv_obj_set_size(sw, 80, 30);
+    lv_obj_set_style_bg_color(sw, lv_color_hex(kWhite), LV_PART_INDICATOR);
+    lv_obj_set_style_bg_color(sw, lv_color_hex(kBlue), LV_PART_INDICATOR | LV_STATE_CHECKED);
+    lv_obj_set_style_bg_color(sw, lv_color_hex(kBlue), LV_PART_KNOB);
+    lv_obj_set_style_border_width(sw, 0, LV_PART_KNOB);
+    // Along the middle row, from the track's middle across the knob: how
+    // often the colour changes between blue and something clearly else.
+    auto edges = [&](const Frame& f, lv_coord_t from, lv_coord_t to) {
+        int n = 0;
+        bool blue = f.rgb(from, 35) == kBlue;
+        for (lv_coord_t x = from; from < to ? x <= to : x >= to; x += from < to ? 1 : -1) {
+            const uint32_t c = f.rgb(x, 35);
+            const bool nowBlue = zel::lvkit::channelDiff(c, kBlue) < 0x30;
+            const bool other = zel::lvkit::channelDiff(c, kBlue) > 0x80;
+            if ((blue && other) || (!blue && nowBlue)) {
+                ++n;
+                blue = nowBlue;
+            }
+        }
+        return n;
+    };
+    Frame f = frame();
+    EXPECT_EQ(f.rgb(35, 35), kBlue) << "off: the knob at the left end";
+    EXPECT_EQ(edges(f, 60, 95), 0) << "off: white track, nothing else";
+    lv_obj_add_state(sw, LV_STATE_CHECKED);
+    f = refreshAndGrab();
+    EXPECT_EQ(f.rgb(85, 35), kBlue) << "on: the knob's face keeps its colour";
+    // Track, rim, knob face: blue, light, blue again.
+    EXPECT_GE(edges(f, 45, 85), 2) << "on: the knob stands out from the track";
+}
+
 // --------------------------------------------------------------------- arc
 
 namespace {
