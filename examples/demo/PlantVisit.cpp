@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
@@ -24,6 +25,7 @@
 #include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/LVTable.h"
 #include "widgets/ZELFFmpeg.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELLabel.h"
@@ -119,6 +121,26 @@ bool boxOpen(const zel::IDialog* box) {
     for (zel::IDialog* d : dialogs())
         if (d == box) return true;
     return false;
+}
+
+// Whether `table` draws every row its data holds (as many as its grid has),
+// one of them naming the pump fault.
+bool tableShowsFault(zel::ZELTable* table) {
+    zel::data::TTable* data = table ? table->getData() : nullptr;
+    if (!data || data->size() == 0) return false;
+    zel::LVTable* grid = table->bodyGrid();
+    int drawn = 0;
+    bool fault = false;
+    for (int r = 0; r < grid->getRowCnt(); ++r) {
+        bool any = false;
+        for (int c = 0; c < grid->getColCnt(); ++c) {
+            const std::string cell = grid->getCellValue(r, c);
+            any = any || !cell.empty();
+            fault = fault || cell.find("pump fault") != std::string::npos;
+        }
+        drawn += any ? 1 : 0;
+    }
+    return fault && drawn == std::min(data->size(), grid->getRowCnt());
 }
 
 }  // namespace
@@ -327,11 +349,14 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              std::printf("demo: the alarm banner shows \"%s\"\n", text.c_str());
              return true;
          }},
+        // The rows reach the tables' cells a moment after their views have
+        // loaded them: the picture waits for the cells.
         {"alarms-active", "the active alarm and the event history listed", nullptr, [] {
              PlantPage* p = plantPage();
-             zel::data::TTable* rows = p && p->currentAlarms() ? p->currentAlarms()->getData() : nullptr;
-             zel::data::TTable* log = p && p->alarmHistory() ? p->alarmHistory()->getData() : nullptr;
-             return rows && rows->size() > 0 && log && log->size() > 0;
+             if (!p || !tableShowsFault(p->currentAlarms()) || !tableShowsFault(p->alarmHistory())) return false;
+             std::printf("demo: the alarm page lists the pump fault: %d active, %d in the history\n",
+                         p->currentAlarms()->getData()->size(), p->alarmHistory()->getData()->size());
+             return true;
          }},
         // Acknowledged on the alarm page, the fault is cleared in the
         // controller; the event log is exported behind a box.

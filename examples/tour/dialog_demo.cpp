@@ -58,7 +58,10 @@ std::vector<T*> onScreen() {
     return out;
 }
 
+bool g_watchHeld = false;
+
 void lookForMessages(lv_timer_t*) {
+    if (g_watchHeld) return;
     // By box and text: a box deleted between two looks may be followed by
     // one at the same address.
     static std::map<zel::MsgBox*, std::string> seen;
@@ -264,6 +267,8 @@ void watchMessages() {
     started = true;
     lv_timer_create(&lookForMessages, 20, nullptr);
 }
+
+void holdMessageWatch(bool held) { g_watchHeld = held; }
 
 std::vector<std::string> shownMessages() {
     std::lock_guard<std::mutex> lk(messagesMutex());

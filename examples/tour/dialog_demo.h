@@ -18,6 +18,11 @@ namespace demo {
 // their Close button as a user would (a timer of the graphics layer looks
 // at the screen). User-interface thread.
 void watchMessages();
+// While held, the watcher leaves the boxes alone (neither recorded nor
+// closed): a step that waits for a box to go by itself, such as a copy's
+// progress box whose Close cancels the copy, holds it meanwhile; boxes
+// still open at the release are handled then. User-interface thread.
+void holdMessageWatch(bool held);
 // Their texts in the order they appeared. Any thread.
 std::vector<std::string> shownMessages();
 

@@ -12,6 +12,7 @@
 #include "base/IRuntime.h"
 #include "core/ZelObject.h"
 #include "core/ZelTask.h"
+#include "dialog_demo.h"
 #include "gallery_demo.h"
 #include "lvgl.h"
 #include "pages/PageFile.h"
@@ -87,6 +88,9 @@ public:
         clickWidget(tile);
         std::printf("tour: file manager selected %s\n", page_->selectedPath().c_str());
         writeShot("file-manager");
+        // The progress box goes by itself when the copy ends; the message
+        // watcher's click on its Close would cancel the copy instead.
+        holdMessageWatch(true);
         clickWidget(page_->wMButton5);
         if (!page_->copying()) return fail("the copy did not start");
         writeShot("file-copy");  // the waiting box, with Close to cancel
@@ -101,6 +105,7 @@ private:
             eventLooper()->enqueue(task);
             return;
         }
+        holdMessageWatch(false);
         if (page_->copying()) return fail("the copy did not end");
         const bool copied = zel::util::FileUtil::isPathOrFile(disk_ + "/" + kReport) == 0;
         std::printf("tour: file manager copied %s to the disk: %s\n", kReport, copied ? "yes" : "NO");
@@ -113,6 +118,7 @@ private:
     }
 
     void fail(const char* what) {
+        holdMessageWatch(false);
         std::printf("tour: %s\n", what);
         countProblem();
         finish();

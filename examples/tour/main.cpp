@@ -40,6 +40,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/AppRuntime.h"
@@ -1211,8 +1212,18 @@ int main(int argc, char** argv) {
     auto at = [&](const std::string& s) { return std::find(steps.begin(), steps.end(), s) - steps.begin(); };
     const bool jobOk = at("job@worker") > at("onReady@ui") && at("job@worker") < at("hook@ui");
     steps.erase(std::remove(steps.begin(), steps.end(), "job@worker"), steps.end());
-    const bool ok = steps == expected && jobOk && DemoApp::exportText_ == "DEMO_ITEMS exported" && DemoApp::fieldOk_ &&
-                    waveOk && playerOk && sampled && alarmed && textOk && renderOk && sysOk && demo::problems() == 0;
+    // Each check by name, so a failing run says which one failed.
+    const std::pair<const char*, bool> checks[] = {
+        {"step order", steps == expected}, {"job thread", jobOk},
+        {"export", DemoApp::exportText_ == "DEMO_ITEMS exported"}, {"field device", DemoApp::fieldOk_.load()},
+        {"wave playback", waveOk}, {"media player", playerOk}, {"sampling", sampled}, {"event log", alarmed},
+        {"text area", textOk}, {"rendering", renderOk}, {"system service", sysOk},
+        {"problems counted", demo::problems() == 0}};
+    std::string failed;
+    for (const auto& check : checks)
+        if (!check.second) failed += std::string(failed.empty() ? "" : ", ") + check.first;
+    if (!failed.empty()) std::printf("tour: failed checks: %s (%d problems counted)\n", failed.c_str(), demo::problems());
+    const bool ok = failed.empty();
     std::printf("tour: %s\n", ok ? "all steps in order" : "steps OUT OF ORDER");
     return ok ? 0 : 1;
 }

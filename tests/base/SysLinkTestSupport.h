@@ -4,11 +4,13 @@
 // that gives the link its address, and a listener that records replies.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/IVariable.h"
+#include "base/SysMsg.h"
 #include "base/UbusHelper.h"
 #include "base/VarMgrTestSupport.h"
 #include "base/internal/SndMsgQueue.h"
@@ -32,6 +34,19 @@ class ReplyListener : public zel::ZelObject {
 public:
     void onRcvMsg(std::string reply) { replies.push_back(std::move(reply)); }
     std::vector<std::string> replies;
+};
+
+// Counts the replies the link emits, on the link's thread. Made after the
+// listeners it stands for: the reply signal calls them in the order they
+// connected, so once it has counted a reply each of them holds it, queued on
+// its looper. (The looper's pending count says less: the link queues work
+// of its own there too.)
+class RepliesEmitted : public zel::ZelObject {
+public:
+    RepliesEmitted() { zel::SysMsg::replies().connect(this, &RepliesEmitted::onReply, zel::CONNECT_DIRECT); }
+    ~RepliesEmitted() override { zel::SysMsg::replies().disconnect(this, &RepliesEmitted::onReply); }
+    void onReply(std::string) { count.fetch_add(1); }
+    std::atomic<int> count{0};
 };
 
 inline void drainSndMsgQueue() {

@@ -59,11 +59,12 @@ protected:
 // in order, a repeated one again; "$rcvmsg" holds the last.
 TEST_F(LinkTest, RepliesArriveAsCopiesInOrder) {
     ScopedListener l;
+    RepliesEmitted emitted;
     connect();
     const std::string a = reply("up", "success"), b = reply("down", "fail");
     for (const std::string& r : {a, b, b}) ASSERT_TRUE(fake_->push(r));
     // All three handled by the link before the looper runs any of them.
-    ASSERT_TRUE(waitFor([&] { return zel::ZelLooper::currentLooper()->pending() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return emitted.count >= 3; }));
     EXPECT_EQ(text(SysVar::RcvMsg), b);
     ASSERT_TRUE(runUntil([&] { return l.replies.size() >= 3; }));
     EXPECT_EQ(l.replies, (std::vector<std::string>{a, b, b}));
@@ -166,9 +167,10 @@ TEST_F(LinkTest, ListenerDestroyedWithADeliveryQueuedReceivesNothing) {
             bool unlistens;
         };
         auto* gone = new Gone(unlistens);
+        RepliesEmitted emitted;
         ASSERT_TRUE(fake_->push(reply("up", "success")));
         // Queued for both listeners, run for neither yet.
-        ASSERT_TRUE(waitFor([] { return zel::ZelLooper::currentLooper()->pending() >= 2; }));
+        ASSERT_TRUE(waitFor([&] { return emitted.count >= 1; }));
         delete gone;
         sync(keeper);
         EXPECT_TRUE(heard.empty()) << unlistens;

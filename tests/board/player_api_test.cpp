@@ -73,13 +73,20 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // Seconds of sound the paced stand-in has played: what it took less what it
-// still holds (48 kHz mono, 16 bits).
+// still holds (48 kHz mono, 16 bits). The two are read apart: a frame taken
+// between the reads would count as heard at once, so they are read again
+// until none came between (NAN when frames kept coming).
 // *playing: the stand-in still holds sound.
 double heardSeconds(bool* playing = nullptr) {
-    MI_AO_ChnState_t st{};
-    if (MI_AO_QueryChnStat(0, 0, &st) != 0) return NAN;
-    if (playing) *playing = st.u32ChnBusyNum > 0;
-    return (double(mi_fake_ao_sink_size()) - st.u32ChnBusyNum) / 96000.0;
+    for (int tries = 0; tries < 100; ++tries) {
+        const size_t taken = mi_fake_ao_sink_size();
+        MI_AO_ChnState_t st{};
+        if (MI_AO_QueryChnStat(0, 0, &st) != 0) return NAN;
+        if (mi_fake_ao_sink_size() != taken) continue;
+        if (playing) *playing = st.u32ChnBusyNum > 0;
+        return (double(taken) - st.u32ChnBusyNum) / 96000.0;
+    }
+    return NAN;
 }
 
 // Open to done on the steady clock, split at the first sound the output

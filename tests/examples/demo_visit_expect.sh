@@ -19,6 +19,8 @@ expect_visit() {
       fail "the outlet pump's switch did not turn its coil $state"
   done
   grep -q '^demo: the alarm banner shows ".*pump fault' "$out" || fail "the pump fault did not reach the banner"
+  grep -q '^demo: the alarm page lists the pump fault: [1-9][0-9]* active, [1-9][0-9]* in the history' "$out" ||
+    fail "the alarm page did not list the pump fault"
   grep -q '^demo: the pump fault is acknowledged' "$out" || fail "the pump fault was not acknowledged"
   grep -q '^demo: recipe "Fill" reached the controller: set-point 85, inlet 90, outlet 30' "$out" ||
     fail "the recipe did not reach the controller"

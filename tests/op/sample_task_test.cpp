@@ -429,8 +429,17 @@ TEST_F(SampleTask, DestroyedOnItsThreadWhileTriggersArrive) {
     ASSERT_TRUE(zel_test::waitFor([&] { return task->state() == DSTaskBaseHandler::kRunning; }));
     data::TTable* table = task->liveTable();
     std::atomic<bool> toggling{true};
+    // Each change queues a trigger on the task's thread. A few are kept
+    // queued all along, not as many as a loop can make: on a loaded machine
+    // that backlog outgrew the bounded waits of the deletion and the call
+    // below, which queue behind it.
+    ZelLooper* looper = thread.looper();
     std::thread toggler([&] {
-        for (int i = 0; toggling; ++i) t_->set(i % 2 ? "1" : "0");
+        for (int i = 0; toggling;)
+            if (looper->pending() < 32)
+                t_->set(++i % 2 ? "1" : "0");
+            else
+                std::this_thread::yield();
     });
     ASSERT_TRUE(zel_test::waitFor([&] {
         std::lock_guard<zel::op::internal::TaskLock> lk(task->liveMutex());

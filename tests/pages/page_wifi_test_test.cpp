@@ -344,10 +344,10 @@ TEST_F(WifiListPage, ScansTheServiceReportsByItself) {
 // user-interface thread runs are both handled, in order.
 TEST_F(WifiListPage, TwoReportsQueuedTogetherAreBothHandled) {
     PageWifiTest* page = openPage();
-    zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
+    RepliesEmitted emitted;
     ASSERT_TRUE(fake_->push(R"({"c":"call","p":"wifi","t":"scan","result":"error","msg":"first"})"));
     ASSERT_TRUE(fake_->push(scan(R"([{"ssid":"second"}])")));
-    ASSERT_TRUE(waitFor([&] { return looper->pending() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return emitted.count >= 2; }));
     pump();
     EXPECT_EQ(messages(), std::vector<std::string>{"first"});
     EXPECT_EQ(page->wMList1->getNames(), std::vector<std::string>{"second"});
@@ -552,9 +552,9 @@ TEST_F(WifiListPage, CancelButtonsCloseAndLateRepliesTouchNothing) {
     }
     // A report queued for a page that goes before it runs.
     openPage();
-    zel::ZelLooper* looper = zel::ZelLooper::currentLooper();
+    RepliesEmitted emitted;
     ASSERT_TRUE(fake_->push(scan(R"([{"ssid":"late"}])")));
-    ASSERT_TRUE(waitFor([&] { return looper->pending() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return emitted.count >= 1; }));
     manager().close("$PageWifiTest");
     pump();
     pump();

@@ -46,6 +46,28 @@ TEST_F(PinnedClock, TimestampsReadThePinnedClocks) {
     EXPECT_GE(DateUtil::getMsTimeStamp(), a);
 }
 
+// A ticker's pass in between must not take the step a test gives the code it
+// drives: the wall clock moves only with the pinning thread's readings.
+TEST_F(PinnedClock, ASteppedWallClockMovesOnlyForThePinningThread) {
+    const int64_t start = kJulyMs * kMs;
+    ClockSource::pin(start, 0, 1000);
+    auto elsewhere = [] {
+        int64_t seen[2] = {};
+        std::thread reader([&seen] {
+            seen[0] = ClockSource::wallNowNs();
+            seen[1] = ClockSource::wallNowNs();
+        });
+        reader.join();
+        EXPECT_EQ(seen[0], seen[1]) << "another thread's reading moved the clock";
+        return seen[0];
+    };
+    EXPECT_EQ(elsewhere(), start);
+    EXPECT_EQ(ClockSource::wallNowNs(), start);
+    EXPECT_EQ(ClockSource::wallNowNs(), start + 1000);
+    EXPECT_EQ(elsewhere(), start + 2000);
+    EXPECT_EQ(ClockSource::wallNowNs(), start + 2000);
+}
+
 TEST_F(PinnedClock, CurrentTimerIsLocalTimeTakenAsStandardTime) {
     struct Case {
         const char* tz;

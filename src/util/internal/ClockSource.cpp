@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <thread>
 
 namespace zel {
 namespace util {
@@ -13,6 +14,7 @@ std::atomic<bool> g_pinned{false};
 std::atomic<int64_t> g_wall{0};
 std::atomic<int64_t> g_mono{0};
 std::atomic<int64_t> g_wallStep{0};
+std::atomic<std::thread::id> g_stepThread{};
 
 int64_t readClock(clockid_t id) {
     struct timespec ts;
@@ -22,8 +24,11 @@ int64_t readClock(clockid_t id) {
 }  // namespace
 
 int64_t ClockSource::wallNowNs() {
-    if (g_pinned.load(std::memory_order_acquire))
+    if (g_pinned.load(std::memory_order_acquire)) {
+        if (g_stepThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+            return g_wall.load(std::memory_order_relaxed);
         return g_wall.fetch_add(g_wallStep.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
     return readClock(CLOCK_REALTIME);
 }
 
@@ -34,6 +39,7 @@ int64_t ClockSource::monoNowNs() {
 
 void ClockSource::pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs) {
     g_wallStep.store(wallStepNs, std::memory_order_relaxed);
+    g_stepThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     g_wall.store(wallNs, std::memory_order_relaxed);
     g_mono.store(monoNs, std::memory_order_relaxed);
     g_pinned.store(true, std::memory_order_release);

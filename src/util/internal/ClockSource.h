@@ -16,8 +16,10 @@ struct ClockSource {
     static int64_t monoNowNs();
 
     // Both clocks read the given values until unpin(). With `wallStepNs`,
-    // every reading of the wall clock moves it on by that much after it is
-    // read, so a test sees what code that reads it twice makes of a turn.
+    // every reading of the wall clock on the calling thread moves it on by
+    // that much after it is read, so a test sees what code that reads it
+    // twice makes of a turn; other threads (the tickers) read it unmoved,
+    // so their passes cannot take the step meant for the code under test.
     static void pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs = 0);
     static void unpin();
 
