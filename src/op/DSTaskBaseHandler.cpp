@@ -292,10 +292,9 @@ std::string DSTaskBaseHandler::valueText(IVariable* var) {
 void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const std::string& tval) {
     data::TTable* table = liveTable();
     if (!table) return;
-    ++rowCnt_;
     std::vector<std::string> row;
     row.reserve(vars.size() + 5);
-    row.push_back(std::to_string(rowCnt_));
+    row.emplace_back();  // the row's number, given under the live lock below
     row.push_back(std::to_string(stime));
     row.push_back(tvar);
     row.push_back(tval);
@@ -303,6 +302,11 @@ void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const s
     row.push_back("0");
     {
         std::lock_guard<internal::TaskLock> lk(shared_->live);
+        // Numbered under the lock: a save finds its rows again by this
+        // number, so two takers (the ticker and a caller of its own) must
+        // never hand out one number twice.
+        row[0] = std::to_string(++rowCnt_);
+        if (rowCnt_ > 1000000) rowCnt_ = 1;
         table->setNotifier(false);
         table->insertRow(0, row);
         ++taken_;
@@ -320,7 +324,6 @@ void DSTaskBaseHandler::takeRow(uint64_t stime, const std::string& tvar, const s
         table->setNotifier(true);
     }
     table->notify();
-    if (rowCnt_ > 1000000) rowCnt_ = 1;
 }
 
 bool DSTaskBaseHandler::writeBatch(const std::string& day, Batch& batch) {

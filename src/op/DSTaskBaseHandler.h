@@ -171,7 +171,7 @@ protected:
     std::string valueText(IVariable* var);
 
     std::atomic<uint8_t> state_{kCreated};
-    uint32_t rowCnt_ = 0;
+    uint32_t rowCnt_ = 0;  // under shared_->live
     uint64_t lastSaveTime_ = 0;
 
 private:
