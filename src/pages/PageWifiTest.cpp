@@ -237,19 +237,24 @@ void PageWifiTest::closePrompt() {
     promptAlive_.reset();
 }
 
-void PageWifiTest::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
-    if (wMList1->getOptionCount() <= 0) {
+const std::string* PageWifiTest::chosenNetwork() {
+    const int selected = selectedRow(wMList1);
+    if (wMList1->getOptionCount() <= 0)
         kit::showMessage(this, "_L(\"WIFI列表为空\")", wMButton1);
-        return;
-    }
-    if (selectedRow(wMList1) < 0) {
+    else if (selected < 0)
         kit::showMessage(this, "_L(\"请选择要连接的WIFI\")", wMButton1);
-        return;
-    }
+    else
+        return &scannedNames_[static_cast<size_t>(selected)];
+    return nullptr;
+}
+
+void PageWifiTest::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
+    const std::string* chosen = chosenNetwork();
+    if (!chosen) return;
     closePrompt();
     // The password is typed for this network: it goes with the prompt, so a
     // scan that reorders the list meanwhile sends it nowhere else.
-    const std::string name = scannedNames_[static_cast<size_t>(selectedRow(wMList1))];
+    const std::string name = *chosen;
     prompt_ = new PagePrompt(kit::pageRuntime(this), nullptr, "");
     promptAlive_ = prompt_->aliveToken();
     std::shared_ptr<bool> alive = aliveToken();
@@ -266,13 +271,7 @@ void PageWifiTest::wMButton1_clk_cb(uint16_t, zel::LvEvent) {
 
 void PageWifiTest::doWIFIConnect(uint16_t, zel::LvEvent event) {
     std::string password = event.userData ? static_cast<const char*>(event.userData) : "";
-    const int selected = selectedRow(wMList1);
-    if (wMList1->getOptionCount() <= 0)
-        kit::showMessage(this, "_L(\"WIFI列表为空\")", wMButton1);
-    else if (selected < 0)
-        kit::showMessage(this, "_L(\"请选择要连接的WIFI\")", wMButton1);
-    else
-        connect(scannedNames_[static_cast<size_t>(selected)], password);
+    if (const std::string* chosen = chosenNetwork()) connect(*chosen, password);
     std::fill(password.begin(), password.end(), '\0');
 }
 

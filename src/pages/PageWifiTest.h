@@ -95,6 +95,9 @@ private:
     void showSaved();
     // The first row of `name` (empty: none); -1 when there is none.
     static int rowOfName(const std::vector<std::string>& names, const std::string& name);
+    // What a connect sends for the selected scanned network; null, with a
+    // message saying why, when the list is empty or nothing is selected.
+    const std::string* chosenNetwork();
     // Sends the connect request for `name` and closes the page.
     void connect(const std::string& name, const std::string& password);
     // Forgets the saved network `name`, or says it is gone.
