@@ -216,7 +216,10 @@ void PageWifiTest::showSaved() {
     const int selected = selectedRow(wMList2);
     const std::string selectedName = selected >= 0 ? savedNames_[static_cast<size_t>(selected)] : std::string();
     savedNames_.clear();
-    for (const WifiNetwork& n : savedNetworks) savedNames_.emplace_back(n.ssid);
+    // A block without a name makes no row in the list; left out here too,
+    // so a row's index names the network the row shows.
+    for (const WifiNetwork& n : savedNetworks)
+        if (n.ssid[0] != '\0') savedNames_.emplace_back(n.ssid);
     wMList2->setOptions(wifi_page::namesToOptions(savedNames_));
     select(wMList2, rowOfName(savedNames_, selectedName));
 }

@@ -522,6 +522,23 @@ TEST_F(WifiListPage, ForgettingANetworkThatIsGoneSaysSo) {
     EXPECT_TRUE(fake_->requests().empty());
 }
 
+// A saved block without a name is not a row: the rows after it still
+// forget the network they show.
+TEST_F(WifiListPage, ASavedEntryWithoutANameShiftsNoRow) {
+    writeFile(savedFile(), "network={\n\tpsk=\"11111111\"\n}\nnetwork={\n\tssid=\"Mine\"\n}\n");
+    PageWifiTest* page = openPage();
+    click(page->wMButton3);
+    ASSERT_EQ(page->wMList2->getNames(), std::vector<std::string>{"Mine"});
+    click(page->wMButton11);
+    ASSERT_EQ(page->wMList2->getSelectedText(), "Mine");
+    click(page->wMButton4);
+    ASSERT_TRUE(answerTopDialog(true));
+    ASSERT_TRUE(fake_->waitForRequests(1));
+    const std::vector<std::string> sent = fake_->requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(member(sent[0], "ssid"), "Mine");
+}
+
 // Refresh reads the file again; a file that cannot be read leaves the list.
 TEST_F(WifiListPage, RefreshKeepsTheListWhenTheFileCannotBeRead) {
     PageWifiTest* page = openPage();
