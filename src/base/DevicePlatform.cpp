@@ -1,4 +1,5 @@
 #include <atomic>
+#include <utility>
 
 #include "base/IDevicePlatform.h"
 #include "base/internal/LinuxPlatform.h"
@@ -27,14 +28,15 @@ IDevicePlatform* makeDefault() {
 const bool kZoneAdopted = kDeviceBuild && static_cast<base::internal::LinuxPlatform&>(defaultDevicePlatform())
                                              .adoptZoneFile();
 
-// Where an operation an application's platform leaves alone goes: the
-// build's own, unless that is the caller (it overrides every operation, so
-// this is only a guard).
-IDevicePlatform* fallback(const IDevicePlatform* self, const char* what) {
+// An operation an application's platform leaves alone goes to the build's
+// own, unless that is the caller (it overrides every operation, so this is
+// only a guard: -1).
+template <class... Params, class... Args>
+int viaDefault(const IDevicePlatform* self, const char* what, int (IDevicePlatform::*op)(Params...), Args&&... args) {
     IDevicePlatform& d = defaultDevicePlatform();
-    if (&d != self) return &d;
+    if (&d != self) return (d.*op)(std::forward<Args>(args)...);
     ZLOG(3, "platform: %s has no implementation", what);
-    return nullptr;
+    return -1;
 }
 
 }  // namespace
@@ -58,59 +60,44 @@ IDevicePlatform* installDevicePlatform(IDevicePlatform* platform) {
 
 bool isDeviceBuild() { return kDeviceBuild; }
 
-int IDevicePlatform::reboot() {
-    IDevicePlatform* d = fallback(this, "reboot");
-    return d ? d->reboot() : -1;
-}
+int IDevicePlatform::reboot() { return viaDefault(this, "reboot", &IDevicePlatform::reboot); }
 
 int IDevicePlatform::setDateTime(int year, int month, int day, int hour, int minute, int second) {
-    IDevicePlatform* d = fallback(this, "setDateTime");
-    return d ? d->setDateTime(year, month, day, hour, minute, second) : -1;
+    return viaDefault(this, "setDateTime", &IDevicePlatform::setDateTime, year, month, day, hour, minute, second);
 }
 
 int IDevicePlatform::setTimezone(int hoursEast) {
-    IDevicePlatform* d = fallback(this, "setTimezone");
-    return d ? d->setTimezone(hoursEast) : -1;
+    return viaDefault(this, "setTimezone", &IDevicePlatform::setTimezone, hoursEast);
 }
 
 int IDevicePlatform::getLocalIP(const std::string& name, std::string& out) {
-    IDevicePlatform* d = fallback(this, "getLocalIP");
-    return d ? d->getLocalIP(name, out) : -1;
+    return viaDefault(this, "getLocalIP", &IDevicePlatform::getLocalIP, name, out);
 }
 
 int IDevicePlatform::getLocalNetmask(const std::string& name, std::string& out) {
-    IDevicePlatform* d = fallback(this, "getLocalNetmask");
-    return d ? d->getLocalNetmask(name, out) : -1;
+    return viaDefault(this, "getLocalNetmask", &IDevicePlatform::getLocalNetmask, name, out);
 }
 
 int IDevicePlatform::getLocalGateway(const std::string& name, std::string& out) {
-    IDevicePlatform* d = fallback(this, "getLocalGateway");
-    return d ? d->getLocalGateway(name, out) : -1;
+    return viaDefault(this, "getLocalGateway", &IDevicePlatform::getLocalGateway, name, out);
 }
 
 int IDevicePlatform::setLocalIP(const std::string& name, const std::string& value) {
-    IDevicePlatform* d = fallback(this, "setLocalIP");
-    return d ? d->setLocalIP(name, value) : -1;
+    return viaDefault(this, "setLocalIP", &IDevicePlatform::setLocalIP, name, value);
 }
 
 int IDevicePlatform::setLocalNetmask(const std::string& name, const std::string& value) {
-    IDevicePlatform* d = fallback(this, "setLocalNetmask");
-    return d ? d->setLocalNetmask(name, value) : -1;
+    return viaDefault(this, "setLocalNetmask", &IDevicePlatform::setLocalNetmask, name, value);
 }
 
 int IDevicePlatform::setLocalGateway(const std::string& name, const std::string& value) {
-    IDevicePlatform* d = fallback(this, "setLocalGateway");
-    return d ? d->setLocalGateway(name, value) : -1;
+    return viaDefault(this, "setLocalGateway", &IDevicePlatform::setLocalGateway, name, value);
 }
 
-int IDevicePlatform::isUp(const std::string& name) {
-    IDevicePlatform* d = fallback(this, "isUp");
-    return d ? d->isUp(name) : -1;
-}
+int IDevicePlatform::isUp(const std::string& name) { return viaDefault(this, "isUp", &IDevicePlatform::isUp, name); }
 
 int IDevicePlatform::callDHCP(const std::string& name) {
-    IDevicePlatform* d = fallback(this, "callDHCP");
-    return d ? d->callDHCP(name) : -1;
+    return viaDefault(this, "callDHCP", &IDevicePlatform::callDHCP, name);
 }
 
 }  // namespace zel

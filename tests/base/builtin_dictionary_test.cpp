@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,10 +236,7 @@ TEST(BuiltinDictionary, EveryMarkedTextOfTheLibraryHasBothReadings) {
         const fs::path& path = entry.path();
         if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
         if (path.filename() == "BuiltinDictionary.cpp") continue;
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string code = codeOf(text.str());
+        const std::string code = codeOf(zel_test::readFile(path.string()));
         for (size_t at = code.find(open); at != std::string::npos; at = code.find(open, at + 1)) {
             const size_t end = code.find(close, at + open.size());
             if (end == std::string::npos) break;

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,13 +43,6 @@ int fakeSetRealtime(const struct timespec& when) {
     g_seen.clocks.push_back(static_cast<long long>(when.tv_sec));
     errno = g_seen.error;
     return g_seen.answer;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class LinuxPlatformTest : public ::testing::Test {
@@ -117,13 +109,13 @@ TEST_F(LinuxPlatformTest, AZoneIsWrittenForTheDeviceAndFollowedByThisProcess) {
     } const cases[] = {{8, "UTC-8\n"}, {-5, "UTC+5\n"}, {0, "UTC0\n"}, {12, "UTC-12\n"}, {-12, "UTC+12\n"}};
     for (const Case& c : cases) {
         EXPECT_EQ(platform.setTimezone(c.hoursEast), 0) << c.hoursEast;
-        EXPECT_EQ(readFile(dir_.file("etc/TZ")), c.written);
+        EXPECT_EQ(zel_test::readFile(dir_.file("etc/TZ")), c.written);
         EXPECT_EQ(zel::util::DateUtil::getTimezone(), -c.hoursEast);
     }
     // No such zone: the file and the zone stay.
     for (int zone : {13, -13}) {
         EXPECT_EQ(platform.setTimezone(zone), -1) << zone;
-        EXPECT_EQ(readFile(dir_.file("etc/TZ")), "UTC+12\n");
+        EXPECT_EQ(zel_test::readFile(dir_.file("etc/TZ")), "UTC+12\n");
         EXPECT_EQ(zel::util::DateUtil::getTimezone(), 12);
     }
 }
