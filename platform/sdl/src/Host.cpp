@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "StepOnScreen.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
 
@@ -347,7 +348,6 @@ struct Host::Impl {
     // its width and height swap.
     int logicalWidth() const { return (opts.rotation % 180) ? opts.height : opts.width; }
     int logicalHeight() const { return (opts.rotation % 180) ? opts.width : opts.height; }
-    bool onScreen(int x, int y) const { return x >= 0 && y >= 0 && x < logicalWidth() && y < logicalHeight(); }
 
     int pickScale() const {
         int s = opts.scale;
@@ -477,9 +477,7 @@ void Host::startReplay() { d_->replayHeld = false; }
 bool Host::playStep(const ReplayStep& step) {
     Impl& d = *d_;
     if (step.kind == ReplayStep::Shot || step.kind == ReplayStep::Quit) return false;
-    if ((step.kind == ReplayStep::Click || step.kind == ReplayStep::Drag) && !d.onScreen(step.x1, step.y1))
-        return false;
-    if (step.kind == ReplayStep::Drag && !d.onScreen(step.x2, step.y2)) return false;
+    if (!stepOnScreen(step, d.logicalWidth(), d.logicalHeight())) return false;
     d.replay.push_back(step);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "StepOnScreen.h"
 #include "zel_sim.h"
 
 namespace zel::sim {
@@ -81,15 +82,15 @@ bool readWhole(const std::string& path, std::string& text, std::string* error) {
     return why.empty();
 }
 
-// A point a step may touch: on the screen, or without one within the
-// largest screen the host opens.
-bool onScreen(int x, int y, int width, int height) {
-    const int w = width > 0 ? width : kReplayMaxCoord + 1;
-    const int h = height > 0 ? height : kReplayMaxCoord + 1;
-    return x >= 0 && y >= 0 && x < w && y < h;
-}
+bool onScreen(int x, int y, int width, int height) { return x >= 0 && y >= 0 && x < width && y < height; }
 
 }  // namespace
+
+bool stepOnScreen(const ReplayStep& step, int width, int height) {
+    if (step.kind != ReplayStep::Click && step.kind != ReplayStep::Drag) return true;
+    return onScreen(step.x1, step.y1, width, height) &&
+           (step.kind != ReplayStep::Drag || onScreen(step.x2, step.y2, width, height));
+}
 
 bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error, int width,
                  int height) {
@@ -152,9 +153,12 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             if (error) *error = path + ":" + std::to_string(no) + ": not a replay step: " + excerpt(line);
             return false;
         }
-        const bool touches = s.kind == ReplayStep::Click || s.kind == ReplayStep::Drag;
-        if (touches && (!onScreen(v[0], v[1], width, height) ||
-                        (s.kind == ReplayStep::Drag && !onScreen(v[2], v[3], width, height)))) {
+        s.x1 = v[0];
+        s.y1 = v[1];
+        s.x2 = v[2];
+        s.y2 = v[3];
+        // Without a screen size, within the largest screen the host opens.
+        if (!stepOnScreen(s, width > 0 ? width : kReplayMaxCoord + 1, height > 0 ? height : kReplayMaxCoord + 1)) {
             if (error) {
                 const std::string screen = width > 0 && height > 0
                                                ? "the " + std::to_string(width) + "x" + std::to_string(height) + " screen"
@@ -163,10 +167,6 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             }
             return false;
         }
-        s.x1 = v[0];
-        s.y1 = v[1];
-        s.x2 = v[2];
-        s.y2 = v[3];
         s.n = v[0];
         s.line = no;
         s.source = line;
