@@ -205,10 +205,7 @@ void ZELArc::onMaxDataChanged(ZelObject* sender, IVariable* variable) {
 void ZELArc::lvArcValueChangedEventHandler(lv_event_t* e) {
     auto* arc = static_cast<ZELArc*>(lv_event_get_user_data(e));
     if (!arc || !arc->getObj()) return;
-    // A receiver of the variable may delete the arc.
-    const std::shared_ptr<bool> alive = arc->aliveToken();
-    if (IVariable* v = arc->getVariable()) v->setWith(arc, std::to_string(lv_arc_get_value(arc->getObj())));
-    if (*alive) arc->dispatchEvent(e);
+    if (arc->writeVariable(std::to_string(lv_arc_get_value(arc->getObj())))) arc->dispatchEvent(e);
 }
 
 }  // namespace zel

@@ -64,10 +64,8 @@ void ZELDropdown::setSelected(int index, bool notify) {
     lv_dropdown_set_selected(o, static_cast<uint16_t>(index));
     last_ = index;
     if (!notify) return;
-    // A receiver of the variable may delete this widget.
-    const std::shared_ptr<bool> alive = aliveToken();
-    widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue());
-    if (*alive) lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
+    if (widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue()))
+        lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
 }
 
 void ZELDropdown::onDataChanged(ZelObject* sender, IVariable* variable) {

@@ -61,10 +61,8 @@ void ZELRoller::setSelected(int index, bool notify) {
     lv_roller_set_selected(o, static_cast<uint16_t>(index), LV_ANIM_ON);
     last_ = static_cast<uint16_t>(index);
     if (!notify) return;
-    // A receiver of the variable may delete this widget.
-    const std::shared_ptr<bool> alive = aliveToken();
-    widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue());
-    if (*alive) lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
+    if (widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue()))
+        lv_event_send(o, LV_EVENT_VALUE_CHANGED, this);
 }
 
 void ZELRoller::onDataChanged(ZelObject* sender, IVariable* variable) {

@@ -171,10 +171,7 @@ bool ZELSlider::record(int value) {
     if (hasFlagBit(WidgetFlag::OpLog))
         addOpLog("index change", "滑块值" + std::to_string(last_) + " -> " + std::to_string(value));
     last_ = value;
-    // A receiver of the variable may delete this slider.
-    const std::shared_ptr<bool> alive = aliveToken();
-    if (IVariable* v = getVariable()) v->setWith(this, std::to_string(value));
-    return *alive;
+    return writeVariable(std::to_string(value));
 }
 
 }  // namespace zel

@@ -109,10 +109,7 @@ bool ZELSwitch::report(const LvEvent& ev) {
     const int on = isOn() ? 1 : 0;
     if (hasFlagBit(WidgetFlag::OpLog))
         addOpLog("switch", "开关值" + std::to_string(1 - on) + " -> " + std::to_string(on));
-    // A receiver of the variable may delete this switch.
-    const std::shared_ptr<bool> alive = aliveToken();
-    if (IVariable* v = getVariable()) v->setWith(this, on ? "1" : "0");
-    if (!*alive) return false;
+    if (!writeVariable(on ? "1" : "0")) return false;
     // Every handler hears the change as code 28, whatever it registered for.
     const size_t n = priv()->handlers.size();
     for (size_t i = 0; i < n; ++i) {

@@ -101,10 +101,7 @@ void ZELTileView::lvTileViewValueChanged(lv_event_t* e) {
         if (tv->td_->tiles[i]->getObj() == act) index = static_cast<int>(i);
     if (index == tv->td_->current) return;
     tv->td_->current = static_cast<int8_t>(index);
-    // A receiver of the variable may delete the tile view.
-    const std::shared_ptr<bool> alive = tv->aliveToken();
-    if (IVariable* v = tv->getVariable()) v->setWith(tv, std::to_string(index));
-    if (!*alive) return;
+    if (!tv->writeVariable(std::to_string(index))) return;
     LvEvent ev;
     ev.target = tv;
     ev.currentTarget = tv;

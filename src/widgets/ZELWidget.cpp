@@ -684,6 +684,12 @@ bool ZELWidget::runHandler(const EHandlerEntry& entry, uint16_t code, const LvEv
     return *alive;
 }
 
+bool ZELWidget::writeVariable(const std::string& text) {
+    const std::shared_ptr<bool> alive = d_->alive;
+    if (IVariable* v = d_->variable) v->setWith(this, text);
+    return *alive;
+}
+
 void ZELWidget::lvWidgetBaseEventHandler(lv_event_t* e) {
     ZELWidget* w = widgetOf(lv_event_get_target(e));
     if (!w) return;

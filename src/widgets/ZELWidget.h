@@ -309,6 +309,10 @@ protected:
     // False when the handler deleted this widget: the caller must not touch
     // it any more.
     bool runHandler(const EHandlerEntry& entry, uint16_t code, const LvEvent& ev);
+    // Writes `text` to the bound variable (none: nothing), with this widget
+    // as the sender. False when a receiver of the variable deleted this
+    // widget: the caller must not touch it any more.
+    bool writeVariable(const std::string& text);
 
     // The object the derived constructor made; the base deletes it.
     void setObj(lv_obj_t* obj);

@@ -177,15 +177,25 @@ protected:
         GlobalStatic::cachedPages.clear();
         GlobalStatic::residentPageIds.clear();
         world() = World();
+        startManager();
+    }
+    void TearDown() override {
+        endManager();
+        WidgetTest::TearDown();
+    }
+
+    void startManager() {
         pm = new PageMgrBase(&app);
         world().pm = pm;
         usePageManager(pm);
     }
-    void TearDown() override {
+    // Deletes the manager and with it every page it holds, then the cached
+    // pages.
+    void endManager() {
         delete pm;
+        pm = nullptr;
         world().pm = nullptr;
         dropCachedPages();
-        WidgetTest::TearDown();
     }
 
     // The live instance of this id that is on the stack, or null.
@@ -399,10 +409,7 @@ TEST_F(PageHooks, WhateverAHookOpensOrClosesEveryPageGoesOnceAndTheCurrentOneSho
             EXPECT_EQ(lv_obj_get_parent(p->getObj()), lv_scr_act()) << id;
         }
         // The manager goes: every page is deleted, each once.
-        delete pm;
-        pm = nullptr;
-        world().pm = nullptr;
-        dropCachedPages();
+        endManager();
         EXPECT_TRUE(world().live.empty());
         for (const Record& rec : world().records) {
             SCOPED_TRACE(rec.id);
@@ -410,8 +417,6 @@ TEST_F(PageHooks, WhateverAHookOpensOrClosesEveryPageGoesOnceAndTheCurrentOneSho
             EXPECT_LE(rec.disposed, 1);
         }
         world().records.clear();
-        pm = new PageMgrBase(&app);
-        world().pm = pm;
-        usePageManager(pm);
+        startManager();
     }
 }

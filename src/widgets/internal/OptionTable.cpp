@@ -1,5 +1,6 @@
 #include "widgets/internal/OptionTable.h"
 
+#include <memory>
 #include <vector>
 
 #include "base/IVariable.h"
@@ -81,7 +82,8 @@ bool optionLabels(data::TTable* t, std::vector<std::string>& out) {
     return true;
 }
 
-void writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value) {
+bool writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value) {
+    const std::shared_ptr<bool> alive = widget->aliveToken();
     IVariable* v = widget->getVariable();
     if (isOptionTableVariable(v)) {
         if (auto* t = dynamic_cast<data::TTable*>(v)) t->setSelectedIndex(index, widget);
@@ -90,6 +92,7 @@ void writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, con
     } else if (inner) {
         inner->setSelectedIndex(index, widget);
     }
+    return *alive;
 }
 
 }  // namespace internal

@@ -52,8 +52,9 @@ bool optionLabels(data::TTable* t, std::vector<std::string>& out);
 
 // A pick at `index` reaching the widget's data: the bound table's selection,
 // else `value` written to the plain bound variable, else the selection of
-// `inner`.
-void writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value);
+// `inner`. False when a receiver of that change deleted the widget: the
+// caller must not touch it any more.
+bool writeOptionSelection(ZELWidget* widget, data::TTable* inner, int index, const std::string& value);
 
 }  // namespace internal
 }  // namespace widgets
