@@ -41,11 +41,18 @@ public:
     virtual int getLocalNetmask(const std::string& name, std::string& out);
     // The gateway of the interface's default route.
     virtual int getLocalGateway(const std::string& name, std::string& out);
-    // An empty address takes the interface's address away.
+    // An empty address takes the interface's address away. The build's
+    // platforms refuse, running nothing, an address that would cut the
+    // panel off: 0.0.0.0, 255.255.255.255, loopback, multicast, or the
+    // network or broadcast address of the interface's subnet (a netmask
+    // that would make the address one of those, too).
     virtual int setLocalIP(const std::string& name, const std::string& value);
     virtual int setLocalNetmask(const std::string& name, const std::string& value);
     // Makes `value` the interface's one default route (an empty value
-    // removes it); a gateway already in place is done at once.
+    // removes it); a gateway already in place is done at once. Refused as
+    // an address is, and when it is the interface's own address or outside
+    // its subnet. A change that fails leaves the default routes as they
+    // were, each with its metric and in its order.
     virtual int setLocalGateway(const std::string& name, const std::string& value);
     // 1 up, 0 down, -1 no such interface.
     virtual int isUp(const std::string& name);

@@ -126,7 +126,20 @@ bool PageIP::regex_test(const std::string& address, const std::string& netmask, 
         kit::showMessage(this, prefix + kit::translate(this, "_L(\"子网掩码有误\")"), fields[1]);
         return false;
     }
-    if (!kit::isIpv4Text(gateway)) {
+    // Well formed, but a value the panel would be cut off by (its subnet's
+    // broadcast address, loopback, a gateway outside the subnet...): the
+    // field's own mistake, refused before anything runs.
+    const std::string plain = kit::normalIpv4(address);
+    if (!kit::usableAddress(plain, netmask)) {
+        ZLOG(2, "Ethernet page: %s %s/%s is no host address of its subnet; nothing applied", prefix.c_str(),
+             plain.c_str(), netmask.c_str());
+        kit::showMessage(this, prefix + kit::translate(this, "_L(\"IP地址格式有误\")"), fields[0]);
+        return false;
+    }
+    if (!kit::isIpv4Text(gateway) || !kit::usableGateway(kit::normalIpv4(gateway), plain, netmask)) {
+        if (kit::isIpv4Text(gateway))
+            ZLOG(2, "Ethernet page: %s gateway %s cannot serve %s/%s; nothing applied", prefix.c_str(),
+                 kit::normalIpv4(gateway).c_str(), plain.c_str(), netmask.c_str());
         kit::showMessage(this, prefix + kit::translate(this, "_L(\"网关格式错误\")"), fields[2]);
         return false;
     }

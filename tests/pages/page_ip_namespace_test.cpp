@@ -2,7 +2,10 @@
 // The Ethernet page applying port 1 on the device build's platform with the
 // machine's own ip, ifconfig and route, on a tap interface "eth0" in a
 // network namespace of the test's own: the host's network is never touched.
-// Needs root (to make the namespace); skipped with a message otherwise.
+// Also what the page and the platform refuse because it would cut the
+// panel off, and a failed gateway change that leaves the routes as they
+// were. Needs root (to make the namespace); skipped with a message
+// otherwise.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -19,6 +22,7 @@
 #include "misc/internal/EthTools.h"
 #include "misc/internal/RouteTable.h"
 #include "pages/PageIP.h"
+#include "util/Debug.h"
 #include "util/internal/RunProgram.h"
 #include "widgets/ZELTextArea.h"
 
@@ -43,6 +47,21 @@ int run(const std::vector<std::string>& argv) {
 int netmaskRefused(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
     if (argv.size() == 4 && argv[0] == "ifconfig" && argv[2] == "netmask" && argv[3] == "255.255.0.0") return 1;
     return net::runEthTool(argv, timeoutMs, stop);
+}
+
+// Counts what reaches a tool and passes it on.
+int g_toolRuns = 0;
+int counted(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
+    ++g_toolRuns;
+    return net::runEthTool(argv, timeoutMs, stop);
+}
+
+// Passes every tool on, except the new default route through .254, which
+// the kernel refuses as a gateway it cannot reach.
+int unreachable254(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
+    std::vector<std::string> run = argv;
+    if (argv.size() >= 5 && argv[0] == "route" && argv[1] == "add" && argv[4] == "192.168.50.254") run[4] = "10.9.9.9";
+    return net::runEthTool(run, timeoutMs, stop);
 }
 
 int noReboot() { return -1; }
@@ -86,6 +105,13 @@ protected:
         }
     }
 
+    // The interface and the routes as ip prints them.
+    static std::string ipShow() {
+        std::string addr, routes;
+        zel::util::internal::runProgram("test", {"ip", "-4", "addr", "show", "dev", "eth0"}, {}, nullptr, 10000, addr);
+        zel::util::internal::runProgram("test", {"ip", "route"}, {}, nullptr, 10000, routes);
+        return addr + routes;
+    }
     static std::vector<std::string> defaultRoutes() {
         std::string table;
         EXPECT_TRUE(net::readRouteTable(table));
@@ -144,6 +170,95 @@ TEST_F(EthernetOnTheDevice, AFailingNetmaskPutsTheEarlierAddressBack) {
     EXPECT_EQ(get(&EthInf::getLocalIP), "192.168.50.10");
     EXPECT_EQ(get(&EthInf::getLocalNetmask), "255.255.255.0");
     EXPECT_EQ(defaultRoutes(), std::vector<std::string>{"192.168.50.1"});
+}
+
+}  // namespace
+
+namespace {
+
+// eth0 at 192.168.50.7/24 (the broadcast address of 192.168.50.4/30) with
+// two default routes of their own metrics.
+void addressedWithTwoRoutes() {
+    ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "dev", "eth0"}), 0);
+    ASSERT_EQ(run({"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10"}), 0);
+    ASSERT_EQ(run({"ip", "route", "add", "default", "via", "192.168.50.2", "dev", "eth0", "metric", "50"}), 0);
+}
+
+TEST_F(EthernetOnTheDevice, AddressesThatCutThePanelOffAreRefusedAndNothingRuns) {
+    ASSERT_NO_FATAL_FAILURE(addressedWithTwoRoutes());
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    using Set = int (*)(const std::string&, const std::string&);
+    struct Row {
+        const char* address;
+        const char* netmask;
+        const char* gateway;
+        const char* message;  // the page's
+        Set set;              // the platform's setter given the field's value
+    } const rows[] = {
+        {"192.168.50.255", "255.255.255.0", "192.168.50.1", "[网口1]IP地址格式有误", &EthInf::setLocalIP},
+        {"192.168.50.0", "255.255.255.0", "192.168.50.1", "[网口1]IP地址格式有误", &EthInf::setLocalIP},
+        {"127.0.0.5", "255.0.0.0", "127.0.0.1", "[网口1]IP地址格式有误", &EthInf::setLocalIP},
+        {"224.0.0.5", "255.255.255.0", "224.0.0.1", "[网口1]IP地址格式有误", &EthInf::setLocalIP},
+        {"0.0.0.0", "255.255.255.0", "192.168.50.1", "[网口1]IP地址格式有误", &EthInf::setLocalIP},
+        {"255.255.255.255", "255.255.255.0", "192.168.50.1", "[网口1]IP地址格式有误", &EthInf::setLocalIP},
+        // The subnet of the netmask typed: .7 is 192.168.50.4/30's broadcast.
+        {"192.168.50.7", "255.255.255.252", "192.168.50.5", "[网口1]IP地址格式有误", nullptr},
+        {"192.168.50.7", "255.255.255.0", "192.168.50.7", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "192.168.50.255", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "192.168.50.0", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "127.0.0.1", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "224.0.0.1", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "0.0.0.0", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "255.255.255.255", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+        {"192.168.50.7", "255.255.255.0", "10.9.9.9", "[网口1]网关格式错误", &EthInf::setLocalGateway},
+    };
+    const std::string before = ipShow();
+    ASSERT_NE(before.find("192.168.50.7/24"), std::string::npos) << before;
+    net::installEthToolRunner(&counted);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.address) + "/" + r.netmask + " via " + r.gateway);
+        g_toolRuns = 0;
+        EXPECT_EQ(apply(page, r.address, r.netmask, r.gateway), r.message);
+        if (r.set) {
+            const bool address = r.set == &EthInf::setLocalIP;
+            EXPECT_EQ(r.set("eth0", address ? r.address : r.gateway), -1);
+        }
+        EXPECT_EQ(g_toolRuns, 0);
+        EXPECT_EQ(ipShow(), before);
+    }
+    // A netmask that makes the address its subnet's broadcast address.
+    g_toolRuns = 0;
+    EXPECT_EQ(EthInf::setLocalNetmask("eth0", "255.255.255.252"), -1);
+    EXPECT_EQ(g_toolRuns, 0);
+    EXPECT_EQ(ipShow(), before);
+}
+
+TEST_F(EthernetOnTheDevice, AFailedGatewayChangePutsEachRouteBackAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(addressedWithTwoRoutes());
+    // A third of the second one's metric, tried after it.
+    ASSERT_EQ(run({"ip", "route", "append", "default", "via", "192.168.50.3", "dev", "eth0", "metric", "50"}), 0);
+    const std::string before = ipShow();
+    ASSERT_LT(before.find("via 192.168.50.2"), before.find("via 192.168.50.3")) << before;
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    net::installEthToolRunner(&unreachable254);
+    zel::util::DEBUG::set(2, true, false);
+    std::string log;
+    {
+        StdoutCapture out;
+        EXPECT_EQ(apply(page, "192.168.50.7", "255.255.255.0", "192.168.50.254"), "设置失败");
+        EXPECT_EQ(ipShow(), before) << "through the page";
+        EXPECT_EQ(zel::devicePlatform().setLocalGateway("eth0", "192.168.50.254"), -1);
+        EXPECT_EQ(ipShow(), before) << "through the platform";
+        log = out.take();
+    }
+    zel::util::DEBUG::set(0, false, false);
+    // The tool's own words are in the line of the failed request.
+    EXPECT_EQ(occurrences(log, "setLocalGateway of eth0 to \"192.168.50.254\" failed: SIOCADDRT: Network is "
+                               "unreachable; the earlier default routes are back as they were"),
+              2)
+        << log;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // A device platform whose network requests go to a network backend: the
 // build's own platforms and the fake system service's stand-in share it.
+// An address or gateway that would cut the panel off its network
+// (misc/internal/HostAddress.h) is refused here, before the backend runs
+// anything; the subnet is the one the interface has when asked.
 #include <string>
 
 #include "base/IDevicePlatform.h"
@@ -22,15 +25,9 @@ public:
     int getLocalGateway(const std::string& name, std::string& out) override {
         return net_.getLocalGateway(name, out);
     }
-    int setLocalIP(const std::string& name, const std::string& value) override {
-        return net_.setLocalIP(name, value);
-    }
-    int setLocalNetmask(const std::string& name, const std::string& value) override {
-        return net_.setLocalNetmask(name, value);
-    }
-    int setLocalGateway(const std::string& name, const std::string& value) override {
-        return net_.setLocalGateway(name, value);
-    }
+    int setLocalIP(const std::string& name, const std::string& value) override;
+    int setLocalNetmask(const std::string& name, const std::string& value) override;
+    int setLocalGateway(const std::string& name, const std::string& value) override;
     int isUp(const std::string& name) override { return net_.isUp(name); }
     int callDHCP(const std::string& name) override { return net_.callDHCP(name); }
 

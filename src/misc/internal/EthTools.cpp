@@ -1,6 +1,5 @@
 #include "misc/internal/EthTools.h"
 
-#include <arpa/inet.h>
 #include <net/if.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "misc/internal/HostAddress.h"
 #include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
 #include "util/internal/OneShotThreads.h"
@@ -30,11 +30,35 @@ constexpr int kLeaseLimitMs = 60000;
 // a second after SIGTERM, then SIGKILL).
 constexpr int kReplacedClientWaitMs = 5000;
 
+// What longest part of a tool's complaint a log line carries.
+constexpr size_t kMaxComplaint = 200;
+
 std::atomic<EthToolRunner> g_runner{nullptr};
 
+// What the last tool this thread ran wrote, when the tool itself ran.
+thread_local std::string t_toolOutput;
+
 int run(const std::vector<std::string>& argv, int timeoutMs, const ProgramStop* stop = nullptr) {
+    t_toolOutput.clear();
     EthToolRunner r = g_runner.load(std::memory_order_acquire);
     return (r ? r : runEthTool)(argv, timeoutMs, stop);
+}
+
+// The last tool's complaint for a log line: ": " and its words on one line,
+// or nothing when it said nothing.
+std::string complaint() {
+    std::string words;
+    for (char c : t_toolOutput) {
+        const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (blank) {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+            words += c;
+        }
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    if (words.size() > kMaxComplaint) words = words.substr(0, kMaxComplaint) + "...";
+    return words.empty() ? words : ": " + words;
 }
 
 // Only a plain interface name reaches a tool's argument list.
@@ -48,10 +72,8 @@ bool plainName(const std::string& name) {
 // Four decimal octets, as the tools read them: "010" would be octal there,
 // so only the plain form passes.
 bool plainQuad(const std::string& value) {
-    in_addr a;
-    if (inet_pton(AF_INET, value.c_str(), &a) != 1) return false;
-    char back[INET_ADDRSTRLEN] = {0};
-    return inet_ntop(AF_INET, &a, back, sizeof back) && value == back;
+    uint32_t ignored = 0;
+    return parseIpv4(value, ignored);
 }
 
 int checked(const char* what, const std::string& name, const std::string& value) {
@@ -69,7 +91,7 @@ int checked(const char* what, const std::string& name, const std::string& value)
 
 int result(const char* what, const std::string& name, int status) {
     if (status == 0) return 0;
-    ZLOG(2, "EthTools: %s of %s failed (status %d)", what, name.c_str(), status);
+    ZLOG(2, "EthTools: %s of %s failed (status %d)%s", what, name.c_str(), status, complaint().c_str());
     return -1;
 }
 
@@ -151,7 +173,7 @@ public:
     }
     // The interface keeps one default route: adding beside an old one
     // would leave both (or fail on the same one), so the old ones go first
-    // and come back when the new one cannot be added.
+    // and come back, each as it was, when the new one cannot be added.
     int setLocalGateway(const std::string& name, const std::string& value) override {
         if (checked("setLocalGateway", name, value) != 0) return -1;
         std::string table;
@@ -159,22 +181,31 @@ public:
             ZLOG(2, "EthTools: setLocalGateway of %s: the routing table cannot be read", name.c_str());
             return -1;
         }
-        const std::vector<std::string> old = defaultGateways(table, name);
-        if (old.size() == (value.empty() ? 0u : 1u) && (value.empty() || old[0] == value)) return 0;
-        std::vector<std::string> removed;
+        const std::vector<DefaultRoute> old = defaultRoutes(table, name);
+        if (old.size() == (value.empty() ? 0u : 1u) && (value.empty() || old[0].gateway == value)) return 0;
+        std::vector<DefaultRoute> removed;
         bool ok = true;
-        for (const std::string& gw : old) {
-            if (run({"route", "del", "default", "gw", gw, "dev", name}, kToolLimitMs) != 0) {
+        for (const DefaultRoute& r : old) {
+            if (run({"route", "del", "default", "gw", r.gateway, "metric", std::to_string(r.metric), "dev", name},
+                    kToolLimitMs) != 0) {
                 ok = false;
                 break;
             }
-            removed.push_back(gw);
+            removed.push_back(r);
         }
         if (ok && !value.empty()) ok = run({"route", "add", "default", "gw", value, "dev", name}, kToolLimitMs) == 0;
         if (ok) return 0;
-        for (const std::string& gw : removed) run({"route", "add", "default", "gw", gw, "dev", name}, kToolLimitMs);
-        ZLOG(2, "EthTools: setLocalGateway of %s to \"%s\" failed; the earlier default route is put back",
-             name.c_str(), value.c_str());
+        const std::string why = complaint();
+        // Which of them the kernel tries first is the gateway in use: each
+        // comes back with its metric, and since an added route goes before
+        // the others of its metric, the last one removed comes back first.
+        bool back = true;
+        for (auto r = removed.rbegin(); r != removed.rend(); ++r)
+            back = run({"route", "add", "default", "gw", r->gateway, "metric", std::to_string(r->metric), "dev", name},
+                       kToolLimitMs) == 0 &&
+                   back;
+        ZLOG(2, "EthTools: setLocalGateway of %s to \"%s\" failed%s; %s", name.c_str(), value.c_str(), why.c_str(),
+             back ? "the earlier default routes are back as they were" : "the earlier default routes are not all back");
         return -1;
     }
     int callDHCP(const std::string& name) override {
@@ -210,8 +241,10 @@ EthBackend& ethToolsBackend() {
 }
 
 int runEthTool(const std::vector<std::string>& argv, int timeoutMs, const ProgramStop* stop) {
-    std::string output;
-    return util::internal::runProgram("EthTools", argv, std::vector<uint8_t>(), nullptr, timeoutMs, output, stop);
+    // The tools say why they failed on their standard error: kept for the
+    // log line of the failed request rather than left on the panel's.
+    return util::internal::runProgram("EthTools", argv, std::vector<uint8_t>(), nullptr, timeoutMs, t_toolOutput,
+                                      stop, util::internal::ProgramErrors::InOutput);
 }
 
 EthToolRunner installEthToolRunner(EthToolRunner runner) {

@@ -29,7 +29,8 @@ EthBackend& ethToolsBackend();
 // returns the one before (null for that default).
 EthToolRunner installEthToolRunner(EthToolRunner runner);
 // The runner that starts the program, for a replacement that passes some
-// runs on.
+// runs on. What the tool writes (standard error too) goes into the log line
+// of the request it fails.
 int runEthTool(const std::vector<std::string>& argv, int timeoutMs, const util::internal::ProgramStop* stop);
 // Waits for every lease request started by callDHCP to end.
 void joinEthToolWorkers();

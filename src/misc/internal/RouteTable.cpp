@@ -14,7 +14,7 @@ namespace zel {
 namespace misc {
 namespace internal {
 
-std::vector<std::string> defaultGateways(const std::string& routeText, const std::string& name) {
+std::vector<DefaultRoute> defaultRoutes(const std::string& routeText, const std::string& name) {
     std::istringstream lines(routeText);
     std::string line;
     std::vector<std::pair<unsigned long, uint32_t>> found;  // metric, gateway
@@ -29,17 +29,25 @@ std::vector<std::string> defaultGateways(const std::string& routeText, const std
         if ((flags & RTF_UP) == 0 || (flags & RTF_GATEWAY) == 0) continue;
         found.emplace_back(metric, static_cast<uint32_t>(gw));
     }
+    // The kernel lists them so already; stable, so its order within one
+    // metric stays.
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
+    std::vector<DefaultRoute> out;
     for (const auto& f : found) {
         // The kernel prints the address's bytes as one native integer, so
         // the value is already in network byte order in memory.
         in_addr a;
         a.s_addr = f.second;
         char buf[INET_ADDRSTRLEN] = {0};
-        if (inet_ntop(AF_INET, &a, buf, sizeof buf)) out.emplace_back(buf);
+        if (inet_ntop(AF_INET, &a, buf, sizeof buf)) out.push_back(DefaultRoute{buf, f.first});
     }
+    return out;
+}
+
+std::vector<std::string> defaultGateways(const std::string& routeText, const std::string& name) {
+    std::vector<std::string> out;
+    for (const DefaultRoute& r : defaultRoutes(routeText, name)) out.push_back(r.gateway);
     return out;
 }
 

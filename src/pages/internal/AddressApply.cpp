@@ -1,34 +1,79 @@
 #include "pages/internal/AddressApply.h"
 
+#include <cstdint>
+
 #include "misc/EthInf.h"
+#include "misc/internal/HostAddress.h"
 #include "util/Debug.h"
 
 namespace zel {
 namespace pages {
 namespace internal {
 
+namespace {
+
+using misc::EthInf;
+using misc::internal::AddressProblem;
+using misc::internal::parseIpv4;
+
+// Sets the address, then the netmask (none when empty). The platform
+// checks an address within the subnet the interface has at the time: one
+// that is no host of that subnet, only of the new one, goes on an
+// interface without an address, which is in no subnet, and the netmask
+// follows. The name of the step that failed, empty when both are set;
+// `changed` tells whether a step before it was done.
+std::string setAddress(const std::string& name, const std::string& address, const std::string& netmask,
+                       bool& changed) {
+    changed = false;
+    uint32_t a = 0, before = 0;
+    std::string mask;
+    if (!address.empty() && parseIpv4(address, a) && EthInf::getLocalNetmask(name, mask) == 0 &&
+        parseIpv4(mask, before) && misc::internal::addressProblem(a, before) != AddressProblem::None) {
+        if (EthInf::setLocalIP(name, std::string()) != 0) return "address";
+        changed = true;
+    }
+    if (EthInf::setLocalIP(name, address) != 0) return "address";
+    changed = true;
+    if (!netmask.empty() && EthInf::setLocalNetmask(name, netmask) != 0) return "netmask";
+    return std::string();
+}
+
+}  // namespace
+
+bool usableAddress(const std::string& address, const std::string& netmask) {
+    uint32_t a = 0, m = 0;
+    return parseIpv4(address, a) && parseIpv4(netmask, m) &&
+           misc::internal::addressProblem(a, m) == AddressProblem::None;
+}
+
+bool usableGateway(const std::string& gateway, const std::string& address, const std::string& netmask) {
+    uint32_t g = 0, a = 0, m = 0;
+    return parseIpv4(gateway, g) && parseIpv4(address, a) && parseIpv4(netmask, m) &&
+           misc::internal::gatewayProblem(g, a, m) == AddressProblem::None;
+}
+
 std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
                       const std::string& gateway) {
-    using misc::EthInf;
     std::string oldAddress, oldNetmask, oldGateway;
     EthInf::getLocalIP(name, oldAddress);
     EthInf::getLocalNetmask(name, oldNetmask);
     EthInf::getLocalGateway(name, oldGateway);
 
-    if (EthInf::setLocalIP(name, address) != 0) return "address";
-    const char* failed = nullptr;
-    if (EthInf::setLocalNetmask(name, netmask) != 0)
-        failed = "netmask";
-    else if (EthInf::setLocalGateway(name, gateway) != 0)
-        failed = "gateway";
-    if (!failed) return std::string();
+    bool changed = false;
+    std::string failed = setAddress(name, address, netmask, changed);
+    if (!failed.empty() && !changed) return failed;
+    if (failed.empty() && EthInf::setLocalGateway(name, gateway) != 0) failed = "gateway";
+    if (failed.empty()) return failed;
 
     // A new address also takes the routes through the old one away, so the
-    // gateway is put back too, whichever step failed.
-    bool restored = EthInf::setLocalIP(name, oldAddress) == 0;
-    if (!oldNetmask.empty()) restored = EthInf::setLocalNetmask(name, oldNetmask) == 0 && restored;
-    restored = EthInf::setLocalGateway(name, oldGateway) == 0 && restored;
-    ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed,
+    // gateway is put back too, whichever step failed. A gateway that alone
+    // failed on the same address has its routes back from the platform
+    // already, each as it was: one put back here would replace them all.
+    bool ignored = false;
+    bool restored = setAddress(name, oldAddress, oldNetmask, ignored).empty();
+    if (failed != "gateway" || address != oldAddress || netmask != oldNetmask)
+        restored = EthInf::setLocalGateway(name, oldGateway) == 0 && restored;
+    ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed.c_str(),
          restored ? "the earlier address, netmask and gateway are back"
                   : "the earlier address, netmask and gateway could not all be put back");
     return failed;

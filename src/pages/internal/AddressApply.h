@@ -10,6 +10,15 @@ namespace zel {
 namespace pages {
 namespace internal {
 
+// Whether `address` (plain dotted decimal) can be the panel's own in the
+// subnet of `netmask` (contiguous): not that subnet's network or broadcast
+// address, nor 0.0.0.0, 255.255.255.255, loopback or multicast, any of
+// which cuts the panel off its network.
+bool usableAddress(const std::string& address, const std::string& netmask);
+// Whether `gateway` can serve that address: a usable address of the same
+// subnet, and not the address itself.
+bool usableGateway(const std::string& gateway, const std::string& address, const std::string& netmask);
+
 // Sets the three values of interface `name` (plain dotted decimal). Empty
 // when all three are set; otherwise the name of the step that failed
 // ("address", "netmask" or "gateway"), after the interface got back the

@@ -74,6 +74,12 @@ bool ProgramStop::wait(int timeoutMs) const {
 
 int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
                char* const* env, int timeoutMs, std::string& output, const ProgramStop* stop) {
+    return runProgram(tag, argv, input, env, timeoutMs, output, stop, ProgramErrors::Inherited);
+}
+
+int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
+               char* const* env, int timeoutMs, std::string& output, const ProgramStop* stop,
+               ProgramErrors errors) {
     output.clear();
     if (argv.empty() || argv[0].empty()) {
         ZLOG(2, "%s: no program given", tag);
@@ -113,6 +119,7 @@ int runProgram(const char* tag, const std::vector<std::string>& argv, const std:
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (errors == ProgramErrors::InOutput) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env ? env : environ);
     posix_spawn_file_actions_destroy(&actions);

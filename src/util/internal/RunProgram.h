@@ -45,6 +45,13 @@ private:
 // `stop` ends it the same way, with -1 and a line saying so.
 int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
                char* const* env, int timeoutMs, std::string& output, const ProgramStop* stop);
+// The same with its standard error in `output` too, as the two come (a
+// tool's complaint for the caller's own log line); otherwise standard
+// error is this process's.
+enum class ProgramErrors { Inherited, InOutput };
+int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
+               char* const* env, int timeoutMs, std::string& output, const ProgramStop* stop,
+               ProgramErrors errors);
 int runProgram(const char* tag, const std::vector<std::string>& argv, const std::vector<uint8_t>& input,
                char* const* env, int timeoutMs, std::string& output);
 
