@@ -5,6 +5,7 @@
 #include "base/IPageManager.h"
 #include "base/SysMsg.h"
 #include "misc/EnvVar.h"
+#include "pages/internal/AddressApply.h"
 #include "pages/internal/Ipv4Text.h"
 #include "pages/internal/PageKit.h"
 #include "pages/internal/WifiModule.h"
@@ -49,10 +50,18 @@ bool printableAscii(const std::string& s) {
     return true;
 }
 
-// The last number of a dotted quad is neither 0 nor 255.
-bool hostOfItsNetwork(const std::string& quad) {
+// The hotspot's network is the gateway's /24, its range above the gateway.
+constexpr const char* kApNetmask = "255.255.255.0";
+constexpr int kLastRangeHost = 254;
+
+// A gateway the hotspot can run on: an address of its own within its /24
+// (not the network's or its broadcast address, nor loopback, multicast,
+// 0.0.0.0 or 255.255.255.255), with at least one address above it for the
+// range to hand out.
+bool usableApGateway(const std::string& quad) {
     int a, b, c, d;
-    return wifi_ap::parseIP(quad, a, b, c, d) && d >= 1 && d <= 254;
+    return wifi_ap::parseIP(quad, a, b, c, d) && kit::usableAddress(kit::normalIpv4(quad), kApNetmask) &&
+           d < kLastRangeHost;
 }
 
 std::string iniValue(const char* key) {
@@ -226,10 +235,7 @@ std::string PageWifiAP::check(Field which) {
                 failure = "_L(\"格式不正确\")";
             break;
         case Field::Gateway:
-            // The network's own address and its broadcast address (the
-            // range is the gateway's /24) cannot be the device's: the range
-            // would hold the gateway, or never pass its check.
-            if (!wifi_ap::isValidIP(text) || !hostOfItsNetwork(text)) failure = "_L(\"格式不正确\")";
+            if (!usableApGateway(text)) failure = "_L(\"格式不正确\")";
             break;
     }
     f->setMainStyle(7, kit::kPageWhite, kit::kPageWhite, kit::kGradNone, 2, failure.empty() ? kit::kPageBlue : kFailColour,

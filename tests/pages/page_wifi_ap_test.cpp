@@ -132,7 +132,12 @@ TEST_F(HotspotPage, EveryFieldIsCheckedAgainAtTheStateButton) {
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.255", "格式不正确"},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "0.0.0.0", "格式不正确"},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "255.255.255.255", "格式不正确"},
-        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.254", ""},
+        // Nor is an address that is never the device's own, or one that
+        // leaves no address above it for the range.
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "127.0.0.1", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "224.0.0.1", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.254", "格式不正确"},
+        {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.253", ""},
         {&PageWifiAP::wMText3, &PageWifiAP::wMText3_vch_cb, "192.168.1.1", ""},
     };
     for (const Case& c : cases) {
@@ -222,6 +227,9 @@ TEST_F(HotspotPage, TheRangeIsCheckedAndAddressesStoredPlain) {
         {"192.168.1.100", "192.168.1.101", "192.168.2.150", "有错误信息未经修改！", &PageWifiAP::wMText6, {}},
         {"192.168.1.100", "192.168.1.160", "192.168.1.150", "有错误信息未经修改！", &PageWifiAP::wMText4, {}},
         {"192.168.1.255", "192.168.1.101", "192.168.1.150", "有错误信息未经修改！", &PageWifiAP::wMText3, {}},
+        {"127.0.0.1", "127.0.0.2", "127.0.0.51", "有错误信息未经修改！", &PageWifiAP::wMText3, {}},
+        {"224.0.0.1", "224.0.0.2", "224.0.0.51", "有错误信息未经修改！", &PageWifiAP::wMText3, {}},
+        {"192.168.1.254", "192.168.1.254", "192.168.1.254", "有错误信息未经修改！", &PageWifiAP::wMText3, {}},
         {"192.168.010.100", "192.168.010.150", "192.168.10.200", "", nullptr,
          {"192.168.10.150", "192.168.10.200", "192.168.10.100"}},
     };
