@@ -120,13 +120,17 @@ std::vector<KV_Str_Str> groups(const std::string& sql) {
     return out;
 }
 
-// The names of the user's groups in GID order, joined with ",".
-std::string groupNames(db::IDatabase* db, const std::string& uid, const std::string& without = std::string()) {
-    std::string sql = "SELECT GNAME FROM S_GRP WHERE GID IN (SELECT GID FROM S_GRP_USERS  WHERE UID='" + q(uid) + "')";
+// The names of the user's groups in GID order, joined with ","; group
+// `without` left out, and group `renamed.key` named `renamed.value`.
+std::string groupNames(db::IDatabase* db, const std::string& uid, const std::string& without = std::string(),
+                       const KV_Str_Str& renamed = KV_Str_Str()) {
+    std::string sql =
+        "SELECT GNAME, GID FROM S_GRP WHERE GID IN (SELECT GID FROM S_GRP_USERS  WHERE UID='" + q(uid) + "')";
     if (!without.empty()) sql += " AND GID <> '" + q(without) + "'";
     data::TTable t = query(db, sql + " ORDER BY GID");
     std::vector<std::string> names;
-    for (int r = 0; r < t.size(); ++r) names.push_back(t.getValue(r, 0));
+    for (int r = 0; r < t.size(); ++r)
+        names.push_back(!renamed.key.empty() && t.getValue(r, 1) == renamed.key ? renamed.value : t.getValue(r, 0));
     return StringUtil::join(names, ",");
 }
 
@@ -280,20 +284,37 @@ void hashNewUser(NewUser& u) {
     u.password.clear();
 }
 
+// Stores the user when the name, the id and the group still allow it: the
+// checks and the writes hold the connection's lock as one unit, so that no
+// other thread takes the name in between (renaming holds it the same way).
 std::string storeNewUser(NewUser& u) {
     db::IDatabase* db = db::internal::defaultDb();
     if (!db || u.hash.empty()) return std::string();
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
+    if (!newUserFree(u)) return std::string();
+    std::string groupName;
+    if (!u.gid.empty()) {
+        data::TTable g = query(db, "SELECT GNAME FROM S_GRP WHERE GID = '" + q(u.gid) + "'");
+        if (g.size() != 1) return std::string();
+        groupName = g.getValue(0, 0);
+    }
     if (u.uid.empty()) {
         u.uid = db::DBMgr::getSeed("SEED_USERID");
         if (u.uid.empty()) return std::string();
     }
     // A re-used id (the counter behind the table) must not inherit the
-    // groups, and with them the rights, of the user it belonged to.
-    std::list<std::string> sqls{
-        "DELETE FROM S_GRP_USERS WHERE UID = '" + q(u.uid) + "'",
-        "INSERT INTO S_USER(UID, UNAME, PWD) VALUES('" + q(u.uid) + "','" + q(u.name) + "','" + q(u.hash) + "');"};
-    if (!u.gid.empty())
+    // groups, and with them the rights, of the user it belonged to. The
+    // user list shows the group names kept with the user: a new member's
+    // starts with its group's.
+    std::list<std::string> sqls{"DELETE FROM S_GRP_USERS WHERE UID = '" + q(u.uid) + "'"};
+    if (u.gid.empty()) {
+        sqls.push_back("INSERT INTO S_USER(UID, UNAME, PWD) VALUES('" + q(u.uid) + "','" + q(u.name) + "','" +
+                       q(u.hash) + "');");
+    } else {
+        sqls.push_back("INSERT INTO S_USER(UID, UNAME, PWD, EXT1) VALUES('" + q(u.uid) + "','" + q(u.name) + "','" +
+                       q(u.hash) + "','" + q(groupName) + "');");
         sqls.push_back("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(u.gid) + "','" + q(u.uid) + "');");
+    }
     return db->execute(sqls) ? u.uid : std::string();
 }
 
@@ -338,15 +359,36 @@ bool AuthMgr::renGroup(std::string gid, std::string name) {
     if (name.empty()) return false;
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
-    return db->execute("UPDATE S_GRP SET GNAME = '" + q(name) + "' WHERE GID = '" + q(gid) + "'");
+    // The members' name lists take the new name in the same unit.
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
+    data::TTable members = query(db, "SELECT UID FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'");
+    std::list<std::string> sqls{"UPDATE S_GRP SET GNAME = '" + q(name) + "' WHERE GID = '" + q(gid) + "'"};
+    KV_Str_Str renamed;
+    renamed.key = gid;
+    renamed.value = name;
+    for (int r = 0; r < members.size(); ++r) {
+        const std::string uid = members.getValue(r, 0);
+        sqls.push_back("UPDATE S_USER SET EXT1 = '" + q(groupNames(db, uid, std::string(), renamed)) +
+                       "' WHERE UID = '" + q(uid) + "';");
+    }
+    return db->execute(sqls);
 }
 
 bool AuthMgr::renUser(std::string uid, std::string name) {
     if (!acceptableName(name, "renaming")) return false;
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
+    // The check and the rename as one unit, as a new user's.
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
     if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
-    db->execute("UPDATE S_USER SET UNAME = '" + q(name) + "' WHERE UID = '" + q(uid) + "';");
+    if (rowExists(db, "SELECT UID FROM S_USER WHERE UNAME = '" + q(name) + "' AND UID <> '" + q(uid) + "'")) {
+        ZLOG(2, "%s", "auth: renaming refused: another user has that name");
+        return false;
+    }
+    if (!db->execute("UPDATE S_USER SET UNAME = '" + q(name) + "' WHERE UID = '" + q(uid) + "';")) {
+        ZLOG(2, "auth: renaming failed: %s", db->errMsg.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -433,7 +475,7 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::addUserAsync(std::string uid, std::str
         ZelLooper::currentLooper(), ticket, [u, allowed] { if (allowed) hashNewUser(*u); },
         [u, allowed, done = std::move(done)] {
             // The store may have changed during the hash: checked again.
-            const std::string id = allowed && newUserFree(*u) ? storeNewUser(*u) : std::string();
+            const std::string id = allowed ? storeNewUser(*u) : std::string();
             if (done) done(id);
         });
     return ticket;

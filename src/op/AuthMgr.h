@@ -71,9 +71,11 @@ public:
     // there is no such group.
     static bool delGroup(std::string gid);
     // False for an empty name; else the update's success (true also when
-    // there is no such group).
+    // there is no such group), the members' EXT1 lists renamed with it.
     static bool renGroup(std::string gid, std::string name);
-    // False for a name isValidName refuses or an unknown user.
+    // False for a name isValidName refuses, an unknown user, a name another
+    // user has (checked and written as one unit, as addUser does) or a
+    // failed write.
     static bool renUser(std::string uid, std::string name);
     // Deletes the user with their memberships, all or nothing; false for an
     // unknown user or a failed write.
@@ -96,7 +98,8 @@ public:
     // Every user by UID.
     static std::vector<User> getUserLists();
     // Stores a user (`uid` empty: the next SEED_USERID; `gid` empty: in no
-    // group) with every older membership of that id cleared, all or nothing.
+    // group, else with that group's name as EXT1) with every older
+    // membership of that id cleared, all or nothing.
     // The id, or "" for a name isValidName refuses, a taken name, a taken
     // id, an unknown group or a failed write.
     static std::string addUser(std::string uid, std::string name, std::string password, std::string gid);

@@ -100,7 +100,8 @@ TEST_F(Auth, GroupsAndCounters) {
     EXPECT_EQ(AuthMgr::addUser("1", "bob", pw("bob-pass-1"), ""), "");    // id taken
     EXPECT_EQ(AuthMgr::addUser("", "", pw("bob-pass-1"), ""), "");
     EXPECT_EQ(AuthMgr::addUser("", "bob", pw("bob-pass-1"), "2"), "2");
-    EXPECT_EQ(sqlite3(kDb, "SELECT UID, UNAME, ifnull(EXT1, 'null') FROM S_USER ORDER BY UID"), "1|ann|null\n2|bob|null\n");
+    // The user list shows a new member's group at once.
+    EXPECT_EQ(sqlite3(kDb, "SELECT UID, UNAME, ifnull(EXT1, 'null') FROM S_USER ORDER BY UID"), "1|ann|null\n2|bob|admin\n");
     EXPECT_EQ(sqlite3(kDb, "SELECT GID, UID FROM S_GRP_USERS"), "2|2\n");
     // The counters live in the database.
     db_->close();
@@ -137,6 +138,39 @@ TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
     EXPECT_EQ(sqlite3(kDb, "SELECT GNAME FROM S_GRP"), "it's\n");
 }
 
+TEST_F(Auth, ARenameTakesNoOtherUsersNameAndReportsItsWrite) {
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten')"));
+    ASSERT_EQ(AuthMgr::addUser("", "AAA", pw("aaa-pass-1"), "3"), "1");
+    ASSERT_EQ(AuthMgr::addUser("", "BBB", pw("bbb-pass-1"), ""), "2");
+    ASSERT_TRUE(AuthMgr::addUserToGroup("1", "10"));
+    struct Case {
+        const char* what;
+        const char* uid;
+        const char* name;
+        bool ok;
+        const char* users;  // UID=UNAME after it
+    } const cases[] = {
+        {"another user's name", "2", "AAA", false, "1=AAA,2=BBB"},
+        {"its own name", "1", "AAA", true, "1=AAA,2=BBB"},
+        {"a free name", "2", "CCC", true, "1=AAA,2=CCC"},
+        {"the name given up", "1", "BBB", true, "1=BBB,2=CCC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AuthMgr::renUser(c.uid, c.name), c.ok) << c.what;
+        EXPECT_EQ(scalar("SELECT group_concat(UID || '=' || UNAME) FROM (SELECT * FROM S_USER ORDER BY UID)"), c.users)
+            << c.what;
+    }
+    // A write the database refuses is no rename.
+    ASSERT_TRUE(db_->execute("CREATE TRIGGER no_rename BEFORE UPDATE OF UNAME ON S_USER BEGIN SELECT "
+                             "RAISE(ABORT, 'renaming is off'); END"));
+    EXPECT_FALSE(AuthMgr::renUser("2", "DDD"));
+    EXPECT_EQ(scalar("SELECT UNAME FROM S_USER WHERE UID = '2'"), "CCC");
+
+    // A renamed group is renamed in its members' lists.
+    EXPECT_TRUE(AuthMgr::renGroup("3", "drei"));
+    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID = '1'"), "ten,drei");
+}
+
 // User names are 1 to 64 bytes of digits, "_" and ASCII letters, for
 // every caller: anything else is refused with one WARN line, and nothing is
 // stored or renamed.
@@ -167,6 +201,8 @@ TEST_F(Auth, UserNamesAreShortAndPlain) {
         EXPECT_EQ(zel_test::occurrences(log, "WARN:"), c.ok ? 0 : 1) << log;
         if (!c.ok) {
             EXPECT_EQ(scalar("SELECT group_concat(UID || '=' || UNAME) FROM S_USER"), users);
+        } else {
+            ASSERT_TRUE(AuthMgr::delUser(uid));  // the name is free again for the rename
         }
 
         seen = out_->peek().size();
@@ -175,9 +211,6 @@ TEST_F(Auth, UserNamesAreShortAndPlain) {
         EXPECT_EQ(zel_test::occurrences(log, "WARN:"), c.ok ? 0 : 1) << log;
         EXPECT_EQ(scalar("SELECT UNAME FROM S_USER WHERE UID = '1'"), c.ok ? c.name : "ann");
         ASSERT_TRUE(AuthMgr::renUser("1", "ann"));
-        if (c.ok) {
-            ASSERT_TRUE(AuthMgr::delUser(uid));
-        }
     }
     EXPECT_EQ(out_->peek().find(std::string(1000, 'n')), std::string::npos) << "names are not logged";
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PagePicture.h"
 #include "UserPageSupport.h"
 #include "base/ConfirmDialog.h"
 
@@ -82,6 +83,22 @@ TEST_F(UserList, MakesItsViewOnceAndReadsThroughIt) {
     EXPECT_EQ(file(views), "1\n");
     EXPECT_EQ(shownColumn(page, 1), (std::vector<std::string>{"ZERO", "USER1", "USER2"}));
     EXPECT_EQ(shownColumn(page, 0), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(UserList, AUserAddedWithAGroupShowsItsGroup) {
+    sql("INSERT INTO S_GRP(GID, GNAME) VALUES('3','operators'), ('4','admins')");
+    ASSERT_EQ(zel::op::AuthMgr::addUser("", "ann", pw("ann-pass-7"), "3"), "1");
+    std::string added = "(waiting)";
+    auto ticket = zel::op::AuthMgr::addUserAsync("", "bob", pw("bob-pass-7"), "4",
+                                                 [&](const std::string& uid) { added = uid; });
+    ASSERT_TRUE(settle([&] { return added != "(waiting)"; }));
+    ASSERT_EQ(added, "2");
+    ASSERT_EQ(zel::op::AuthMgr::addUser("", "cy", pw("cy-pass-7"), ""), "3");
+    PageUserInfo* page = openList();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shownColumn(page, 1), (std::vector<std::string>{"ann", "bob", "cy"}));
+    EXPECT_EQ(shownColumn(page, 2), (std::vector<std::string>{"operators", "admins", ""}));
+    pagePicture("user_list_new_members");
 }
 
 // ---- the selection ---------------------------------------------------------------
