@@ -20,6 +20,7 @@
 #include "db/DBMgr.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
+#include "util/internal/CfgPassword.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELTextAreaInfo.h"
 
@@ -93,6 +94,8 @@ void HmiAppBase::init() {
     loadValue();
     onReady();
     base::internal::Wiring::followDisplaySize();
+    // Once the project has its stores in place.
+    util::internal::reportLongCfgPassword();
     for (ZELPage* page : HmiAppBaseHelper::mCmdWins) {
         IPage* p = page;
         p->onInit();

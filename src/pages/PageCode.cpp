@@ -7,6 +7,7 @@
 #include "pages/internal/PageKit.h"
 #include "util/Debug.h"
 #include "util/Util.h"
+#include "util/internal/CfgPassword.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELLabel.h"
@@ -93,6 +94,9 @@ void PageCode::createParts() {
 
 void PageCode::onLoad() {
     for (zel::ZELTextArea* f : {wMText1, wMText2, wMText3}) f->setPasswordMode(true);
+    // The old code as long as the kept one (a clear one stored by hand may
+    // be longer than a new one may be); the new one keeps the limit.
+    wMText1->setMaxLength(zel::util::internal::cfgTypedChars());
     askForOldCode(zel::util::Util::hasCfgPassword());
 }
 

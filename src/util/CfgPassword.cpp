@@ -31,6 +31,18 @@ size_t letters(const std::string& text) {
     return n;
 }
 
+// A clear stored code too long to be typed at all.
+bool untypeable(const std::string& stored) {
+    return !stored.empty() && !internal::isPasswordHash(stored) &&
+           letters(stored) > static_cast<size_t>(internal::kCfgTypedMaxChars);
+}
+
+void reportUntypeable() {
+    ZLOG(3, "cfg: the settings password kept under \"%s\" is longer than %d characters and can never be typed; "
+            "store one of at most %d",
+         kCfgPasswordKey, internal::kCfgTypedMaxChars, Util::kCfgPasswordMaxChars);
+}
+
 }  // namespace
 
 namespace internal {
@@ -52,12 +64,31 @@ void compareCfgPassword(CfgPasswordCheck& c) {
     }
 }
 
+int cfgTypedChars() {
+    const std::string stored = storedCfgPassword();
+    if (stored.empty()) return Util::kCfgPasswordMaxChars;
+    if (isPasswordHash(stored)) return kCfgTypedMaxChars;
+    const size_t n = letters(stored);
+    if (n <= static_cast<size_t>(Util::kCfgPasswordMaxChars)) return Util::kCfgPasswordMaxChars;
+    return n < static_cast<size_t>(kCfgTypedMaxChars) ? static_cast<int>(n) : kCfgTypedMaxChars;
+}
+
+void reportLongCfgPassword() {
+    const std::string stored = storedCfgPassword();
+    if (stored.empty() || isPasswordHash(stored) || letters(stored) <= static_cast<size_t>(Util::kCfgPasswordMaxChars))
+        return;
+    if (untypeable(stored)) {
+        reportUntypeable();
+        return;
+    }
+    ZLOG(2, "cfg: the settings password kept under \"%s\" is longer than the %d characters a new one may have; "
+            "it opens the setting pages all the same, and a new one set on the settings password page is shorter",
+         kCfgPasswordKey, Util::kCfgPasswordMaxChars);
+}
+
 bool settleCfgPassword(const CfgPasswordCheck& c) {
     if (!c.ok) {
-        if (!c.stored.empty() && !isPasswordHash(c.stored) && letters(c.stored) > Util::kCfgPasswordMaxChars)
-            ZLOG(3, "cfg: the settings password kept under \"%s\" is longer than %d characters and can never be "
-                    "typed; store one of at most %d",
-                 kCfgPasswordKey, Util::kCfgPasswordMaxChars, Util::kCfgPasswordMaxChars);
+        if (untypeable(c.stored)) reportUntypeable();
         ZLOG(1, "%s", "cfg: settings password rejected");
         return false;
     }
@@ -74,7 +105,7 @@ bool settleCfgPassword(const CfgPasswordCheck& c) {
 std::string cfgPasswordProblem(const std::string& code) {
     if (letters(code) > Util::kCfgPasswordMaxChars)
         return "it is longer than " + std::to_string(Util::kCfgPasswordMaxChars) +
-               " characters, more than the password prompt takes";
+               " characters, more than a new settings password may have";
     // The hash reads a code up to its first zero byte: such a code would
     // let in a shorter one.
     if (code.find('\0') != std::string::npos) return "it holds a zero byte";

@@ -128,17 +128,16 @@ public:
     static std::string simpleCalc(const std::string& expression);
 
     // --- the settings password (CfgPassword.cpp) ---
-    // The most characters (UTF-8 letters) a settings password has: the
-    // password prompt and the password page take no more, and a longer one
-    // is refused when it is set.
+    // The most characters (UTF-8 letters) a new settings password may have:
+    // a longer one is refused when it is set. A longer clear one stored
+    // from outside is still typed whole (util/internal/CfgPassword.h).
     static constexpr int kCfgPasswordMaxChars = 6;
     // True when `input` is the settings password kept under "cfgpwd" in the
     // environment store, or when none is kept there (an empty value means no
     // password). The code is kept as a salted hash; a clear value (as written
     // by the firmware or the design tool, also one that merely begins like a
-    // hash) is accepted and replaced by its hash; a clear value longer than
-    // kCfgPasswordMaxChars, which no one can type, is reported with an ERR
-    // line. Compared in constant time; neither text is ever logged. The hash
+    // hash) is accepted and replaced by its hash; a clear value too long to
+    // be typed at all is reported with an ERR line. Compared in constant time; neither text is ever logged. The hash
     // takes a good part of a second: the setting pages check on a worker.
     static bool checkPassword(const std::string& input);
     // True when a settings password is kept (a non-empty "cfgpwd"); asks

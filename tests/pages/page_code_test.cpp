@@ -49,7 +49,7 @@ protected:
         zel::util::DEBUG::set(0, false, false);
         // The failures of the test itself went to the captured output.
         if (HasFailure()) std::fprintf(stderr, "%s", printed.c_str());
-        for (const char* code : {"4321", "2468", "1357", "9753", "123456"})
+        for (const char* code : {"4321", "2468", "1357", "9753", "123456", "8642097"})
             EXPECT_EQ(printed.find(code), std::string::npos) << "printed: " << code;
     }
 
@@ -233,6 +233,23 @@ TEST_F(CodePage, ResetLeavesNoCode) {
     ASSERT_TRUE(manager().close("$PageCode"));
     EXPECT_NE(dynamic_cast<PageSysInfo*>(manager().open("$PageSysInfo", 0, nullptr)), nullptr);
     EXPECT_EQ(topmost<PagePrompt>(), nullptr);
+}
+
+// A clear code stored by hand that is longer than a new one may be opens
+// the page and is typed whole as the old code; the new one keeps the limit.
+TEST_F(CodePage, ALongerStoredCodeIsTypedWholeAndANewOneKeepsTheLimit) {
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "8642097"));
+    auto* page = openPast("8642097");
+    ASSERT_NE(page, nullptr);
+    enter(page, "8642097", "1357913", "1357913");
+    EXPECT_TRUE(messages().empty()) << "the old code was taken whole";
+    EXPECT_EQ(page->wMText1->getText(), "8642097");
+    EXPECT_EQ(page->wMText2->getText(), "135791") << "a new code has at most 6 characters";
+    click(page->wMButton1);
+    ASSERT_TRUE(answerTopDialog(true));
+    checked(page);
+    EXPECT_EQ(messages(), std::vector<std::string>{"修改成功"});
+    EXPECT_TRUE(Util::checkPassword("135791"));
 }
 
 // A hardware keypad reports every key; the code is checked once the field

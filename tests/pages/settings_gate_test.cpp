@@ -118,6 +118,41 @@ TEST_F(Gate, StaysOpenWhileAPageItLetThroughLivesAndClosesAfterTheLast) {
     EXPECT_EQ(currentId(), "$PageSysInfo") << "the name asked for opens";
 }
 
+// Written into the store in clear by hand, a code may be longer than a new
+// one may be: typed whole, on the keys and on a keypad, it opens the pages,
+// also once it is kept as a hash.
+TEST_F(Gate, AClearCodeLongerThanANewOneOpensThePages) {
+    storePassword("8642097");
+    EXPECT_EQ(manager().open("$PageSetting", 0, nullptr), nullptr);
+    ASSERT_NE(topmost<PagePrompt>(), nullptr);
+    typeIntoPrompt(topmost<PagePrompt>(), "8642097", true);
+    EXPECT_EQ(currentId(), "$PageSetting") << "typed on the keys";
+    EXPECT_TRUE(messages().empty());
+    ASSERT_TRUE(manager().close("$PageSetting"));
+
+    EXPECT_EQ(manager().open("$PageSetting", 0, nullptr), nullptr);
+    PagePrompt* prompt = topmost<PagePrompt>();
+    ASSERT_NE(prompt, nullptr);
+    lv_group_t* g = lv_group_create();
+    lv_group_add_obj(g, prompt->wMText1->getObj());
+    lv_group_add_obj(g, prompt->wMButton1->getObj());
+    lv_group_focus_obj(prompt->wMText1->getObj());
+    zel::lvkit::FakeKeypad& kp = keypad();
+    lv_indev_set_group(kp.indev(), g);
+    for (char k : std::string("8642097")) {
+        kp.key(static_cast<uint32_t>(k));
+        pump();
+    }
+    kp.key(LV_KEY_NEXT);
+    pump();
+    kp.key(LV_KEY_ENTER);
+    pump();
+    lv_indev_set_group(kp.indev(), nullptr);
+    ASSERT_TRUE(settle([] { return !SettingsGate::prompting(); }));
+    EXPECT_EQ(currentId(), "$PageSetting") << "typed on a keypad";
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(Gate, TheTypedPasswordReachesNeitherTheLogNorTheStore) {
     storePassword("864213");
     zel::util::DEBUG::set(3, true, false);

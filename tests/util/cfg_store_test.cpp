@@ -18,6 +18,7 @@
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
+#include "util/internal/CfgPassword.h"
 
 using zel::db::DBMgr;
 using zel::util::KVUtil;
@@ -290,14 +291,59 @@ TEST_F(CfgStore, ACodeLongerThanThePromptTakesIsRefusedWithItsReason) {
     std::string log = out->take();
     EXPECT_NE(log.find("refused: it is longer than 6 characters"), std::string::npos) << log;
 
-    // A clear code stored from outside that the prompt cannot take says so
+    // A clear code stored from outside that no prompt can take says so
     // when it is refused.
     out = std::make_unique<zel_test::StdoutCapture>();
-    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", six + "7"));
+    const std::string untypeable(zel::util::internal::kCfgTypedMaxChars + 1, '7');
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", untypeable));
     EXPECT_FALSE(Util::checkPassword(six));
     log = out->take();
-    EXPECT_NE(log.find("longer than 6 characters and can never be typed"), std::string::npos) << log;
+    EXPECT_NE(log.find("longer than 32 characters and can never be typed"), std::string::npos) << log;
     EXPECT_EQ(log.find(six), std::string::npos) << log;
+}
+
+// A clear code longer than a new one may be, as an integrator may write it
+// into the store, is typed whole and opens the pages; the start says once
+// that it is longer than a new one may be.
+TEST_F(CfgStore, ALongerClearCodeIsTypedWholeAndReportedAtStart) {
+    const std::string seven = "1234567";
+    struct Row {
+        std::string stored;
+        int typed;  // characters the prompt takes
+        const char* report;  // "" none
+    } const rows[] = {
+        {"", Util::kCfgPasswordMaxChars, ""},
+        {"2468", Util::kCfgPasswordMaxChars, ""},
+        {"246802", Util::kCfgPasswordMaxChars, ""},
+        {seven, 7, "WARN: cfg: the settings password kept under \"cfgpwd\" is longer than the 6 characters"},
+        {"密码密码密码密", 7, "WARN: cfg: the settings password kept under \"cfgpwd\" is longer than the 6"},
+        {std::string(40, '7'), zel::util::internal::kCfgTypedMaxChars, "ERR: cfg: the settings password kept"},
+    };
+    zel::util::DEBUG::set(3, true, false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", r.stored));
+        EXPECT_EQ(zel::util::internal::cfgTypedChars(), r.typed);
+        zel_test::StdoutCapture out;
+        zel::util::internal::reportLongCfgPassword();
+        const std::string log = out.take();
+        EXPECT_EQ(zel_test::occurrences(log, "cfg:"), *r.report ? 1 : 0) << log;
+        EXPECT_NE(log.find(r.report), std::string::npos) << log;
+        if (!r.stored.empty()) {
+            EXPECT_EQ(log.find(r.stored), std::string::npos) << log;
+        }
+    }
+    // The right entry opens and is kept as a hash, whose length is not
+    // known: the prompt takes up to its limit from then on.
+    ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", seven));
+    EXPECT_FALSE(Util::checkPassword("123456"));
+    EXPECT_TRUE(Util::checkPassword(seven));
+    EXPECT_EQ(storedCode().compare(0, 3, "$y$"), 0);
+    EXPECT_EQ(zel::util::internal::cfgTypedChars(), zel::util::internal::kCfgTypedMaxChars);
+    EXPECT_TRUE(Util::checkPassword(seven));
+    // A new code keeps the limit.
+    EXPECT_FALSE(Util::changeCfgPassword(seven, "7654321"));
+    EXPECT_TRUE(Util::changeCfgPassword(seven, "765432"));
 }
 
 TEST_F(CfgStore, AClearCodeThatOnlyBeginsLikeAHashIsComparedAsText) {

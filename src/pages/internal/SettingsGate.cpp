@@ -12,6 +12,7 @@
 #include "pages/internal/CfgCodeCheck.h"
 #include "util/Debug.h"
 #include "util/Util.h"
+#include "util/internal/CfgPassword.h"
 
 namespace zel {
 namespace pages {
@@ -64,7 +65,9 @@ void askPassword(IRuntime* runtime, const std::string& name) {
         return;
     }
     auto* prompt = new PagePrompt(runtime, nullptr, "");
-    prompt->setPrompt(SettingsGate::kPromptTitle, SettingsGate::kMaxPasswordLength,
+    // As long as the kept password: one stored in clear by hand may be
+    // longer than a new one may be, and must still open the pages.
+    prompt->setPrompt(SettingsGate::kPromptTitle, util::internal::cfgTypedChars(),
                       [runtime, name](const std::string& password) { passwordEntered(runtime, name, password); });
     g.promptAlive = prompt->aliveToken();
     prompt->show();

@@ -41,7 +41,9 @@ public:
     // The prompt's title and message of a refused password.
     static const char* const kPromptTitle;
     static const char* const kWrongPassword;
-    // The longest password the prompt takes: as long as one may be.
+    // The longest password a new one may be; the prompt takes as many
+    // characters as the kept one has when that is longer
+    // (util/internal/CfgPassword.h).
     static constexpr int kMaxPasswordLength = util::Util::kCfgPasswordMaxChars;
 };
 

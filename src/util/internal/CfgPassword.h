@@ -28,6 +28,19 @@ void compareCfgPassword(CfgPasswordCheck& c);
 // refusal, never the code.
 bool settleCfgPassword(const CfgPasswordCheck& c);
 
+// How many characters a settings code is typed with (the gate's prompt,
+// the old code on the settings password page). A clear code written into
+// the store by hand may be longer than a new one may be: it is typed whole,
+// up to kCfgTypedMaxChars. A hash hides its code's length, and a long clear
+// code becomes one at its first right entry: a hash is typed up to that
+// limit too. Util::kCfgPasswordMaxChars otherwise.
+constexpr int kCfgTypedMaxChars = 32;
+int cfgTypedChars();
+// At start: one WARN when the stored code is a clear one longer than a new
+// code may be (it still opens the pages), an ERR when it is longer than it
+// can be typed.
+void reportLongCfgPassword();
+
 // A change of the code.
 enum class CfgChange {
     Changed,
