@@ -1,7 +1,7 @@
 /* Where the device's fixed folders live. On the panel "/vendor",
- * "/customer", "/misc", "/sys" and "/dev" are the real folders; tests and the
- * desktop build put a root folder in front of them so that nothing touches
- * the host's own. One root for the whole process, shared by the core and the
+ * "/customer", "/misc", "/sys", "/dev" and "/etc" (the time zone) are the
+ * real folders; tests and the desktop build put a root folder in front of
+ * them so that nothing touches the host's own. One root for the whole process, shared by the core and the
  * board library; empty by default. Thread-safe. */
 #ifndef ZEL_BOARD_PATH_H
 #define ZEL_BOARD_PATH_H

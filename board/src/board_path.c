@@ -11,7 +11,7 @@ static char* g_root; /* null: no root; read and replaced under the lock */
 
 static int under_device_folder(const char* path)
 {
-    static const char* const kFolders[] = {"/vendor", "/customer", "/misc", "/sys", "/dev"};
+    static const char* const kFolders[] = {"/vendor", "/customer", "/misc", "/sys", "/dev", "/etc"};
     for (size_t i = 0; i < sizeof kFolders / sizeof kFolders[0]; i++) {
         size_t n = strlen(kFolders[i]);
         if (strncmp(path, kFolders[i], n) == 0 && (path[n] == '\0' || path[n] == '/'))

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/reboot.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,43 @@ int openRtc(const std::vector<std::string>& paths) {
         ::close(fd);
     }
     return -1;
+}
+
+// The zone file is replaced whole, unless it cannot be: on a panel whose
+// root is read-only it is often a file of the writable partition mounted
+// over the root's, which a rename cannot replace (EBUSY). It is written in
+// place then. False with errno set.
+bool writeZoneFile(const std::string& path, const std::string& text) {
+    int err = 0;
+    {
+        util::internal::ReplacingFile file(path, 0644);
+        if (file.write(text) && file.commit()) return true;
+        err = errno;
+    }
+    if (err != EBUSY) {
+        errno = err;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;  // a FIFO or device where the zone is kept
+        ok = false;
+    }
+    ok = ok && ::ftruncate(fd, 0) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 }  // namespace
@@ -115,7 +153,8 @@ std::string LinuxPlatform::zoneText(int hoursEast) {
 bool LinuxPlatform::adoptZoneFile() const {
     std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
     if (::getenv("TZ")) return false;
-    const int fd = ::open(opt_.zoneFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const std::string path = util::internal::devicePath(opt_.zoneFile);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char buf[64] = {0};
     const ssize_t n = ::read(fd, buf, sizeof buf - 1);
@@ -134,9 +173,9 @@ int LinuxPlatform::setTimezone(int hoursEast) {
         return -1;
     }
     const std::string zone = zoneText(hoursEast);
-    util::internal::ReplacingFile file(opt_.zoneFile, 0644);
-    if (!file.write(zone + "\n") || !file.commit()) {
-        ZLOG(2, "platform: the zone file %s was not written: %s; the zone is unchanged", opt_.zoneFile.c_str(),
+    const std::string path = util::internal::devicePath(opt_.zoneFile);
+    if (!writeZoneFile(path, zone + "\n")) {
+        ZLOG(2, "platform: the zone file %s was not written: %s; the zone is unchanged", path.c_str(),
              std::strerror(errno));
         return -1;
     }

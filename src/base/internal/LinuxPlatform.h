@@ -7,7 +7,9 @@
 //                hardware clock after it, in UTC. Without a hardware clock
 //                nothing is changed.
 //   time zone    the zone file (/etc/TZ) gets the POSIX zone text ("UTC-8"
-//                for UTC+8), then this process's TZ follows it.
+//                for UTC+8), then this process's TZ follows it. The file
+//                is replaced whole, or written in place where it is a
+//                mount point (which a rename cannot replace).
 //   network      the system's tools (misc/internal/EthTools.h).
 // The device paths go through the device root (util/internal/DevicePath.h).
 #include <time.h>
