@@ -29,8 +29,11 @@ public:
     // success it does not return on a device.
     virtual int reboot();
     // Sets the system clock and the hardware clock to the local time given
-    // (month 1-12, day 1-31, hour 0-23, minute and second 0-59).
+    // (month 1-12, day 1-31, hour 0-23, minute and second 0-59). Besides 0
+    // and -1 it may answer kSystemClockOnly: the system clock was set and
+    // the hardware clock was not, so the time holds until the next start.
     virtual int setDateTime(int year, int month, int day, int hour, int minute, int second);
+    static constexpr int kSystemClockOnly = 1;
     // Sets the time zone to UTC plus `hoursEast` (-12 to 12).
     virtual int setTimezone(int hoursEast);
 

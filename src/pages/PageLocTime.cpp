@@ -275,7 +275,12 @@ void PageLocTime::wMButton2_clk_cb(uint16_t, zel::LvEvent) {
                              DateUtil::getMonthMaxDay(static_cast<uint16_t>(year), static_cast<uint8_t>(month)));
     const int done = DateUtil::setDateTime(year, month, day, hourRoller->getSelectedIndex(),
                                            minuteRoller->getSelectedIndex(), secondRoller->getSelectedIndex());
-    kit::showMessage(this, done == 1 ? "_L(\"修改成功\")" : "_L(\"修改失败\")", wMButton2);
+    // 2: the time holds until the next start only.
+    kit::showMessage(this,
+                     done == 1   ? "_L(\"修改成功\")"
+                     : done == 2 ? "_L(\"系统时钟已修改，硬件时钟未修改\")"
+                                 : "_L(\"修改失败\")",
+                     wMButton2);
 }
 
 void PageLocTime::wMButton3_clk_cb(uint16_t, zel::LvEvent) { zel::GlobalStatic::rtc_sync_flag = 1; }

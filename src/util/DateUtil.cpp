@@ -288,7 +288,9 @@ int DateUtil::setDateTime(int year, int month, int day, int hour, int minute, in
              second);
         return -1;
     }
-    return devicePlatform().setDateTime(year, month, day, hour, minute, second) == 0 ? 1 : -1;
+    const int answer = devicePlatform().setDateTime(year, month, day, hour, minute, second);
+    if (answer == IDevicePlatform::kSystemClockOnly) return 2;
+    return answer == 0 ? 1 : -1;
 }
 
 }  // namespace util

@@ -84,7 +84,8 @@ public:
     // Zone in hours east of UTC (-12 to 12) and the clock (local time):
     // requests to the device platform (base/IDevicePlatform.h), which the
     // desktop build only logs. Each returns 1 when done, -1 when the values
-    // are no zone or time, or the platform reports failure.
+    // are no zone or time, or the platform reports failure; setDateTime 2
+    // when the system clock was set and the hardware clock was not.
     static int setTimezone(int hours);
     static int setDateTime(int year, int month, int day, int hour, int minute, int second);
 };

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <ctime>
 
+#include "PagePicture.h"
 #include "PageTestSupport.h"
 #include "base/IDevicePlatform.h"
+#include "base/IRuntime.h"
 #include "support/TickerClock.h"
 #include "util/DateUtil.h"
 #include "util/IniFileUtil.h"
@@ -254,6 +256,9 @@ TEST_F(LocTime, TheClockAndTheZoneShowWhatThePlatformAnswered) {
     } const cases[] = {
         {0, "修改成功", "UTC-5", {}},
         {-1, "修改失败", "UTC+8", {"修改失败"}},
+        // The hardware clock refused the time after the system clock took
+        // it: the time holds until the next start only.
+        {zel::IDevicePlatform::kSystemClockOnly, "系统时钟已修改，硬件时钟未修改", "UTC+8", {"修改失败"}},
     };
     zel_test::ScopedTz tz("CST-8");
     for (const Case& c : cases) {
@@ -265,6 +270,19 @@ TEST_F(LocTime, TheClockAndTheZoneShowWhatThePlatformAnswered) {
         click(page->wMButton2);
         EXPECT_EQ(platform().requests, std::vector<std::string>{"datetime|2024-01-01 08:00:00"});
         EXPECT_EQ(messages(), std::vector<std::string>{c.clockMessage});
+        if (c.answer == zel::IDevicePlatform::kSystemClockOnly) {
+            zel_test::pagePicture("loc_time_system_clock_only_zh_CN");
+            ASSERT_TRUE(answerTopDialog(true));
+            // In the panel's language.
+            zel_test::kitRuntime()->setLanguage("en_US");
+            zel_test::pump();
+            click(page->wMButton2);
+            EXPECT_EQ(messages(),
+                      std::vector<std::string>{"The system clock was set; the hardware clock was not"});
+            zel_test::pagePicture("loc_time_system_clock_only_en_US");
+            zel_test::kitRuntime()->setLanguage("zh_CN");
+            zel_test::pump();
+        }
         ASSERT_TRUE(answerTopDialog(true));
 
         platform().requests.clear();

@@ -289,14 +289,15 @@ struct RecordingPlatform : zel::IDevicePlatform {
 TEST_F(DateUtilTest, ClockAndZoneAreAskedOfThePlatformAndItsAnswerReturned) {
     struct Case {
         int answer;
-        int result;
-    } const cases[] = {{0, 1}, {-1, -1}};
+        int clock;
+        int zone;
+    } const cases[] = {{0, 1, 1}, {-1, -1, -1}, {zel::IDevicePlatform::kSystemClockOnly, 2, -1}};
     for (const Case& c : cases) {
         RecordingPlatform platform;
         platform.answer = c.answer;
         zel::IDevicePlatform* before = zel::installDevicePlatform(&platform);
-        EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), c.result);
-        EXPECT_EQ(DateUtil::setTimezone(-5), c.result);
+        EXPECT_EQ(DateUtil::setDateTime(2024, 7, 5, 8, 9, 10), c.clock);
+        EXPECT_EQ(DateUtil::setTimezone(-5), c.zone);
         zel::installDevicePlatform(before);
         EXPECT_EQ(platform.seen, (std::vector<std::string>{"datetime 2024-07-05 08:09:10", "timezone -5"}));
     }

@@ -311,6 +311,7 @@ const DictionaryRow kRows[] = {
     {"发送成功", "en_US", "Sent successfully"},
     {"发送失败", "en_US", "Send failed"},
     {"发送数据为空", "en_US", "Nothing to send"},
+    {"系统时钟已修改，硬件时钟未修改", "en_US", "The system clock was set; the hardware clock was not"},
     {"关闭", "es_ES", "Cierre"},
     {"返回", "es_ES", "Volver"},
     {"确定", "es_ES", "Confirmar"},
@@ -618,6 +619,7 @@ const DictionaryRow kRows[] = {
     {"偶校验", "es_ES", "Par"},
     {"奇校验", "es_ES", "Impar"},
     {"发送数据为空", "es_ES", "No hay datos para enviar"},
+    {"系统时钟已修改，硬件时钟未修改", "es_ES", "Se cambió el reloj del sistema; el reloj de hardware no"},
 };
 
 }  // namespace

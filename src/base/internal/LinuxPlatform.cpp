@@ -139,7 +139,7 @@ int LinuxPlatform::setDateTime(int year, int month, int day, int hour, int minut
     ::close(rtc);
     if (rc != 0) {
         ZLOG(2, "platform: the system clock is set, the hardware clock is not: %s", std::strerror(err));
-        return -1;
+        return kSystemClockOnly;
     }
     return 0;
 }

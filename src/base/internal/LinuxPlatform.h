@@ -5,7 +5,8 @@
 //   clock        the hardware clock (/dev/rtc, else /dev/rtc0) is checked
 //                first, then the system clock is set (clock_settime) and the
 //                hardware clock after it, in UTC. Without a hardware clock
-//                nothing is changed.
+//                nothing is changed; one that refuses the time after the
+//                system clock took it gives kSystemClockOnly.
 //   time zone    the zone file (/etc/TZ) gets the POSIX zone text ("UTC-8"
 //                for UTC+8), then this process's TZ follows it. The file
 //                is replaced whole, or written in place where it is a
