@@ -481,6 +481,8 @@ void PageOTA::onTimeChanged(zel::ZelObject*, zel::IVariable*) {
         zel::IRuntime* rt = kit::pageRuntime(this);
         zel::IVarManager* vars = rt ? rt->getIVarMgr() : nullptr;
         if (vars) vars->getChar(zel::constant::SysVar::OTAMsg, text, false);
+        // A service that gave no reason still gets a box that says something.
+        if (text.empty()) text = "_L(\"升级失败\")";
         zel::IDialog* box = pm ? pm->getMessageBox(text, 0) : nullptr;
         if (box) {
             box->onOK([vars] {

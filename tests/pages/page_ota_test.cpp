@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PagePicture.h"
 #include "PageTestSupport.h"
 #include "base/Constants.h"
 #include "base/ConfirmDialog.h"
@@ -623,7 +624,7 @@ TEST_F(OtaPage, OutcomesThatInstallNothing) {
         const char* message;
         bool progressLeftOpen;
     } const cases[] = {
-        {Fault::ByteChanged, -1, "package signature invalid", false},
+        {Fault::ByteChanged, -1, "package does not match its signed hash", false},
         {Fault::NoKey, -2, "OTA配置不正确", true},
         {Fault::SameVersion, 300, "已是最新版本", false},
     };
@@ -664,7 +665,7 @@ TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
     for (const OtaPackage& c : otaPackages()) {
         SCOPED_TRACE(n++);
         writeFile(root() + "/customer/ota/ota_pub.key", device.publicHex() + "\n");
-        writeFile(root() + "/customer/ota/installed_version", std::string(kOtaInstalled) + "\n");
+        installCase(root(), c);
         ASSERT_NO_FATAL_FAILURE(publishCase(serverDir(), c, device.sk, other.sk));
         PageOTA* page = readyPage();
         ASSERT_NE(page, nullptr);
@@ -672,6 +673,9 @@ TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
         startDownload(page, 7);
         for (int v : {20, 40, 60, 80}) step(v);
         step(c.outcome);
+        std::string reason = "(none)";
+        vars()->getChar(SysVar::OTAMsg, reason, false);
+        EXPECT_EQ(reason, c.message) << "the service's reason, or none";
         if (c.outcome == 100) {
             ASSERT_EQ(onScreen<zel::ConfirmDialog>().size(), 1u);
             ASSERT_TRUE(answerTopDialog(true));
@@ -686,12 +690,31 @@ TEST_F(OtaPage, OnlyASignedNewerPackageInstalls) {
             ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
             reach(-1);
         }
-        EXPECT_EQ(installed(), std::string(c.installedAfter) + "\n");
+        EXPECT_EQ(installed(), c.installedAfter ? std::string(c.installedAfter) + "\n" : std::string());
         EXPECT_EQ(fake_->platformRequests().size() - reboots, c.outcome == 100 ? 1u : 0u);
         for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
         manager().close("$PageOTA");
         pump();
     }
+}
+
+TEST_F(OtaPage, AFailureWithoutAReasonStillSaysTheUpdateFailed) {
+    for (const char* language : {"zh_CN", "en_US"}) {
+        SCOPED_TRACE(language);
+        zel_test::kitRuntime()->setLanguage(language);
+        PageOTA* page = readyPage();
+        ASSERT_NE(page, nullptr);
+        startDownload(page, 7);
+        ASSERT_TRUE(fake_->push(R"({"c":"state","v":{"$otamag":"","$otastatus":-1}})"));
+        reach(-1);
+        EXPECT_EQ(messages(), std::vector<std::string>{std::string(language) == "zh_CN" ? "升级失败" : "Update failed"});
+        EXPECT_FALSE(page->isListening());
+        pagePicture(std::string("ota_failed_without_reason_") + language);
+        for (zel::DialogBoxBase* box : onScreen<zel::DialogBoxBase>()) box->dismiss();
+        manager().close("$PageOTA");
+        pump();
+    }
+    zel_test::kitRuntime()->setLanguage("zh_CN");
 }
 
 TEST_F(OtaPage, TheServiceRefusesACopyChangedAfterItsCheck) {
@@ -704,7 +727,7 @@ TEST_F(OtaPage, TheServiceRefusesACopyChangedAfterItsCheck) {
     reach(-1);
     EXPECT_EQ(installed(), "1.0.0\n");
     EXPECT_TRUE(fake_->platformRequests().empty());
-    EXPECT_EQ(messages(), (std::vector<std::string>{"设备重启中..", "package signature invalid"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"设备重启中..", "package does not match its signed hash"}));
     EXPECT_FALSE(page->isListening());
 }
 

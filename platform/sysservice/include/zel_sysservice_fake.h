@@ -222,23 +222,24 @@ public:
     // Answers "OTA" requests as docs/system-service.md asks of a service,
     // with the files under root(): the settings in "/customer/ota.conf"
     // (section "ota"), the device key "/customer/ota/ota_pub.key", the
-    // installed version "/customer/ota/installed_version", and the folder
-    // the "server" setting names, holding what publishOtaPackage writes.
-    // "download" reports 0, then 20, 40, 60, 80 and the outcome: 300 when
-    // the version the folder offers is not newer than the installed one;
-    // 100 once the private copy matches its manifest, the manifest's
-    // signature checks with the device key and its version is newer than
-    // the installed one; -1 "package signature invalid" (unsigned, another
-    // key, a manifest or package changed after signing), -1 "package
-    // version not newer than the installed one"; -2 no usable folder or
-    // key. "upgrade" checks the copy again, stores its signed version, asks
-    // the platform hook to reboot and reports 0; "cancel" drops a copy not
-    // yet installed and reports 0;
+    // installed version "/customer/ota/installed_version" (standing for the
+    // running image's), and the folder the "server" setting names, holding
+    // what publishOtaPackage writes. "download" reports 0, then 20, 40, 60,
+    // 80 and the outcome: 300 when the version the folder offers is not
+    // newer than the installed one; 100 once the private copy checks as
+    // OtaManifest.h tells; -1 with the refusal's own reason in "$otamag"
+    // ("installed version cannot be read", "package missing", "package
+    // signature invalid" for an unsigned package, another key or a manifest
+    // changed after signing, "package manifest invalid", "package
+    // truncated", "package does not match its signed hash", "package
+    // version not newer than the installed one"); -2 no usable folder or
+    // key. Every other report empties "$otamag". "upgrade" checks the copy
+    // again, stores its signed version, asks the platform hook to reboot
+    // and reports 0; "cancel" drops a copy not yet installed and reports 0;
     // "config" reports -2 for settings that enable OTA without a usable
-    // server folder. `paced`: the reports after
-    // the first follow every 200 ms by themselves; otherwise each waits for
-    // stepOta(). A second call changes nothing. Never opens a network
-    // connection.
+    // server folder. `paced`: the reports after the first follow every
+    // 200 ms by themselves; otherwise each waits for stepOta(). A second
+    // call changes nothing. Never opens a network connection.
     void serveOta(bool paced);
     // Sends the next report of a download; false when none is pending.
     bool stepOta();
@@ -287,10 +288,11 @@ private:
 };
 
 // Publishes `package` in `folder` as a vendor's signing tool does:
-// "package.bin", "manifest" (the lines "version=" `version` and "sha256="
-// the package's SHA-256 in lower-case hexadecimal), "manifest.sig" (the
-// manifest's detached Ed25519 signature with `secretKey`, 64 bytes, as 128
-// hexadecimal digits) and "version", the version the server offers
+// "package.bin", "manifest" (the lines "version=" `version`, "sha256=" the
+// package's SHA-256 in lower-case hexadecimal and "size=" its bytes),
+// "manifest.sig" (the manifest's detached Ed25519 signature with
+// `secretKey`, 64 bytes, as 128 hexadecimal digits) and "version", the
+// version the server offers
 // (`served`, or `version` when empty). False when a file was not written.
 bool publishOtaPackage(const std::string& folder, const std::string& package, const std::string& version,
                        const unsigned char* secretKey, const std::string& served = std::string());

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "base/IDevicePlatform.h"
 #include "util/Debug.h"
@@ -27,9 +26,9 @@ constexpr int kOutcome = -1000;  // the pending step that ends a download
 constexpr auto kPace = std::chrono::milliseconds(200);
 constexpr size_t kMaxSmallFile = 4096;
 
-const char* const kBadSignature = "package signature invalid";
-const char* const kBadManifest = "package manifest invalid";
-const char* const kNotNewer = "package version not newer than the installed one";
+const char* const kCopyFailed = "package could not be kept";
+const char* const kNothingVerified = "no verified package to install";
+const char* const kNotApplied = "the package could not be applied";
 
 // Published beside the package in the server folder.
 const char* const kPackageFile = "/package.bin";
@@ -37,15 +36,12 @@ const char* const kManifestFile = "/manifest";
 const char* const kManifestSigFile = "/manifest.sig";
 const char* const kServedVersionFile = "/version";
 
-constexpr size_t kMaxVersionFields = 16;
-constexpr size_t kMaxFieldDigits = 18;  // fits in 64 bits
-
-// A report of `$otastatus` (with the failure text first, so that the page
-// reads it when the status arrives).
+// A report of `$otastatus` with its failure text first, so that the page
+// reads it when the status arrives; every other report empties the text,
+// so that no later outcome is shown an earlier refusal.
 Action status(int value, const std::string& message = std::string()) {
     json_object* v = json_object_new_object();
-    if (!message.empty())
-        json_object_object_add(v, "$otamag", json_object_new_string_len(message.data(), static_cast<int>(message.size())));
+    json_object_object_add(v, "$otamag", json_object_new_string_len(message.data(), static_cast<int>(message.size())));
     json_object_object_add(v, "$otastatus", json_object_new_int(value));
     const std::string text = json_object_to_json_string_ext(v, JSON_C_TO_STRING_PLAIN);
     json_object_put(v);
@@ -87,28 +83,6 @@ bool readSmall(const std::string& path, std::string& out) {
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
     out = text.substr(b, e - b);
     return true;
-}
-
-bool fromHex(const std::string& hex, unsigned char* out, size_t size) {
-    if (hex.size() != 2 * size) return false;
-    size_t got = 0;
-    return sodium_hex2bin(out, size, hex.data(), hex.size(), nullptr, &got, nullptr) == 0 && got == size;
-}
-
-// The fields of a version; false for a malformed one.
-bool versionFields(const std::string& v, std::vector<unsigned long long>& out) {
-    out.clear();
-    size_t from = 0;
-    for (;;) {
-        const size_t dot = v.find('.', from);
-        const std::string field = v.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-        if (field.empty() || field.size() > kMaxFieldDigits || out.size() == kMaxVersionFields) return false;
-        for (char c : field)
-            if (c < '0' || c > '9') return false;
-        out.push_back(std::stoull(field));
-        if (dot == std::string::npos) return true;
-        from = dot + 1;
-    }
 }
 
 // Writes `from` to `to` (mode 0600) under a temporary name and renames it
@@ -175,80 +149,6 @@ std::string serverFolder(const std::string& root, const std::string& server) {
 }
 
 }  // namespace
-
-bool newerVersion(const std::string& candidate, const std::string& installed) {
-    std::vector<unsigned long long> a, b;
-    if (!versionFields(candidate, a)) return false;
-    if (installed.empty()) return true;
-    if (!versionFields(installed, b)) return false;
-    for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
-        const unsigned long long x = i < a.size() ? a[i] : 0;
-        const unsigned long long y = i < b.size() ? b[i] : 0;
-        if (x != y) return x > y;
-    }
-    return false;
-}
-
-std::string manifestText(const OtaManifest& m) { return "version=" + m.version + "\nsha256=" + m.sha256 + "\n"; }
-
-bool parseManifest(const std::string& text, OtaManifest& m) {
-    OtaManifest got;
-    bool haveVersion = false, haveHash = false;
-    std::stringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) return false;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "version" && !haveVersion) {
-            haveVersion = true;
-            got.version = value;
-        } else if (key == "sha256" && !haveHash) {
-            haveHash = true;
-            got.sha256 = value;
-        } else {
-            return false;
-        }
-    }
-    if (!haveVersion || !haveHash || got.sha256.size() != 2 * crypto_hash_sha256_BYTES) return false;
-    for (char c : got.sha256)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    std::vector<unsigned long long> fields;
-    if (!versionFields(got.version, fields)) return false;
-    m = got;
-    return true;
-}
-
-bool verifySignature(const std::string& text, const std::string& signatureHex, const std::string& keyHex) {
-    unsigned char key[crypto_sign_PUBLICKEYBYTES];
-    unsigned char sig[crypto_sign_BYTES];
-    if (sodium_init() < 0 || !fromHex(keyHex, key, sizeof key) || !fromHex(signatureHex, sig, sizeof sig))
-        return false;
-    return crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(text.data()), text.size(), key) ==
-           0;
-}
-
-std::string fileSha256(const std::string& file) {
-    if (sodium_init() < 0 || !regularFile(file)) return std::string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::string();
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    char buf[64 * 1024];
-    while (in) {
-        in.read(buf, sizeof buf);
-        const std::streamsize n = in.gcount();
-        if (n > 0)
-            crypto_hash_sha256_update(&state, reinterpret_cast<unsigned char*>(buf), static_cast<unsigned long long>(n));
-    }
-    if (!in.eof()) return std::string();
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
-    char hex[2 * crypto_hash_sha256_BYTES + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
-}
 
 OtaArea::OtaArea(FakeService& fake, std::string root, bool paced)
     : fake_(fake), root_(std::move(root)), paced_(paced) {
@@ -327,31 +227,15 @@ void OtaArea::dropCopy() {
 }
 
 std::vector<Action> OtaArea::checkCopy(const std::string& key, std::string& version) {
-    std::string manifest, signature, installed;
-    if (!readSmallExact(root_ + kCopyManifest, manifest) || !readSmall(root_ + kCopyManifestSig, signature) ||
-        !verifySignature(manifest, signature, key)) {
-        ZLOG(2, "%s", "fake system service: OTA manifest unsigned or not signed by the device key; refused");
-        return {status(-1, kBadSignature)};
-    }
-    OtaManifest m;
-    if (!parseManifest(manifest, m)) {
-        ZLOG(2, "%s", "fake system service: OTA manifest signed but malformed; refused");
-        return {status(-1, kBadManifest)};
-    }
-    if (fileSha256(root_ + kCopy) != m.sha256) {
-        ZLOG(2, "%s", "fake system service: OTA package does not match its signed manifest; refused");
-        return {status(-1, kBadSignature)};
-    }
-    readSmall(root_ + kInstalled, installed);
-    // The signed version decides, never what the server claims: an older
-    // package, validly signed, must not come back as an update.
-    if (!newerVersion(m.version, installed)) {
-        ZLOG(2, "fake system service: OTA package version %.32s is not newer than the installed %.32s; refused",
-             m.version.c_str(), installed.c_str());
-        return {status(-1, kNotNewer)};
-    }
-    version = m.version;
-    return {};
+    OtaCandidate c;
+    c.packageFile = root_ + kCopy;
+    c.haveManifest = readSmallExact(root_ + kCopyManifest, c.manifest);
+    c.haveSignature = readSmall(root_ + kCopyManifestSig, c.signatureHex);
+    c.haveInstalled = readSmall(root_ + kInstalled, c.installed);
+    const OtaRefusal refusal = checkCandidate(c, key, version);
+    if (refusal == OtaRefusal::None) return {};
+    ZLOG(2, "fake system service: OTA package refused: %s", refusalText(refusal));
+    return {status(-1, refusalText(refusal))};
 }
 
 std::vector<Action> OtaArea::finishDownload() {
@@ -363,22 +247,31 @@ std::vector<Action> OtaArea::finishDownload() {
         ZLOG(2, "%s", "fake system service: OTA server folder or device key missing or malformed");
         return {status(-2)};
     }
+    // The installed version stands for the running image's: without it
+    // nothing can be told newer.
+    std::string served, installed;
+    if (!readSmall(root_ + kInstalled, installed) || !wellFormedVersion(installed)) {
+        ZLOG(2, "%s", "fake system service: the installed version cannot be read; nothing fetched");
+        return {status(-1, refusalText(OtaRefusal::InstalledUnreadable))};
+    }
     // What the server offers decides only whether there is anything to
     // fetch; the signed manifest decides what is installed.
-    std::string served, installed;
     readSmall(server + kServedVersionFile, served);
-    readSmall(root_ + kInstalled, installed);
     if (!newerVersion(served, installed)) return {status(300)};
     {
         std::lock_guard<std::mutex> lk(mtx_);
         verifiedVersion_.clear();
     }
     dropCopy();
-    if (!copyPrivate(server + kPackageFile, root_ + kCopy) || !copyPrivate(server + kManifestFile, root_ + kCopyManifest) ||
-        !copyPrivate(server + kManifestSigFile, root_ + kCopyManifestSig)) {
+    // What the server lacks is left out of the copy; the check names it.
+    bool kept = true;
+    for (const auto& f : {std::make_pair(kPackageFile, kCopy), std::make_pair(kManifestFile, kCopyManifest),
+                          std::make_pair(kManifestSigFile, kCopyManifestSig)})
+        if (regularFile(server + f.first)) kept = copyPrivate(server + f.first, root_ + f.second) && kept;
+    if (!kept) {
         dropCopy();
-        ZLOG(2, "%s", "fake system service: OTA package, manifest or signature missing; nothing kept");
-        return {status(-1, kBadSignature)};
+        ZLOG(2, "%s", "fake system service: the OTA package could not be copied; nothing kept");
+        return {status(-1, kCopyFailed)};
     }
     std::string version;
     std::vector<Action> refused = checkCopy(key, version);
@@ -398,14 +291,15 @@ std::vector<Action> OtaArea::upgrade() {
         std::lock_guard<std::mutex> lk(mtx_);
         verified = verifiedVersion_;
     }
-    if (verified.empty()) return {status(-1, "no verified package to install")};
+    if (verified.empty()) return {status(-1, kNothingVerified)};
     std::string key, version;
     std::vector<Action> refused;
     if (!readSmall(root_ + kPublicKey, key))
-        refused = {status(-1, kBadSignature)};
+        refused = {status(-1, refusalText(OtaRefusal::BadSignature))};
     else
         refused = checkCopy(key, version);
-    if (refused.empty() && version != verified) refused = {status(-1, kBadSignature)};
+    // Another copy than the one verified, signed all the same.
+    if (refused.empty() && version != verified) refused = {status(-1, kNothingVerified)};
     if (!refused.empty()) {
         ZLOG(2, "%s", "fake system service: no verified OTA package to apply; nothing applied");
         dropCopy();
@@ -413,7 +307,7 @@ std::vector<Action> OtaArea::upgrade() {
         verifiedVersion_.clear();
         return refused;
     }
-    if (!writeText(root_ + kInstalled, version)) return {status(-1, "the package could not be applied")};
+    if (!writeText(root_ + kInstalled, version)) return {status(-1, kNotApplied)};
     dropCopy();
     {
         std::lock_guard<std::mutex> lk(mtx_);
@@ -436,7 +330,7 @@ bool publishOtaPackage(const std::string& folder, const std::string& package, co
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(package.data()), package.size());
     char hash[2 * crypto_hash_sha256_BYTES + 1];
     sodium_bin2hex(hash, sizeof hash, digest, sizeof digest);
-    const std::string manifest = manifestText(OtaManifest{version, hash});
+    const std::string manifest = manifestText(OtaManifest{version, hash, static_cast<long long>(package.size())});
     unsigned char sig[crypto_sign_BYTES];
     crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(manifest.data()), manifest.size(),
                          secretKey);

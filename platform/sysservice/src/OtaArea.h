@@ -1,10 +1,9 @@
 #pragma once
 // The fake system service's "OTA" area: downloads from a folder under the
-// fake's root, verifies the package against its signed manifest (version
-// and hash) before it reports it ready and again before it applies it, and
-// installs only a signed version newer than the installed one, as
-// docs/system-service.md asks of a real service. Never opens a network
-// connection.
+// fake's root into copies of its own, checks them as docs/system-service.md
+// asks of a real service (OtaManifest.h) before it reports them ready and
+// again before it applies them, and paces its reports. Never opens a
+// network connection.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "OtaManifest.h"
 #include "zel_sysservice_fake.h"
 
 namespace zel {
@@ -69,32 +69,6 @@ private:
     std::string verifiedVersion_;  // of the verified copy; empty: none
     std::thread pacer_;
 };
-
-// Whether `candidate` is a newer version than `installed`: dot-separated
-// decimal fields compared as numbers, field by field, a missing field
-// counting as 0 ("2.10" is newer than "2.9", "1.0" equals "1.0.0"). An
-// empty `installed` is older than any well-formed version; a malformed
-// version on either side (an empty or non-digit field, more than 16 fields
-// or a field of more than 18 digits) is never newer.
-bool newerVersion(const std::string& candidate, const std::string& installed);
-
-// A package's manifest: the version and the SHA-256 of the package, one
-// "key=value" line each; the only text the publisher signs.
-struct OtaManifest {
-    std::string version;
-    std::string sha256;  // 64 lower-case hexadecimal digits
-};
-// The manifest's text for `m`.
-std::string manifestText(const OtaManifest& m);
-// Reads a manifest's text: exactly the lines "version=" and "sha256=" (in
-// any order, each once, lines ending in LF or CRLF); false for anything else.
-bool parseManifest(const std::string& text, OtaManifest& m);
-// Checks a detached Ed25519 signature (128 hexadecimal digits) over the
-// bytes of `text` with the public key `keyHex` (64 hexadecimal digits).
-bool verifySignature(const std::string& text, const std::string& signatureHex, const std::string& keyHex);
-// The SHA-256 of the whole of `file` in lower-case hexadecimal; "" when it
-// is no regular file or cannot be read.
-std::string fileSha256(const std::string& file);
 
 }  // namespace sysfake
 }  // namespace zel

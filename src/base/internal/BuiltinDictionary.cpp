@@ -312,6 +312,7 @@ const DictionaryRow kRows[] = {
     {"发送失败", "en_US", "Send failed"},
     {"发送数据为空", "en_US", "Nothing to send"},
     {"系统时钟已修改，硬件时钟未修改", "en_US", "The system clock was set; the hardware clock was not"},
+    {"升级失败", "en_US", "Update failed"},
     {"关闭", "es_ES", "Cierre"},
     {"返回", "es_ES", "Volver"},
     {"确定", "es_ES", "Confirmar"},
@@ -620,6 +621,7 @@ const DictionaryRow kRows[] = {
     {"奇校验", "es_ES", "Impar"},
     {"发送数据为空", "es_ES", "No hay datos para enviar"},
     {"系统时钟已修改，硬件时钟未修改", "es_ES", "Se cambió el reloj del sistema; el reloj de hardware no"},
+    {"升级失败", "es_ES", "La actualización falló"},
 };
 
 }  // namespace

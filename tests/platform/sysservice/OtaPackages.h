@@ -3,7 +3,10 @@
 // installed 2.9, only a package whose signed manifest names a newer version
 // (2.10: field by field, not as text) installs; an older or equal signed
 // version offered as newer, a manifest edited after signing, an unsigned
-// package and one signed with another key are refused.
+// package, one signed with another key, a missing, a truncated and a
+// changed package, and any package while the installed version cannot be
+// read are refused, each with its own reason. The last row, a success
+// after the refusals, leaves no reason behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +20,7 @@ namespace zel_test {
 
 constexpr const char* kOtaInstalled = "2.9";
 
-enum class OtaFault { None, ManifestEdited, Unsigned, OtherKey };
+enum class OtaFault { None, ManifestEdited, Unsigned, OtherKey, NoPackage, Truncated, BytesChanged };
 
 struct OtaPackage {
     const char* signedVersion;
@@ -26,7 +29,15 @@ struct OtaPackage {
     int outcome;          // the download's last report
     const char* message;  // its $otamag
     const char* installedAfter;
+    const char* installed = kOtaInstalled;  // before it; null: no file
 };
+
+// The installed version of `p`'s row, under the fake's `root`.
+inline void installCase(const std::string& root, const OtaPackage& p) {
+    const std::string file = root + "/customer/ota/installed_version";
+    ::unlink(file.c_str());
+    if (p.installed) writeFile(file, std::string(p.installed) + "\n");
+}
 
 inline const std::vector<OtaPackage>& otaPackages() {
     static const std::vector<OtaPackage> packages = {
@@ -37,6 +48,12 @@ inline const std::vector<OtaPackage>& otaPackages() {
         {"1.0.0", "9.9.9", OtaFault::ManifestEdited, -1, "package signature invalid", kOtaInstalled},
         {"2.10", "2.10", OtaFault::Unsigned, -1, "package signature invalid", kOtaInstalled},
         {"2.10", "2.10", OtaFault::OtherKey, -1, "package signature invalid", kOtaInstalled},
+        {"2.10", "2.10", OtaFault::NoPackage, -1, "package missing", kOtaInstalled},
+        {"2.10", "2.10", OtaFault::Truncated, -1, "package truncated", kOtaInstalled},
+        {"2.10", "2.10", OtaFault::BytesChanged, -1, "package does not match its signed hash", kOtaInstalled},
+        {"2.10", "2.10", OtaFault::None, -1, "installed version cannot be read", "2.x", "2.x"},
+        {"2.10", "2.10", OtaFault::None, -1, "installed version cannot be read", nullptr, nullptr},
+        {"2.10", "2.10", OtaFault::None, 100, "", "2.10"},
     };
     return packages;
 }
@@ -57,6 +74,17 @@ inline void publishCase(const std::string& folder, const OtaPackage& p, const un
     }
     if (p.fault == OtaFault::Unsigned) {
         ASSERT_EQ(::unlink((folder + "/manifest.sig").c_str()), 0);
+    }
+    if (p.fault == OtaFault::NoPackage) {
+        ASSERT_EQ(::unlink((folder + "/package.bin").c_str()), 0);
+    }
+    if (p.fault == OtaFault::Truncated || p.fault == OtaFault::BytesChanged) {
+        std::string bytes = readFile(folder + "/package.bin");
+        if (p.fault == OtaFault::Truncated)
+            bytes.resize(bytes.size() / 2);
+        else
+            bytes.back() = 'q';
+        writeFile(folder + "/package.bin", bytes);
     }
 }
 

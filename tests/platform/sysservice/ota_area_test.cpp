@@ -53,6 +53,15 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
+    // A failed assertion ends the test early: the program goes with it.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
     ASSERT_EQ(link_.start(), 1);
     auto status = [&] {
         int v = 0;
@@ -63,7 +72,7 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     int n = 0;
     for (const OtaPackage& c : otaPackages()) {
         SCOPED_TRACE(n++);
-        writeFile(root + "/customer/ota/installed_version", std::string(kOtaInstalled) + "\n");
+        installCase(root, c);
         ASSERT_NO_FATAL_FAILURE(publishCase(root + "/srv", c, device.sk, other.sk));
 
         vars_->setInt(zel::constant::SysVar::OTAStatus, kAsked, false);
@@ -71,15 +80,14 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
         ASSERT_TRUE(runUntil([&] { return status() == 100 || status() < 0; }, std::chrono::seconds(20)))
             << "status " << status();
         EXPECT_EQ(status(), c.outcome);
-        if (c.outcome < 0) {
-            EXPECT_EQ(text(zel::constant::SysVar::OTAMsg), c.message);
-        }
+        EXPECT_EQ(text(zel::constant::SysVar::OTAMsg), c.message);
         // Asked to install all the same: only a verified copy is applied.
         vars_->setInt(zel::constant::SysVar::OTAStatus, kAsked, false);
         ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
         ASSERT_TRUE(runUntil([&] { return status() != kAsked; }, std::chrono::seconds(20)));
         EXPECT_EQ(status(), c.outcome == 100 ? 0 : -1);
-        EXPECT_EQ(readFile(root + "/customer/ota/installed_version"), std::string(c.installedAfter) + "\n");
+        EXPECT_EQ(readFile(root + "/customer/ota/installed_version"),
+                  c.installedAfter ? std::string(c.installedAfter) + "\n" : std::string());
         struct stat s {};
         EXPECT_NE(::stat((root + "/customer/ota/download.bin").c_str(), &s), 0) << "no copy is left behind";
     }
@@ -87,6 +95,7 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     ::kill(pid, SIGTERM);
     int exit = 0;
     ::waitpid(pid, &exit, 0);
+    reaper.pid = 0;
     EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
 }
 
