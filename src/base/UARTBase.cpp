@@ -1,8 +1,10 @@
 #include "base/UARTBase.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/ByteIo.h"
 #include "util/internal/SerialPortName.h"
 #include "base/internal/PortSettings.h"
 #include "util/internal/PlainNumber.h"
@@ -428,13 +431,42 @@ void UARTBase::closePort() {
 void UARTBase::writeToDevice() {
     const int64_t h = handle_.load();
     if (h <= 0) return;
-    std::vector<uint8_t> block;
-    if (!takeBlock(block)) return;
-    if (Util::uartWrite(h, block.data(), 0, static_cast<int>(block.size())) < 0) {
-        statusChange(3);
-        return;
+    {
+        std::lock_guard<std::mutex> line(lineWriteMtx_);
+        std::vector<uint8_t> block;
+        if (!takeBlock(block)) return;
+        if (Util::uartWrite(h, block.data(), 0, static_cast<int>(block.size())) < 0) {
+            statusChange(3);
+            return;
+        }
     }
     Util::sleepfor(2);
+}
+
+int UARTBase::writeNow(const std::vector<uint8_t>& block) {
+    if (block.empty()) return 0;
+    if (!running()) return -10;
+    // A tick writing a block now, or blocks waiting: this one goes behind.
+    std::unique_lock<std::mutex> line(lineWriteMtx_, std::try_to_lock);
+    if (!line.owns_lock() || blocksWaiting() > 0) return wr(block);
+    const int fd = util::internal::handleToFd(handle_.load());
+    if (fd <= 0) return -10;
+    ssize_t n;
+    do {
+        n = ::write(fd, block.data(), block.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        ZLOG(1, "serial port: write failed %s", util::internal::errnoText(errno).c_str());
+        statusChange(3);
+        return -1;
+    }
+    const size_t took = n > 0 ? static_cast<size_t>(n) : 0;
+    if (took < block.size()) {
+        // The line's output queue is full: the rest waits for the ticks.
+        std::lock_guard<std::mutex> lk(writeMtx_);
+        writeQueue_.emplace_front(block.begin() + static_cast<std::ptrdiff_t>(took), block.end());
+    }
+    return took > 0 ? static_cast<int>(took) : static_cast<int>(block.size());
 }
 
 int UARTBase::readRoom() {

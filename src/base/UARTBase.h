@@ -66,6 +66,15 @@ public:
     int status() override;
     int wr(const std::vector<uint8_t>& block) override;
     int rd(std::vector<uint8_t>& frame) override;
+    // The serial line, on the calling thread: writes `block` at once, as
+    // far as the line takes it without waiting, and queues the rest for the
+    // next ticks. The bytes the line took (the block's size when its output
+    // queue is full for now and the whole block waits), or what a tick's
+    // write would have found: -10 when the port is not running, -1 when the
+    // line refused the write (a transfer failure: status 3). A block that
+    // would overtake one still waiting or being written is queued behind
+    // it: its queue position then, as wr() answers.
+    int writeNow(const std::vector<uint8_t>& block);
 
     void sendEvent(uint8_t event, void* param) override;
     void sendTick(uint64_t nowMs) override;
@@ -130,6 +139,7 @@ protected:
     std::atomic<int64_t> handle_{0};
     std::vector<uint8_t> chunk_;
     std::mutex writeMtx_;  // the write queue
+    std::mutex lineWriteMtx_;  // a write to the serial line in progress
     std::recursive_mutex statusMtx_;  // status transitions
 
 private:

@@ -221,7 +221,9 @@ std::string PageSerial::portSettings() const {
 
 bool PageSerial::sendData(std::string text, std::vector<uint8_t>& bytes) {
     bytes = zel::util::StringUtil::stringToCharArray(text);
-    const bool taken = wMCom2->writeData(bytes);
+    // Written at once: the answer is what the line did with the bytes, not
+    // that a queue took them (a line gone is found at the next tick only).
+    const bool taken = wMCom2->writeNow(bytes);
     kit::showMessage(this, taken ? "_L(\"发送成功\")" : "_L(\"发送失败\")", wMButton1);
     return taken;
 }

@@ -40,6 +40,8 @@ int ZELCom::clean(int /*unused*/) { return d_->port->clean(0); }
 
 bool ZELCom::writeData(const std::vector<uint8_t>& bytes) { return d_->port->wr(bytes) > 0; }
 
+bool ZELCom::writeNow(const std::vector<uint8_t>& bytes) { return d_->port->writeNow(bytes) > 0; }
+
 bool ZELCom::readData(std::vector<uint8_t>& out, int timeoutMs) {
     // A task run by the looper below may delete this part.
     const std::shared_ptr<bool> alive = alive_;

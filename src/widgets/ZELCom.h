@@ -44,6 +44,10 @@ public:
     // Drops received data not yet read; the argument is not used.
     int clean(int unused);
     bool writeData(const std::vector<uint8_t>& bytes);
+    // The bytes written to the line at once, as far as it takes them
+    // (UARTBase::writeNow): true when the line took them, false when the
+    // port is closed or the line refused the write.
+    bool writeNow(const std::vector<uint8_t>& bytes);
     // One received frame into `out`, waiting up to `timeoutMs` while the
     // calling thread's looper keeps running. False when nothing came, at once
     // for a port that is not open and a time-out of 0 or less, and when a

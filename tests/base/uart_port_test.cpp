@@ -92,6 +92,37 @@ TEST_F(UartPortTest, BlocksReachTheDeviceOnePerTick) {
     EXPECT_EQ(toDevice(3), "abc");
 }
 
+// Written at once where nothing waits; behind what waits otherwise; what
+// the line cannot take yet goes first in the queue; a line gone is said at
+// once.
+TEST_F(UartPortTest, AWriteNowIsTheLinesAnswerAndOvertakesNothing) {
+    UARTBase port;
+    openPort(port, R"("d":"0")");
+    EXPECT_EQ(port.writeNow({'a', 'b'}), 2);
+    EXPECT_EQ(toDevice(2), "ab");
+    ASSERT_EQ(port.wr({'c'}), 1);
+    EXPECT_EQ(port.writeNow({'d'}), 2) << "queued behind c";
+    port.sendTick(0);
+    port.sendTick(0);
+    EXPECT_EQ(toDevice(2), "cd");
+
+    // A line that reads nothing fills up: the rest waits in front of the
+    // queue for the ticks.
+    const std::vector<uint8_t> big(1 << 20, 0x5A);
+    const int took = port.writeNow(big);
+    ASSERT_GT(took, 0);
+    ASSERT_LT(took, static_cast<int>(big.size()));
+    EXPECT_EQ(port.blocksWaiting(), 1);
+    EXPECT_EQ(port.status(), 1);
+
+    close(master_);
+    master_ = -1;
+    EXPECT_EQ(port.clean(1), 1);
+    EXPECT_EQ(port.writeNow({'e'}), -1);
+    EXPECT_EQ(port.status(), 3);
+    EXPECT_EQ(port.writeNow({'e'}), -10);
+}
+
 TEST_F(UartPortTest, ReceivedFramesAreAnnouncedOnce) {
     UARTBase port;
     StatusRecorder rec(port.statusVar);

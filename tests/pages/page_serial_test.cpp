@@ -210,12 +210,14 @@ TEST_F(SerialPage, SendWritesTheBytesOrSaysWhyNot) {
     uint8_t extra;
     EXPECT_EQ(read(master_, &extra, 1), -1);  // nothing more: no terminator, no line end
 
-    // The line's device side goes: the port finds out at its next tick and
-    // takes nothing more.
+    // The line's device side goes: Send says so at once, from the write
+    // itself, before any tick found it out; the port takes nothing more.
     close(master_);
     master_ = -1;
-    tick(p);
+    click(p->wMButton1);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"发送失败"});
     EXPECT_EQ(p->wMCom2->port()->status(), 3);
+    tick(p);
     click(p->wMButton1);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{"发送失败"});
 }
