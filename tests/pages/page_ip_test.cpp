@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "PagePicture.h"
 #include "PageTestSupport.h"
+#include "base/IRuntime.h"
 #include "misc/EnvVar.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PageIP.h"
@@ -152,6 +154,38 @@ TEST_F(EthernetPage, OnlyTheFirstFailureOfThePortIsShownAndItsFieldFocused) {
         EXPECT_EQ(page->getLastFocused(), (c.port == 1 ? port1 : port2)[c.field]);
         dismissMessages();
     }
+    EXPECT_TRUE(sets().empty());
+}
+
+// Well formed, but the panel would be cut off: the field's own message in
+// the panel's language, and nothing asked of the interfaces.
+TEST_F(EthernetPage, AnAddressThatCutsThePanelOffIsTheFieldsOwnMistake) {
+    struct Row {
+        const char* language;
+        const char* address;
+        const char* gateway;
+        const char* message;
+        int field;  // 0 address, 2 gateway
+    } const rows[] = {
+        {"zh_CN", "192.168.1.255", "192.168.1.1", "[网口1]IP地址格式有误", 0},
+        {"zh_CN", "192.168.1.50", "10.0.0.1", "[网口1]网关格式错误", 2},
+        {"en_US", "192.168.1.255", "192.168.1.1", "[Port 1]Invalid IP address format", 0},
+        {"en_US", "192.168.1.50", "192.168.1.50", "[Port 1]Invalid gateway format", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.language) + " " + r.address + " via " + r.gateway);
+        zel_test::kitRuntime()->setLanguage(r.language);
+        PageIP* page = openPage();
+        ASSERT_NE(page, nullptr);
+        enter(page, 1, r.address, "255.255.255.0", r.gateway);
+        click(page->wMButton4);
+        EXPECT_EQ(messages(), std::vector<std::string>{r.message});
+        EXPECT_EQ(page->getLastFocused(), r.field == 0 ? page->wMText1 : page->wMText3);
+        pagePicture(std::string("ethernet_refused_") + r.language + "_" + std::to_string(r.field));
+        dismissMessages();
+        ASSERT_TRUE(manager().close("$PageIP"));
+    }
+    zel_test::kitRuntime()->setLanguage("zh_CN");
     EXPECT_TRUE(sets().empty());
 }
 
