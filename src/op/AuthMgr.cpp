@@ -121,11 +121,14 @@ std::vector<KV_Str_Str> groups(const std::string& sql) {
 }
 
 // The names of the user's groups in GID order, joined with ","; group
-// `without` left out, and group `renamed.key` named `renamed.value`.
+// `without` left out, group `with` taken in, and group `renamed.key` named
+// `renamed.value`.
 std::string groupNames(db::IDatabase* db, const std::string& uid, const std::string& without = std::string(),
-                       const KV_Str_Str& renamed = KV_Str_Str()) {
+                       const KV_Str_Str& renamed = KV_Str_Str(), const std::string& with = std::string()) {
     std::string sql =
-        "SELECT GNAME, GID FROM S_GRP WHERE GID IN (SELECT GID FROM S_GRP_USERS  WHERE UID='" + q(uid) + "')";
+        "SELECT GNAME, GID FROM S_GRP WHERE (GID IN (SELECT GID FROM S_GRP_USERS  WHERE UID='" + q(uid) + "')";
+    if (!with.empty()) sql += " OR GID = '" + q(with) + "'";
+    sql += ")";
     if (!without.empty()) sql += " AND GID <> '" + q(without) + "'";
     data::TTable t = query(db, sql + " ORDER BY GID");
     std::vector<std::string> names;
@@ -134,11 +137,38 @@ std::string groupNames(db::IDatabase* db, const std::string& uid, const std::str
     return StringUtil::join(names, ",");
 }
 
-void refreshGroupNames(db::IDatabase* db, const std::string& uid) {
-    db->execute("UPDATE S_USER SET EXT1 = '" + q(groupNames(db, uid)) + "' WHERE UID = '" + q(uid) + "';");
+bool rowExists(db::IDatabase* db, const std::string& sql) { return query(db, sql).size() > 0; }
+
+std::string groupNamesUpdate(const std::string& uid, const std::string& names) {
+    return "UPDATE S_USER SET EXT1 = '" + q(names) + "' WHERE UID = '" + q(uid) + "';";
 }
 
-bool rowExists(db::IDatabase* db, const std::string& sql) { return query(db, sql).size() > 0; }
+// A membership added or removed with the name list the user list shows, as
+// one unit: false for an unknown id or a failed write.
+bool changeMembership(const std::string& uid, const std::string& gid, bool join) {
+    if (uid.empty() || gid.empty()) return false;
+    db::IDatabase* db = db::internal::defaultDb();
+    if (!db) return false;
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
+    if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
+    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
+    std::list<std::string> sqls;
+    if (join) {
+        if (rowExists(db, "SELECT GID FROM S_GRP_USERS WHERE UID = '" + q(uid) + "' and GID = '" + q(gid) + "'"))
+            return true;
+        sqls.push_back("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(gid) + "','" + q(uid) + "');");
+        sqls.push_back(groupNamesUpdate(uid, groupNames(db, uid, std::string(), KV_Str_Str(), gid)));
+    } else {
+        sqls.push_back("DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "' and GID = '" + q(gid) + "'");
+        sqls.push_back(groupNamesUpdate(uid, groupNames(db, uid, gid)));
+    }
+    if (!db->execute(sqls)) {
+        ZLOG(2, "auth: membership of user [%s] in group [%s] not changed: %s", uid.c_str(), gid.c_str(),
+             db->errMsg.c_str());
+        return false;
+    }
+    return true;
+}
 
 // The logged-in user is in one of the configured administrator groups.
 bool loggedInAsAdmin() {
@@ -350,7 +380,7 @@ bool AuthMgr::delGroup(std::string gid) {
                                 "DELETE FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'"};
     for (int r = 0; r < members.size(); ++r) {
         const std::string uid = members.getValue(r, 0);
-        sqls.push_back("UPDATE S_USER SET EXT1 = '" + q(groupNames(db, uid, gid)) + "' WHERE UID = '" + q(uid) + "';");
+        sqls.push_back(groupNamesUpdate(uid, groupNames(db, uid, gid)));
     }
     return db->execute(sqls);
 }
@@ -368,8 +398,7 @@ bool AuthMgr::renGroup(std::string gid, std::string name) {
     renamed.value = name;
     for (int r = 0; r < members.size(); ++r) {
         const std::string uid = members.getValue(r, 0);
-        sqls.push_back("UPDATE S_USER SET EXT1 = '" + q(groupNames(db, uid, std::string(), renamed)) +
-                       "' WHERE UID = '" + q(uid) + "';");
+        sqls.push_back(groupNamesUpdate(uid, groupNames(db, uid, std::string(), renamed)));
     }
     return db->execute(sqls);
 }
@@ -430,29 +459,9 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::changePwdAsync(std::string name, std::
     return ticket;
 }
 
-bool AuthMgr::addUserToGroup(std::string uid, std::string gid) {
-    if (uid.empty() || gid.empty()) return false;
-    db::IDatabase* db = db::internal::defaultDb();
-    if (!db) return false;
-    if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
-    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
-    if (rowExists(db, "SELECT GID FROM S_GRP_USERS WHERE UID = '" + q(uid) + "' and GID = '" + q(gid) + "'"))
-        return true;
-    db->execute("INSERT INTO S_GRP_USERS(GID, UID) VALUES('" + q(gid) + "','" + q(uid) + "');");
-    refreshGroupNames(db, uid);
-    return true;
-}
+bool AuthMgr::addUserToGroup(std::string uid, std::string gid) { return changeMembership(uid, gid, true); }
 
-bool AuthMgr::delUserFromGroup(std::string uid, std::string gid) {
-    if (uid.empty() || gid.empty()) return false;
-    db::IDatabase* db = db::internal::defaultDb();
-    if (!db) return false;
-    if (!rowExists(db, "SELECT UID FROM S_USER WHERE UID = '" + q(uid) + "'")) return false;
-    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
-    query(db, "DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "' and GID = '" + q(gid) + "'");
-    refreshGroupNames(db, uid);
-    return true;
-}
+bool AuthMgr::delUserFromGroup(std::string uid, std::string gid) { return changeMembership(uid, gid, false); }
 
 std::vector<KV_Str_Str> AuthMgr::getAllGroupLists() { return groups("SELECT GID, GNAME FROM S_GRP ORDER BY GID"); }
 

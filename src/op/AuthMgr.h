@@ -89,8 +89,9 @@ public:
     static bool changePwd(std::string name, std::string oldPassword, std::string newPassword,
                           std::string confirmation);
     // Adds / removes a membership and rewrites the user's EXT1 (the names of
-    // the user's groups in GID order); false for an empty or unknown id. An
-    // existing membership is left as it is (true, EXT1 untouched).
+    // the user's groups in GID order) as one unit; false for an empty or
+    // unknown id or a failed write. An existing membership is left as it is
+    // (true, EXT1 untouched).
     static bool addUserToGroup(std::string uid, std::string gid);
     static bool delUserFromGroup(std::string uid, std::string gid);
     // GID and GNAME of every group, by GID.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ protected:
     void TearDown() override {
         const std::string printed = out_->take();
         out_.reset();
+        // The failures of the test itself went to the captured output.
+        if (HasFailure()) std::fprintf(stderr, "%s", printed.c_str());
         for (const std::string& p : passwords_) EXPECT_EQ(printed.find(p), std::string::npos) << "printed: " << p;
         OpTest::TearDown();
     }
@@ -236,6 +239,42 @@ TEST_F(Auth, MembershipsAndNameLists) {
     EXPECT_EQ(mine[0].value, "three");
     EXPECT_EQ(AuthMgr::getGroupUsers("3").size(), 1u);
     EXPECT_TRUE(AuthMgr::getGroupUsers("10").empty());
+}
+
+// A membership and the name list the user list shows change together or
+// not at all, and a write the database refuses is reported.
+TEST_F(Auth, AMembershipAndItsNameListChangeAsOneUnit) {
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('4', 'four')"));
+    ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-9"), "3"), "u1");
+    const std::string before = "3|three";
+    auto state = [&] {
+        return scalar("SELECT group_concat(GID) FROM (SELECT GID FROM S_GRP_USERS WHERE UID = 'u1' ORDER BY GID)") +
+               "|" + scalar("SELECT EXT1 FROM S_USER WHERE UID = 'u1'");
+    };
+    ASSERT_EQ(state(), before);
+    struct Row {
+        const char* what;
+        const char* trigger;
+        bool (*change)(std::string, std::string);
+        const char* gid;
+    } const rows[] = {
+        {"a new membership refused", "BEFORE INSERT ON S_GRP_USERS", &AuthMgr::addUserToGroup, "4"},
+        {"the name list refused on joining", "BEFORE UPDATE OF EXT1 ON S_USER", &AuthMgr::addUserToGroup, "4"},
+        {"a membership's end refused", "BEFORE DELETE ON S_GRP_USERS", &AuthMgr::delUserFromGroup, "3"},
+        {"the name list refused on leaving", "BEFORE UPDATE OF EXT1 ON S_USER", &AuthMgr::delUserFromGroup, "3"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(db_->execute(std::string("CREATE TRIGGER refused ") + r.trigger +
+                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        EXPECT_FALSE(r.change("u1", r.gid));
+        EXPECT_EQ(state(), before);
+        ASSERT_TRUE(db_->execute("DROP TRIGGER refused"));
+    }
+    EXPECT_TRUE(AuthMgr::addUserToGroup("u1", "4"));
+    EXPECT_EQ(state(), "3,4|three,four");
+    EXPECT_TRUE(AuthMgr::delUserFromGroup("u1", "3"));
+    EXPECT_EQ(state(), "4|four");
 }
 
 TEST_F(Auth, DeletionsTakeTheirMembershipsAlong) {
