@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PagePicture.h"
 #include "WifiPageSupport.h"
 #include "pages/PageWifiAP.h"
 #include "util/IniFileUtil.h"
@@ -148,6 +149,7 @@ TEST_F(HotspotPage, EveryFieldIsCheckedAgainAtTheStateButton) {
         pump();
         EXPECT_EQ(messages(), *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         EXPECT_EQ(border(f), *c.message ? 0xFF0000u : 0x0080FFu);
+        if (std::string(c.text) == "192.168.1.254") zel_test::pagePicture("hotspot_gateway_without_range");
         dismissMessages();
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PagePicture.h"
 #include "PageTestSupport.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageSetting.h"
@@ -143,6 +144,7 @@ TEST_F(Gate, AClearCodeLongerThanANewOneOpensThePages) {
         kp.key(static_cast<uint32_t>(k));
         pump();
     }
+    pagePicture("settings_gate_long_code");
     kp.key(LV_KEY_NEXT);
     pump();
     kp.key(LV_KEY_ENTER);
