@@ -360,6 +360,18 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
              pm()->open("F", 2, stacked("A")->deep());
              pointer().click(460, 140);
          }},
+        {"a resident page embedded in the closed page runs again once it is shown from the cache",
+         {{"B click1", closeB}, {"E click1", [](LifePage* p) { p->goOn(); }}},
+         [&]() {
+             pm()->addResidentPage("E");
+             openAB();
+             pm()->open("E", 2, stacked("B")->slot());
+             pointer().click(150, 125);
+             pump();
+             ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+             pm()->open("E", 1, nullptr);
+             pointer().click(50, 30);
+         }},
         {"the page's handler deletes the page manager",
          {{"B click1",
            [](LifePage* p) {
