@@ -11,10 +11,10 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "PageMgrKit.h"
 #include "WidgetKit.h"
 #include "base/GlobalStatic.h"
 #include "base/IDialog.h"
@@ -43,18 +43,7 @@ namespace {
 
 class LifePage;
 
-// Per page instance.
-struct Record {
-    std::string id;
-    int disposed = 0;
-    int destroyed = 0;
-    // Handlers that ran after onDispose.
-    std::vector<std::string> late;
-};
-
-struct World {
-    std::vector<Record> records;
-    std::set<const void*> live;
+struct World : PageBook {
     // What a page does when one of its handlers runs, by "<id> <handler>":
     // "click1", "click2" (its button), "tick1", "tick2" (its timer),
     // "helper" (its timer's third handler, on a helper object), "slot" (the
@@ -92,21 +81,11 @@ public:
 // The confirm box's OK button on the 800 x 480 screen.
 constexpr int kBoxOkX = 330, kBoxOkY = 300;
 
-class LifePage : public ZELPage {
+class LifePage : public CountedPage {
 public:
-    LifePage(ZELWidget* parent, const std::string& id)
-        : ZELPage(kitRuntime(), parent, id, ""), serial_(world().records.size()) {
-        world().records.push_back(Record{id, 0, 0, {}});
-        world().live.insert(this);
-        if (parent)
-            setMainArg(0, 0, 300, 200, 0);
-        else
-            setMainArg(0, 0, 800, 480, 0);
-    }
+    LifePage(ZELWidget* parent, const std::string& id) : CountedPage(world(), parent, id) {}
     ~LifePage() override {
         if (world().var) world().var->changed.disconnect(this, &LifePage::onVar);
-        ++world().records[serial_].destroyed;
-        world().live.erase(this);
     }
     void createParts() override {
         // A page of its own: its button top left and a panel to embed pages
@@ -134,7 +113,7 @@ public:
         if (world().timerOnLoad) timer_->start();
     }
     void onDispose() override {
-        ++world().records[serial_].disposed;
+        ++record().disposed;
         // Freed, not cleared: whatever reads it afterwards reads freed
         // memory.
         delete member_;
@@ -153,8 +132,7 @@ public:
             ADD_FAILURE() << what << " ran on a page that is gone";
             return;
         }
-        Record& r = world().records[serial_];
-        if (r.disposed) r.late.push_back(what);
+        if (record().disposed) record().late.push_back(what);
         sum_ += *member_;
         auto it = world().acts.find(getId() + " " + what);
         if (it == world().acts.end()) return;
@@ -175,12 +153,10 @@ public:
     zel::ZELPanel* deep() const { return deep_; }
     zel::LVTimer* timer() const { return timer_; }
     Helper* helper() const { return helper_; }
-    size_t serial() const { return serial_; }
 
     static LvEventHandler handler(void (LifePage::*h)(uint16_t, LvEvent)) { return static_cast<LvEventHandler>(h); }
 
 private:
-    size_t serial_;
     int* member_ = new int(7);
     int sum_ = 0;
     int afterwards_ = 0;
@@ -203,22 +179,10 @@ public:
     }
 };
 
-// Closes the boxes left on the screen.
-void dismissBoxes() {
-    std::vector<zel::IDialog*> boxes;
-    for (uint32_t i = 0; i < lv_obj_get_child_cnt(lv_scr_act()); ++i) {
-        lv_obj_t* child = lv_obj_get_child(lv_scr_act(), static_cast<int32_t>(i));
-        if (auto* box = dynamic_cast<zel::IDialog*>(ZELWidget::widgetOfObj(child))) boxes.push_back(box);
-    }
-    for (zel::IDialog* box : boxes) box->dismiss();
-}
-
-class PageLife : public WidgetTest {
+class PageLife : public PageMgrTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
-        GlobalStatic::cachedPages.clear();
-        GlobalStatic::residentPageIds.clear();
+        PageMgrTest::SetUp();
         world() = World();
         world().var = &var_;
         // The pointer reads before any page's timer in each pass of the
@@ -227,22 +191,15 @@ protected:
         startManager();
     }
     void TearDown() override {
-        endManager();
+        PageMgrTest::TearDown();
         world().var = nullptr;
-        WidgetTest::TearDown();
     }
 
     void startManager() {
-        world().pm = new PageMgrBase(&app_);
-        usePageManager(world().pm);
+        PageMgrTest::startManager(&app_);
+        world().pm = pm;
     }
-    void endManager() {
-        delete world().pm;
-        world().pm = nullptr;
-        dropCachedPages();
-    }
-    PageMgrBase* pm() { return world().pm; }
-    LifePage* stacked(const std::string& id) { return dynamic_cast<LifePage*>(pm()->getPage(id)); }
+    LifePage* stacked(const std::string& id) { return dynamic_cast<LifePage*>(pm->getPage(id)); }
 
     LifeApp app_;
     zel::data::TInt var_{"life"};
@@ -266,12 +223,22 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
     };
     // A over the home page, B over A.
     auto openAB = [&]() {
-        pm()->open("A", 0, nullptr);
-        pm()->open("B", 1, nullptr);
+        pm->open("A", 0, nullptr);
+        pm->open("B", 1, nullptr);
     };
     auto clickB = [&]() {
         openAB();
         pointer().click(150, 125);
+    };
+    // B's timer is due 60 ms after it starts.
+    auto tickB = [&]() {
+        openAB();
+        stacked("B")->timer()->start();
+        advance(60);
+    };
+    auto answerBox = [&]() {
+        clickB();
+        pointer().click(kBoxOkX, kBoxOkY);
     };
     auto confirmBox = [](LifePage* p) {
         zel::IDialog* box = world().pm->getConfirmBox("?");
@@ -296,11 +263,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
          }},
         {"the first of two timer handlers closes the page",
          {{"B tick1", closeB}},
-         [&]() {
-             openAB();
-             stacked("B")->timer()->start();
-             advance(60);
-         }},
+         tickB},
         {"the click queues a call to the page's slot, then closes the page",
          {{"B click1",
            [](LifePage* p) {
@@ -319,22 +282,13 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
                world().pm->close("B");
                p->goOn();
            }}},
-         [&]() {
-             clickB();
-             pointer().click(kBoxOkX, kBoxOkY);
-         }},
+         answerBox},
         {"the box's key handler closes the page",
          {{"B click1", [&](LifePage* p) { confirmBox(p); }}, {"B answer", closeB}},
-         [&]() {
-             clickB();
-             pointer().click(kBoxOkX, kBoxOkY);
-         }},
+         answerBox},
         {"the box's OK callback closes the page",
          {{"B click1", [&](LifePage* p) { confirmBox(p); }}, {"B ok", closeB}},
-         [&]() {
-             clickB();
-             pointer().click(kBoxOkX, kBoxOkY);
-         }},
+         answerBox},
         {"the timer's handler on a helper object of the page closes the page",
          {{"B helper",
            [](LifePage* p) {
@@ -343,11 +297,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
                ++h->calls;
                p->goOn();
            }}},
-         [&]() {
-             openAB();
-             stacked("B")->timer()->start();
-             advance(60);
-         }},
+         tickB},
         {"a page embedded one panel deeper puts another page in the outer panel",
          {{"F click1",
            [](LifePage* p) {
@@ -356,26 +306,27 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
                p->goOn();
            }}},
          [&]() {
-             pm()->open("A", 0, nullptr);
-             pm()->open("F", 2, stacked("A")->deep());
+             pm->open("A", 0, nullptr);
+             pm->open("F", 2, stacked("A")->deep());
              pointer().click(460, 140);
          }},
         {"a resident page embedded in the closed page runs again once it is shown from the cache",
          {{"B click1", closeB}, {"E click1", [](LifePage* p) { p->goOn(); }}},
          [&]() {
-             pm()->addResidentPage("E");
+             pm->addResidentPage("E");
              openAB();
-             pm()->open("E", 2, stacked("B")->slot());
+             pm->open("E", 2, stacked("B")->slot());
              pointer().click(150, 125);
              pump();
              ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
-             pm()->open("E", 1, nullptr);
+             pm->open("E", 1, nullptr);
              pointer().click(50, 30);
          }},
         {"the page's handler deletes the page manager",
          {{"B click1",
-           [](LifePage* p) {
-               delete world().pm;
+           [&](LifePage* p) {
+               delete pm;
+               pm = nullptr;
                world().pm = nullptr;
                p->goOn();
            }}},
@@ -393,7 +344,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
         pump();
         pump();
         EXPECT_TRUE(world().acts.empty()) << "an action did not run";
-        for (const Record& rec : world().records) {
+        for (const PageRecord& rec : world().records) {
             SCOPED_TRACE(rec.id);
             EXPECT_EQ(rec.late, std::vector<std::string>()) << "handlers ran after onDispose";
             EXPECT_LE(rec.destroyed, 1);
@@ -404,7 +355,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
         dismissBoxes();
         endManager();
         EXPECT_TRUE(world().live.empty());
-        for (const Record& rec : world().records) {
+        for (const PageRecord& rec : world().records) {
             SCOPED_TRACE(rec.id);
             EXPECT_EQ(rec.destroyed, 1);
             EXPECT_EQ(rec.late, std::vector<std::string>());
@@ -422,7 +373,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
 TEST_F(PageLife, TenThousandOpenCloseCyclesLeaveNothingBehind) {
     constexpr int kCycles = 10000;
     world().timerOnLoad = true;
-    pm()->open("A", 0, nullptr);
+    pm->open("A", 0, nullptr);
     struct Counts {
         size_t pages, timers, tasks, registered, onScreen;
         bool operator==(const Counts& o) const {
@@ -446,7 +397,7 @@ TEST_F(PageLife, TenThousandOpenCloseCyclesLeaveNothingBehind) {
         pointer().click(150, 125);  // A opens B
         pointer().click(150, 125);  // B closes itself
         pump();
-        for (Record& rec : world().records) {
+        for (PageRecord& rec : world().records) {
             late += rec.late.size();
             rec.late.clear();
         }
@@ -460,6 +411,6 @@ TEST_F(PageLife, TenThousandOpenCloseCyclesLeaveNothingBehind) {
                                << first.onScreen << " -> " << last.onScreen;
     EXPECT_EQ(last.pages, 1u);  // A
     size_t destroyed = 0;
-    for (const Record& rec : world().records) destroyed += static_cast<size_t>(rec.destroyed);
+    for (const PageRecord& rec : world().records) destroyed += static_cast<size_t>(rec.destroyed);
     EXPECT_EQ(destroyed, static_cast<size_t>(kCycles));
 }
