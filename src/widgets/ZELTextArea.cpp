@@ -592,7 +592,20 @@ void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
         lv_obj_set_style_border_side(o, LV_BORDER_SIDE_LEFT, LV_PART_CURSOR);
         lv_obj_set_style_border_width(o, mode == 6 ? 0 : 2, LV_PART_CURSOR);
     }
+    const std::shared_ptr<bool> alive = aliveToken();
     eventCallback(e);
+    // An encoder types on the input method's keys, which it has just put in
+    // the group in the field's place.
+    if (*alive && editing() && device != LV_INDEV_TYPE_ENCODER) takeKeyboard();
+}
+
+// The keyboard types into the field its input method is open for, however
+// the editing began: a finger's press focuses the field in its group anyway,
+// a press sent by code (a table's cell editor) does not.
+void ZELTextArea::takeKeyboard() {
+    lv_obj_t* o = getObj();
+    lv_group_t* g = o ? lv_obj_get_group(o) : nullptr;
+    if (g && lv_group_get_focused(g) != o) lv_group_focus_obj(o);
 }
 
 void ZELTextArea::selectAll() {
