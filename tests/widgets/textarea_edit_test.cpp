@@ -195,6 +195,33 @@ TEST_F(TextAreaEdit, AKeypadEditOfAnUnboundFieldEndsWhenTheFieldIsLeft) {
     EXPECT_EQ(calls.list.size(), 3u);
 }
 
+// A field whose editing code starts (as a table's cell editor does) takes
+// the keyboard from the field its group had focused; a finger's press does
+// the same through the group, so both end alike.
+TEST_F(TextAreaEdit, AFieldWhoseEditingCodeStartsTakesTheKeyboard) {
+    RecCellEditor cells;
+    auto* before = zel::base::internal::Wiring::installCellEditor(&cells);
+    auto other = make(nullptr, 2, nullptr, 100, "other");
+    auto ta = make(nullptr, 2);
+    ta->setText("70");
+    lv_group_t* g = lv_group_create();
+    lv_group_add_obj(g, other->getObj());
+    lv_group_add_obj(g, ta->getObj());
+    lv_group_focus_obj(other->getObj());
+    lv_event_send(ta->getObj(), LV_EVENT_PRESSED, nullptr);
+    EXPECT_EQ(lv_group_get_focused(g), ta->getObj());
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    kp.key(LV_KEY_END);
+    kp.key(LV_KEY_BACKSPACE);
+    kp.key('5');
+    kp.key('5');
+    EXPECT_EQ(ta->getText(), "755");
+    EXPECT_EQ(other->getText(), "");
+    tap(LV_SYMBOL_OK);
+    EXPECT_EQ(cells.confirmed, Strings{"755"});
+    zel::base::internal::Wiring::installCellEditor(before);
+}
+
 TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
     zel::util::DEBUG::set(2, true);
     Typed v(0, "150");
