@@ -76,7 +76,8 @@ public:
     }
     friend constexpr WideInt operator*(WideInt a, WideInt b) {
         // Most products are of numbers within 32 bits: one machine multiply.
-        if (a.fitsInt32() & b.fitsInt32()) return WideInt(static_cast<int64_t>(a.lo_) * static_cast<int64_t>(b.lo_));
+        if ((a.beyondInt32() | b.beyondInt32()) == 0)
+            return WideInt(static_cast<int64_t>(a.lo_) * static_cast<int64_t>(b.lo_));
         uint64_t hi = 0, lo = 0;
         mul64(a.lo_, b.lo_, hi, lo);
         return WideInt(hi + a.hi_ * b.lo_ + a.lo_ * b.hi_, lo, 0);
@@ -110,10 +111,10 @@ private:
 
     constexpr bool fitsInt64() const { return hi_ == (isLowNegative() ? ~uint64_t(0) : 0); }
     constexpr bool isLowNegative() const { return (lo_ >> 63) != 0; }
-    // Without branches: the signs of the numbers met are not predictable.
-    constexpr bool fitsInt32() const {
-        const bool signExtended = hi_ == static_cast<uint64_t>(static_cast<int64_t>(lo_) >> 63);
-        return (signExtended & (((lo_ + 0x80000000u) >> 32) == 0)) != 0;
+    // 0 when the value lies in the 32-bit range. Without branches: the signs
+    // of the numbers met are not predictable.
+    constexpr uint64_t beyondInt32() const {
+        return (hi_ ^ static_cast<uint64_t>(static_cast<int64_t>(lo_) >> 63)) | ((lo_ + 0x80000000u) >> 32);
     }
 
     // The full product of two 64-bit numbers, from four 32-bit ones.
