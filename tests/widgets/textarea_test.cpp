@@ -119,6 +119,13 @@ TEST_F(TextArea, CompleteTextsAsTheLeavePathChecksThem) {
         {17, {}, "70000", false},
         {17, {}, "-1", false},
         {17, {}, "65535", true},
+        // What the register holds: BCD with its sign, no more.
+        {18, {}, "-7999", true},
+        {18, {}, "8000", false},
+        {18, {}, "9999", false},
+        {19, {}, "-79999999", true},
+        {19, {}, "80000000", false},
+        {19, {}, "99999999", false},
         {0, {}, "2147483648", false},
         {3, {255, 0, -1, -1}, "2147483648", true},  // 48-bit range
         {14, {}, "", false},  // a complete entry for a number is a number
