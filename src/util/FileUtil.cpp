@@ -340,7 +340,6 @@ bool FileUtil::removePath(std::string dir) {
     // would empty a folder the caller never named (rm -r refuses them too).
     if (name == "." || name == "..") {
         ZLOG(2, "removePath: \"%s\" ends in \".\" or \"..\"; nothing removed", dir.c_str());
-        lastError("unknown error.");
         return false;
     }
     const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
