@@ -303,7 +303,7 @@ TEST_F(WifiPage, StatusReportsAndThePoll) {
 // other replies while the user-interface thread is held: the answer still
 // reaches the page, which shows the radio on and never times out, and no
 // more than the mailbox's bounds wait for it meanwhile.
-TEST_F(WifiPage, TheAnswerToOpenSurvivesAFloodWhileThePageIsHeld) {
+TEST_F(WifiPage, AnAnswerSurvivesAFloodWhileThePageIsHeld) {
     struct Flood {
         const char* what;
         std::string reply;
@@ -349,6 +349,22 @@ TEST_F(WifiPage, TheAnswerToOpenSurvivesAFloodWhileThePageIsHeld) {
         dismissMessages();
         ASSERT_TRUE(manager().close("$PageWifi"));
     }
+
+    // The same for a "connect" (sent by the network list), whose refusal
+    // the Wi-Fi page shows.
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    std::vector<zel::sysfake::Action> answer = {
+        zel::sysfake::Action::reply("wifi", "connect", "fail", "wrong password")};
+    for (int i = 0; i < 65; ++i) answer.push_back(zel::sysfake::Action::send(floods[0].reply));
+    fake_->script("wifi", "connect", answer);
+    RepliesEmitted emitted;
+    ASSERT_TRUE(zel::SysMsg::send(
+        zel::SysMsg::request("wifi", "connect", {{"ssid", "ZEL-Office"}, {"pwd", "office42"}, {"auth", "0"}}), true));
+    ASSERT_TRUE(zel_test::waitFor([&] { return emitted.count.load() == 66; }, std::chrono::seconds(10)));
+    EXPECT_LE(zel::base::internal::repliesWaitingFor(page).replies, zel::SysMsg::kMaxWaitingReplies);
+    ASSERT_TRUE(until([&] { return !messages().empty(); }));
+    EXPECT_EQ(messages(), std::vector<std::string>{"wrong password"});
 }
 
 // A network joined on the network list page shows on the Wi-Fi page when
