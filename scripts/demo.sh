@@ -23,7 +23,7 @@ fi
 say "configuring the build in $BUILD"
 build_started=$SECONDS
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_EXAMPLES=ON "${PARTS[@]}"
-say "building $what with $JOBS jobs (from a fresh clone without a compiler cache: about 10 minutes on two cores, longer on a loaded machine)"
+say "building $what with $JOBS jobs (from a fresh clone without a compiler cache: some 10 minutes on two cores of a loaded machine, longer on a busier one)"
 cmake --build "$BUILD" -j "$JOBS" "${TARGETS[@]}"
 build_took=$((SECONDS - build_started))
 say "configured and built in $((build_took / 60)) min $((build_took % 60)) s"
