@@ -85,6 +85,20 @@ bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
     const std::string marker = (fs::path(path) / kMarker).string();
     const bool ours = fs::is_regular_file(fs::symlink_status(marker, ec));
     if (!ours && !fs::is_empty(path, ec)) return fail("holds files the demo did not make; give it an empty folder");
+    // A link or anything else at one of the demo's names was put there by
+    // someone else: the demo would write through it, or remove what is not
+    // its own.
+    const fs::path root(path);
+    for (const char* d : kMadeFolders) {
+        const fs::file_status st = fs::symlink_status(root / d, ec);
+        if (fs::exists(st) && !fs::is_directory(st))
+            return fail(std::string("holds ") + d + ", which is not a folder the demo made; move it away");
+    }
+    for (const char* f : kMadeFiles) {
+        const fs::file_status st = fs::symlink_status(root / f, ec);
+        if (fs::exists(st) && !fs::is_regular_file(st))
+            return fail(std::string("holds ") + f + ", which is not a file the demo wrote; move it away");
+    }
     const int fd = ::open(marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return fail(std::string("cannot be used (") + std::strerror(errno) + ")");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -93,7 +107,6 @@ bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
     }
     // A fresh start: what an earlier run wrote is gone, by name; a folder
     // of the demo's goes only when nothing of anyone else's is left in it.
-    const fs::path root(path);
     bool emptied = true;
     for (const char* f : kMadeFiles) {
         const std::string name = f;

@@ -52,6 +52,17 @@ cat bad-out.txt
 [ "$(cat work/notes.txt work/keep/a.txt)" = "$(printf 'mine\nmine')" ] && [ "$(ls -A work/keep)" = a.txt ] ||
   fail "the next start removed a file of the user's: $(cd work && find . | tr '\n' ' ')"
 [ "$(ls -A work/data)" = keep ] || fail "the next start left the earlier run's data: $(ls -A work/data | tr '\n' ' ')"
+# A link at one of the demo's names is not the demo's: it refuses to start
+# rather than write through it or remove it.
+echo theirs > theirs.txt && rm work/plant-clip.mp4 && ln -s ../theirs.txt work/plant-clip.mp4
+"$demo" --work work --pages bad-pages --replay bad.txt > link-out.txt 2>&1
+rc=$?
+cat link-out.txt
+[ "$rc" -eq 2 ] || fail "a link at the clip's name: exit status $rc, 2 expected"
+grep -q "^demo: the working folder $d/work: holds plant-clip.mp4, which is not a file the demo wrote" link-out.txt ||
+  fail "a link at the clip's name: no reason given"
+[ "$(cat theirs.txt)" = theirs ] && [ -L work/plant-clip.mp4 ] || fail "a link at the clip's name: written through or removed"
+rm work/plant-clip.mp4
 [ "$rc" -eq 2 ] || fail "a bad visit file: exit status $rc, 2 expected"
 grep -q "^demo: the visit cannot be played: $d/bad.txt:2: not a replay step: click 10$" bad-out.txt ||
   fail "a bad visit file: its line not named"
