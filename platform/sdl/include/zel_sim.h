@@ -39,8 +39,9 @@ bool parseArgs(int& argc, char** argv, Options& opts, std::string& error);
 // the scrolling it set off has stopped), `wheel N` (notches, 1 to 100 either
 // way), `key NAME` (the board's keys: Left Right Up Down Enter Return
 // Backspace Delete Home End Escape Tab ShiftTab), `text UTF8` (the rest of
-// the line, typed character by character into the focused text field; with
-// none focused the step fails), `shot NAME` (NAME a plain file name: the
+// the line, typed character by character into the focused field: the
+// demo's visit takes a text area, the window any object the global group
+// focuses; with none the step fails), `shot NAME` (NAME a plain file name: the
 // picture goes into the pictures folder) and `quit`; empty lines and lines
 // starting with '#' are left out.
 struct ReplayStep {

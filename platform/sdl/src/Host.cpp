@@ -25,6 +25,8 @@ constexpr int kDragMoves = 4;
 // Pointer reads a drag's step waits at most, after its release, for the
 // scrolling it set off to stop (some 15 s at the default read period).
 constexpr int kDragSettleReads = 500;
+// Pointer reads a text step waits at most for a focused text field.
+constexpr int kTextFieldReads = 50;
 // The mouse a replay's pointer events come from, told apart from the
 // person's (SDL numbers real mice from 0).
 constexpr Uint32 kReplayMouse = 0x5EA1D;
@@ -278,8 +280,13 @@ struct Host::Impl {
             break;
         }
         case ReplayStep::Text:
-            if (!typingField()) {
-                replayError(s, "the text reaches no field");
+            // The keys go to the global group's focused object (a text area,
+            // or an application's own field). One a click before has opened
+            // or focused may take a few reads to come: the step waits for
+            // one, a bounded while.
+            if (!lv_group_get_focused(get_global_group())) {
+                done = stepRead >= kTextFieldReads;
+                if (done) replayError(s, "the text reaches no field");
                 break;
             }
             // An event holds 31 bytes: a longer text goes as several, each

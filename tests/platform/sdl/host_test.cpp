@@ -549,13 +549,11 @@ TEST_F(SimHost, AReplayedTextReachingNoFieldIsAnError) {
     zel::sim::Options o;
     o.replay = script.string();
     open(o);
-    lv_obj_t* a = box(10, 10, 60, 30);  // focused, but no text field
-    lv_group_add_obj(get_global_group(), a);
-    lv_group_focus_obj(a);
+    lv_obj_t* a = box(10, 10, 60, 30);  // nothing focused takes the keys
     Recorder rec;
     rec.setCodes({LV_EVENT_KEY});
     rec.attach(a);
-    for (int i = 0; i < 40 && quits == 0; ++i) run(kReadPeriod);
+    for (int i = 0; i < 200 && quits == 0; ++i) run(kReadPeriod);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(host->replayErrors(), 1);
     EXPECT_EQ(rec.count(LV_EVENT_KEY), 0u);
