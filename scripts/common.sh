@@ -3,33 +3,27 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-$(nproc)}"
 
-ZEL_PACKAGES=(
+# What the demo's build and run need (scripts/demo.sh): the libraries, the
+# window host, the demo and the feature tour, built without the tests.
+ZEL_DEMO_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
-  libgtest-dev libgmock-dev libbenchmark-dev
   libjson-c-dev libsqlite3-0 libsqlite3-dev tzdata
-  # a decimal-comma locale for the tests that numbers ignore the process locale
-  locales-all
-  # the sqlite3 command-line tool the operations tests look at files with
-  sqlite3
   # libxcrypt: password hashes of the user store
   libcrypt-dev
-  # pictures: decoded by the graphics layer; the tests write theirs with stb
-  libpng-dev libjpeg62-turbo-dev libstb-dev
-  # animated GIFs of the graphics layer (its tests write theirs with it too)
+  # pictures decoded by the graphics layer
+  libpng-dev libjpeg62-turbo-dev
+  # animated GIFs of the graphics layer
   libgif-dev
   # regular expressions with match and depth limits
   libpcre2-dev
-  # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev)
-  clang libclang-rt-dev
-  # test servers and ODBC drivers (scripts/services.sh)
-  postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
-  # database client headers; the client libraries are loaded at run time
+  # database client headers the core compiles against; the client libraries
+  # are loaded at run time (no server: the demo's data is SQLite)
   libmariadb-dev libpq-dev libhiredis-dev unixodbc-dev
   # Modbus TCP for the field-device test plug-in and the demo (never libzel_core)
   libmodbus-dev
   # ini files of the board library
   libiniparser-dev
-  # OTA package signatures: the fake system service and its tests (never libzel_core)
+  # OTA package signatures: the fake system service the tour asks (never libzel_core)
   libsodium-dev
   # the board library's I2C touch screen
   libts-dev
@@ -39,16 +33,38 @@ ZEL_PACKAGES=(
   libfreetype-dev fonts-dejavu-core fonts-font-awesome fonts-wqy-microhei
   # drawing of the graphics layer (cairo, with pixman)
   libcairo2-dev
-  # the desktop window of the simulator and the demo (SDL2; tests use its dummy video driver)
+  # the desktop window of the simulator and the demo (SDL2)
   libsdl2-dev
+  # QR codes the graphics layer writes
+  libqrcodegen-dev
+  # the HTTP client loads libcurl at run time (headers only at build time; the
+  # system CA bundle verifies servers)
+  libcurl4 libcurl4-openssl-dev ca-certificates
+)
+
+# Every package the project uses: the demo's, then what the tests, the
+# benchmarks, the sanitizer and fuzz builds, the test servers and the ARM
+# checks add (scripts/test.sh installs them all).
+ZEL_PACKAGES=(
+  "${ZEL_DEMO_PACKAGES[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # a decimal-comma locale for the tests that numbers ignore the process locale
+  locales-all
+  # the sqlite3 command-line tool the operations tests look at files with
+  sqlite3
+  # the tests write their pictures with stb
+  libstb-dev
+  # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev)
+  clang libclang-rt-dev
+  # test servers and ODBC drivers (scripts/services.sh)
+  postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
   # an X server without a screen for the window test under X11 (xvfb-run
   # needs xauth, which apt would only recommend)
   xvfb xauth
-  # QR codes the graphics layer writes; the QR test reads them back
-  libqrcodegen-dev libzbar-dev
-  # the HTTP client loads libcurl at run time (headers only at build time; the
-  # system CA bundle verifies servers); its tests make a TLS server with openssl
-  libcurl4 libcurl4-openssl-dev ca-certificates openssl
+  # the QR test reads the graphics layer's codes back
+  libzbar-dev
+  # the HTTP client's tests make a TLS server with openssl
+  openssl
   # the 32-bit ARM compile check of the board library (scripts/arm-check.sh)
   gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
   # and of the device platform's C++ sources there

@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds what the demo needs (the libraries, the
-# window host and its tools, the demo and the feature tour;
-# ZEL_DEMO_BUILD_ALL=1 builds everything, tests and benchmarks too) and runs
-# the demo (a small plant panel), then the feature tour with its output in
-# its own log.
+# Installs what the demo's build and run need and is missing
+# (ZEL_DEMO_PACKAGES: no database server, no clang, no cross compiler),
+# builds what the demo needs (the libraries, the window host and its tools,
+# the demo and the feature tour, configured without the tests and
+# benchmarks; ZEL_DEMO_BUILD_ALL=1 builds everything, tests and benchmarks
+# too, and needs the packages of scripts/test.sh) and runs the demo (a small
+# plant panel), then the feature tour with its output in its own log. It
+# says how long the build and the run took.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 say() { echo "demo.sh: $*"; }
-say "checking the Debian packages"
-ensure_packages
-say "starting the test servers (the tour uses them)"
-"$ROOT/scripts/services.sh" start
-eval "$("$ROOT/scripts/services.sh" env)"
+say "checking the Debian packages the demo needs"
+ensure_packages "${ZEL_DEMO_PACKAGES[@]}"
 BUILD="${BUILD_DIR:-$ROOT/build}"
-say "configuring the build in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_EXAMPLES=ON
 TARGETS=(--target demo tour zel-sim zel-lvgl-shot)
+PARTS=(-DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCH=OFF)
 what="the libraries, the window host, the demo and the tour"
 if [ -n "${ZEL_DEMO_BUILD_ALL:-}" ]; then
   TARGETS=()
+  PARTS=(-DZEL_BUILD_TESTS=ON -DZEL_BUILD_BENCH=ON)
   what="everything, tests and benchmarks included"
 fi
-say "building $what with $JOBS jobs (a first build takes about 4 minutes on two cores, 2 on eight)"
-started=$SECONDS
+say "configuring the build in $BUILD"
+build_started=$SECONDS
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_EXAMPLES=ON "${PARTS[@]}"
+say "building $what with $JOBS jobs (from a fresh clone without a compiler cache: some 10 minutes on two cores of a loaded machine, longer on a busier one)"
 cmake --build "$BUILD" -j "$JOBS" "${TARGETS[@]}"
-say "built in $((SECONDS - started)) s"
+build_took=$((SECONDS - build_started))
+say "configured and built in $((build_took / 60)) min $((build_took % 60)) s"
+run_started=$SECONDS
 # The demo works in its own folder ($BUILD/demo-work, printed first).
 # Without a display it visits every page by itself and writes each page and
 # dialog to $BUILD/demo-pages as PNG files; with one it opens a window and
@@ -55,4 +59,6 @@ tour_rc=0
 "$BUILD/bin/tour" --pages "$BUILD/tour-pages" > "$BUILD/tour.log" 2>&1 || tour_rc=$?
 echo "The feature tour: $(grep "^tour: " "$BUILD/tour.log" | tail -n 1) (output in $BUILD/tour.log)"
 if [ "$rc" -eq 0 ]; then rc=$tour_rc; fi
+run_took=$((SECONDS - run_started))
+say "the build took $((build_took / 60)) min $((build_took % 60)) s, the demo and the tour $((run_took / 60)) min $((run_took % 60)) s"
 exit "$rc"

@@ -477,6 +477,7 @@ void PlantVisit::start() {
 bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
     using zel::sim::ReplayStep;
     expected_ = nullptr;
+    refusal_ = "not an input of the board";
     pageWanted_.clear();
     pageLeft_.clear();
     boxAnswered_ = nullptr;
@@ -512,6 +513,12 @@ bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
         return true;
     }
     case ReplayStep::Text:
+        // Typed with no field focused, the text would go nowhere and the
+        // visit would pass on regardless.
+        if (!zel::sim::typingField()) {
+            refusal_ = "the text reaches no field";
+            return false;
+        }
         if (host_) return host_->playStep(step);
         for (uint32_t c : zel::sim::packedChars(step.text.c_str())) input_->keys.push_back(c);
         return true;
@@ -529,6 +536,9 @@ bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
 // True once the step's input has been read and what it leads to is there.
 bool PlantVisit::settled(const zel::sim::ReplayStep& step) {
     if (host_ ? !host_->inputIdle() : !input_->idle()) return false;
+    // A drag's step lasts until what it threw has stopped scrolling: the
+    // next click lands where the scrolling ended.
+    if (step.kind == zel::sim::ReplayStep::Drag && !zel::sim::scrollSettled()) return false;
     if (!pageWanted_.empty() && currentPage() != pageWanted_) return false;
     if (boxAnswered_ && boxOpen(boxAnswered_)) return false;
     if (!pageLeft_.empty() && currentPage() == pageLeft_) return false;
@@ -549,7 +559,7 @@ void PlantVisit::poll() {
         begun_ = true;
         polls_ = 0;
         if (!begin(step)) {
-            std::printf("demo: step %s FAILED: not an input of the board\n", where.c_str());
+            std::printf("demo: step %s FAILED: %s\n", where.c_str(), refusal_);
             finish(false);
         }
         return;
@@ -557,6 +567,8 @@ void PlantVisit::poll() {
     if (!settled(step)) {
         if (++polls_ < kStepPolls) return;
         std::string wanted = "its input to be read";
+        if (step.kind == zel::sim::ReplayStep::Drag && (host_ ? host_->inputIdle() : input_->idle()))
+            wanted = "the scrolling to stop";
         if (!pageWanted_.empty()) wanted = "page " + pageWanted_;
         if (boxAnswered_) wanted = "the box to close";
         if (!pageLeft_.empty()) wanted = "page " + pageLeft_ + " to close";
@@ -580,7 +592,7 @@ void PlantVisit::poll() {
 std::string PlantVisit::where() const {
     if (current_ >= steps_.size()) return {};
     const zel::sim::ReplayStep& step = steps_[current_];
-    return script_ + ":" + std::to_string(step.line) + " \"" + step.source + "\"";
+    return script_ + ":" + std::to_string(step.line) + " \"" + zel::sim::replayExcerpt(step.source) + "\"";
 }
 
 bool PlantVisit::writePicture(const std::string& name) {

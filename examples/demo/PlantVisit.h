@@ -43,7 +43,8 @@ public:
     void start();
     // True once the visit has ended (well or not).
     bool ended() const { return ended_; }
-    // The step being played, as "FILE:LINE \"text\"" (empty before the first).
+    // The step being played, as "FILE:LINE \"text\"" (the text's start only;
+    // empty before the first).
     std::string where() const;
 
 private:
@@ -70,6 +71,7 @@ private:
     std::vector<zel::sim::ReplayStep> steps_;
     std::vector<Expectation> table_;
     const Expectation* expected_ = nullptr;  // the current shot's, if any
+    const char* refusal_ = "";               // why begin() could not play a step
     std::string pageWanted_;                 // after a navigation click
     const zel::IDialog* boxAnswered_ = nullptr;  // closes after the click
     std::string pageLeft_;                       // a system page clicked

@@ -2,9 +2,11 @@
 // The demo's working folder: the panel's board files (board/sys/...), its
 // video clip and its data (data/*.db, exports) go there, never into the
 // folder the demo is started from. By default it is demo-work in the build
-// folder. The folder is the demo's own: made when missing, emptied at each
-// start (only when the demo made it: a marker file says so), and locked
-// while the demo runs, so a second demo does not empty it under the first.
+// folder. The folder is the demo's own: made when missing, and at each
+// start cleared of the files an earlier run wrote (only when the demo made
+// it: a marker file says so; a file or folder the demo did not write stays),
+// and locked while the demo runs, so a second demo does not clear it under
+// the first.
 #include <string>
 
 class PlantWorkFolder {
@@ -24,8 +26,8 @@ public:
     // `path` as seen from `from` when it is relative.
     static std::string absolute(const std::string& from, const std::string& path);
 
-    // Makes `path` the demo's (made, or emptied when the demo made it) and
-    // the current folder. False with the reason in `error`: a folder the
+    // Makes `path` the demo's (made, or cleared of what the demo wrote when
+    // the demo made it) and the current folder. False with the reason in `error`: a folder the
     // demo did not make that holds something, one another demo is using,
     // or one that cannot be made or entered.
     bool enter(const std::string& path, std::string* error);

@@ -8,7 +8,8 @@
 # recipe's set-point beyond its register refused with the controller's kept,
 # and the pictures decoding and showing something (demo_visit_expect.sh); and
 # that the demo worked in the folder it printed, leaving the one it was
-# started from alone. Then a visit file with a bad line (status 2, its line
+# started from alone, and that its next start removes only the files it
+# wrote. Then a visit file with a bad line (status 2, its line
 # named) and one whose step does not get what it expects (status 1, the
 # step's line and text named).
 # usage: demo_visit_check.sh DEMO PNG_PROBE
@@ -40,10 +41,28 @@ grep -q "^demo: the working folder $d/mine: holds files the demo did not make" m
   fail "a folder of someone else's: no reason given"
 [ "$(cat mine/notes.txt)" = keep ] && [ "$(ls -A mine)" = notes.txt ] || fail "a folder of someone else's was touched"
 
+# A user's file and folder beside the demo's own survive its next start,
+# which removes only what it wrote (the bad visit file below ends the demo
+# before it writes any data).
+echo mine > work/notes.txt && mkdir -p work/keep work/data/keep && echo mine > work/keep/a.txt
 printf 'shot home\nclick 10\n' > bad.txt
 "$demo" --work work --pages bad-pages --replay bad.txt > bad-out.txt 2>&1
 rc=$?
 cat bad-out.txt
+[ "$(cat work/notes.txt work/keep/a.txt)" = "$(printf 'mine\nmine')" ] && [ "$(ls -A work/keep)" = a.txt ] ||
+  fail "the next start removed a file of the user's: $(cd work && find . | tr '\n' ' ')"
+[ "$(ls -A work/data)" = keep ] || fail "the next start left the earlier run's data: $(ls -A work/data | tr '\n' ' ')"
+# A link at one of the demo's names is not the demo's: it refuses to start
+# rather than write through it or remove it.
+echo theirs > theirs.txt && rm work/plant-clip.mp4 && ln -s ../theirs.txt work/plant-clip.mp4
+"$demo" --work work --pages bad-pages --replay bad.txt > link-out.txt 2>&1
+rc=$?
+cat link-out.txt
+[ "$rc" -eq 2 ] || fail "a link at the clip's name: exit status $rc, 2 expected"
+grep -q "^demo: the working folder $d/work: holds plant-clip.mp4, which is not a file the demo wrote" link-out.txt ||
+  fail "a link at the clip's name: no reason given"
+[ "$(cat theirs.txt)" = theirs ] && [ -L work/plant-clip.mp4 ] || fail "a link at the clip's name: written through or removed"
+rm work/plant-clip.mp4
 [ "$rc" -eq 2 ] || fail "a bad visit file: exit status $rc, 2 expected"
 grep -q "^demo: the visit cannot be played: $d/bad.txt:2: not a replay step: click 10$" bad-out.txt ||
   fail "a bad visit file: its line not named"

@@ -24,7 +24,7 @@ struct Options {
     int rotation = 0;  // degrees: 0, 90, 180 or 270
     int scale = 0;     // 1-4; 0: from the desktop's DPI, lowered until the window fits
     std::string screenshot;  // taken when the first picture is complete, then quit
-    std::string shotDir;     // F12's folder; empty: the current one
+    std::string shotDir;     // the folder of F12's and a replay's shots; empty: the current one
     std::string replay;      // a file of scripted input steps
     bool replayWaits = false;  // the replay starts at startReplay(), not at once
 };
@@ -35,11 +35,15 @@ struct Options {
 bool parseArgs(int& argc, char** argv, Options& opts, std::string& error);
 
 // One step of a replay file, in logical (screen) coordinates. The file has
-// one step a line: `click X Y`, `drag X1 Y1 X2 Y2`, `wheel N` (notches, 1
-// to 100 either way), `key NAME` (Left Right Up Down Enter Return Backspace
-// Delete Home End Escape Tab ShiftTab F12), `text UTF8` (the rest of the
-// line, typed character by character), `shot NAME` and `quit`; empty lines
-// and lines starting with '#' are left out.
+// one step a line: `click X Y`, `drag X1 Y1 X2 Y2` (the next step waits until
+// the scrolling it set off has stopped), `wheel N` (notches, 1 to 100 either
+// way), `key NAME` (the board's keys: Left Right Up Down Enter Return
+// Backspace Delete Home End Escape Tab ShiftTab), `text UTF8` (the rest of
+// the line, typed character by character into the focused field: the
+// demo's visit takes a text area, the window any object the global group
+// focuses; with none the step fails), `shot NAME` (NAME a plain file name: the
+// picture goes into the pictures folder) and `quit`; empty lines and lines
+// starting with '#' are left out.
 struct ReplayStep {
     enum Kind { Click, Drag, Key, Text, Wheel, Shot, Quit };
     Kind kind = Click;
@@ -54,7 +58,7 @@ struct ReplayStep {
 
 // What a replay file may hold: a regular file of at most 1 MiB, lines of at
 // most 1024 bytes; a message quotes at most the first 80 characters of a
-// line.
+// line (replayExcerpt).
 constexpr size_t kReplayMaxFileBytes = 1u << 20;
 constexpr size_t kReplayMaxLineBytes = 1024;
 constexpr size_t kReplayShownChars = 80;
@@ -70,6 +74,20 @@ constexpr int kReplayMaxCoord = 8191;
 // see it) every point of a click or drag must lie on that screen.
 bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::string* error, int width = 0,
                  int height = 0);
+
+// The start of a replay line as a message quotes it: at most
+// kReplayShownChars characters, each a whole UTF-8 character or, for a
+// byte that is not part of one (or a control character), its \xNN escape;
+// "..." when the line goes on.
+std::string replayExcerpt(const std::string& line);
+
+// True when nothing on the default display's screen or its layers scrolls
+// (no drag, momentum, snapping or scroll animation runs).
+bool scrollSettled();
+
+// The text field typed text reaches: the global group's focused object when
+// it is a text area, else null.
+lv_obj_t* typingField();
 
 // What a key (SDL key code and modifiers) does on the board: a key for the
 // keypad's focused field (LV_KEY_..., else 0) or a key of the encoder (1

@@ -22,6 +22,11 @@ namespace {
 
 // Pointer reads a drag takes between its press and its release.
 constexpr int kDragMoves = 4;
+// Pointer reads a drag's step waits at most, after its release, for the
+// scrolling it set off to stop (some 15 s at the default read period).
+constexpr int kDragSettleReads = 500;
+// Pointer reads a text step waits at most for a focused text field.
+constexpr int kTextFieldReads = 50;
 // The mouse a replay's pointer events come from, told apart from the
 // person's (SDL numbers real mice from 0).
 constexpr Uint32 kReplayMouse = 0x5EA1D;
@@ -178,8 +183,19 @@ struct Host::Impl {
         while (SDL_PollEvent(&e)) handle(e);
     }
 
+    std::string shotFolder() const { return opts.shotDir.empty() ? std::string(".") : opts.shotDir; }
+
+    // A step that could not do what it says: the replay goes on, and ends
+    // as one that had errors.
+    void replayError(const ReplayStep& s, const char* what) {
+        const std::string at = opts.replay.empty() ? "replay line " + std::to_string(s.line)
+                                                   : opts.replay + ":" + std::to_string(s.line);
+        std::fprintf(stderr, "zel-sim: %s: %s: %s\n", at.c_str(), what, replayExcerpt(s.source).c_str());
+        ++replayErrors;
+    }
+
     std::string nextShot() const {
-        const std::string dir = opts.shotDir.empty() ? std::string(".") : opts.shotDir;
+        const std::string dir = shotFolder();
         for (int n = 1; n < 100000; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, "zel-sim-%03d.png", n);
@@ -234,15 +250,22 @@ struct Host::Impl {
             done = stepRead == 1;
             break;
         case ReplayStep::Drag:
+            // After the release the step lasts until the list or page it
+            // threw has stopped: a click after it lands where the scrolling
+            // ended, not on whatever passes under the point.
             if (stepRead == 0) {
                 pushMouse(SDL_MOUSEBUTTONDOWN, s.x1, s.y1);
             } else if (stepRead <= kDragMoves) {
                 pushMouse(SDL_MOUSEMOTION, s.x1 + (s.x2 - s.x1) * stepRead / kDragMoves,
                           s.y1 + (s.y2 - s.y1) * stepRead / kDragMoves);
-            } else {
+            } else if (stepRead == kDragMoves + 1) {
                 pushMouse(SDL_MOUSEBUTTONUP, s.x2, s.y2);
             }
-            done = stepRead == kDragMoves + 1;
+            done = stepRead > kDragMoves + 1 && scrollSettled();
+            if (!done && stepRead > kDragMoves + 1 + kDragSettleReads) {
+                replayError(s, "the scrolling did not stop");
+                done = true;
+            }
             break;
         case ReplayStep::Key: {
             SDL_Event e{};
@@ -257,6 +280,15 @@ struct Host::Impl {
             break;
         }
         case ReplayStep::Text:
+            // The keys go to the global group's focused object (a text area,
+            // or an application's own field). One a click before has opened
+            // or focused may take a few reads to come: the step waits for
+            // one, a bounded while.
+            if (!lv_group_get_focused(get_global_group())) {
+                done = stepRead >= kTextFieldReads;
+                if (done) replayError(s, "the text reaches no field");
+                break;
+            }
             // An event holds 31 bytes: a longer text goes as several, each
             // cut between characters.
             for (size_t at = 0; at < s.text.size();) {
@@ -278,13 +310,15 @@ struct Host::Impl {
             SDL_PushEvent(&e);
             break;
         }
-        case ReplayStep::Shot:
+        case ReplayStep::Shot: {
             lv_refr_now(disp);
-            if (!shot(s.text)) {
-                std::fprintf(stderr, "zel-sim: replay could not write %s\n", s.text.c_str());
+            const std::string path = shotFolder() + "/" + s.text;
+            if (!shot(path)) {
+                std::fprintf(stderr, "zel-sim: replay could not write %s\n", path.c_str());
                 ++replayErrors;
             }
             break;
+        }
         case ReplayStep::Quit: {
             SDL_Event e{};
             e.type = SDL_QUIT;

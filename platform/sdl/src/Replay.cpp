@@ -4,16 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
 #include "StepOnScreen.h"
+#include "zel_board_input.h"
 #include "zel_sim.h"
 
 namespace zel::sim {
 
 namespace {
 
+// The keys a replay may press: the board's own (see boardKey). A window's
+// key of its own (F12, its screenshot) is not one: a replay names its
+// pictures with `shot NAME`.
 bool keyByName(const std::string& name, SDL_Keycode* key, Uint16* mod) {
     static const struct {
         const char* name;
@@ -24,7 +29,7 @@ bool keyByName(const std::string& name, SDL_Keycode* key, Uint16* mod) {
         {"Down", SDLK_DOWN, 0},         {"Enter", SDLK_RETURN, 0},  {"Return", SDLK_RETURN, 0},
         {"Backspace", SDLK_BACKSPACE, 0}, {"Delete", SDLK_DELETE, 0}, {"Home", SDLK_HOME, 0},
         {"End", SDLK_END, 0},           {"Escape", SDLK_ESCAPE, 0}, {"Tab", SDLK_TAB, 0},
-        {"ShiftTab", SDLK_TAB, KMOD_LSHIFT}, {"F12", SDLK_F12, 0},
+        {"ShiftTab", SDLK_TAB, KMOD_LSHIFT},
     };
     for (const auto& k : kNames)
         if (name == k.name) {
@@ -42,17 +47,29 @@ bool readInts(std::istringstream& in, int count, int* out) {
     return !(in >> extra);
 }
 
-// The start of a line as a message shows it: at most kShownChars
-// characters, never a character cut in two.
-std::string excerpt(const std::string& line) {
-    size_t end = 0;
-    for (size_t chars = 0; end < line.size() && chars < kReplayShownChars; ++chars) {
-        ++end;
-        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-    }
-    return end < line.size() ? line.substr(0, end) + "..." : line;
+// The length of the UTF-8 character at `p` (at most `left` bytes there), or
+// 0 when the bytes there are not one.
+size_t utf8Length(const unsigned char* p, size_t left) {
+    const unsigned char c = p[0];
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (left < len || p[1] < lo || p[1] > hi) return 0;
+    for (size_t i = 2; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return len;
 }
 
+bool plainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
 // The whole file, when it is a readable regular file of at most
 // kReplayMaxFileBytes; a FIFO or a device would block or never end.
 bool readWhole(const std::string& path, std::string& text, std::string* error) {
@@ -86,6 +103,25 @@ bool onScreen(int x, int y, int width, int height) { return x >= 0 && y >= 0 && 
 
 }  // namespace
 
+std::string replayExcerpt(const std::string& line) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    size_t at = 0;
+    for (size_t chars = 0; at < line.size() && chars < kReplayShownChars; ++chars) {
+        const size_t len = utf8Length(p + at, line.size() - at);
+        if (len == 0 || p[at] < 0x20 || p[at] == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", p[at]);
+            out += esc;
+            ++at;
+        } else {
+            out.append(line, at, len);
+            at += len;
+        }
+    }
+    return at < line.size() ? out + "..." : out;
+}
+
 bool stepOnScreen(const ReplayStep& step, int width, int height) {
     if (step.kind != ReplayStep::Click && step.kind != ReplayStep::Drag) return true;
     return onScreen(step.x1, step.y1, width, height) &&
@@ -105,7 +141,7 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
         if (line.size() > kReplayMaxLineBytes) {
             if (error)
                 *error = path + ":" + std::to_string(no) + ": a line longer than " +
-                         std::to_string(kReplayMaxLineBytes) + " bytes: " + excerpt(line);
+                         std::to_string(kReplayMaxLineBytes) + " bytes: " + replayExcerpt(line);
             return false;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -116,6 +152,7 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
         ReplayStep s{};
         int v[4] = {0, 0, 0, 0};
         bool ok = true;
+        const char* why = "not a replay step";
         if (verb == "click") {
             s.kind = ReplayStep::Click;
             ok = readInts(in, 2, v);
@@ -142,6 +179,11 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             s.kind = ReplayStep::Shot;
             std::string extra;
             ok = (in >> s.text) && !(in >> extra);
+            // A picture's name, not a path: it goes into the pictures folder.
+            if (ok && !plainFileName(s.text)) {
+                ok = false;
+                why = "a shot is named by a plain file name (no folder)";
+            }
         } else if (verb == "quit") {
             s.kind = ReplayStep::Quit;
             std::string extra;
@@ -150,7 +192,7 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
             ok = false;
         }
         if (!ok) {
-            if (error) *error = path + ":" + std::to_string(no) + ": not a replay step: " + excerpt(line);
+            if (error) *error = path + ":" + std::to_string(no) + ": " + why + ": " + replayExcerpt(line);
             return false;
         }
         s.x1 = v[0];
@@ -163,7 +205,7 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
                 const std::string screen = width > 0 && height > 0
                                                ? "the " + std::to_string(width) + "x" + std::to_string(height) + " screen"
                                                : "any screen";
-                *error = path + ":" + std::to_string(no) + ": a point outside " + screen + ": " + excerpt(line);
+                *error = path + ":" + std::to_string(no) + ": a point outside " + screen + ": " + replayExcerpt(line);
             }
             return false;
         }
@@ -174,6 +216,28 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
     }
     steps.insert(steps.end(), read.begin(), read.end());
     return true;
+}
+
+namespace {
+
+bool scrollingIn(lv_obj_t* obj) {
+    if (!obj) return false;
+    if (lv_obj_is_scrolling(obj)) return true;
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
+        if (scrollingIn(lv_obj_get_child(obj, static_cast<int32_t>(i)))) return true;
+    return false;
+}
+
+}  // namespace
+
+bool scrollSettled() {
+    return !scrollingIn(lv_scr_act()) && !scrollingIn(lv_layer_top()) && !scrollingIn(lv_layer_sys());
+}
+
+lv_obj_t* typingField() {
+    lv_group_t* group = get_global_group();
+    lv_obj_t* focused = group ? lv_group_get_focused(group) : nullptr;
+    return focused && lv_obj_check_type(focused, &lv_textarea_class) ? focused : nullptr;
 }
 
 bool boardKey(int32_t key, uint16_t mod, uint32_t* keypadKey, int* encoderKey) {

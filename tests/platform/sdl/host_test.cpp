@@ -4,8 +4,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -299,8 +301,8 @@ TEST_F(SimHost, ScreenshotKeyAndQuit) {
 
 TEST_F(SimHost, ReplayTakesAPersonsPath) {
     const fs::path script = dir / "steps.txt";
-    const fs::path shot = dir / "after.png";
-    std::ofstream(script) << "# a click, a key, a shot\nclick 60 40\nkey Right\nshot " << shot.string() << "\nquit\n";
+    const fs::path shot = dir / "after.png";  // a shot goes into the shot folder
+    std::ofstream(script) << "# a click, a key, a shot\nclick 60 40\nkey Right\nshot after.png\nquit\n";
     zel::sim::Options o;
     o.replay = script.string();
     open(o);
@@ -328,7 +330,7 @@ TEST_F(SimHost, ReplayTypesATextLongerThanOneTextEvent) {
     zel::sim::Options o;
     o.replay = script.string();
     open(o);
-    lv_obj_t* a = box(10, 10, 60, 30);
+    lv_obj_t* a = lv_textarea_create(lv_scr_act());
     lv_group_add_obj(get_global_group(), a);
     lv_group_focus_obj(a);
     std::vector<uint32_t> got;
@@ -340,6 +342,8 @@ TEST_F(SimHost, ReplayTypesATextLongerThanOneTextEvent) {
         LV_EVENT_KEY, &got);
     for (int i = 0; i < 200 && got.size() < 35; ++i) run(kReadPeriod);
     EXPECT_EQ(got, zel::sim::packedChars(text.c_str()));
+    EXPECT_EQ(std::string(lv_textarea_get_text(a)), text);
+    EXPECT_EQ(host->replayErrors(), 0);
 }
 
 TEST_F(SimHost, PacedStepsPlayOneAtATime) {
@@ -438,6 +442,10 @@ TEST_F(SimHost, TheReplayOwnsThePointerWhileItPlays) {
     open(o);
     lv_obj_t* a = box(20, 20, 80, 40);
     lv_obj_t* c = box(20, 150, 80, 40);
+    lv_obj_t* field = lv_textarea_create(lv_scr_act());
+    lv_obj_set_pos(field, 400, 20);
+    lv_group_add_obj(get_global_group(), field);
+    lv_group_focus_obj(field);
     Recorder recA, recC;
     recA.attach(a);
     recC.attach(c);
@@ -463,7 +471,12 @@ TEST_F(SimHost, TheReplayOwnsThePointerWhileItPlays) {
 TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
     const std::pair<const char*, const char*> bad[] = {
         {"jump 1 2\n", "unknown step"}, {"click 1\n", "missing coordinate"}, {"click 1 2 3\n", "extra value"},
-        {"key Hyper\n", "unknown key"}, {"wheel 0\n", "no notch"},          {"shot\n", "no path"},
+        {"key Hyper\n", "unknown key"}, {"wheel 0\n", "no notch"},          {"shot\n", "no name"},
+        // F12 is the window's own key (its screenshot), not the board's.
+        {"key F12\n", "the window's key"},
+        // A shot's name is a file name in the pictures folder, not a path.
+        {"shot ../x\n", "a folder up"}, {"shot a/b\n", "a folder down"}, {"shot /tmp/x\n", "absolute"},
+        {"shot ..\n", "the folder above"},
     };
     for (const auto& [text, why] : bad) {
         const fs::path script = dir / "bad.txt";
@@ -475,6 +488,8 @@ TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
         EXPECT_FALSE(h.open(&err)) << why;
         EXPECT_TRUE(h.badReplay()) << why;
         EXPECT_NE(err.find(":2:"), std::string::npos) << why << ": " << err;
+        const std::string line = std::string(text).substr(0, std::strlen(text) - 1);
+        EXPECT_EQ(err.substr(err.size() - line.size() - 2), ": " + line) << why << ": " << err;
         EXPECT_FALSE(h.isOpen());
     }
     zel::sim::Options o;
@@ -483,4 +498,130 @@ TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
     std::string err;
     EXPECT_FALSE(h.open(&err));
     EXPECT_TRUE(h.badReplay());
+}
+
+TEST_F(SimHost, AQuotedLineIsShortWhateverItsBytes) {
+    // Every refused line is quoted by its first 80 characters at most: a
+    // byte that starts no character (a stray continuation byte, a sequence
+    // cut short, a control character) is one, written as its escape.
+    const std::string esc80 = [] {
+        std::string e;
+        for (int i = 0; i < 74; ++i) e += "\\x80";
+        return e;
+    }();
+    std::string han;
+    for (int i = 0; i < 74; ++i) han += "\xE4\xB8\xAD";
+    const struct {
+        std::string line;
+        std::string quoted;  // empty: only its length is checked
+    } cases[] = {
+        {"click " + std::string(100000, '\x80'), "click " + esc80 + "..."},
+        {"click " + std::string(3000, '\xFF'), ""},
+        {"click " + [] {
+             std::string cut;
+             for (int i = 0; i < 1000; ++i) cut += "\xE4\xB8";
+             return cut;
+         }(),
+         ""},
+        {"click " + han + han, "click " + han + "..."},
+        {"jump \x01\x1B[2J", "jump \\x01\\x1B[2J"},
+    };
+    for (const auto& c : cases) {
+        const fs::path script = dir / "odd.txt";
+        std::ofstream(script, std::ios::binary) << c.line << "\n";
+        std::vector<zel::sim::ReplayStep> steps;
+        std::string err;
+        ASSERT_FALSE(zel::sim::parseReplay(script.string(), steps, &err));
+        EXPECT_LE(err.size(), script.string().size() + 60 + 80 * 4 + 3) << err.substr(0, 200);
+        const size_t at = err.find(": ", script.string().size() + 1);
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string quote = err.substr(err.find(": ", at + 2) + 2);
+        if (!c.quoted.empty()) {
+            EXPECT_EQ(quote, c.quoted);
+        }
+        for (unsigned char b : quote) EXPECT_TRUE(b >= 0x20 && b != 0x7F) << int(b);
+    }
+}
+
+TEST_F(SimHost, AReplayedTextReachingNoFieldIsAnError) {
+    const fs::path script = dir / "typed.txt";
+    std::ofstream(script) << "text lost\nquit\n";
+    zel::sim::Options o;
+    o.replay = script.string();
+    open(o);
+    lv_obj_t* a = box(10, 10, 60, 30);  // nothing focused takes the keys
+    Recorder rec;
+    rec.setCodes({LV_EVENT_KEY});
+    rec.attach(a);
+    for (int i = 0; i < 200 && quits == 0; ++i) run(kReadPeriod);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(host->replayErrors(), 1);
+    EXPECT_EQ(rec.count(LV_EVENT_KEY), 0u);
+}
+
+namespace {
+
+// A column of 30 rows, 60 px each, in a 200 x 400 list that scrolls.
+std::vector<lv_obj_t*> scrollingList() {
+    lv_obj_t* list = lv_obj_create(lv_scr_act());
+    lv_obj_set_pos(list, 0, 0);
+    lv_obj_set_size(list, 200, 400);
+    lv_obj_set_flex_flow(list, LV_FLEX_FLOW_COLUMN);
+    std::vector<lv_obj_t*> rows;
+    for (int i = 0; i < 30; ++i) {
+        lv_obj_t* row = lv_obj_create(list);
+        lv_obj_set_size(row, 160, 60);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+lv_obj_t* rowAt(const std::vector<lv_obj_t*>& rows, lv_coord_t x, lv_coord_t y) {
+    for (lv_obj_t* r : rows) {
+        lv_area_t a;
+        lv_obj_get_coords(r, &a);
+        if (x >= a.x1 && x <= a.x2 && y >= a.y1 && y <= a.y2) return r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SimHost, AClickAfterADragLandsWhereTheScrollingStopped) {
+    // A quick flick throws the list on after the finger has left; the click
+    // after it must reach the row that rests under the point once the list
+    // has stopped, the same every time, and must not stop the list early.
+    const fs::path script = dir / "flick.txt";
+    std::ofstream(script) << "drag 100 380 100 60\nclick 100 200\nquit\n";
+
+    // Where the flick alone leaves the list, and which row then lies under
+    // the click's point.
+    std::ofstream(dir / "alone.txt") << "drag 100 380 100 60\nquit\n";
+    zel::sim::Options o;
+    o.replay = (dir / "alone.txt").string();
+    open(o);
+    std::vector<lv_obj_t*> rows = scrollingList();
+    lv_obj_t* list = lv_obj_get_parent(rows[0]);
+    for (int i = 0; i < 400 && (quits == 0 || lv_obj_is_scrolling(list)); ++i) run(kReadPeriod);
+    ASSERT_FALSE(lv_obj_is_scrolling(list));
+    const lv_coord_t restsAt = lv_obj_get_scroll_y(list);
+    ASSERT_GT(restsAt, 320) << "the flick threw the list beyond the drag";
+    lv_obj_t* under = rowAt(rows, 100, 200);
+    ASSERT_NE(under, nullptr);
+    const size_t intended = size_t(std::find(rows.begin(), rows.end(), under) - rows.begin());
+    close();
+    quits = 0;
+
+    o.replay = script.string();
+    open(o);
+    rows = scrollingList();
+    list = lv_obj_get_parent(rows[0]);
+    std::vector<Recorder> recs(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) recs[i].attach(rows[i]);
+    for (int i = 0; i < 400 && quits == 0; ++i) run(kReadPeriod);
+    ASSERT_EQ(quits, 1);
+    EXPECT_EQ(lv_obj_get_scroll_y(list), restsAt);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(recs[i].count(LV_EVENT_CLICKED), i == intended ? 1u : 0u) << "row " << i;
+    EXPECT_EQ(host->replayErrors(), 0);
 }
