@@ -473,14 +473,21 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                          recipe->getValue(row, "LNAME").c_str(), recipe->getValue(row, "Outlet").c_str());
              return true;
          }},
+        // The set-point cell's editor open with its keyboard, before keys
+        // are typed on it.
+        {"recipe-setpoint-editor", "the set-point cell's editor open with its keyboard", nullptr, [this] {
+             CellEditor* editor = CellEditor::cellEdtor;
+             return editor && editor->textArea() && zel_ime_get_ta() == editor->textArea()->getObj() &&
+                    editor->textArea()->getText() == std::to_string(setpointApplied_);
+         }},
         // A set-point its 16-bit register cannot hold, typed into the
         // recipe's cell: the editor refuses it and shows the cell's value
-        // again.
+        // again, its keyboard up.
         {"recipe-cell-refused", "the set-point 77777 refused by the cell's editor", nullptr, [this] {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
              CellEditor* editor = CellEditor::cellEdtor;
-             if (!recipe || !editor || !editor->textArea() ||
+             if (!recipe || !editor || !editor->textArea() || zel_ime_get_ta() != editor->textArea()->getObj() ||
                  recipe->getValue(row, "Setpoint") != std::to_string(setpointApplied_) ||
                  editor->textArea()->getText() != std::to_string(setpointApplied_))
                  return false;

@@ -38,6 +38,6 @@ expect_visit() {
     fail "the refused recipe changed the controller"
   [ "$(tail -n 1 "$out")" = "demo: the visit ended well" ] || fail "the last line: $(tail -n 1 "$out")"
   n=$(ls "$pages"/*.png 2>/dev/null | wc -l)
-  [ "$n" -eq 23 ] || fail "$n pictures written, 23 expected"
+  [ "$n" -eq 24 ] || fail "$n pictures written, 24 expected"
   "$probe" "$pages"/*.png || fail "a picture shows nothing"
 }
