@@ -35,13 +35,15 @@ const struct {
     {"plc_inlet_speed", PlantController::kInletSpeed}, {"plc_outlet_speed", PlantController::kOutletSpeed},
 };
 
-// The pumps' run commands: the controller's coils as bit variables.
+// The pumps' run commands and the outlet pump's running state: the
+// controller's coils as bit variables.
 const struct {
     const char* name;
     int coil;
 } kCoils[] = {
     {"plc_inlet_on", PlantController::kInletOn},
     {"plc_outlet_on", PlantController::kOutletOn},
+    {"plc_outlet_running", PlantController::kOutletRunning},
 };
 
 // The id of group `name`, made when missing.
@@ -159,6 +161,9 @@ void PlantApp::onReady() {
     makeUsers();
     makeRecipes();
     zel::op::SampleMgr::getInstance(rt);
+    // The "Active alarms" table lists the alarms that stand, not those of
+    // the day that have ended (the event history keeps those).
+    zel::op::EventMgr::isShowUnwarn = false;
     zel::op::EventMgr::getInstance(rt)->load();
     zel::op::SampleMgr::load(0);
     // Writes reach the device once it is enabled, and the device manager

@@ -1,5 +1,7 @@
 #include "PlantBanner.h"
 
+#include "PlantText.h"
+
 #include "base/AppRuntime.h"
 #include "base/IVariable.h"
 #include "type/TTable.h"
@@ -34,5 +36,20 @@ void PlantBanner::onDataChanged(zel::ZelObject* sender, zel::IVariable* variable
         zel::ZELLabel::onDataChanged(sender, variable);
         return;
     }
-    setText(newestActive(variable));
+    showAlarm(newestActive(variable));
+}
+
+void PlantBanner::showAlarm(const std::string& alarm) {
+    const bool shown = !alarm.empty();
+    if (shown != alarmShown_) {
+        alarmShown_ = shown;
+        if (shown) {
+            setMainStyle(6, 0xFBE3E3, 0xFBE3E3, 0, 2, 0xC03030, 255);
+            setFonts(0xA01010, 18, "", 0);
+        } else {
+            setMainStyle(6, 0xE4E9EF, 0xE4E9EF, 0, 1, 0xC8D0DA, 255);
+            setFonts(0x6A7584, 18, "", 0);
+        }
+    }
+    setText(shown ? alarm : PlantText::tag("No active alarm"));
 }

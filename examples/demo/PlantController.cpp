@@ -14,6 +14,7 @@ PlantController::PlantController()
         r[kOutletSpeed] = 50;
         t.tab_bits[kInletOn] = 1;
         t.tab_bits[kOutletOn] = 1;
+        t.tab_bits[kOutletRunning] = 1;
     });
 }
 
@@ -48,4 +49,5 @@ void PlantController::stepPlant(modbus_mapping_t& t) {
     if (level_ < r[kSetpoint] - 5.0) c[kInletOn] = 1;
     r[kLevel] = static_cast<uint16_t>(level_ * 10 + 0.5);
     r[kFlow] = static_cast<uint16_t>(outlet ? std::min<int>(r[kOutletSpeed], 100) * 6 / 10 : 0);
+    c[kOutletRunning] = outlet ? 1 : 0;
 }

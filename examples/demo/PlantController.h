@@ -22,7 +22,8 @@ public:
     // Coils.
     enum Coil : int {
         kInletOn = 0,     // the inlet pump runs
-        kOutletOn = 1,
+        kOutletOn = 1,    // the outlet pump is told to run
+        kOutletRunning = 2,  // the outlet pump runs: told to and without a fault
         kCoils = 8,
     };
 

@@ -43,6 +43,8 @@ std::string g_operatorGroups;
 constexpr int kBarBlue = 0x1E3A5F;
 constexpr int kNavBlue = 0x2F6FB0;
 constexpr int kNavCurrent = 0xE08A1E;
+constexpr int kLevelColour = 0x2F8FD8;
+constexpr int kFlowColour = 0xE08A1E;
 constexpr int kTitleHeight = 44;
 constexpr int kNavTop = 424;
 
@@ -69,6 +71,19 @@ void tableLooks(zel::ZELTable* table) {
 void sinkInit(int rate, bool stereo) { zel_ao_init_4ffmpeg(rate, stereo ? 0 : 1); }
 int sinkPlay(unsigned char* data, int len) { return zel_ao_play_4ffmpeg(data, len); }
 #endif
+
+// The recipe table's columns: the recipe's field, its title (translated)
+// and its width.
+struct RecipeColumn {
+    const char* field;
+    const char* title;
+    int width;
+};
+const RecipeColumn kRecipeColumns[] = {{"LID", "No.", 70},
+                                       {"LNAME", "Name", 210},
+                                       {"Setpoint", "Set-point %", 160},
+                                       {"Inlet", "Inlet speed %", 160},
+                                       {"Outlet", "Outlet speed %", 160}};
 
 }  // namespace
 
@@ -151,6 +166,7 @@ void PlantPage::showClock() {
     clock_->setText(text);
     const std::string name = userName();
     user_->setText(name.empty() ? PlantText::now("Not logged in") : PlantText::now("User") + ": " + name);
+    showFlowUnit();
     const std::string loginText = PlantText::now(name.empty() ? "Log in" : "Log out");
     if (loginText != loginShown_) {
         loginShown_ = loginText;
@@ -159,6 +175,17 @@ void PlantPage::showClock() {
 }
 
 void PlantPage::onClock(uint16_t, zel::LvEvent) { showClock(); }
+
+// The number format's unit is no tag the language switch rewrites: it is
+// set again when the language has changed.
+void PlantPage::showFlowUnit() {
+    if (!flow_) return;
+    const std::string unit = " " + PlantText::now("l/min");
+    if (unit == flowUnit_) return;
+    flowUnit_ = unit;
+    flow_->setFormatNumerical(0, false, 1, 1, 0, 0, false, "", unit);
+    flow_->refresh();
+}
 
 void PlantPage::navBar() {
     const std::vector<PlantPageInfo>& list = plantPages();
@@ -208,9 +235,11 @@ void PlantPage::buildHome() {
     auto* outlet = new zel::ZELSwitch(zel::getRuntime(), this, "outlet");
     outlet->setMainArg(320, 108, 70, 32, false, false);
     outlet->bindData(v->get("plc_outlet_on"));
-    auto* led = new zel::ZELLed(zel::getRuntime(), this, "outlet_led");
-    led->setMainArg(405, 110, 28, 28, false, 0x20C040, 14);
-    led->bindData(v->get("plc_outlet_on"));
+    // The light shows whether the pump runs, not whether it is told to: a
+    // pump fault puts it out.
+    outletLed_ = new zel::ZELLed(zel::getRuntime(), this, "outlet_led");
+    outletLed_->setMainArg(405, 110, 28, 28, false, 0x20C040, 14);
+    outletLed_->bindData(v->get("plc_outlet_running"));
 
     // The set-point: a slider and a field with limits and a confirm box;
     // only operators and administrators may change it.
@@ -236,27 +265,30 @@ void PlantPage::buildHome() {
     meter->setGaugeMajorTickStyle(4, 16, 7, 12);
     meter->setGaugeFont(0x1E3A5F, 14, "", 0);
     meter->bindData(v->get("plc_flow"));
-    auto* flow = label("flow_value", 590, 316, 100, 26, "", 18, 0x1E3A5F);
-    flow->setFormatNumerical(0, false, 1, 1, 0, 0, false, "", " l/min");
-    flow->bindData(v->get("plc_flow"));
+    flow_ = label("flow_value", 570, 316, 140, 26, "", 18, 0x1E3A5F);
+    flow_->bindData(v->get("plc_flow"));
+    showFlowUnit();
 
     // The newest active alarm.
-    banner_ = new PlantBanner(this, "alarm_banner");
-    banner_->setMainArg(10, 374, 780, 40, "", 0, 0, 0);
-    banner_->setMainStyle(6, 0xFBE3E3, 0xFBE3E3, 0, 2, 0xC03030, 255);
-    banner_->setFonts(0xA01010, 18, "", 0);
-    banner_->setDataSourceOfEvent(0, 2);
+    auto* banner = new PlantBanner(this, "alarm_banner");
+    banner->setMainArg(10, 374, 780, 40, "", 0, 0, 0);
+    banner->showAlarm("");
+    banner->setDataSourceOfEvent(0, 2);
+    banner_ = banner;
 }
 
 // ---- Trends --------------------------------------------------------------
+
 
 void PlantPage::buildTrends() {
     label("real_title", 20, 50, 360, 24, "Level and flow, live", 16, 0x1E3A5F);
     realTrend_ = new zel::ZELRealTrend(zel::getRuntime(), this, "live_trend");
     realTrend_->setMainArg(20, 76, 370, 290, LV_CHART_TYPE_LINE, 60, 5, 5, 0, "", 0x333333, 0);
-    for (int colour : {0x2F8FD8, 0xE08A1E})
-        realTrend_->setSeriesMinMax(realTrend_->addSeries(colour, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
-    realTrend_->setYAxis(5, 2, 6, 1, true, "", 0, 100);
+    // The level on the left axis in per cent, the flow on the right one in
+    // l/min.
+    realTrend_->setSeriesMinMax(realTrend_->addSeries(kLevelColour, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
+    realTrend_->setSeriesMinMax(realTrend_->addSeries(kFlowColour, LV_CHART_AXIS_SECONDARY_Y), 0, 100);
+    valueAxes(realTrend_, "live", 20, 76, 370);
     realTrend_->setDataSource("plc_level;plc_flow", R"({"xs":"20"})");
     realTrend_->setFactorAndOffset("plc_level", 0.1, 0);
     realTrend_->startCollect();
@@ -268,15 +300,26 @@ void PlantPage::buildTrends() {
     // Room below for browse mode's labels, the date over the time.
     history_->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 0, 0, 30, 30, 30, 46);
     // The file holds the level in tenths of a per cent.
-    history_->setSeriesMinMax(history_->addSeries(0x2F8FD8, LV_CHART_AXIS_PRIMARY_Y), 0, 1000);
-    history_->setSeriesMinMax(history_->addSeries(0xE08A1E, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
-    history_->setYAxis(5, 2, 6, 1, true, "", 0, 100);
+    history_->setSeriesMinMax(history_->addSeries(kLevelColour, LV_CHART_AXIS_PRIMARY_Y), 0, 1000);
+    history_->setSeriesMinMax(history_->addSeries(kFlowColour, LV_CHART_AXIS_SECONDARY_Y), 0, 100);
+    valueAxes(history_, "recorded", 410, 76, 370);
     // A time label on each of the five vertical lines, read as the clock
     // reads (hours, minutes, seconds); the last 8 s, 2 s a division.
     history_->setXAxis(10, 5, 5, 2, true, "");
     history_->setDataSource("1", "", false, "plc_level;plc_flow", R"({"xs":"8","xu":"7"})");
     auto* browse = button("browse", 410, 374, 180, 40, "Browse", kNavBlue);
     browse->onEventHandler(7, this, static_cast<zel::LvEventHandler>(&PlantPage::onBrowse));
+}
+
+// Both value axes of a trend 0 to 100: the level's on the left in %, the
+// flow's on the right in l/min, each unit over its axis in its series'
+// colour.
+void PlantPage::valueAxes(zel::ZELChart* trend, const std::string& id, int x, int y, int w) {
+    trend->setYAxis(5, 2, 6, 1, true, "", 0, 100);
+    trend->setY2Axis(5, 2, 6, 1, true, "", 0, 100);
+    label(id + "_level_unit", x + 6, y + 4, 60, 18, "%", 14, kLevelColour);
+    auto* flow = label(id + "_flow_unit", x + w - 66, y + 4, 60, 18, "l/min", 14, kFlowColour);
+    flow->setFormatText(LV_TEXT_ALIGN_RIGHT, LV_LABEL_LONG_CLIP, 0);
 }
 
 void PlantPage::onBrowse(uint16_t, zel::LvEvent) {
@@ -322,10 +365,10 @@ void PlantPage::onExportAlarms(uint16_t, zel::LvEvent) {
 void PlantPage::buildRecipes() {
     label("recipes_title", 20, 50, 500, 24, "Recipes (double-tap a cell to edit it)", 16, 0x1E3A5F);
     recipeTable_ = new zel::ZELTable(zel::getRuntime(), this, "recipe_table");
-    recipeTable_->setMainArg(20, 76, 760, 230,
-                             "LID,_LNo.,70;LNAME,_LName,210;Setpoint,_LSet-point %,160;Inlet,_LInlet speed %,160;"
-                             "Outlet,_LOutlet speed %,160",
-                             8, true, 4);
+    std::string columns;
+    for (const RecipeColumn& c : kRecipeColumns)
+        columns += std::string(columns.empty() ? "" : ";") + c.field + ",_L" + c.title + "," + std::to_string(c.width);
+    recipeTable_->setMainArg(20, 76, 760, 230, columns, 8, true, 4);
     tableLooks(recipeTable_);
     if (recipeTable_->rcpBind("PlantRecipe") == 1) recipeTable_->setSelected(0);
     auto* apply = button("apply_recipe", 20, 320, 240, 42, "Apply to the plant", kNavBlue);
@@ -344,15 +387,25 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
         return;
     }
     recipe->setSelectedIndex(row, nullptr);
-    // A value the controller's register cannot hold is refused by its
-    // variable; the other fields are applied.
+    // A value a controller's register cannot hold keeps the whole recipe
+    // back: the operator is told which field, the controller keeps its
+    // values.
     const bool applied = recipe->confirm(recipeRefused_);
-    std::string refusedText;
-    for (const std::string& column : recipeRefused_)
+    std::string refusedText, refusedTitles;
+    for (const std::string& column : recipeRefused_) {
         refusedText += (refusedText.empty() ? " (refused: " : ", ") + column;
+        std::string title = column;
+        for (const RecipeColumn& c : kRecipeColumns)
+            if (column == c.field) title = PlantText::now(c.title);
+        refusedTitles += (refusedTitles.empty() ? "" : ", ") + title;
+    }
     if (!refusedText.empty()) refusedText += ")";
     std::printf("demo: recipe \"%s\" applied: %s%s\n", recipe->getValue(row, "LNAME").c_str(), applied ? "yes" : "no",
                 refusedText.c_str());
+    if (!refusedTitles.empty()) {
+        const std::string text = PlantText::now("Recipe not applied. The controller cannot take:") + " " + refusedTitles;
+        if (zel::IDialog* box = pages()->getMessageBox(text, 0)) box->show();
+    }
 }
 
 void PlantPage::onExportRecipes(uint16_t, zel::LvEvent) {

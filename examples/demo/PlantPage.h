@@ -9,7 +9,9 @@
 
 namespace zel {
 class ZELButton;
+class ZELChart;
 class ZELLabel;
+class ZELLed;
 class ZELTable;
 class ZELBar;
 class ZELHistoryTrend;
@@ -44,6 +46,7 @@ public:
     zel::ZELTable* currentAlarms() const { return currentAlarms_; }
     zel::ZELTable* alarmHistory() const { return alarmHistory_; }
     zel::ZELBar* tank() const { return tank_; }
+    zel::ZELLed* outletLed() const { return outletLed_; }
     // The recipe columns the controller refused at the last apply.
     const std::vector<std::string>& recipeRefused() const { return recipeRefused_; }
 
@@ -72,16 +75,21 @@ private:
     void buildRecipes();
     void buildMedia();
     void showClock();
+    void showFlowUnit();
+    void valueAxes(zel::ZELChart* trend, const std::string& id, int x, int y, int w);
 
     zel::ZELLabel* clock_ = nullptr;
     zel::ZELLabel* user_ = nullptr;
     zel::ZELButton* login_ = nullptr;
     zel::ZELLabel* banner_ = nullptr;
+    zel::ZELLabel* flow_ = nullptr;
+    std::string flowUnit_;
     zel::ZELTable* recipeTable_ = nullptr;
     zel::ZELTable* currentAlarms_ = nullptr;
     zel::ZELTable* alarmHistory_ = nullptr;
     zel::ZELHistoryTrend* history_ = nullptr;
     zel::ZELBar* tank_ = nullptr;
+    zel::ZELLed* outletLed_ = nullptr;
     zel::ZELRealTrend* realTrend_ = nullptr;
     zel::ZELFFmpeg* media_ = nullptr;
     std::string loginShown_;

@@ -29,7 +29,9 @@
 #include "widgets/ZELFFmpeg.h"
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELLed.h"
 #include "widgets/ZELTable.h"
+#include "widgets/ZELTextArea.h"
 #include "zel_board_input.h"
 #include "zel_lvgl_ext.h"
 
@@ -123,24 +125,65 @@ bool boxOpen(const zel::IDialog* box) {
     return false;
 }
 
+// The rows `table` draws (those with a cell that is not empty), and
+// whether one of them holds `needle`.
+int drawnRows(zel::ZELTable* table, const std::string& needle, bool& found) {
+    zel::LVTable* grid = table ? table->bodyGrid() : nullptr;
+    int drawn = 0;
+    found = false;
+    for (int r = 0; grid && r < grid->getRowCnt(); ++r) {
+        bool any = false;
+        for (int c = 0; c < grid->getColCnt(); ++c) {
+            const std::string cell = grid->getCellValue(r, c);
+            any = any || !cell.empty();
+            found = found || cell.find(needle) != std::string::npos;
+        }
+        drawn += any ? 1 : 0;
+    }
+    return drawn;
+}
+
 // Whether `table` draws every row its data holds (as many as its grid has),
 // one of them naming the pump fault.
 bool tableShowsFault(zel::ZELTable* table) {
     zel::data::TTable* data = table ? table->getData() : nullptr;
     if (!data || data->size() == 0) return false;
-    zel::LVTable* grid = table->bodyGrid();
-    int drawn = 0;
     bool fault = false;
-    for (int r = 0; r < grid->getRowCnt(); ++r) {
-        bool any = false;
-        for (int c = 0; c < grid->getColCnt(); ++c) {
-            const std::string cell = grid->getCellValue(r, c);
-            any = any || !cell.empty();
-            fault = fault || cell.find("pump fault") != std::string::npos;
-        }
-        drawn += any ? 1 : 0;
+    const int drawn = drawnRows(table, "pump fault", fault);
+    return fault && drawn == std::min(data->size(), table->bodyGrid()->getRowCnt());
+}
+
+// Whether `table` holds and draws no row at all.
+bool tableEmpty(zel::ZELTable* table) {
+    zel::data::TTable* data = table ? table->getData() : nullptr;
+    bool any = false;
+    return data && data->size() == 0 && drawnRows(table, "", any) == 0;
+}
+
+// Whether the home page's outlet pump light is on (off) and its variable
+// reads so.
+bool outletLight(bool on) {
+    PlantPage* p = plantPage();
+    return p && p->outletLed() && (p->outletLed()->getBrightness() > 128) == on &&
+           varText("plc_outlet_running") == (on ? "1" : "0");
+}
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
     }
-    return fault && drawn == std::min(data->size(), grid->getRowCnt());
+    return text;
+}
+
+// The recipe that `p`'s table shows and its selected row, or null.
+zel::data::TRecipe* shownRecipe(PlantPage* p, int& row) {
+    zel::ZELTable* table = p ? p->recipeTable() : nullptr;
+    auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
+    row = table ? table->getSelectedRow() : -1;
+    return recipe && row >= 0 && row < recipe->size() ? recipe : nullptr;
 }
 
 }  // namespace
@@ -295,8 +338,9 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
         return [ctl, on] {
             if (ctl->coil(PlantController::kOutletOn) != on || varText("plc_outlet_on") != (on ? "1" : "0"))
                 return false;
-            // The picture shows the flow the controller reports for it.
-            if ((std::atoi(varText("plc_flow").c_str()) > 0) != on) return false;
+            // The picture shows the flow the controller reports for it, and
+            // the running light follows.
+            if ((std::atoi(varText("plc_flow").c_str()) > 0) != on || !outletLight(on)) return false;
             std::printf("demo: outlet pump switched %s: coil %d reads %d\n", on ? "on" : "off",
                         PlantController::kOutletOn, on ? 1 : 0);
             return true;
@@ -342,10 +386,14 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
         {"home-pump-on", "the outlet pump switched on again", nullptr, outletPump(true)},
         // A fault raised in the field (the controller's own doing, not an
         // input) reaches the banner.
-        {"home-alarm", "the pump fault on the alarm banner", [ctl] { ctl->raisePumpFault(); }, [] {
+        // The faulty pump stands: no flow, its running light out.
+        {"home-alarm", "the pump fault on the alarm banner and the outlet pump's light out",
+         [ctl] { ctl->raisePumpFault(); }, [] {
              PlantPage* p = plantPage();
              const std::string text = p && p->alarmBanner() ? p->alarmBanner()->getText() : std::string();
-             if (text.find("pump fault") == std::string::npos) return false;
+             if (text.find("pump fault") == std::string::npos || varText("plc_flow") != "0" || !outletLight(false))
+                 return false;
+             std::printf("demo: during the pump fault the flow reads 0 and the running light is out\n");
              std::printf("demo: the alarm banner shows \"%s\"\n", text.c_str());
              return true;
          }},
@@ -359,7 +407,20 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              return true;
          }},
         // Acknowledged on the alarm page, the fault is cleared in the
-        // controller; the event log is exported behind a box.
+        // controller and the alarm ends: the active alarms' table is empty,
+        // the event history keeps the fault.
+        {"alarms-acknowledged", "the pump fault acknowledged, ended and gone from the active alarms", nullptr,
+         [ctl] {
+             PlantPage* p = plantPage();
+             if (!p || ctl->reg(PlantController::kPumpFault) != 0 ||
+                 varText(zel::constant::SysVar::WarningQty) != "0" || !tableEmpty(p->currentAlarms()) ||
+                 !tableShowsFault(p->alarmHistory()))
+                 return false;
+             std::printf("demo: after the acknowledgement the active alarms' table lists %d rows, the history %d\n",
+                         p->currentAlarms()->getData()->size(), p->alarmHistory()->getData()->size());
+             return true;
+         }},
+        // The event log is exported behind a box.
         {"export-box", "the pump fault acknowledged and the event log exported", nullptr, [ctl] {
              struct stat st;
              if (ctl->reg(PlantController::kPumpFault) != 0 || varText(zel::constant::SysVar::WarningQty) != "0" ||
@@ -383,6 +444,8 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              std::printf("demo: recipe \"%s\" reached the controller: set-point %d, inlet %d, outlet %d\n",
                          recipe->getValue(row, "LNAME").c_str(), set, in, out);
              setpointApplied_ = set;
+             inletApplied_ = in;
+             outletApplied_ = out;
              return true;
          }},
         {"recipes-exported", "the recipes exported to data/plant_recipes.csv", nullptr, [] {
@@ -410,20 +473,69 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                          recipe->getValue(row, "LNAME").c_str(), recipe->getValue(row, "Outlet").c_str());
              return true;
          }},
+        // The set-point cell's editor open with its keyboard, before keys
+        // are typed on it.
+        {"recipe-setpoint-editor", "the set-point cell's editor open with its keyboard", nullptr, [this] {
+             CellEditor* editor = CellEditor::cellEdtor;
+             return editor && editor->textArea() && zel_ime_get_ta() == editor->textArea()->getObj() &&
+                    editor->textArea()->getText() == std::to_string(setpointApplied_);
+         }},
         // A set-point its 16-bit register cannot hold, typed into the
-        // recipe and applied: refused, and the controller keeps the one the
-        // recipe gave it before.
-        {"recipe-refused", "the edited set-point refused and the controller's kept", nullptr, [this, ctl] {
-             PlantPage* p = plantPage();
-             zel::ZELTable* table = p ? p->recipeTable() : nullptr;
-             auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
-             const int row = table ? table->getSelectedRow() : -1;
-             if (!recipe || row < 0 || row >= recipe->size() || recipe->getValue(row, "Setpoint") != "77777" ||
-                 p->recipeRefused() != std::vector<std::string>{"Setpoint"})
+        // recipe's cell: the editor refuses it and shows the cell's value
+        // again, its keyboard up.
+        {"recipe-cell-refused", "the set-point 77777 refused by the cell's editor", nullptr, [this] {
+             int row = -1;
+             zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
+             CellEditor* editor = CellEditor::cellEdtor;
+             if (!recipe || !editor || !editor->textArea() || zel_ime_get_ta() != editor->textArea()->getObj() ||
+                 recipe->getValue(row, "Setpoint") != std::to_string(setpointApplied_) ||
+                 editor->textArea()->getText() != std::to_string(setpointApplied_))
                  return false;
-             const int now = ctl->reg(PlantController::kSetpoint);
-             if (now != setpointApplied_) return false;
-             std::printf("demo: set-point 77777 refused: the controller holds %d (was %d)\n", now, setpointApplied_);
+             std::printf("demo: the cell's editor refused set-point 77777: the cell keeps %s\n",
+                         recipe->getValue(row, "Setpoint").c_str());
+             return true;
+         }},
+        // The recipe file edited elsewhere: its selected recipe's set-point
+        // made 77777, to be imported.
+        {"recipe-file-edited", "the recipe file holding set-point 77777",
+         [] {
+             int row = -1;
+             zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
+             if (!recipe) return;
+             const std::string path = std::string("./data/") + PlantPage::kRecipeFile;
+             const std::string from = "," + recipe->getValue(row, "LNAME") + "," + recipe->getValue(row, "Setpoint") + ",";
+             const std::string to = "," + recipe->getValue(row, "LNAME") + ",77777,";
+             std::string text = fileText(path);
+             const size_t at = text.find(from);
+             if (at == std::string::npos) return;
+             text.replace(at, from.size(), to);
+             if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                 std::fwrite(text.data(), 1, text.size(), f);
+                 std::fclose(f);
+             }
+         },
+         [] {
+             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",77777,") != std::string::npos &&
+                    dialogs().empty();
+         }},
+        // Imported and applied, the recipe with a field its register cannot
+        // hold is refused whole: the controller keeps every value the recipe
+        // gave it before, and a box names the field.
+        {"recipe-refused", "the recipe refused whole, the controller's values kept and a box naming the field",
+         nullptr, [this, ctl] {
+             PlantPage* p = plantPage();
+             int row = -1;
+             zel::data::TRecipe* recipe = shownRecipe(p, row);
+             if (!recipe || recipe->getValue(row, "Setpoint") != "77777" ||
+                 p->recipeRefused() != std::vector<std::string>{"Setpoint"} || dialogs().empty())
+                 return false;
+             const int set = ctl->reg(PlantController::kSetpoint);
+             const int in = ctl->reg(PlantController::kInletSpeed);
+             const int out = ctl->reg(PlantController::kOutletSpeed);
+             if (set != setpointApplied_ || in != inletApplied_ || out != outletApplied_) return false;
+             std::printf("demo: set-point 77777 refused: the controller holds set-point %d, inlet %d, outlet %d "
+                         "(was %d, %d, %d)\n",
+                         set, in, out, setpointApplied_, inletApplied_, outletApplied_);
              return true;
          }},
         // What the sampling task holds is written to its file now, not at

@@ -85,5 +85,7 @@ private:
     bool ended_ = false;
     int setpointAtStart_ = -1;
     int setpointApplied_ = -1;  // by the recipe applied first
+    int inletApplied_ = -1;
+    int outletApplied_ = -1;
     int recordedFrom_ = -1;  // the poll the recorded trend's samples were saved at
 };

@@ -14,20 +14,23 @@
 #include "db/IDatabase.h"
 #include "op/EventMgr.h"
 #include "op/SampleMgr.h"
+#include "type/TTable.h"
 #include "util/Debug.h"
 #include "widgets/ZELTimer.h"
 
 // guide: begin define
 // What the project's design tool writes into ./data/default.db: alarm 1 when
 // Level > 900, alarm 2 while PumpFault is not 0 (acknowledging it writes 0
-// back), and a sampling task storing Level and Flow every second.
+// back), alarm 3 when TempRaw (tenths of a degree) > 500, its text showing
+// TempShown, and a sampling task storing Level and Flow every second.
 void defineAlarmsAndSampling() {
     zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");  // the default database
     if (!db) return;
     db->execute(
         "INSERT OR REPLACE INTO S_EVENTS (EID, ENAME, CLSS, WLVL, RVAR, TRIC, CMPR, INFO, WTHS, ASKV, SAVE, DELY) "
         "VALUES (1, 'level high', 0, 2, 'Level', 5, '900', 'level at <Level>', 'Level', '', 1, 0), "
-        "(2, 'pump fault', 0, 3, 'PumpFault', 1, '', 'pump fault', '', '0', 1, 0)");
+        "(2, 'pump fault', 0, 3, 'PumpFault', 1, '', 'pump fault', '', '0', 1, 0), "
+        "(3, 'hot', 0, 2, 'TempRaw', 5, '500', 'temperature <TempShown> °C', 'TempShown', '', 1, 0)");
     db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID INTEGER, SNAME TEXT, STBL TEXT, MODE INTEGER, "
                 "PERIOD INTEGER, VARS TEXT, TRIVAR TEXT, TRIMODE INTEGER, INVERT INTEGER, PAUSECTRL INTEGER, "
                 "PAUSEVAR TEXT, PAUSECON INTEGER, CLEARCTRL INTEGER, CLEARVAR TEXT, CLEARCON INTEGER, "
@@ -48,6 +51,7 @@ public:
         mVarMgr->add("Flow", 1, "");
         mVarMgr->add("PumpFault", 0, "");
         defineAlarmsAndSampling();
+        addTemperature();  // TempRaw and TempShown, below
     }
 
     void onReady() override {
@@ -60,11 +64,30 @@ public:
 
         *mVarMgr->get("Level") = 950;   // raises alarm 1
         *mVarMgr->get("PumpFault") = 1;  // raises alarm 2
+        *mVarMgr->get("TempRaw") = 530;  // raises alarm 3: "temperature 53.0 °C"
         // guide: end load
         watch_ = new zel::ZELTimer(getRuntime(), nullptr, "watch", false);
         watch_->onEventHandler(31, this, static_cast<zel::LvEventHandler>(&AlarmsApp::onWatch));
         watch_->set(20, 0, "")->start();
     }
+
+    // guide: begin scaled
+    // TempRaw holds tenths of a degree, as the controller's register does;
+    // the alarm text shows TempShown, which follows it as "53.0". DIRECT:
+    // the text is set within the write of TempRaw, so the alarm, evaluated
+    // afterwards, finds it ready.
+    void addTemperature() {
+        mVarMgr->add("TempRaw", 0, "");
+        mVarMgr->add("TempShown", 2, "");
+        mVarMgr->get("TempRaw")->changed.connect(this, &AlarmsApp::onTempRaw, zel::CONNECT_DIRECT);
+    }
+
+    void onTempRaw(zel::ZelObject*, zel::IVariable* raw) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", static_cast<int>(*raw) / 10.0);
+        mVarMgr->get("TempShown")->set(std::string(text));
+    }
+    // guide: end scaled
 
     void onQuit() override {
         delete watch_;
@@ -74,24 +97,32 @@ public:
 private:
     int standing() { return static_cast<int>(*mVarMgr->get(zel::constant::SysVar::WarningQty)); }
 
+    // The text of alarm `eid` as the current-alarm view holds it.
+    static std::string alarmText(const std::string& eid) {
+        zel::db::IDatabase* db = zel::op::EventMgr::getdb("", false);
+        return db ? db->query("SELECT MEMO FROM S_WARNING_V WHERE EID=" + eid).getValue(0, 0) : std::string();
+    }
+
     // Alarms are evaluated on this thread after the change: the checks
     // wait for the count, at most half a minute.
     void onWatch(uint16_t, zel::LvEvent) {
         ++ticks_;
-        if (phase_ == 0 && standing() == 2) {
-            guide::expect(true, "both alarms stand ($warnqty 2)");
+        if (phase_ == 0 && standing() == 3) {
+            guide::expect(true, "the three alarms stand ($warnqty 3)");
+            const std::string hot = alarmText("3");
+            guide::expect(hot == "temperature 53.0 °C", ("alarm 3 reads \"" + hot + "\"").c_str());
             // guide: begin confirm
             // The acknowledgement writes ASKV ("0") into PumpFault; the alarm ends.
             zel::op::EventMgr::getInstance(getRuntime())->confirm("2");
             // guide: end confirm
             phase_ = 1;
-        } else if (phase_ == 1 && standing() == 1) {
+        } else if (phase_ == 1 && standing() == 2) {
             guide::expect(static_cast<int>(*mVarMgr->get("PumpFault")) == 0,
                           "the acknowledgement wrote 0 to PumpFault");
-            guide::expect(true, "one alarm stands after the acknowledgement");
+            guide::expect(true, "two alarms stand after the acknowledgement");
             quit();
         } else if (ticks_ > 1500) {
-            guide::expect(false, phase_ == 0 ? "both alarms stand" : "one alarm stands after the acknowledgement");
+            guide::expect(false, phase_ == 0 ? "the three alarms stand" : "two alarms stand after the acknowledgement");
             quit();
         }
     }

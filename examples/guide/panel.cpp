@@ -146,13 +146,36 @@ public:
         banner->setFonts(0xA01010, 18, "", 0);
         banner->setDataSourceOfEvent(0, 99, 15);
         // guide: end alarm-label
+        // guide: begin page-timer
+        // Periodic work on the user-interface thread: a page timer, a child
+        // of the page, so it stops and goes with it. Every 500 ms (no limit
+        // to the count, no cron expression) it calls the page's handler,
+        // event code 31, on the thread that made the timer.
+        clock = new zel::ZELLabel(mRuntime, this, "clock");
+        clock->setMainArg(500, 320, 280, 30, "", 0, 0, 0);
+        clock->setFonts(0x1E3A5F, 16, "", 0);
+        auto* timer = new zel::ZELTimer(mRuntime, this, "clockTimer", false);
+        timer->onEventHandler(31, this, static_cast<zel::LvEventHandler>(&PanelPage::onClock));
+        timer->set(500, 0, "")->start();
+        // guide: end page-timer
     }
+
+    // guide: begin page-timer-slot
+    // Runs on the user-interface thread: widgets may be touched here. Keep
+    // it short; slow work (a file, a query) belongs on a thread of its own.
+    void onClock(uint16_t, zel::LvEvent) {
+        ++clockTicks;
+        clock->setText("page timer: " + std::to_string(clockTicks) + " ticks");
+    }
+    // guide: end page-timer-slot
 
     zel::ZELButton* button = nullptr;
     zel::ZELRealTrend* trend = nullptr;
     zel::ZELTable* table = nullptr;
     zel::ZELLabel* list = nullptr;
     AlarmBanner* banner = nullptr;
+    zel::ZELLabel* clock = nullptr;
+    int clockTicks = 0;
 };
 
 class PanelApp : public zel::HmiAppBase {
@@ -213,8 +236,10 @@ private:
             std::printf("guide: alarm label \"%s\", banner \"%s\"\n", list.c_str(), p->banner->getText().c_str());
             phase_ = 3;
             from_ = ticks_;
-        } else if (phase_ == 3 && ticks_ - from_ > 100 && !timeLabels().empty()) {
+        } else if (phase_ == 3 && ticks_ - from_ > 100 && !timeLabels().empty() && p->clockTicks >= 3) {
             guide::expect(true, "the trend drew its points and time labels");
+            guide::expect(p->clock->getText() == "page timer: " + std::to_string(p->clockTicks) + " ticks",
+                          ("the page timer's handler ran on the page: \"" + p->clock->getText() + "\"").c_str());
             std::printf("guide: trend time labels %s\n", timeLabels().c_str());
             writePicture();
             quit();

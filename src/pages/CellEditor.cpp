@@ -3,7 +3,9 @@
 #include "base/AppRuntime.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelTask.h"
+#include "type/TRecipe.h"
 #include "type/TTable.h"
+#include "util/Debug.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
@@ -97,6 +99,7 @@ bool CellEditor::onClosing() { return true; }
 void CellEditor::onDispose() {}
 
 void CellEditor::setEdit(int mode, const std::string& text) {
+    editMode_ = mode;
     if (!wMTextArea1) return;
     wMTextArea1->setImeMode(mode == 1 ? 0 : 2);
     wMTextArea1->setText(text);
@@ -104,9 +107,18 @@ void CellEditor::setEdit(int mode, const std::string& text) {
 }
 
 void CellEditor::onConfirm(const std::string& text) {
-    if (editTablePtr) {
-        if (zel::data::TTable* table = editTablePtr->getData()) table->setValue(editCellRow, editCellCol, text);
+    zel::data::TTable* table = editTablePtr ? editTablePtr->getData() : nullptr;
+    // A value the cell's variable cannot hold would only be refused when
+    // the recipe is applied: refused here, the cell keeps its value and the
+    // editor stays open with it.
+    auto* recipe = dynamic_cast<zel::data::TRecipe*>(table);
+    if (recipe && !recipe->takes(recipe->getColumnName(editCellCol), text)) {
+        zel::util::DEBUG::setLastErrorString("输入值超出范围");
+        const std::string kept = recipe->getValue(editCellRow, editCellCol);
+        eventLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this, kept] { setEdit(editMode_, kept); }));
+        return;
     }
+    if (table) table->setValue(editCellRow, editCellCol, text);
     startCloseTimer();
 }
 

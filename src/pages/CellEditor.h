@@ -51,7 +51,9 @@ public:
     // pad; the text area shows `text` and opens its input method.
     void setEdit(int mode, const std::string& text);
     // Writes `text` into the edited cell (nothing when the table is gone),
-    // then closes the page 100 ms later.
+    // then closes the page 100 ms later. A text the recipe column's
+    // variable cannot hold is refused: the cell keeps its value, which the
+    // editor shows again for another try.
     void onConfirm(const std::string& text);
     // Closes the page 100 ms later without writing.
     void onCancel();
@@ -75,4 +77,5 @@ private:
     zel::ZELTextArea* wMTextArea1 = nullptr;
     zel::ZELLabel* wMLabel2 = nullptr;
     zel::ZELTimer* wMTimer1 = nullptr;
+    int editMode_ = 0;
 };

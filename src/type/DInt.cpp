@@ -116,6 +116,14 @@ bool DInt::setWithChecked(IVariable* v, ZelObject* sender, const std::string& te
     return true;
 }
 
+bool DInt::takes(const IVariable* v, const std::string& text) {
+    if (!v) return false;
+    const uint8_t code = v->type();
+    if (!internal::IntegerText::isIntegerCode(code)) return true;
+    long long ignored = 0;
+    return internal::IntegerText::forVariable(*v, code, text, ignored) != internal::IntegerText::Take::Refused;
+}
+
 bool DInt::set(int value) {
     if (!holds(value)) return false;
     IDevice* device = writeTarget(true);

@@ -69,6 +69,10 @@ public:
     // internal) that refused the value (nothing written, its WARN given) or
     // is null; true otherwise.
     static bool setWithChecked(IVariable* v, ZelObject* sender, const std::string& text);
+    // Whether setWithChecked would take `text` for `v`, writing nothing:
+    // false (with the same WARN) for an integer variable that cannot hold
+    // it; true for any other variable. Null: false.
+    static bool takes(const IVariable* v, const std::string& text);
     // For a bit variable the whole word.
     int get(uint8_t fmt = 0) const;
 

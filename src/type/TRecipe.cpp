@@ -162,11 +162,30 @@ bool TRecipe::confirm(std::vector<std::string>& refused) {
         }
         for (const KV_Str_Str& b : bindings_) writes.push_back(Write{b.key, b.value, getValue(row, b.key)});
     }
+    // Every field is checked before any is written: a recipe half applied
+    // would leave the plant in a state no recipe describes.
+    std::vector<IVariable*> targets;
     for (const Write& w : writes) {
         IVariable* v = lookUp(w.variable);
-        if (v && !DInt::setWithChecked(v, nullptr, w.text)) refused.push_back(w.column);
+        targets.push_back(v);
+        if (v && !DInt::takes(v, w.text)) refused.push_back(w.column);
     }
+    // Each refusal has said so once, naming its variable.
+    if (!refused.empty()) return false;
+    for (size_t i = 0; i < writes.size(); ++i)
+        if (targets[i] && !DInt::setWithChecked(targets[i], nullptr, writes[i].text)) refused.push_back(writes[i].column);
     return refused.empty();
+}
+
+bool TRecipe::takes(std::string const& column, std::string const& text) {
+    std::string variable;
+    {
+        TableLock lk(tableMutex());
+        for (const KV_Str_Str& b : bindings_)
+            if (b.key == column) variable = b.value;
+    }
+    IVariable* v = variable.empty() ? nullptr : lookUp(variable);
+    return !v || DInt::takes(v, text);
 }
 
 bool TRecipe::save() {

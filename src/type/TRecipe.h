@@ -58,12 +58,16 @@ public:
 
     // Writes the selected row's cells into the bound variables (set(text),
     // so each converts to its own type; a cell the table lacks gives "").
-    // False, writing nothing, without a valid selection. False too when a
-    // variable refused its cell (an integer variable or register that cannot
-    // hold the value: that variable is not written, the others are); `refused` then
-    // names those cells' columns in binding order.
+    // False, writing nothing, without a valid selection. The row is applied
+    // whole or not at all: every cell is checked against its variable first,
+    // and when a variable cannot take its cell (an integer variable or
+    // register that cannot hold the value) no variable is written, false is
+    // returned and `refused` names those cells' columns in binding order.
     bool confirm();
     bool confirm(std::vector<std::string>& refused);
+    // Whether the variable bound to `column` can take `text` (a WARN when
+    // not); true for a column bound to no variable.
+    bool takes(std::string const& column, std::string const& text);
     // Replaces the database table's rows with the rows held, in one
     // transaction: the result of that transaction, false without columns,
     // database or table name. Every value is written as a text literal, except

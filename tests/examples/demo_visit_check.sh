@@ -3,9 +3,11 @@
 # it reached: every page shown after its navigation click, the set-point
 # refused without a login and written after it, the outlet pump's switch
 # turning its coil off and on, the controller's alarm on
-# the banner and acknowledged, a recipe in the controller's registers, a
-# recipe cell edited with keys typed into its editor, a
-# recipe's set-point beyond its register refused with the controller's kept,
+# the banner (the running light out) and acknowledged (the active alarms'
+# table empty once it ended), a recipe in the controller's registers, a
+# recipe cell edited with keys typed into its editor, a set-point beyond its
+# register refused by the cell's editor, and a recipe imported with one
+# refused whole with the controller's values kept and a box naming the field,
 # and the pictures decoding and showing something (demo_visit_expect.sh); and
 # that the demo worked in the folder it printed, leaving the one it was
 # started from alone, and that its next start removes only the files it

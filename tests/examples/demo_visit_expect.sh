@@ -19,19 +19,25 @@ expect_visit() {
       fail "the outlet pump's switch did not turn its coil $state"
   done
   grep -q '^demo: the alarm banner shows ".*pump fault' "$out" || fail "the pump fault did not reach the banner"
+  grep -q '^demo: during the pump fault the flow reads 0 and the running light is out$' "$out" ||
+    fail "the outlet pump's running light stayed on during the pump fault"
   grep -q '^demo: the alarm page lists the pump fault: [1-9][0-9]* active, [1-9][0-9]* in the history' "$out" ||
     fail "the alarm page did not list the pump fault"
+  grep -q '^demo: after the acknowledgement the active alarms'"'"' table lists 0 rows, the history [1-9][0-9]*$' "$out" ||
+    fail "the active alarms' table still lists the acknowledged alarm that ended"
   grep -q '^demo: the pump fault is acknowledged' "$out" || fail "the pump fault was not acknowledged"
   grep -q '^demo: recipe "Fill" reached the controller: set-point 85, inlet 90, outlet 30' "$out" ||
     fail "the recipe did not reach the controller"
   grep -q '^demo: recipe "Fill" edited on the keyboard: outlet speed 35$' "$out" ||
     fail "the keys typed into the recipe cell's editor did not reach the cell"
+  grep -q '^demo: the cell'"'"'s editor refused set-point 77777: the cell keeps 85$' "$out" ||
+    fail "the recipe cell's editor took a set-point beyond its register"
   grep -q '^demo: recipe "Fill" applied: no (refused: Setpoint)$' "$out" ||
     fail "the recipe's set-point beyond its register was not reported refused"
-  grep -q '^demo: set-point 77777 refused: the controller holds 85 (was 85)$' "$out" ||
-    fail "the controller did not keep its set-point"
+  grep -q '^demo: set-point 77777 refused: the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
+    fail "the refused recipe changed the controller"
   [ "$(tail -n 1 "$out")" = "demo: the visit ended well" ] || fail "the last line: $(tail -n 1 "$out")"
   n=$(ls "$pages"/*.png 2>/dev/null | wc -l)
-  [ "$n" -eq 20 ] || fail "$n pictures written, 20 expected"
+  [ "$n" -eq 24 ] || fail "$n pictures written, 24 expected"
   "$probe" "$pages"/*.png || fail "a picture shows nothing"
 }

@@ -20,6 +20,7 @@
 #include "op/RcpMgr.h"
 #include "pages/CellEditor.h"
 #include "support/TickerClock.h"
+#include "type/DInt.h"
 #include "type/TRecipe.h"
 #include "util/Debug.h"
 #include "widgets/LVTable.h"
@@ -66,10 +67,11 @@ protected:
         WidgetTest::TearDown();
     }
 
-    // A recipe of two records shown by a table of six columns at (20, 20).
-    void build(const std::string& name) {
+    // A recipe of two records shown by a table of six columns at (20, 20);
+    // A's variable of type `aType` (< 0: the test declares it).
+    void build(const std::string& name, int aType = 1) {
         recipe_ = std::make_unique<KitRecipe>(name,
-                                              std::vector<KitRecipe::Column>{{"A", name + "_a", 1},
+                                              std::vector<KitRecipe::Column>{{"A", name + "_a", aType},
                                                                              {"N", name + "_n", 2},
                                                                              {"C", "", 0}},
                                               std::vector<std::vector<std::string>>{{"first", "1.5", "x", "c1"},
@@ -320,6 +322,36 @@ TEST_F(CellEditorTest, ConfirmWritesTheCellAndTheTimerClosesThePage) {
     clock_->rearm();
     passAfter(100);
     EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+}
+
+// A value the column's register cannot hold is refused where it is typed:
+// the cell keeps its value and the editor stays open showing it.
+TEST_F(CellEditorTest, AValueTheColumnsRegisterCannotHoldIsRefused) {
+    auto* reg = new zel::data::DInt(17, "ce_range_a", R"({"c":"4","a":"1"})");
+    ASSERT_EQ(kitVars()->reg(reg), 1);
+    build("ce_range", -1);
+    ASSERT_TRUE(recipe()->setValue(1, recipe()->hasColumn("A"), std::string("85")));
+    pump();
+    doubleTap(1, kA);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    type("77777");
+    ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+    pump();
+    EXPECT_EQ(recipe()->getValue(1, "A"), "85");
+    EXPECT_EQ(CellEditor::cellEdtor, editor);
+    EXPECT_EQ(editor->closeTimer(), nullptr) << "the editor stays open";
+    EXPECT_EQ(editor->textArea()->getText(), "85");
+    EXPECT_FALSE(getLastErrorString().empty());
+
+    ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_CLOSE));
+    EXPECT_EQ(recipe()->getValue(1, "A"), "85");
+    clock_->arm();
+    passAfter(100);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    table_.reset();
+    recipe_.reset();
+    kitVars()->remove("ce_range_a");
 }
 
 TEST_F(CellEditorTest, CancelWritesNothingAndClosesToo) {

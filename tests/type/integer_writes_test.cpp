@@ -495,4 +495,52 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
     pump();
 }
 
+// A recipe feeding several registers goes to the controller whole or not at
+// all: a field its register cannot hold keeps every other field of the row
+// from being written, and is named.
+TEST_F(IntegerWrites, ARecipeWithARefusedFieldWritesNoRegister) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+    KitRecipe recipe("iwwhole", {{"A", nameOf(16), -1}, {"B", nameOf(17), -1}, {"C", nameOf(10), -1}},
+                     {{"fits", "5", "6", "9"}, {"one out", "-5", "70000", "-9"}, {"two out", "40000", "-1", "3"}});
+    ASSERT_NE(recipe.get(), nullptr);
+    const std::vector<uint8_t> codes{16, 17, 10};
+    const struct {
+        int row;
+        bool applied;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {0, true, {}},
+        {1, false, {"B"}},
+        {2, false, {"A", "B"}},
+    };
+    // The registers as the first row left them.
+    std::vector<std::vector<uint16_t>> applied;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row));
+        recipe.get()->setSelectedIndex(c.row, nullptr);
+        std::vector<std::string> refused{"stale"};
+        EXPECT_EQ(recipe.get()->confirm(refused), c.applied);
+        EXPECT_EQ(refused, c.refused);
+        // Every write made so far has gone out once the marker has.
+        const int mark = ++pl.marks;
+        static_cast<zel::data::DInt*>(pl.marker)->set(mark);
+        ASSERT_TRUE(runUntil([&] { return pl.server.get(kMarkerRegister, 1)[0] == mark; }));
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const Reg& reg = kRegs[indexOf(codes[i])];
+            if (c.applied) {
+                const std::string want = recipe.get()->getValue(c.row, std::string(1, static_cast<char>('A' + i)));
+                IVariable* v = pl.vars[indexOf(codes[i])];
+                EXPECT_TRUE(runUntil([&] { return shown(v) == want; })) << shown(v) << ", not " << want;
+                applied.push_back(registersOf(pl.server, reg));
+            } else {
+                ASSERT_EQ(applied.size(), codes.size());
+                EXPECT_EQ(registersOf(pl.server, reg), applied[i]) << "register of type " << int(codes[i]);
+            }
+        }
+    }
+    pump();
+}
+
 }  // namespace

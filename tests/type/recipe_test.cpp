@@ -164,9 +164,9 @@ TEST_F(Recipe, ConfirmWritesTheSelectedRowIntoTypedVariables) {
     EXPECT_EQ(tv->toStr(0), "10");
 }
 
-// A cell its device register cannot hold is refused by that variable alone:
-// confirm reports failure and names the column, nothing of it goes to the
-// device, the other cells are written.
+// A cell its device register cannot hold keeps the whole row back: confirm
+// reports failure and names the column, nothing goes to the device and the
+// other cells are not written either.
 TEST_F(Recipe, ConfirmNamesTheColumnsADeviceRegisterRefused) {
     zel_test::FakeDevice dev(1);
     zel_test::WriteSink sink;
@@ -186,7 +186,7 @@ TEST_F(Recipe, ConfirmNamesTheColumnsADeviceRegisterRefused) {
     EXPECT_FALSE(r->confirm(refused));
     EXPECT_EQ(refused, std::vector<std::string>{"A"});
     EXPECT_EQ(sink.count(), 0u);
-    EXPECT_FLOAT_EQ(static_cast<float>(*tf), 2.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(*tf), 0.0f);
     EXPECT_FALSE(r->confirm());
 
     r->setValue(1, 0, std::string("65535"));
@@ -194,6 +194,7 @@ TEST_F(Recipe, ConfirmNamesTheColumnsADeviceRegisterRefused) {
     EXPECT_TRUE(refused.empty());
     ASSERT_EQ(sink.count(), 1u);
     EXPECT_EQ(sink.arrivals()[0].copy->toStr(0), "65535");
+    EXPECT_FLOAT_EQ(static_cast<float>(*tf), 2.0f);
     dev.writeSignal.disconnect(&sink, &zel_test::WriteSink::onWrite);
 }
 
