@@ -59,7 +59,8 @@ DEVICE_UNITS=(src/base/DevicePlatform.cpp src/base/internal/LinuxPlatform.cpp sr
   src/misc/internal/RouteTable.cpp src/util/internal/RunProgram.cpp)
 mkdir -p "$BUILD/device-platform"
 for unit in "${DEVICE_UNITS[@]}"; do
-  arm-linux-gnueabihf-g++ -std=c++17 -Wall -Wextra -Werror -DZEL_DEVICE=1 -I"$ROOT/src" -c "$unit" \
+  arm-linux-gnueabihf-g++ -std=c++17 -Wall -Wextra -Werror -DZEL_DEVICE=1 -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64 \
+    -DZEL_LIBS_TIME_BITS=32 -I"$ROOT/src" -c "$unit" \
     -o "$BUILD/device-platform/$(basename "$unit" .cpp).o"
 done
 echo "arm check: compiled for armhf, the core's device platform (${#DEVICE_UNITS[@]} units)"
