@@ -1,5 +1,5 @@
-/* Layouts the device fixes for its 32-bit build, checked by the cross-compile
- * check (scripts/arm-check.sh) where pointers and time values are 4 bytes.
+/* Layouts the device fixes for its 32-bit build, checked when the library is
+ * built for it (cmake/toolchain-armhf.cmake), where pointers are 4 bytes.
  * The records with their own checks are checked again there by the units
  * that declare them. */
 #include <linux/input.h>
@@ -9,7 +9,7 @@
 _Static_assert(sizeof(struct input_event) == 16, "input events are 16 bytes on the device");
 #endif
 
-/* An object file that is never linked still needs one definition. */
+/* A unit with nothing else in it still needs one definition. */
 int zel_arm_layout_check(void);
 int zel_arm_layout_check(void)
 {
