@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The hardware facade on the board library, as the device build drives it
 // (the desktop build chooses the board for these tests): each operation
 // reaches the board's device files under a temporary device root (behind the

@@ -1,3 +1,4 @@
+// test-labels: pages arm
 // The backlight page on the board library, as the device build drives it
 // (the desktop build chooses the board for these tests): the level confirmed
 // reaches channel 0's duty cycle under the test's device root (behind the
