@@ -1,7 +1,6 @@
 #include "op/VarOpHelper.h"
 
 #include <cstring>
-#include <limits>
 
 #include "base/GlobalStatic.h"
 #include "base/IDvcVariable.h"
@@ -14,6 +13,7 @@
 #include "type/TInt.h"
 #include "type/TLong.h"
 #include "util/StringUtil.h"
+#include "util/internal/WideInt.h"
 
 namespace zel {
 namespace op {
@@ -56,14 +56,7 @@ Kind kindOf(IVariable* v) {
 // Integer arithmetic runs wide enough that no sum or difference of two
 // 64-bit values overflows; results saturate to the family's width when
 // written.
-using Wide = __int128;
-
-template <class T>
-T saturate(Wide v) {
-    if (v > static_cast<Wide>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-    if (v < static_cast<Wide>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    return static_cast<T>(v);
-}
+using Wide = util::internal::WideInt;
 
 // A slot of the 32-bit integer family. The 16-bit registers keep 16 bits:
 // signed for 16, 0..65535 for 17 and 18. A step the bounce stored itself
@@ -128,13 +121,13 @@ void writeInt(IVariable* v, const Kind& k, Wide x) {
         data::DInt::writeRange(k.type, low, high);
         x = x < low ? low : x > high ? high : x;
     }
-    writeFamily<data::TInt, data::DInt>(v, k, saturate<int>(x));
+    writeFamily<data::TInt, data::DInt>(v, k, x.saturated<int>());
 }
 
 Wide currentLong(IVariable* v, const Kind& k) { return familyValue<data::TLong, data::DLong>(v, k); }
 
 void writeLong(IVariable* v, const Kind& k, Wide x) {
-    writeFamily<data::TLong, data::DLong>(v, k, saturate<long long>(x));
+    writeFamily<data::TLong, data::DLong>(v, k, x.saturated<long long>());
 }
 
 double currentDouble(IVariable* v, const Kind& k) { return familyValue<data::TFloat, data::DFloat>(v, k); }
@@ -192,7 +185,7 @@ bool runStep(IVariable* v, VarOpParams& p, bool& wideStep, Rule&& rule, int& tur
                     slotInt(p.upper, k.type)};
         Out<Wide> o = rule(x, k);
         if (o.storeStep) {
-            int s = saturate<int>(o.step);
+            int s = o.step.saturated<int>();
             GlobalStatic::setDWordsValue(p.step, s);
             wideStep = true;
         }
@@ -204,7 +197,7 @@ bool runStep(IVariable* v, VarOpParams& p, bool& wideStep, Rule&& rule, int& tur
         Ctx<Wide> x{currentLong(v, k), slotLong(p.step), slotLong(p.lower), slotLong(p.upper)};
         Out<Wide> o = rule(x, k);
         if (o.storeStep) {
-            long long s = saturate<long long>(o.step);
+            long long s = o.step.saturated<long long>();
             GlobalStatic::setDWordsValue(p.step, s);
         }
         if (o.write) writeLong(v, k, o.value);

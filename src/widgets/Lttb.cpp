@@ -3,9 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "util/internal/WideInt.h"
 #include "widgets/internal/LttbGrid.h"
 
 namespace zel {
+
+using util::internal::WideInt;
 
 namespace lttb_detail {
 
@@ -13,11 +16,11 @@ inline bool isGap(const LvPoint& p) { return p.y == kLttbGap; }
 
 // Twice the triangle's area. Differences of 32-bit coordinates need 33 bits
 // and their products 66, beyond 64-bit integers for extreme points.
-inline __int128 doubleArea(const LvPoint& a, const LvPoint& p, const LvPoint& c) {
-    const __int128 t1 = static_cast<__int128>(int64_t(p.y) - a.y) * (int64_t(a.x) - c.x);
-    const __int128 t2 = static_cast<__int128>(int64_t(a.x) - p.x) * (int64_t(c.y) - a.y);
-    const __int128 d = t1 - t2;
-    return d < 0 ? -d : d;
+inline WideInt doubleArea(const LvPoint& a, const LvPoint& p, const LvPoint& c) {
+    const WideInt t1 = WideInt(int64_t(p.y) - a.y) * WideInt(int64_t(a.x) - c.x);
+    const WideInt t2 = WideInt(int64_t(a.x) - p.x) * WideInt(int64_t(c.y) - a.y);
+    const WideInt d = t1 - t2;
+    return d.magnitude();
 }
 
 // A grid value: truncated toward zero, kept inside the 32-bit range and off
@@ -85,11 +88,11 @@ std::vector<LvPoint> lttb(const std::vector<LvPoint>& points, uint64_t threshold
         const bool flat = !haveA && !haveC;  // nothing to measure against
 
         size_t best = n;
-        __int128 bestArea = -1;
+        WideInt bestArea = -1;
         for (size_t k = lo; k < hi; ++k) {
             const LvPoint& p = points[k];
             if (lttb_detail::isGap(p)) continue;
-            const __int128 ar = flat ? 0 : lttb_detail::doubleArea(pa, p, pc);
+            const WideInt ar = flat ? WideInt(0) : lttb_detail::doubleArea(pa, p, pc);
             if (ar > bestArea) {
                 bestArea = ar;
                 best = k;
@@ -123,7 +126,7 @@ std::vector<std::vector<LvPoint>> lttb(int step, int threshold, uint64_t span, i
         return series;
     }
     const uint64_t gridSize =
-        end < start ? 0 : static_cast<uint64_t>((static_cast<__int128>(end) - start) / step + 1);
+        end < start ? 0 : ((WideInt(end) - start) / step + 1).truncated<uint64_t>();
     widgets::internal::LttbGrid grid(start, step, gridSize, seriesCount);
     // A value a row lacks has no value: NaN is a gap.
     std::vector<float> row(static_cast<size_t>(seriesCount));
@@ -151,10 +154,10 @@ LttbGrid::LttbGrid(int64_t start, int64_t step, uint64_t gridSize, int seriesCou
     }
 }
 
-void LttbGrid::resolveBefore(const __int128& time, bool toTheEnd) {
-    const __int128 held = static_cast<__int128>(time_) + 2 * static_cast<__int128>(step_);
+void LttbGrid::resolveBefore(const WideInt& time, bool toTheEnd) {
+    const WideInt held = WideInt(time_) + WideInt(2) * step_;
     for (; next_ < gridSize_; ++next_) {
-        const __int128 t = static_cast<__int128>(start_) + static_cast<__int128>(next_) * step_;
+        const WideInt t = WideInt(start_) + WideInt(next_) * step_;
         if (!toTheEnd && t >= time) break;
         // Before the first sample every point stays a gap; afterwards a
         // point takes the sample at hand while it is younger than two steps
@@ -176,7 +179,7 @@ std::vector<std::vector<LvPoint>> LttbGrid::finish(uint64_t threshold) {
         resolveBefore(0, true);
         // Beyond the last sample in read order there is no data.
         for (uint64_t g = 0; g < gridSize_; ++g) {
-            const __int128 t = static_cast<__int128>(start_) + static_cast<__int128>(g) * step_;
+            const WideInt t = WideInt(start_) + WideInt(g) * step_;
             if (t <= time_) continue;
             for (auto& s : series_) s[g].y = kLttbGap;
         }

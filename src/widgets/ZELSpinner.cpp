@@ -3,6 +3,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "util/internal/WideInt.h"
 #include "widgets/ZELStyle.h"
 
 namespace zel {
@@ -86,14 +87,14 @@ void ZELSpinner::onDataChanged(ZelObject* sender, IVariable* variable) {
     // Speed x 1000, computed wide: the products leave 32 bits for ordinary
     // ranges and speeds.
     const ZELSpinnerPrivate& s = *sp_;
-    __int128 d;
+    using util::internal::WideInt;
+    WideInt d;
     if (s.minValue == s.maxValue) {
-        d = (static_cast<__int128>(s.minSpeed) + s.maxSpeed) * 500;
+        d = (WideInt(s.minSpeed) + s.maxSpeed) * 500;
     } else {
-        d = static_cast<__int128>(s.minSpeed) * 1000 +
-            (static_cast<__int128>(static_cast<int64_t>(v) - s.minValue) *
-             (static_cast<int64_t>(s.maxSpeed) - s.minSpeed) * 1000) /
-                (static_cast<int64_t>(s.maxValue) - s.minValue);
+        d = WideInt(s.minSpeed) * 1000 + (WideInt(static_cast<int64_t>(v) - s.minValue) *
+                                          (static_cast<int64_t>(s.maxSpeed) - s.minSpeed) * 1000) /
+                                             (static_cast<int64_t>(s.maxValue) - s.minValue);
     }
     int time;
     bool clockwise;
@@ -103,7 +104,7 @@ void ZELSpinner::onDataChanged(ZelObject* sender, IVariable* variable) {
     } else {
         // Faster than one turn a millisecond gives a quotient of 0: the
         // animation then takes 1 ms, never 0.
-        const int64_t q = (d > 10000000 || d < -10000000) ? 0 : static_cast<int64_t>(10000000 / d);
+        const int64_t q = (d > 10000000 || d < -10000000) ? 0 : (10000000 / d).truncated<int64_t>();
         clockwise = d > 0;
         time = q == 0 ? 1 : static_cast<int>(q < 0 ? -q : q);
     }

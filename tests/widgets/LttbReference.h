@@ -1,11 +1,13 @@
 #pragma once
 // Plain reference versions of the trend down-sampling, for the tests and the
 // benchmark. Written straight from the rules, slow on purpose where that keeps
-// them obvious; nothing here is shared with the library.
+// them obvious; nothing here is shared with the library but the wide integer
+// (its own table checks it against hand-computed values).
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "util/internal/WideInt.h"
 #include "widgets/LvTypes.h"
 
 namespace lttbref {
@@ -17,10 +19,12 @@ inline bool gap(const Pt& p) { return p.y == kGap; }
 
 inline size_t bucketStart(uint64_t i, double every) { return size_t(std::floor(double(i) * every)) + 1; }
 
+using Wide = zel::util::internal::WideInt;
+
 // Twice the area, exactly: long long differences widened to 128 bits.
-inline __int128 area2(const Pt& a, const Pt& p, const Pt& c) {
-    __int128 v = (__int128)((long long)p.y - a.y) * ((long long)a.x - c.x) -
-                 (__int128)((long long)a.x - p.x) * ((long long)c.y - a.y);
+inline Wide area2(const Pt& a, const Pt& p, const Pt& c) {
+    Wide v = Wide((long long)p.y - a.y) * Wide((long long)a.x - c.x) -
+             Wide((long long)a.x - p.x) * Wide((long long)c.y - a.y);
     return v < 0 ? -v : v;
 }
 
@@ -77,10 +81,10 @@ inline std::vector<Pt> nextPoint(const std::vector<Pt>& pts, uint64_t threshold)
         if (!a) a = c;
         if (!c) c = a;
         long best = -1;
-        __int128 bestArea = 0;
+        Wide bestArea = 0;
         for (size_t k = lo; k < hi; ++k) {
             if (gap(pts[k])) continue;
-            __int128 ar = a ? area2(*a, pts[k], *c) : 0;
+            Wide ar = a ? area2(*a, pts[k], *c) : Wide(0);
             if (best < 0 || ar > bestArea) {
                 best = long(k);
                 bestArea = ar;

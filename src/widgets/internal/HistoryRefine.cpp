@@ -20,15 +20,7 @@ namespace zel {
 namespace widgets {
 namespace internal {
 
-namespace {
-
-int64_t saturated(__int128 v) {
-    if (v > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
-    if (v < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
-
-}  // namespace
+using util::internal::WideInt;
 
 HistoryRegrid::HistoryRegrid(int64_t start, int64_t step, int points, int64_t limit, int seriesCount,
                              int interpolation, std::map<uint8_t, std::vector<float>>& result)
@@ -49,9 +41,9 @@ HistoryRegrid::HistoryRegrid(int64_t start, int64_t step, int points, int64_t li
     prev_.assign(out_.size(), 0.0f);
 }
 
-__int128 HistoryRegrid::gridTime(long i) const { return static_cast<__int128>(start_) + static_cast<__int128>(i) * step_; }
+WideInt HistoryRegrid::gridTime(long i) const { return WideInt(start_) + WideInt(i) * step_; }
 
-__int128 HistoryRegrid::runLimit(long run) const { return run + 1 < points_ ? gridTime(run + 1) : limit_; }
+WideInt HistoryRegrid::runLimit(long run) const { return run + 1 < points_ ? gridTime(run + 1) : WideInt(limit_); }
 
 void HistoryRegrid::add(int64_t time, const float* values) {
     if (done_ || points_ == 0) return;
@@ -65,11 +57,11 @@ void HistoryRegrid::add(int64_t time, const float* values) {
         done_ = true;
         return;
     }
-    const __int128 apart = static_cast<__int128>(time) - prevTime_;
-    const bool found = any_ && apart <= 2 * static_cast<__int128>(step_) && (interpolation_ == 0 || interpolation_ == 1);
+    const WideInt apart = WideInt(time) - prevTime_;
+    const bool found = any_ && apart <= WideInt(2) * step_ && (interpolation_ == 0 || interpolation_ == 1);
     for (long i = firstStarted; found && i <= run_; ++i) {
-        const float span = static_cast<float>(apart);
-        const float along = static_cast<float>(gridTime(i) - prevTime_);
+        const float span = apart.toFloating<float>();
+        const float along = (gridTime(i) - prevTime_).toFloating<float>();
         for (size_t m = 0; m < out_.size(); ++m) {
             const float a = prev_[m];
             // Two samples at one time give the earlier value, not a division by zero.
@@ -119,8 +111,8 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job, HistoryReadRep
     auto allGaps = [&] {
         for (auto& kv : result.values) std::fill(kv.second.begin(), kv.second.end(), kHistoryGap);
     };
-    const int64_t limit = saturated(static_cast<__int128>(job.end) + job.period);
-    const int64_t from = std::max<int64_t>(0, saturated(static_cast<__int128>(job.start) - job.period));
+    const int64_t limit = (WideInt(job.end) + job.period).saturated<int64_t>();
+    const int64_t from = std::max<int64_t>(0, (WideInt(job.start) - job.period).saturated<int64_t>());
 
     op::SampleMgr::lock(job.sampleId);
     // The result of an older read is dropped when it arrives; one that has
@@ -137,19 +129,19 @@ HistoryTrendResult readHistoryWindow(const HistoryRefineJob& job, HistoryReadRep
     std::unique_ptr<LttbGrid> thinning;
     std::unique_ptr<HistoryRegrid> regrid;
     if (job.downSamplingType == 2) {
-        const __int128 width = job.end < job.start ? -1 : static_cast<__int128>(job.end) - job.start;
+        const WideInt width = job.end < job.start ? WideInt(-1) : WideInt(job.end) - job.start;
         const uint64_t most = std::max<uint64_t>(2, historyReadLimits().gridPerPoint.load() * static_cast<uint64_t>(N));
-        __int128 gridSize = width < 0 ? 0 : width / rep.step + 1;
-        if (gridSize > static_cast<__int128>(most)) {
+        WideInt gridSize = width.isNegative() ? WideInt(0) : width / rep.step + 1;
+        if (gridSize > most) {
             const int64_t fine = rep.step;
-            rep.step = saturated((width + static_cast<__int128>(most) - 2) / (static_cast<__int128>(most) - 1));
+            rep.step = ((width + most - 2) / (WideInt(most) - 1)).saturated<int64_t>();
             gridSize = width / rep.step + 1;
             ZLOG(2, "history read of [%s]: a grid step of %lld ms gives more than %llu points a series; %lld ms taken",
                  job.sampleId.c_str(), static_cast<long long>(fine), static_cast<unsigned long long>(most),
                  static_cast<long long>(rep.step));
         }
-        rep.gridValues = static_cast<size_t>(gridSize) * static_cast<size_t>(S);
-        thinning = std::make_unique<LttbGrid>(job.start, rep.step, static_cast<uint64_t>(gridSize), S);
+        rep.gridValues = gridSize.truncated<size_t>() * static_cast<size_t>(S);
+        thinning = std::make_unique<LttbGrid>(job.start, rep.step, gridSize.truncated<uint64_t>(), S);
     } else {
         regrid = std::make_unique<HistoryRegrid>(job.start, rep.step, N, limit, S, job.downSamplingType,
                                                  result.values);

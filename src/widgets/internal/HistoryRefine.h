@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "util/internal/WideInt.h"
 #include "widgets/HistoryTrendAlive.h"
 
 namespace zel {
@@ -52,8 +53,8 @@ public:
 
 private:
     // The time that ends the run of grid index `run` (-1: the leading run).
-    __int128 runLimit(long run) const;
-    __int128 gridTime(long i) const;
+    util::internal::WideInt runLimit(long run) const;
+    util::internal::WideInt gridTime(long i) const;
 
     int64_t start_, step_, limit_;
     long points_;

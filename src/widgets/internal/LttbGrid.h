@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/internal/WideInt.h"
 #include "widgets/LvTypes.h"
 
 namespace zel {
@@ -28,7 +29,7 @@ private:
     int64_t gridTime(uint64_t g) const;
     // The grid points before `time` take the sample at hand (or are gaps
     // while there is none).
-    void resolveBefore(const __int128& time, bool toTheEnd);
+    void resolveBefore(const util::internal::WideInt& time, bool toTheEnd);
 
     int64_t start_;
     int64_t step_;

@@ -1,0 +1,154 @@
+#pragma once
+// A signed 128-bit integer for the few computations whose intermediate
+// values leave 64 bits: sums and differences of two 64-bit numbers, a
+// product of two of them compared or divided, a scaled division. Written
+// out in two 64-bit halves so that every target, the 32-bit board
+// included, computes exactly the same; results that leave 128 bits wrap,
+// as a machine integer does.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace zel {
+namespace util {
+namespace internal {
+
+class WideInt {
+public:
+    constexpr WideInt() = default;
+    // Any integer, signed ones sign-extended.
+    template <class T, typename std::enable_if<std::is_integral<T>::value, int>::type = 0>
+    constexpr WideInt(T v) : hi_(negative(v) ? ~uint64_t(0) : 0), lo_(static_cast<uint64_t>(v)) {}
+
+    static constexpr WideInt fromHalves(int64_t hi, uint64_t lo) { return WideInt(static_cast<uint64_t>(hi), lo, 0); }
+    constexpr int64_t high() const { return static_cast<int64_t>(hi_); }
+    constexpr uint64_t low() const { return lo_; }
+
+    constexpr bool isNegative() const { return (hi_ >> 63) != 0; }
+    // |x|, without a branch on the sign; the lowest value stays itself.
+    constexpr WideInt magnitude() const {
+        const uint64_t mask = static_cast<uint64_t>(static_cast<int64_t>(hi_) >> 63);
+        const uint64_t lo = (lo_ ^ mask) - mask;
+        return WideInt((hi_ ^ mask) - mask - ((lo_ ^ mask) < mask ? 1u : 0u), lo, 0);
+    }
+
+    // The value kept to T's range.
+    template <class T>
+    constexpr T saturated() const {
+        if (*this > WideInt(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+        if (*this < WideInt(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+        return static_cast<T>(lo_);
+    }
+    // The low bits as T, as a cast of a machine integer gives them.
+    template <class T>
+    constexpr T truncated() const {
+        return static_cast<T>(lo_);
+    }
+    // The nearest F (ties to even): one rounding, as the conversion of a
+    // machine integer. Beyond 63 bits the bits shifted out are kept as one
+    // sticky bit, which leaves the 64-bit conversion's rounding exact.
+    template <class F>
+    F toFloating() const {
+        if (fitsInt64()) return static_cast<F>(static_cast<int64_t>(lo_));
+        const bool neg = isNegative();
+        const WideInt m = neg ? -*this : *this;  // the lowest value stays 2^127 read unsigned
+        uint64_t hi = m.hi_, lo = m.lo_, sticky = 0;
+        int shift = 0;
+        while (hi != 0 || (lo >> 63) != 0) {
+            sticky |= lo & 1u;
+            lo = (lo >> 1) | (hi << 63);
+            hi >>= 1;
+            ++shift;
+        }
+        const F r = std::ldexp(static_cast<F>(static_cast<int64_t>(lo | sticky)), shift);
+        return neg ? -r : r;
+    }
+
+    friend constexpr WideInt operator+(WideInt a, WideInt b) {
+        const uint64_t lo = a.lo_ + b.lo_;
+        return WideInt(a.hi_ + b.hi_ + (lo < a.lo_ ? 1u : 0u), lo, 0);
+    }
+    friend constexpr WideInt operator-(WideInt a) { return WideInt(~a.hi_, ~a.lo_, 0) + WideInt(1); }
+    friend constexpr WideInt operator-(WideInt a, WideInt b) {
+        const uint64_t lo = a.lo_ - b.lo_;
+        return WideInt(a.hi_ - b.hi_ - (a.lo_ < b.lo_ ? 1u : 0u), lo, 0);
+    }
+    friend constexpr WideInt operator*(WideInt a, WideInt b) {
+        // Most products are of numbers within 32 bits: one machine multiply.
+        if (a.fitsInt32() & b.fitsInt32()) return WideInt(static_cast<int64_t>(a.lo_) * static_cast<int64_t>(b.lo_));
+        uint64_t hi = 0, lo = 0;
+        mul64(a.lo_, b.lo_, hi, lo);
+        return WideInt(hi + a.hi_ * b.lo_ + a.lo_ * b.hi_, lo, 0);
+    }
+    // Truncated toward zero, as the machine division; b is not zero.
+    friend constexpr WideInt operator/(WideInt a, WideInt b) {
+        const bool neg = a.isNegative() != b.isNegative();
+        const WideInt q = divideMagnitudes(a.isNegative() ? -a : a, b.isNegative() ? -b : b);
+        return neg ? -q : q;
+    }
+
+    friend constexpr bool operator==(WideInt a, WideInt b) { return a.hi_ == b.hi_ && a.lo_ == b.lo_; }
+    friend constexpr bool operator!=(WideInt a, WideInt b) { return !(a == b); }
+    friend constexpr bool operator<(WideInt a, WideInt b) {
+        return a.hi_ != b.hi_ ? static_cast<int64_t>(a.hi_) < static_cast<int64_t>(b.hi_) : a.lo_ < b.lo_;
+    }
+    friend constexpr bool operator>(WideInt a, WideInt b) { return b < a; }
+    friend constexpr bool operator<=(WideInt a, WideInt b) { return !(b < a); }
+    friend constexpr bool operator>=(WideInt a, WideInt b) { return !(a < b); }
+
+private:
+    constexpr WideInt(uint64_t hi, uint64_t lo, int) : hi_(hi), lo_(lo) {}
+
+    template <class T>
+    static constexpr bool negative(T v) {
+        if constexpr (std::is_signed<T>::value)
+            return v < 0;
+        else
+            return false;
+    }
+
+    constexpr bool fitsInt64() const { return hi_ == (isLowNegative() ? ~uint64_t(0) : 0); }
+    constexpr bool isLowNegative() const { return (lo_ >> 63) != 0; }
+    // Without branches: the signs of the numbers met are not predictable.
+    constexpr bool fitsInt32() const {
+        const bool signExtended = hi_ == static_cast<uint64_t>(static_cast<int64_t>(lo_) >> 63);
+        return (signExtended & (((lo_ + 0x80000000u) >> 32) == 0)) != 0;
+    }
+
+    // The full product of two 64-bit numbers, from four 32-bit ones.
+    static constexpr void mul64(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
+        const uint64_t a0 = a & 0xffffffffu, a1 = a >> 32, b0 = b & 0xffffffffu, b1 = b >> 32;
+        const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+        const uint64_t mid = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
+        lo = (p00 & 0xffffffffu) | (mid << 32);
+        hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+    }
+
+    // a / b of two numbers read unsigned, one bit at a time.
+    static constexpr WideInt divideMagnitudes(WideInt a, WideInt b) {
+        if (a.hi_ == 0 && b.hi_ == 0) return WideInt(uint64_t(0), b.lo_ == 0 ? 0 : a.lo_ / b.lo_, 0);
+        uint64_t qh = 0, ql = 0, rh = 0, rl = 0;
+        for (int i = 127; i >= 0; --i) {
+            rh = (rh << 1) | (rl >> 63);
+            rl = (rl << 1) | ((i >= 64 ? a.hi_ >> (i - 64) : a.lo_ >> i) & 1u);
+            if (rh > b.hi_ || (rh == b.hi_ && rl >= b.lo_)) {
+                const uint64_t borrow = rl < b.lo_ ? 1u : 0u;
+                rl -= b.lo_;
+                rh -= b.hi_ + borrow;
+                if (i >= 64)
+                    qh |= uint64_t(1) << (i - 64);
+                else
+                    ql |= uint64_t(1) << i;
+            }
+        }
+        return WideInt(qh, ql, 0);
+    }
+
+    uint64_t hi_ = 0;
+    uint64_t lo_ = 0;
+};
+
+}  // namespace internal
+}  // namespace util
+}  // namespace zel
