@@ -231,8 +231,9 @@ public:
     // the installed one; -1 "package signature invalid" (unsigned, another
     // key, a manifest or package changed after signing), -1 "package
     // version not newer than the installed one"; -2 no usable folder or
-    // key. "upgrade" checks the copy again, stores its signed version, asks
-    // the platform hook to reboot and reports 0; "cancel" drops a copy not
+    // key. "upgrade" checks the copy again, stores its signed version,
+    // records a reboot with the host stand-ins' requests (installed or not;
+    // nothing restarts) and reports 0; "cancel" drops a copy not
     // yet installed and reports 0;
     // "config" reports -2 for settings that enable OTA without a usable
     // server folder. `paced`: the reports after
