@@ -396,6 +396,20 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              std::printf("demo: recipes imported back from data/plant_recipes.csv: %d records\n", recipe->size());
              return true;
          }},
+        // What the keyboard typed into the editor's field is what the
+        // cell holds once the editor has closed.
+        {"recipe-cell-typed", "the recipe's outlet speed typed into its cell", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::ZELTable* table = p ? p->recipeTable() : nullptr;
+             zel::data::TTable* recipe = table ? table->getData() : nullptr;
+             const int row = table ? table->getSelectedRow() : -1;
+             if (!recipe || row < 0 || row >= recipe->size() || CellEditor::cellEdtor != nullptr ||
+                 recipe->getValue(row, "Outlet") != "35")
+                 return false;
+             std::printf("demo: recipe \"%s\" edited on the keyboard: outlet speed %s\n",
+                         recipe->getValue(row, "LNAME").c_str(), recipe->getValue(row, "Outlet").c_str());
+             return true;
+         }},
         // A set-point its 16-bit register cannot hold, typed into the
         // recipe and applied: refused, and the controller keeps the one the
         // recipe gave it before.

@@ -59,7 +59,7 @@ int dialogSizeRow(bool landscape, int w, int column) {
 DialogBoxBase::DialogBoxBase(IRuntime* runtime, ZELWidget* parent) : DialogBoxBase(runtime, parent, "") {}
 
 DialogBoxBase::DialogBoxBase(IRuntime* runtime, ZELWidget* parent, const std::string& id)
-    : ZELPage(runtime, parent, id, "") {
+    : ZELPage(runtime, parent, id, ""), opener_(std::make_unique<base::internal::BoxOpener>()) {
     buildTable();
 }
 
@@ -120,9 +120,9 @@ void DialogBoxBase::show() {
     ZELPage::display();
 }
 
-void DialogBoxBase::onLoad() {
-    if (openCallback) openCallback();
-}
+void DialogBoxBase::onLoad() { runCallback(openCallback); }
+
+void DialogBoxBase::runCallback(const std::function<void()>& fn) { opener_->run(fn); }
 
 IDialog* DialogBoxBase::onEventHandler(uint16_t key, ZelObject* receiver, LvEventHandler handler) {
     if (receiver) receiver->addWatcher(&receiverWatch_);
@@ -171,16 +171,16 @@ void DialogBoxBase::doEventHandler(int key, uint16_t, LvEvent event) {
     const size_t count = handlers.size();
     for (size_t i = 0; i < count && i < handlers.size(); ++i) {
         const EHandlerEntry entry = handlers[i];
-        if (entry.code != key || !entry.receiver || !entry.handler) continue;
-        // The answer runs code of the receiver's page: not deleted under it.
-        const base::internal::PageInUse inUse(entry.receiver, nullptr);
-        (entry.receiver->*entry.handler)(static_cast<uint16_t>(key), event);
+        if (entry.code != key) continue;
+        opener_->call(entry.receiver, entry.handler, static_cast<uint16_t>(key), event);
     }
 }
 
 void DialogBoxBase::close() {
     closing_ = true;
-    if (disposeCallback) disposeCallback();
+    // It tells that the box is gone, so it runs whatever became of the page
+    // that opened the box.
+    opener_->runAlways(disposeCallback);
     delete this;
 }
 
@@ -192,14 +192,14 @@ void DialogBoxBase::dismiss() {
 void DialogBoxBase::answerOK(LvEvent event) {
     beginAnswer();
     doEventHandler(1, 0, event);
-    if (okCallback) okCallback();
+    runCallback(okCallback);
     close();
 }
 
 void DialogBoxBase::answerCancel(LvEvent event) {
     beginAnswer();
     doEventHandler(0, 0, event);
-    if (cancelCallback) cancelCallback();
+    runCallback(cancelCallback);
     close();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "widgets/ZELPage.h"
 
 namespace zel {
+
+namespace base {
+namespace internal {
+class BoxOpener;
+}
+}  // namespace base
 
 class IRuntime;
 class ZELButton;
@@ -64,6 +71,8 @@ public:
 
     // Calls the handlers of `key` in registration order with (key, event);
     // handlers added meanwhile wait for the next call. `id` is not used.
+    // Like every callback of the box, they run as code of the page that
+    // opened it, and not at all once that page is closed or gone.
     void doEventHandler(int key, uint16_t id, LvEvent event);
     // Picks the size table's row for the screen and the settings.
     void calcDialogSize();
@@ -89,6 +98,9 @@ protected:
     // The OK and Cancel actions: the key's handlers, the callback, close().
     void answerOK(LvEvent event);
     void answerCancel(LvEvent event);
+    // Runs the OK, Cancel or open callback `fn` (empty: nothing) as code of
+    // the page that opened the box: not once that page is closed or gone.
+    void runCallback(const std::function<void()>& fn);
 
     // The standard frame: the page covers the screen with a dark backdrop;
     // returns the white root panel of the box.
@@ -127,6 +139,8 @@ private:
 
     void buildTable();
     ReceiverWatch receiverWatch_{this};
+    // The page whose code made the box.
+    std::unique_ptr<base::internal::BoxOpener> opener_;
     bool shown_ = false;
     // Set while the dialog answers or closes itself: a dismiss() then
     // would delete it under its own handler.

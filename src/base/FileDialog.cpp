@@ -142,7 +142,7 @@ void FileDialog::createParts() {
 void FileDialog::focusControls() { focusParts({cancelButton, storageChooser, confirmButton}, cancelButton); }
 
 void FileDialog::onLoad() {
-    if (openCallback) openCallback();
+    runCallback(openCallback);
     std::vector<std::vector<KV_Str_Str>> rows(1);
     util::KVUtil::push_back(rows[0], "id", ".");
     util::KVUtil::push_back(rows[0], "name", ".");
@@ -300,13 +300,10 @@ void FileDialog::onbtnOKClicked(uint16_t, LvEvent) {
         if (IDialog* box = mPageMgr ? mPageMgr->getMessageBox("_L(\"未选择文件\")", 0) : nullptr) box->show();
         return;
     }
-    beginAnswer();
     LvEvent answer;
     answer.code = 1;
     answer.userData = const_cast<char*>(chosenPath.c_str());
-    doEventHandler(1, 0, answer);
-    if (okCallback) okCallback();
-    close();
+    answerOK(answer);
 }
 
 void FileDialog::onbtnCancelClicked(uint16_t, LvEvent event) { answerCancel(event); }

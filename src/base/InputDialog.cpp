@@ -49,9 +49,7 @@ void InputDialog::onbtnOKClicked(uint16_t, LvEvent) {
     LvEvent answer;
     answer.code = 1;
     answer.userData = const_cast<char*>(resultText.c_str());
-    doEventHandler(1, 0, answer);
-    if (okCallback) okCallback();
-    close();
+    answerOK(answer);
 }
 
 void InputDialog::onbtnCancelClicked(uint16_t, LvEvent event) { answerCancel(event); }

@@ -74,6 +74,23 @@ std::shared_ptr<bool> tokenOf(IPage* page) {
 
 bool lives(const std::shared_ptr<bool>& token) { return !token || *token; }
 
+// The pages at any depth under `obj` that run code and that deleting its
+// children would delete with them: the outermost of each branch (those in
+// it go with it). A resident page goes to the cache with all it holds.
+void collectRunningPages(lv_obj_t* obj, std::vector<ZELPage*>& out) {
+    const uint32_t n = lv_obj_get_child_cnt(obj);
+    for (uint32_t i = 0; i < n; ++i) {
+        lv_obj_t* child = lv_obj_get_child(obj, static_cast<int32_t>(i));
+        auto* page = dynamic_cast<ZELPage*>(ZELWidget::widgetOfObj(child));
+        if (page && PageStack::residentPage(page)) continue;
+        if (page && PageInUse::holds(page)) {
+            out.push_back(page);
+            continue;
+        }
+        collectRunningPages(child, out);
+    }
+}
+
 // A hook of the page, run with the page marked in use.
 void runHook(IPage* page, void (IPage::*hook)()) {
     const PageInUse inUse(page);
@@ -136,10 +153,10 @@ PageMgrBase::~PageMgrBase() {
     closeAll();
     d_->pages.setCurrent(nullptr);
     deleteRetired();
+    // Still running code (the manager is deleted from one of their
+    // handlers): each goes as soon as that code returns.
     for (const auto& r : d_->retired)
-        if (lives(r.second))
-            ZLOG(2, "page manager: page [%s] still runs code as the manager goes; it is left",
-                 PageStack::idOf(r.first).c_str());
+        if (lives(r.second)) PageInUse::deleteWhenFree(r.first, r.second);
     d_->retired.clear();
     // Each leaves its ticker first, so no tick reaches it afterwards.
     delete ssHelper_;
@@ -206,8 +223,16 @@ void PageMgrBase::retire(IPage* page) {
         delete page;
         return;
     }
-    // Its code is still running: deleted on the next pass of the loop.
-    if (ZELPage* p = PageStack::pageOf(page)) p->setHidden(true);
+    keepUntilFree(page, alive);
+}
+
+void PageMgrBase::keepUntilFree(IPage* page, const std::shared_ptr<bool>& alive) {
+    // Only the code already on the call stack returns: nothing of the page
+    // runs by dispatch any more (timers, handlers, queued calls, boxes).
+    if (ZELPage* p = PageStack::pageOf(page)) {
+        p->endDispatch();
+        p->setHidden(true);
+    }
     d_->retired.emplace_back(page, alive);
     queueSweep();
 }
@@ -238,19 +263,12 @@ void PageMgrBase::deleteRetired() {
 }
 
 void PageMgrBase::spareRunningPages(ZELWidget* parent) {
-    // Those the parent's clean() would delete (a resident one it keeps).
     std::vector<ZELPage*> running;
-    const uint32_t n = parent->getObj() ? parent->getChildCnt() : 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        auto* page = dynamic_cast<ZELPage*>(parent->getChildWidget(static_cast<int>(i)));
-        if (page && !PageStack::residentPage(page) && PageInUse::holds(page)) running.push_back(page);
-    }
+    if (parent->getObj()) collectRunningPages(parent->getObj(), running);
     for (ZELPage* page : running) {
-        page->setHidden(true);
         toScreen(page);
-        d_->retired.emplace_back(page, page->aliveToken());
+        keepUntilFree(page, page->aliveToken());
     }
-    if (!running.empty()) queueSweep();
 }
 
 IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) {

@@ -146,11 +146,14 @@ private:
     // onDispose, then the deletion of a page off the stack and out of the
     // cache; held back to the next pass of the loop while its code runs.
     void retire(IPage* page);
+    // A page that goes while its code runs: dead to dispatch and hidden now,
+    // deleted on the next pass of the loop once that code has returned.
+    void keepUntilFree(IPage* page, const std::shared_ptr<bool>& alive);
     void queueSweep();
     // Deletes the pages retired earlier whose code is no longer running.
     void deleteRetired();
-    // Takes the embedded pages whose code runs out of `parent` before its
-    // clean(), for deletion on the next pass.
+    // Takes the embedded pages whose code runs, at any depth under
+    // `parent`, out of it before its clean(), for deletion on the next pass.
     void spareRunningPages(ZELWidget* parent);
     // onInit, createParts, onLoad, display; false as soon as a step has
     // deleted the page or (when `stacked`) taken it off the stack.

@@ -110,7 +110,7 @@ void ProgressDialog::onTimeChanged(ZelObject*, IVariable* variable) {
 void ProgressDialog::finish() {
     beginAnswer();
     disconnectSource();
-    if (okCallback) okCallback();
+    runCallback(okCallback);
     close();
 }
 
@@ -118,7 +118,7 @@ void ProgressDialog::onbtnCancelClicked(uint16_t, LvEvent event) {
     beginAnswer();
     doEventHandler(0, 0, event);
     disconnectSource();
-    if (cancelCallback) cancelCallback();
+    runCallback(cancelCallback);
     close();
 }
 

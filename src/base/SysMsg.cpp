@@ -80,6 +80,19 @@ void ListenWatch::watchedDestroyed(ZelObject* object) {
 
 }  // namespace
 
+base::internal::ReplyMailbox::Load base::internal::repliesWaitingFor(ZelObject* listener) {
+    ReplyMailbox::Load all;
+    std::lock_guard<std::mutex> lk(listenWatchMutex());
+    auto it = listenWatches().find(listener);
+    if (it == listenWatches().end()) return all;
+    for (const auto& entry : it->second->mailboxes) {
+        const ReplyMailbox::Load one = entry.second->load();
+        all.replies += one.replies;
+        all.bytes += one.bytes;
+    }
+    return all;
+}
+
 std::string SysMsg::request(const std::string& area, const std::string& op) {
     return buildSysRequest(area, op, nullptr);
 }

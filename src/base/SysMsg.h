@@ -67,7 +67,10 @@ public:
 
     // What may wait for one listener that has not yet taken its replies (a
     // busy user-interface thread): beyond either bound the oldest waiting
-    // replies are dropped, with one WARN for each burst.
+    // replies are dropped, with one WARN for each burst. The answer to a
+    // request sent and not yet answered (same "p" and "t", "result"
+    // "success", "fail" or "error") is dropped last, after every other
+    // reply, so a page waiting for it gets it.
     static constexpr size_t kMaxWaitingReplies = 64;
     static constexpr size_t kMaxWaitingBytes = 1024 * 1024;
 

@@ -42,8 +42,7 @@ void VarTriHelper::triCallBack(ZelObject*, IVariable*) {
     // The handler may destroy its receiver, and with it this trigger: nothing
     // of the trigger is touched after the call. The receiver's page is not
     // deleted while it runs.
-    const base::internal::PageInUse inUse(receiver_, nullptr);
-    (receiver_->*handler_)(kEventCode, event);
+    base::internal::PageInUse::call(nullptr, receiver_, handler_, kEventCode, event);
 }
 
 void VarTriHelper::sendEvent(uint8_t, void*) {}

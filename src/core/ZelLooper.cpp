@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/ZelObject.h"
 #include "util/Debug.h"
 #include "util/internal/FastTls.h"
 
@@ -85,6 +86,8 @@ void ZelLooper::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) { q
 bool ZelLooper::dispatch(ZelTaskBase* raw) {
     // Owned from here: deleted after it ran, also when it throws.
     std::unique_ptr<ZelTaskBase> task(raw);
+    // Queued for an object whose dispatch has ended since: dropped.
+    if (!ZelObject::ownerMayRun(task->getObj())) return false;
     const int type = task->type();
     if (type == 1 || (type == 2 && task->ttl() == 0)) {
         // The last guard: what a task throws ends that task only, never the

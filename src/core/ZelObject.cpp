@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 #include "core/ZelThread.h"
 #include "util/Debug.h"
@@ -16,6 +17,30 @@ std::recursive_mutex& watchMutex() {
     static auto* m = new std::recursive_mutex();
     return *m;
 }
+
+// The objects whose dispatch has ended, by address, for whoever asks from
+// any thread (a looper about to run a task knows only its owner key). Mostly
+// empty: the count spares the lock then.
+struct EndedObjects {
+    std::mutex m;
+    std::unordered_set<const void*> keys;
+    std::atomic<size_t> count{0};
+
+    void add(const void* key) {
+        std::lock_guard<std::mutex> lk(m);
+        keys.insert(key);
+        count.store(keys.size(), std::memory_order_release);
+    }
+    void drop(const void* key) {
+        std::lock_guard<std::mutex> lk(m);
+        keys.erase(key);
+        count.store(keys.size(), std::memory_order_release);
+    }
+};
+EndedObjects& endedObjects() {
+    static auto* e = new EndedObjects();
+    return *e;
+}
 }  // namespace
 
 ZelObject::ZelObject(ZelObject* parent) : looper_(ZelLooper::currentLooper()), parent_(nullptr) {
@@ -29,7 +54,11 @@ ZelObject::~ZelObject() {
     }
     std::vector<ZelObject*> kids;
     kids.swap(children_);
-    for (ZelObject* c : kids) c->parent_ = nullptr;
+    for (ZelObject* c : kids) {
+        c->parent_ = nullptr;
+        c->runAgain();
+    }
+    if (dispatch_ != Dispatch::Runs) endedObjects().drop(this);
     if (watched_.load(std::memory_order_acquire)) {
         // Held while the watchers are told, so that none is destroyed by
         // another thread between being taken from the list and being told.
@@ -71,6 +100,10 @@ void ZelObject::addChild(ZelObject* child) {
     if (child->parent_ && child->parent_ != this) child->parent_->removeAchild(child);
     children_.push_back(child);
     child->parent_ = this;
+    if (dispatch_ != Dispatch::Runs)
+        child->endUnder(Dispatch::EndedAbove);
+    else
+        child->runAgain();
 }
 
 void ZelObject::removeAchild(ZelObject* child) {
@@ -78,6 +111,7 @@ void ZelObject::removeAchild(ZelObject* child) {
     if (it == children_.end()) return;
     children_.erase(it);
     child->parent_ = nullptr;
+    child->runAgain();
 }
 
 void ZelObject::clearChildren() {
@@ -105,6 +139,36 @@ void ZelObject::removeWatcher(ZelObjectWatcher* watcher) {
         watchers_.reset();
         watched_.store(false, std::memory_order_release);
     }
+}
+
+void ZelObject::endDispatch() { endUnder(Dispatch::Ended); }
+
+void ZelObject::endUnder(Dispatch how) {
+    const Dispatch was = dispatch_;
+    if (was == Dispatch::Ended) return;
+    dispatch_ = how;
+    // Ended above already: so is everything under it.
+    if (was != Dispatch::Runs) return;
+    endedObjects().add(this);
+    looper_->remove(this);
+    const std::vector<ZelObject*> kids = children_;
+    for (ZelObject* c : kids) c->endUnder(Dispatch::EndedAbove);
+}
+
+void ZelObject::runAgain() {
+    if (dispatch_ != Dispatch::EndedAbove) return;
+    dispatch_ = Dispatch::Runs;
+    endedObjects().drop(this);
+    for (ZelObject* c : children_) c->runAgain();
+}
+
+bool ZelObject::mayRun(const ZelObject* object) { return ownerMayRun(object); }
+
+bool ZelObject::ownerMayRun(const void* owner) {
+    EndedObjects& e = endedObjects();
+    if (!owner || e.count.load(std::memory_order_acquire) == 0) return true;
+    std::lock_guard<std::mutex> lk(e.m);
+    return e.keys.count(owner) == 0;
 }
 
 }  // namespace zel

@@ -3,6 +3,7 @@
 // of the thread that constructed it; its queued slot calls run there.
 // Parent and child lists have no lock: only the owning thread changes them.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -67,7 +68,32 @@ public:
     void addWatcher(ZelObjectWatcher* watcher);
     void removeWatcher(ZelObjectWatcher* watcher);
 
+    // For an object that is as good as gone but cannot be deleted yet,
+    // because code of its is on the call stack (a page closed from its own
+    // handler): from now on neither it nor any object under it (its
+    // children, theirs, and those added later) runs code by dispatch. Their
+    // queued tasks are deleted now, a task queued later is deleted instead of
+    // run, and every caller of handlers asks mayRun before calling one. The
+    // code already on the call stack returns normally. An object that leaves
+    // an ended parent (a resident page cached out of a panel) runs again
+    // unless it was ended itself. Owning thread only; there is no way back.
+    void endDispatch();
+    // The one answer to "may this object's code still run": false from its
+    // endDispatch, or that of an object it lies under, until it is
+    // destroyed. Any thread; the object must exist.
+    static bool mayRun(const ZelObject* object);
+    // The same for the owner key of a task (zelOwnerOf): false only for the
+    // key of an object whose dispatch has ended.
+    static bool ownerMayRun(const void* owner);
+
 private:
+    // Where the object stands: running, ended itself, or ended because an
+    // object above it was. Changed on the owning thread only; what other
+    // threads ask is answered from the process-wide list of ended objects.
+    enum class Dispatch : uint8_t { Runs, Ended, EndedAbove };
+    void endUnder(Dispatch how);
+    void runAgain();
+
     ZelLooper* looper_;
     ZelObject* parent_;
     std::vector<ZelObject*> children_;
@@ -75,6 +101,7 @@ private:
     // many objects without any takes no lock.
     std::atomic<bool> watched_{false};
     std::unique_ptr<std::vector<ZelObjectWatcher*>> watchers_;
+    Dispatch dispatch_ = Dispatch::Runs;
 };
 
 // The owner key a task carries for `receiver`: its ZelObject sub-object's

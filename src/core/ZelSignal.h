@@ -42,7 +42,10 @@ class __Impl_Slot : public __Impl_Slot_base<Args...> {
 public:
     __Impl_Slot(Receiver* r, const MemberFn& fn) : receiver_(r), fn_(fn) {}
 
-    void run(Args&&... args) override { (receiver_->*fn_)(std::forward<Args>(args)...); }
+    // A queued delivery is checked by the looper that runs it.
+    void run(Args&&... args) override {
+        if (ZelObject::ownerMayRun(zelOwnerOf(receiver_))) (receiver_->*fn_)(std::forward<Args>(args)...);
+    }
 
     ZelTaskBase* convertTask(Args&&... args) override {
         // The task holds copies of the arguments, never references into the

@@ -155,7 +155,7 @@ void UserLoginBox::showChecking(bool on) {
     if (passwordArea) passwordArea->setEnable(!on);
 }
 
-void UserLoginBox::onbtnOKClicked(uint16_t code, LvEvent event) {
+void UserLoginBox::onbtnOKClicked(uint16_t, LvEvent event) {
     if (check_) return;
     data::TTable* table = userDropdown ? userDropdown->getData() : nullptr;
     const int row = table ? table->getSelectedIndex() : -1;
@@ -172,17 +172,14 @@ void UserLoginBox::onbtnOKClicked(uint16_t code, LvEvent event) {
     // The click's parameter lives only as long as the click.
     event.param = nullptr;
     showChecking(true);
-    check_ = AuthMgr::userAuthAsync(uid, passwordArea->getText(), [this, code, event](bool ok, const User&) {
+    check_ = AuthMgr::userAuthAsync(uid, passwordArea->getText(), [this, event](bool ok, const User&) {
         check_.reset();
         showChecking(false);
         if (!ok) {
             refuse("_L(\"验证失败\")");
             return;
         }
-        beginAnswer();
-        doEventHandler(1, code, event);
-        if (okCallback) okCallback();
-        close();
+        answerOK(event);
     });
 }
 

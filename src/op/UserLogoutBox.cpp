@@ -68,7 +68,7 @@ void UserLogoutBox::show() {
 void UserLogoutBox::onbtnOKClicked(uint16_t code, LvEvent event) {
     beginAnswer();
     doEventHandler(1, code, event);
-    if (okCallback) okCallback();
+    runCallback(okCallback);
     AuthMgr::userLogout();
     close();
 }

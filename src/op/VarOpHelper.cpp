@@ -12,6 +12,7 @@
 #include "type/TFloat.h"
 #include "type/TInt.h"
 #include "type/TLong.h"
+#include "type/internal/IntegerText.h"
 #include "util/StringUtil.h"
 #include "util/internal/WideInt.h"
 
@@ -58,10 +59,13 @@ Kind kindOf(IVariable* v) {
 // written.
 using Wide = util::internal::WideInt;
 
-// A slot of the 32-bit integer family. The 16-bit registers keep 16 bits:
+bool isSixteenBit(uint8_t type) { return type == 16 || type == 17 || type == 18; }
+
+// A slot of the integer families: a 64-bit number, wide enough for every
+// register (unsigned 32-bit included). The 16-bit registers keep 16 bits:
 // signed for 16, 0..65535 for 17 and 18. A step the bounce stored itself
-// (`wide`) is a full 32-bit number whatever the register width, so it
-// turns back for unsigned 16-bit registers too.
+// (`wide`) is a full number whatever the register width, so it turns back
+// for unsigned 16-bit registers too.
 Wide slotInt(char* slot, uint8_t type, bool wide = false) {
     if (!wide && type == 16) {
         short s = 0;
@@ -73,15 +77,30 @@ Wide slotInt(char* slot, uint8_t type, bool wide = false) {
         GlobalStatic::getDWordsValue(slot, u);
         return u;
     }
-    int i = 0;
-    GlobalStatic::getDWordsValue(slot, i);
-    return i;
-}
-
-Wide slotLong(char* slot) {
     long long v = 0;
     GlobalStatic::getDWordsValue(slot, v);
     return v;
+}
+
+// A parameter text into the slot of its family. Integers are read as the
+// variables read them ("1.5e3" is 1500), a number beyond 64 bits as the
+// nearest end; the 16-bit registers keep the low 16 bits of the number.
+void parseSlot(char* slot, IVariable* v, const std::string& text) {
+    const Kind k = kindOf(v);
+    if (k.fam != Fam::Int && k.fam != Fam::Long) {
+        GlobalStatic::setDWordsValue(slot, k.type, text);
+        return;
+    }
+    const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(text);
+    if (isSixteenBit(k.type)) {
+        const bool number = r.kind == data::internal::IntegerText::Kind::Integer ||
+                            r.kind == data::internal::IntegerText::Kind::Number;
+        short s = static_cast<short>(static_cast<uint16_t>(number ? r.value : 0));
+        GlobalStatic::setDWordsValue(slot, s);
+        return;
+    }
+    long long x = r.value;
+    GlobalStatic::setDWordsValue(slot, x);
 }
 
 double slotDouble(char* slot) {
@@ -108,20 +127,24 @@ void writeFamily(IVariable* v, const Kind& k, X value) {
 Wide currentInt(IVariable* v, const Kind& k) {
     if (!k.device) return static_cast<data::TInt*>(v)->get();
     const int raw = static_cast<data::DInt*>(v)->get();
-    // A signed 16-bit register holds its 16 bits; read them as the number
-    // they are, as its text does and as its slots are read.
-    return k.type == 16 ? static_cast<int16_t>(raw) : raw;
+    // A signed 16-bit register holds its 16 bits and an unsigned 32-bit one
+    // its 32: read them as the number they are, as their text does.
+    if (k.type == 16) return static_cast<int16_t>(raw);
+    if (k.type == 11) return static_cast<uint32_t>(raw);
+    return raw;
 }
 
 void writeInt(IVariable* v, const Kind& k, Wide x) {
-    if (k.type == 16 || k.type == 17 || k.type == 18) {
-        // A step on a 16-bit register stops at what the register holds: the
-        // number beyond it would be refused by the variable.
-        long long low = 0, high = 0;
-        data::DInt::writeRange(k.type, low, high);
-        x = x < low ? low : x > high ? high : x;
+    if (!k.device) {
+        static_cast<data::TInt*>(v)->set(x.saturated<int>());
+        return;
     }
-    writeFamily<data::TInt, data::DInt>(v, k, x.saturated<int>());
+    // A step stops at what the register holds: the number beyond it would
+    // be refused by the variable. 11 carries its 32 bits unsigned in the int.
+    long long low = 0, high = 0;
+    data::DInt::writeRange(k.type, low, high);
+    x = x < low ? low : x > high ? high : x;
+    static_cast<data::DInt*>(v)->set(x.truncated<int32_t>());
 }
 
 Wide currentLong(IVariable* v, const Kind& k) { return familyValue<data::TLong, data::DLong>(v, k); }
@@ -180,27 +203,23 @@ bool runStep(IVariable* v, VarOpParams& p, bool& wideStep, Rule&& rule, int& tur
     const Kind k = kindOf(v);
     turn = -1;
     switch (k.fam) {
-    case Fam::Int: {
-        Ctx<Wide> x{currentInt(v, k), slotInt(p.step, k.type, wideStep), slotInt(p.lower, k.type),
-                    slotInt(p.upper, k.type)};
-        Out<Wide> o = rule(x, k);
-        if (o.storeStep) {
-            int s = o.step.saturated<int>();
-            GlobalStatic::setDWordsValue(p.step, s);
-            wideStep = true;
-        }
-        if (o.write) writeInt(v, k, o.value);
-        turn = o.turn;
-        return true;
-    }
+    case Fam::Int:
     case Fam::Long: {
-        Ctx<Wide> x{currentLong(v, k), slotLong(p.step), slotLong(p.lower), slotLong(p.upper)};
+        const bool ints = k.fam == Fam::Int;
+        Ctx<Wide> x{ints ? currentInt(v, k) : currentLong(v, k), slotInt(p.step, k.type, wideStep),
+                    slotInt(p.lower, k.type), slotInt(p.upper, k.type)};
         Out<Wide> o = rule(x, k);
         if (o.storeStep) {
             long long s = o.step.saturated<long long>();
             GlobalStatic::setDWordsValue(p.step, s);
+            wideStep = true;
         }
-        if (o.write) writeLong(v, k, o.value);
+        if (o.write) {
+            if (ints)
+                writeInt(v, k, o.value);
+            else
+                writeLong(v, k, o.value);
+        }
         turn = o.turn;
         return true;
     }
@@ -252,11 +271,10 @@ void VarOpParams::parse(IVariable* variable, const std::string& startText, const
     std::memset(upper, 0, sizeof upper);
     setText = set;
     if (!variable) return;
-    const uint8_t type = variable->type();
-    GlobalStatic::setDWordsValue(start, type, startText);
-    GlobalStatic::setDWordsValue(step, type, stepText);
-    GlobalStatic::setDWordsValue(lower, type, lowerText);
-    GlobalStatic::setDWordsValue(upper, type, upperText);
+    parseSlot(start, variable, startText);
+    parseSlot(step, variable, stepText);
+    parseSlot(lower, variable, lowerText);
+    parseSlot(upper, variable, upperText);
 }
 
 // ------------------------------------------------------------------ VarOpHelper

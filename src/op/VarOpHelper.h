@@ -12,9 +12,11 @@
 //                 16, 17, 22, 23: a step per click
 //
 // The arithmetic follows the variable's kind: internal or device integer
-// (32-bit; 16-bit registers 16, 17, 18), float (double) or 64-bit. Results
-// that leave the family's range saturate to it. Device variables are
-// written by request: their value changes when the device reports it back.
+// (32-bit, unsigned for register 11; 16-bit registers 16, 17, 18), float
+// (double) or 64-bit, computed wide enough that no sum overflows. Results
+// that leave what the variable holds saturate to it (a register's own
+// range). Device variables are written by request: their value changes
+// when the device reports it back.
 //
 // VarOpHelper2, VarOpHelper4 and VarOpHelper5 tick on the "varop" ticker
 // thread (VarOpHelper5 from its first set()); the owner removes them from it
@@ -35,7 +37,9 @@ class IVariable;
 
 namespace op {
 
-// Parameters parsed by the variable's kind when set() runs.
+// Parameters parsed by the variable's kind when set() runs: integers of
+// every integer kind as 64-bit numbers (16-bit registers as their 16 bits),
+// floats as doubles.
 struct VarOpParams {
     char start[8] = {};  // stored, never applied
     std::string setText;

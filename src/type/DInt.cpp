@@ -1,11 +1,12 @@
 #include "type/DInt.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "type/DLong.h"
+#include "type/TInt.h"
+#include "type/TLong.h"
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/Util.h"
 
@@ -78,56 +79,21 @@ std::string DInt::toStr(uint8_t) const {
     }
 }
 
-void DInt::writeRange(uint8_t code, long long& low, long long& high) {
-    switch (code) {
-    case 14:
-        low = 0;
-        high = 1;
-        break;
-    case 16:
-        low = INT16_MIN;
-        high = INT16_MAX;
-        break;
-    case 17:
-        low = 0;
-        high = UINT16_MAX;
-        break;
-    case 18:
-        low = -7999;
-        high = 7999;
-        break;
-    case 11:
-        low = 0;
-        high = UINT32_MAX;
-        break;
-    default:
-        low = INT32_MIN;
-        high = INT32_MAX;
-        break;
-    }
-}
+void DInt::writeRange(uint8_t code, long long& low, long long& high) { internal::IntegerText::range(code, low, high); }
 
-bool DInt::holds(long long value, bool fromText, const std::string& shown) const {
+bool DInt::holds(int value) const {
     const uint8_t code = type();
-    // An int carries all 32 bits of the wide registers (11 takes them as
+    // An int carries all 32 bits of the 32-bit registers (11 takes them as
     // unsigned); only a text can lie beyond them.
-    if (!fromText && (code == 10 || code == 11 || code == 19)) return true;
-    long long low = 0, high = 0;
-    writeRange(code, low, high);
-    if (value >= low && value <= high) return true;
-    ZLOG(2, "device variable [%s]: %s is outside %lld..%lld, not written", getName().c_str(), shown.c_str(), low,
-         high);
-    return false;
+    if (code == 10 || code == 11) return true;
+    return internal::IntegerText::fits(*this, code, value, std::to_string(value));
 }
 
 bool DInt::request(const std::string& text) {
-    errno = 0;
-    const intmax_t v = std::strtoimax(text.c_str(), nullptr, 10);
-    // A number beyond 64 bits reads as the nearest end, which every range
-    // refuses; the log then shows the text itself (its start, for a long one).
-    const bool huge = errno == ERANGE;
-    const std::string shown = !huge ? std::to_string(v) : text.size() > 40 ? text.substr(0, 40) + "..." : text;
-    if (!holds(static_cast<long long>(v), true, shown)) return false;
+    long long v = 0;
+    if (internal::IntegerText::forVariable(*this, type(), text, v) == internal::IntegerText::Take::Refused)
+        return false;
+    // 11 carries its 32 bits unsigned in the int.
     return set(static_cast<int>(static_cast<uint32_t>(v)));
 }
 
@@ -140,6 +106,9 @@ bool DInt::setWithChecked(IVariable* v, ZelObject* sender, const std::string& te
     if (isSubType(v->type())) {
         if (auto* d = dynamic_cast<DInt*>(v)) return d->request(text);
     }
+    if (auto* l = dynamic_cast<DLong*>(v)) return l->setChecked(text);
+    if (auto* i = dynamic_cast<TInt*>(v)) return i->setChecked(sender, text);
+    if (auto* l = dynamic_cast<TLong*>(v)) return l->setChecked(sender, text);
     if (sender)
         v->setWith(sender, text);
     else
@@ -148,14 +117,14 @@ bool DInt::setWithChecked(IVariable* v, ZelObject* sender, const std::string& te
 }
 
 bool DInt::set(int value) {
-    if (!holds(value, false, std::to_string(value))) return false;
+    if (!holds(value)) return false;
     IDevice* device = writeTarget(true);
     if (device) emitWrite(device, encodedCopy(value));
     return true;
 }
 
 std::shared_ptr<DInt> DInt::makeWriteCopy(int value) const {
-    if (!holds(value, false, std::to_string(value))) return nullptr;
+    if (!holds(value)) return nullptr;
     return encodedCopy(value);
 }
 

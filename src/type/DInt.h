@@ -29,10 +29,11 @@ public:
     // 11 unsigned, 16 and 17 as 16-bit numbers, 14 the variable's bit (0 or
     // 1), the others signed.
     std::string toStr(uint8_t fmt) const override;
-    // A decimal integer (no digits: 0) written as set(int) would; a number
-    // the register cannot hold (see writeRange; for 10 and 19 beyond the
-    // signed 32-bit range, for 11 beyond 0..4294967295) is refused as
-    // set(int) refuses one.
+    // A decimal integer, or a whole text in decimal or exponent notation
+    // rounded to the nearest integer ("2e+09" is 2000000000, "70.6" is 71),
+    // written as set(int) would; no digits: 0. A number the register cannot
+    // hold (see writeRange), not-a-number, an infinity and a number beyond
+    // 64 bits are refused as set(int) refuses one.
     void set(const std::string& text) override;
     // As set(text); the sender plays no part in a write request.
     void setWith(ZelObject* sender, const std::string& text) override;
@@ -47,11 +48,10 @@ public:
 
     // Write request: a copy carrying `value` (BCD-encoded for 18 and 19) goes
     // to the device while its state is 1; otherwise it is dropped. A value
-    // the register cannot hold (outside writeRange for 14, 16, 17 and 18) is
+    // the register cannot hold (outside writeRange for 14, 16 to 19) is
     // refused: nothing is sent, one WARN names the variable, the value and
     // the range, and the result is false. True otherwise, also when the
-    // request was dropped. 10, 11 and 19 take every int (11 its 32 bits;
-    // 19 clamps to +-79999999 with a WARN).
+    // request was dropped. 10 and 11 take every int (11 its 32 bits).
     bool set(int value);
     // The copy a write request of `value` sends (coordinates, device and the
     // register value, BCD-encoded for 18 and 19), made whatever the device
@@ -61,11 +61,13 @@ public:
     // The numbers a write to a register of sub-type `code` may carry, as the
     // variable shows them: 0..1 for a bit (14), -32768..32767 (16),
     // 0..65535 (17), -7999..7999 for 16-bit BCD with its sign bit (18),
-    // 0..4294967295 (11) and the signed 32-bit range for the others.
+    // -79999999..79999999 for 32-bit BCD (19), 0..4294967295 (11) and the
+    // signed 32-bit range for 10.
     static void writeRange(uint8_t code, long long& low, long long& high);
     // setWith(sender, text) on any variable (set(text) for a null sender),
-    // with its outcome: false when `v` is a device integer that refused the
-    // value (nothing written, its WARN given) or is null; true otherwise.
+    // with its outcome: false when `v` is an integer variable (device or
+    // internal) that refused the value (nothing written, its WARN given) or
+    // is null; true otherwise.
     static bool setWithChecked(IVariable* v, ZelObject* sender, const std::string& text);
     // For a bit variable the whole word.
     int get(uint8_t fmt = 0) const;
@@ -77,8 +79,8 @@ private:
     void deliver(uint32_t word);
     // The text request; false when refused.
     bool request(const std::string& text);
-    // Whether `value` fits the register; a WARN naming `shown` when not.
-    bool holds(long long value, bool fromText, const std::string& shown) const;
+    // Whether the int `value` fits the register; a WARN when not.
+    bool holds(int value) const;
     // The copy for a value already checked.
     std::shared_ptr<DInt> encodedCopy(int value) const;
 

@@ -1,10 +1,9 @@
 #include "type/DLong.h"
 
-#include <cinttypes>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -29,8 +28,14 @@ uint8_t DLong::type() const { return IVariable::type(); }
 
 std::string DLong::toStr(uint8_t) const { return std::to_string(static_cast<long long>(value_.load())); }
 
-void DLong::set(const std::string& text) {
-    set(static_cast<long long>(std::strtoimax(text.c_str(), nullptr, 10)));
+void DLong::set(const std::string& text) { setChecked(text); }
+
+bool DLong::setChecked(const std::string& text) {
+    long long v = 0;
+    if (internal::IntegerText::forVariable(*this, type(), text, v) == internal::IntegerText::Take::Refused)
+        return false;
+    set(v);
+    return true;
 }
 
 void DLong::setWith(ZelObject*, const std::string& text) { set(text); }

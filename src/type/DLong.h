@@ -21,9 +21,13 @@ public:
     using IVariable::operator=;
 
     std::string toStr(uint8_t fmt) const override;
-    // A decimal integer (no digits: 0, beyond 64 bits saturated), then
-    // set(long long).
+    // A decimal integer, or a whole text in decimal or exponent notation
+    // rounded to the nearest integer, then set(long long); no digits: 0.
+    // Not-a-number, an infinity and a number beyond 64 bits are refused
+    // (one WARN names the variable, the value and the range).
     void set(const std::string& text) override;
+    // The same, false when refused.
+    bool setChecked(const std::string& text);
     void setWith(ZelObject* sender, const std::string& text) override;
     uint8_t type() const override;
     int size() const override { return 8; }

@@ -1,6 +1,6 @@
 #include "type/TInt.h"
 
-#include "util/StringUtil.h"
+#include "type/internal/IntegerText.h"
 
 namespace zel {
 namespace data {
@@ -12,9 +12,13 @@ std::string TInt::toStr(uint8_t) const { return std::to_string(value_.load()); }
 
 void TInt::set(const std::string& text) { setWith(nullptr, text); }
 
-void TInt::setWith(ZelObject* sender, const std::string& text) {
-    int v = 0;
-    if (util::StringUtil::safeStoi(text, v)) store(v, sender);
+void TInt::setWith(ZelObject* sender, const std::string& text) { setChecked(sender, text); }
+
+bool TInt::setChecked(ZelObject* sender, const std::string& text) {
+    long long v = 0;
+    const internal::IntegerText::Take take = internal::IntegerText::forVariable(*this, type(), text, v);
+    if (take == internal::IntegerText::Take::Value) store(static_cast<int>(v), sender);
+    return take != internal::IntegerText::Take::Refused;
 }
 
 void TInt::set(int value) { store(value, nullptr); }

@@ -1,6 +1,6 @@
 #include "type/TLong.h"
 
-#include "util/StringUtil.h"
+#include "type/internal/IntegerText.h"
 
 namespace zel {
 namespace data {
@@ -12,9 +12,13 @@ std::string TLong::toStr(uint8_t) const { return std::to_string(value_.load()); 
 
 void TLong::set(const std::string& text) { setWith(nullptr, text); }
 
-void TLong::setWith(ZelObject* sender, const std::string& text) {
+void TLong::setWith(ZelObject* sender, const std::string& text) { setChecked(sender, text); }
+
+bool TLong::setChecked(ZelObject* sender, const std::string& text) {
     long long v = 0;
-    if (util::StringUtil::safeStoll(text, v)) store(v, sender);
+    const internal::IntegerText::Take take = internal::IntegerText::forVariable(*this, type(), text, v);
+    if (take == internal::IntegerText::Take::Value) store(v, sender);
+    return take != internal::IntegerText::Take::Refused;
 }
 
 void TLong::set(long long value) { store(value, nullptr); }

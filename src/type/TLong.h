@@ -16,9 +16,14 @@ public:
 
     // "%lld".
     std::string toStr(uint8_t fmt) const override;
-    // The leading integer of the text; a text without one changes nothing.
+    // The leading integer of the text; a whole text in decimal or exponent
+    // notation is the number it writes, rounded to the nearest integer. A
+    // text without a number changes nothing; a number beyond 64 bits,
+    // not-a-number and an infinity change nothing and are logged (WARN).
     void set(const std::string& text) override;
     void setWith(ZelObject* sender, const std::string& text) override;
+    // setWith, false when the number was refused.
+    bool setChecked(ZelObject* sender, const std::string& text);
     uint8_t type() const override { return 3; }
     int size() const override { return 8; }
 

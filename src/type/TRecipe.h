@@ -59,8 +59,8 @@ public:
     // Writes the selected row's cells into the bound variables (set(text),
     // so each converts to its own type; a cell the table lacks gives "").
     // False, writing nothing, without a valid selection. False too when a
-    // variable refused its cell (a device register that cannot hold the
-    // value: that variable is not written, the others are); `refused` then
+    // variable refused its cell (an integer variable or register that cannot
+    // hold the value: that variable is not written, the others are); `refused` then
     // names those cells' columns in binding order.
     bool confirm();
     bool confirm(std::vector<std::string>& refused);

@@ -336,6 +336,12 @@ bool FileUtil::removePath(std::string dir) {
     const size_t slash = dir.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
     const std::string name = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    // "a/.." names "." itself, and "." the folder it is in: removing either
+    // would empty a folder the caller never named (rm -r refuses them too).
+    if (name == "." || name == "..") {
+        ZLOG(2, "removePath: \"%s\" ends in \".\" or \"..\"; nothing removed", dir.c_str());
+        return false;
+    }
     const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) return false;
     bool ok = false;

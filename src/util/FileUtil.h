@@ -79,7 +79,8 @@ public:
     // swapped for a link while the deletion runs is not followed either.
     // False for a regular file or a missing path. A directory on another
     // file system than `dir` (something mounted inside the tree) is not
-    // entered: the deletion stops there with false.
+    // entered: the deletion stops there with false. A path whose last part
+    // is "." or ".." is refused with a WARN before anything is removed.
     static bool removePath(std::string dir);
     // removePath then createPath: an empty directory stays at the path. When
     // the path is a link, the link is replaced by that empty directory and

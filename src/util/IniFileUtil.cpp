@@ -62,6 +62,9 @@ public:
         if (!gate().enter(deadline)) return;
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) {
+            // A folder that may be written but not read (mode -wx) cannot
+            // carry the lock: no other writer holds it.
+            error_ = errno;
             gate().leave();
             return;
         }
@@ -72,7 +75,11 @@ public:
                 held_ = true;
                 return;
             }
-            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) break;
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                error_ = errno;
+                break;
+            }
+            if (Clock::now() >= deadline) break;
             std::this_thread::sleep_for(kLockPoll);
         }
         ::close(fd_);
@@ -90,6 +97,9 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     explicit operator bool() const { return held_; }
+    // Not held: 0 when another writer kept it until the deadline, else the
+    // error that stopped the lock being taken at all.
+    int error() const { return error_; }
     // Makes a rename in the folder last.
     void sync() const { ::fsync(fd_); }
 
@@ -119,6 +129,7 @@ private:
     }
     int fd_ = -1;
     bool held_ = false;
+    int error_ = 0;
 };
 
 enum class Loaded { Text, Missing, Refused };
@@ -202,8 +213,12 @@ int writeValues(const std::vector<IniFormat::Setting>& settings, const std::stri
     }
     FolderLock lock(folderOf(path));
     if (!lock) {
-        ZLOG(2, "ini: the folder of %s stayed locked by another writer for %lld ms; unchanged", file.c_str(),
-             g_lockWaitMs.load());
+        if (lock.error() != 0)
+            ZLOG(2, "ini: the folder of %s cannot be locked against other writers (%s); unchanged", file.c_str(),
+                 std::strerror(lock.error()));
+        else
+            ZLOG(2, "ini: the folder of %s stayed locked by another writer for %lld ms; unchanged", file.c_str(),
+                 g_lockWaitMs.load());
         return 0;
     }
     std::string text;

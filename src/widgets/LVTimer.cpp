@@ -63,17 +63,18 @@ void LVTimer::del() {
 void LVTimer::lvTimerHandler(lv_timer_t* timer) {
     auto* self = timer ? static_cast<LVTimer*>(timer->user_data) : nullptr;
     if (!self) return;
+    // Its page was closed: the timer stops until the page is deleted.
+    if (!ZelObject::mayRun(self)) {
+        if (self->timer_ == timer) lv_timer_pause(timer);
+        return;
+    }
     // The last of a counted run: the layer deletes the timer after this call.
     if (timer->repeat_count == 1 && self->timer_ == timer) self->timer_ = nullptr;
     const std::shared_ptr<bool> alive = self->alive_;
     const size_t n = self->handlers_.size();
     for (size_t i = 0; i < n; ++i) {
         const EHandlerEntry e = self->handlers_[i];
-        if (e.receiver && e.handler) {
-            // The receiver's page is not deleted while its handler runs.
-            const base::internal::PageInUse inUse(e.receiver, nullptr);
-            (e.receiver->*e.handler)(0, LvEvent{});
-        }
+        base::internal::PageInUse::call(self, e.receiver, e.handler, 0, LvEvent{});
         if (!*alive) return;
     }
 }

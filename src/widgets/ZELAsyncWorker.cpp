@@ -11,6 +11,7 @@
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
+#include "base/internal/PageInUse.h"
 #include "util/Debug.h"
 #include "widgets/ZELWidget.h"
 
@@ -36,13 +37,15 @@ struct ZELAsyncWorkerLoop {
     EHandlerEntry action;  // under mtx
     EHandlerEntry finish;  // under mtx
 
-    void call(const EHandlerEntry ZELAsyncWorkerLoop::*which, uint16_t value) {
-        EHandlerEntry h;
-        {
-            std::lock_guard<std::mutex> lk(mtx);
-            h = this->*which;
-        }
-        if (!h.receiver || !h.handler) return;
+    EHandlerEntry entry(const EHandlerEntry ZELAsyncWorkerLoop::*which) {
+        std::lock_guard<std::mutex> lk(mtx);
+        return this->*which;
+    }
+
+    // The action, on the worker thread; not once its page is closed.
+    void act(uint16_t value) {
+        const EHandlerEntry h = entry(&ZELAsyncWorkerLoop::action);
+        if (!h.receiver || !h.handler || !ZelObject::mayRun(h.receiver)) return;
         LvEvent ev;
         ev.code = value;
         (h.receiver->*h.handler)(kCode, ev);
@@ -61,7 +64,7 @@ struct ZELAsyncWorkerLoop {
             }
             if (state.load() == 2) continue;
             try {
-                call(&ZELAsyncWorkerLoop::action, kCode);
+                act(kCode);
             } catch (const std::exception& e) {
                 ZLOG(3, "async worker [%s]: the action failed, the worker stopped: %s", name.c_str(), e.what());
                 break;
@@ -149,8 +152,13 @@ void ZELAsyncWorker::onFinishHandler(ZelObject* receiver, LvEventHandler handler
     loop_->finish = EHandlerEntry{ZELAsyncWorkerLoop::kCode, receiver, handler};
 }
 
-void ZELAsyncWorker::onAct(ZelObject*, uint16_t value) { loop_->call(&ZELAsyncWorkerLoop::action, value); }
+void ZELAsyncWorker::onAct(ZelObject*, uint16_t value) { loop_->act(value); }
 
-void ZELAsyncWorker::onFinish(ZelObject*, uint16_t value) { loop_->call(&ZELAsyncWorkerLoop::finish, value); }
+void ZELAsyncWorker::onFinish(ZelObject*, uint16_t value) {
+    const EHandlerEntry h = loop_->entry(&ZELAsyncWorkerLoop::finish);
+    LvEvent ev;
+    ev.code = value;
+    base::internal::PageInUse::call(this, h.receiver, h.handler, ZELAsyncWorkerLoop::kCode, ev);
+}
 
 }  // namespace zel

@@ -83,8 +83,7 @@ void ZELCom::deliverStatus(int status) {
     // The handler may delete this part: nothing of it is touched afterwards.
     ZelObject* receiver = d_->receiver;
     LvEventHandler handler = d_->handler;
-    const base::internal::PageInUse inUse(receiver, nullptr);
-    (receiver->*handler)(kSystemEvent, ev);
+    base::internal::PageInUse::call(this, receiver, handler, kSystemEvent, ev);
 }
 
 }  // namespace zel

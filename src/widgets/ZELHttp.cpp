@@ -20,6 +20,7 @@
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
+#include "base/internal/PageInUse.h"
 #include "util/Debug.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
@@ -626,10 +627,9 @@ void ZELHttp::onEventHandler(ZelObject* receiver, LvEventHandler handler) {
 }
 
 void ZELHttp::onTriHandler(ZelObject*, uint16_t requestId) {
-    if (!receiver_ || !handler_) return;
     LvEvent ev;
     ev.code = requestId;
-    (receiver_->*handler_)(kHttpRequestDone, ev);
+    base::internal::PageInUse::call(this, receiver_, handler_, kHttpRequestDone, ev);
 }
 
 void ZELHttp::doPerform() {

@@ -73,8 +73,7 @@ void ZELKeyboard::deliverText(const std::string& text) {
     LvEvent ev;
     ev.code = kSystemEvent;
     ev.userData = buf.data();
-    const base::internal::PageInUse inUse(receiver, nullptr);
-    (receiver->*handler)(kSystemEvent, ev);
+    base::internal::PageInUse::call(this, receiver, handler, kSystemEvent, ev);
 }
 
 ZELBarcodeScanner::ZELBarcodeScanner(IRuntime* runtime, ZELWidget* parent, const std::string& id)

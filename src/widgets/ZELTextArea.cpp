@@ -69,6 +69,10 @@ ZELTextArea::ZELTextArea(IRuntime* runtime, ZELWidget* parent, const std::string
         lv_obj_add_flag(o, static_cast<lv_obj_flag_t>(kTaObjFlags));
         lv_obj_set_style_width(o, 2, LV_PART_CURSOR);
         lv_obj_set_style_height(o, 11, LV_PART_CURSOR);
+        // A password is never on the screen, not even the letter just
+        // typed or a text added by code: whatever state the field or its
+        // box is in (typing, checking, disabled), it shows bullets.
+        lv_textarea_set_password_show_time(o, 0);
     }
     // The input method's fonts follow the size of the page the field is on
     // (the screen's for a field on a layer of its own).
@@ -157,7 +161,11 @@ void ZELTextArea::setText(const std::string& text) {
 
 void ZELTextArea::setTextValue(const std::string& text) {
     if (!getObj()) return;
-    lv_label_set_text(lv_textarea_get_label(getObj()), text.c_str());
+    // The label of a masked field holds the bullets, never the text.
+    if (lv_textarea_get_password_mode(getObj()))
+        lv_textarea_set_text(getObj(), text.c_str());
+    else
+        lv_label_set_text(lv_textarea_get_label(getObj()), text.c_str());
     in_->valueText = text;
     mirror();
 }
@@ -592,7 +600,20 @@ void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
         lv_obj_set_style_border_side(o, LV_BORDER_SIDE_LEFT, LV_PART_CURSOR);
         lv_obj_set_style_border_width(o, mode == 6 ? 0 : 2, LV_PART_CURSOR);
     }
+    const std::shared_ptr<bool> alive = aliveToken();
     eventCallback(e);
+    // An encoder types on the input method's keys, which it has just put in
+    // the group in the field's place.
+    if (*alive && editing() && device != LV_INDEV_TYPE_ENCODER) takeKeyboard();
+}
+
+// The keyboard types into the field its input method is open for, however
+// the editing began: a finger's press focuses the field in its group anyway,
+// a press sent by code (a table's cell editor) does not.
+void ZELTextArea::takeKeyboard() {
+    lv_obj_t* o = getObj();
+    lv_group_t* g = o ? lv_obj_get_group(o) : nullptr;
+    if (g && lv_group_get_focused(g) != o) lv_group_focus_obj(o);
 }
 
 void ZELTextArea::selectAll() {

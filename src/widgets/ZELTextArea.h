@@ -186,6 +186,8 @@ private:
     void rootToFullHeight();
     void stopCursor();
     void releaseIme();
+    // Focuses the field in its input group, so that the keypad reaches it.
+    void takeKeyboard();
     void closeInputPage();
     void placeInputPage(IPage* page);
     void bindLimit(IVariable*& held, const std::string& name, bool low);

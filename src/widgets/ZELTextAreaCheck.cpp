@@ -10,6 +10,7 @@
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "type/DInt.h"
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "widgets/ZELTextArea.h"
@@ -137,20 +138,17 @@ bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candi
                             partial);
     };
     switch (type) {
-    case 0: case 10:
+    case 0:
         return integerTest(-2147483648.0, 2147483647.0);
-    case 3: case 15:
+    case 3:
         return integerTest(-281474976710656.0, 281474976710656.0);
-    case 11:
-        return integerTest(0, 4294967295.0);
-    case 16:
-        return integerTest(-32768, 32767);
-    case 17:
-        return integerTest(0, 65535);
-    case 18:
-        return integerTest(0, 9999);
-    case 19:
-        return integerTest(0, 99999999);
+    case 10: case 11: case 15: case 16: case 17: case 18: case 19: {
+        // What the register holds, no more and no less: a number passing
+        // here is one the variable writes.
+        long long low = 0, high = 0;
+        data::internal::IntegerText::range(type, low, high);
+        return integerTest(static_cast<double>(low), static_cast<double>(high));
+    }
     case 14:
         in.intDigits = 1;
         in.fracDigits = 0;
@@ -188,7 +186,9 @@ bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
         double d = 0;
         write = StringUtil::safeStod(text, d);
         if (in.exchActive()) d = in.storedOf(d);
-        value = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
+        // A double does not hold every 64-bit integer: a 64-bit register
+        // takes the number as typed (its variable reads it exactly).
+        if (var->type() != 15 || in.exchActive()) value = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
     }
     // The old text for the log row, taken before a receiver of the variable
     // may delete the field.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/internal/PageInUse.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "type/TInt.h"
 #include "util/CrontabUtil.h"
@@ -217,11 +218,10 @@ void ZELTimer::onTriHandler(ZelObject*, IVariable*) {
         // A copy: the ticker keeps writing the record's own time.
         d_->firedAt = d_->startTime;
     }
-    if (!receiver || !handler) return;
     LvEvent ev;
     ev.code = kSystemEvent;
     ev.userData = &d_->firedAt;
-    (receiver->*handler)(kSystemEvent, ev);
+    base::internal::PageInUse::call(this, receiver, handler, kSystemEvent, ev);
 }
 
 }  // namespace zel

@@ -679,8 +679,7 @@ bool ZELWidget::runHandler(const EHandlerEntry& entry, uint16_t code, const LvEv
     // A handler may delete this widget (a dialog closing itself): the token
     // tells without touching it.
     const std::shared_ptr<bool> alive = d_->alive;
-    const PageInUse inUse(this, entry.receiver);
-    (entry.receiver->*entry.handler)(code, ev);
+    PageInUse::call(this, entry.receiver, entry.handler, code, ev);
     return *alive;
 }
 

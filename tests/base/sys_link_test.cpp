@@ -16,6 +16,7 @@
 #include "base/IVariable.h"
 #include "base/SysLinkTestSupport.h"
 #include "base/SysMsg.h"
+#include "base/internal/ReplyMailbox.h"
 #include "base/internal/RuntimeSink.h"
 #include "base/internal/SysLink.h"
 #include "core/ZelLooper.h"
@@ -211,6 +212,57 @@ TEST_F(DirectLink, AFloodWhileTheUserInterfaceIsHeldStaysWithinTheBounds) {
     EXPECT_EQ(text(SysVar::RcvMsg), marker);
     EXPECT_EQ(occurrences(log, "WARN:"), 1) << log;
     otaStatus->changed.disconnect(&status, &ChangeCounter::onChange);
+    SysMsg::unlisten(&listener, &ReplyListener::onRcvMsg);
+}
+
+// What a flood leaves for a held listener: first the answers to calls the
+// application sent and still waits for, one answer per request; every
+// other reply (reports, a second answer, an answer nobody asked for) gives
+// way before them. Answers alone stay within the bound too.
+TEST_F(DirectLink, AFloodDropsTheAnswersToWaitingCallsLast) {
+    for (const char* t : {"open", "connect"}) fake_->script("wifi", t, {});
+    fake_->script("4G", "up", {});
+    ASSERT_TRUE(fake_->start());
+    ReplyListener listener;
+    ASSERT_TRUE(SysMsg::listen(&listener, &ReplyListener::onRcvMsg));
+    connectLink();
+    auto reply = [](const std::string& p, const std::string& t, const std::string& rest, int n) {
+        return R"({"c":"call","p":")" + p + R"(","t":")" + t + "\"," + rest + R"(,"n":)" + std::to_string(n) + "}";
+    };
+    // Pushed by another thread; this one runs the link until the last one
+    // is handed on, and only then lets the listener take what waits.
+    auto flood = [&](const std::vector<std::string>& packets) {
+        const size_t before = tap_->handled;
+        std::thread pusher([&] {
+            for (const std::string& p : packets) fake_->push(p);
+        });
+        for (int i = 0; i < 100000 && tap_->handled < before + packets.size(); ++i) direct_->pass();
+        pusher.join();
+        ASSERT_EQ(tap_->handled, before + packets.size());
+        EXPECT_LE(zel::base::internal::repliesWaitingFor(&listener).replies, SysMsg::kMaxWaitingReplies);
+        listener.replies.clear();
+        runUntil([] { return zel::ZelLooper::currentLooper()->pending() == 0; });
+    };
+
+    ASSERT_TRUE(SysMsg::send(SysMsg::request("wifi", "open")));
+    ASSERT_TRUE(SysMsg::send(SysMsg::request("4G", "up")));
+    std::vector<std::string> packets = {reply("wifi", "open", R"("result":"success")", 0),
+                                        reply("4G", "up", R"("result":"fail")", 0)};
+    for (int i = 0; i < 70; ++i) packets.push_back(reply("wifi", "status", R"("status":"3")", i));
+    packets.push_back(reply("wifi", "open", R"("result":"success")", 1));
+    packets.push_back(reply("4G", "down", R"("result":"success")", 0));
+    for (int i = 70; i < 140; ++i) packets.push_back(reply("wifi", "status", R"("status":"3")", i));
+    flood(packets);
+    std::vector<std::string> kept = {packets[0], packets[1]};
+    for (int i = 78; i < 140; ++i) kept.push_back(reply("wifi", "status", R"("status":"3")", i));
+    EXPECT_EQ(listener.replies, kept);
+
+    // More answers than the bound, each to a request of its own.
+    for (int i = 0; i < 70; ++i) ASSERT_TRUE(SysMsg::send(SysMsg::request("wifi", "connect")));
+    packets.clear();
+    for (int i = 0; i < 70; ++i) packets.push_back(reply("wifi", "connect", R"("result":"success")", i));
+    flood(packets);
+    EXPECT_EQ(listener.replies, std::vector<std::string>(packets.begin(), packets.begin() + 64));
     SysMsg::unlisten(&listener, &ReplyListener::onRcvMsg);
 }
 

@@ -218,7 +218,8 @@ TEST(IVariableOperators, AssignmentsRenderThroughSet) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"TInt = 2.5 keeps the leading integer", [](IVariable& v) { v = 2.5; }, true, "2"},
+        {"TInt = 2.5 is rounded", [](IVariable& v) { v = 2.5; }, true, "3"},
+        {"TInt = 2e9 is the number, not its first digit", [](IVariable& v) { v = 2e9f; }, true, "2000000000"},
         {"TInt = -7", [](IVariable& v) { v = -7; }, true, "-7"},
         {"text = 2.5", [](IVariable& v) { v = 2.5; }, false, "2.5"},
         {"text = 0.1f", [](IVariable& v) { v = 0.1f; }, false, "0.100000001"},
@@ -248,7 +249,7 @@ TEST(IVariableOperators, AssignmentsRenderThroughSet) {
     // Derived classes keep the assignments.
     TInt i("i");
     i = 2.5;
-    EXPECT_EQ(i.get(), 2);
+    EXPECT_EQ(i.get(), 3);
     TLong l("l");
     l = 123456789012LL;
     EXPECT_EQ(l.get(), 123456789012LL);

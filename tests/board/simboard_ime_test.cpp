@@ -162,6 +162,22 @@ TEST_F(SimBoardIme, PinyinCandidatesFromTheBoardTable) {
     EXPECT_EQ(std::string(lv_textarea_get_text(ta)), std::string(kZhong) + kZhong + "zzz");
 }
 
+// A password field takes its letters as they are in pinyin mode: none
+// collects in the candidate strip, where it would show.
+TEST_F(SimBoardIme, APasswordFieldGetsLettersNotPinyin) {
+    lv_textarea_set_password_mode(ta, true);
+    lv_textarea_set_password_show_time(ta, 0);
+    zel_ime_set_mode(3);
+    type("zhong");
+    EXPECT_TRUE(offered().empty());
+    EXPECT_STREQ(lv_textarea_get_text(ta), "zhong");
+    lv_textarea_set_password_mode(ta, false);
+    lv_textarea_set_text(ta, "");
+    type("zhong");
+    EXPECT_FALSE(offered().empty()) << "a plain field composes again";
+    EXPECT_STREQ(lv_textarea_get_text(ta), "");
+}
+
 TEST_F(SimBoardIme, EncoderTypesOnTheImeWhileTheFieldKeepsFocus) {
     ASSERT_NE(encoder, nullptr);
     lv_obj_t* other = lv_obj_create(lv_scr_act());

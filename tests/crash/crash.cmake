@@ -11,8 +11,9 @@ endif()
 
 # The test's self-checks: each switch plants a fault the test must see (the
 # run fails, naming its seed and the kept folder, here under the build tree).
-# They need the full count of rounds to meet the planted fault, so they run in
-# the build without sanitizers, whose passes run fewer rounds.
+# Each stops its child once the fault is in place, so the first round meets
+# it; they run in the build without sanitizers (checking the checker once is
+# enough).
 if(NOT ZEL_SANITIZE)
   foreach(check early dropwal)
     set(keep ${CMAKE_CURRENT_BINARY_DIR}/crash-selfcheck-${check})

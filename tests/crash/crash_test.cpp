@@ -14,7 +14,8 @@
 //   CRASH_SELFCHECK=early    the child reports sample batches before saving
 //   CRASH_SELFCHECK=dropwal  the copies lose their -wal
 // Either self-check must make the test fail, naming the seed and the folder,
-// which is kept.
+// which is kept. A self-check stops its child at the moment its fault is in
+// place rather than at a random one, so a slow machine cannot let it pass.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -312,10 +314,13 @@ Child start(const std::string& dir, long round, long iterations) {
     return c;
 }
 
-// Reads whole lines until the deadline or the end of the pipe.
-void readLines(Child& c, Reported& rep, long round, std::chrono::steady_clock::time_point until) {
+// Reads whole lines until the deadline or the end of the pipe, or until
+// `done` holds.
+void readLines(Child& c, Reported& rep, long round, std::chrono::steady_clock::time_point until,
+               const std::function<bool()>& done = nullptr) {
     char buf[4096];
     for (;;) {
+        if (done && done()) return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() < 0) return;
         pollfd p{c.out, POLLIN, 0};
@@ -377,9 +382,21 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
         Reported mine = rep;
         mine.started = mine.ended = false;
         const auto begun = std::chrono::steady_clock::now();
-        const long killAt = static_cast<long>(rng() % static_cast<uint64_t>(startMs + 800));
+        long killAt = static_cast<long>(rng() % static_cast<uint64_t>(startMs + 800));
         const bool stopFirst = !last && (rng() % 3 == 0 || selfCheck == "dropwal");
         const bool cut = stopFirst && rng() % 3 == 0 && selfCheck != "dropwal";
+        // A self-check stops the child once its fault is in place, however
+        // slowly the child runs: a sample batch reported before its save,
+        // or a commit that only the -wal holds (the recipe's first save).
+        std::function<bool()> planted;
+        if (selfCheck == "early")
+            planted = [&mine, round] {
+                for (const auto& s : mine.saved)
+                    if (s.first.first == round && s.second.count > 0) return true;
+                return false;
+            };
+        else if (selfCheck == "dropwal")
+            planted = [&mine, round] { return mine.recipe >= round * 1000000L; };
         std::string copy;
         std::string problems;
         if (last) {
@@ -387,7 +404,14 @@ TEST_F(Crash, AKilledApplicationKeepsEverythingItReportedSaved) {
         } else {
             Child c = start(dir, round, 0);
             ASSERT_GT(c.pid, 0);
-            readLines(c, mine, round, begun + std::chrono::milliseconds(killAt));
+            if (planted) {
+                readLines(c, mine, round, begun + std::chrono::seconds(60), planted);
+                killAt = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - begun)
+                                               .count());
+            } else {
+                readLines(c, mine, round, begun + std::chrono::milliseconds(killAt));
+            }
             if (stopFirst) {
                 ::kill(c.pid, SIGSTOP);
                 // Lines written before the stop are reported; read them now.

@@ -10,7 +10,7 @@ target_link_libraries(zt_modbus PRIVATE zel_core PkgConfig::MODBUS)
 target_compile_definitions(zt_modbus PRIVATE MB_NAME=zt_modbus)
 set_target_properties(zt_modbus PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZT_MODBUS_PLUGIN_DIR})
 
-foreach(tgt test_dvc_net_driver test_dvc_modbus)
+foreach(tgt test_dvc_net_driver test_dvc_modbus test_type_integer_writes)
   if(TARGET ${tgt})
     add_dependencies(${tgt} zt_modbus)
     target_link_libraries(${tgt} PRIVATE PkgConfig::MODBUS)

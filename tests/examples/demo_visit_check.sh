@@ -4,6 +4,7 @@
 # refused without a login and written after it, the outlet pump's switch
 # turning its coil off and on, the controller's alarm on
 # the banner and acknowledged, a recipe in the controller's registers, a
+# recipe cell edited with keys typed into its editor, a
 # recipe's set-point beyond its register refused with the controller's kept,
 # and the pictures decoding and showing something (demo_visit_expect.sh); and
 # that the demo worked in the folder it printed, leaving the one it was

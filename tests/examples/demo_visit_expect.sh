@@ -24,12 +24,14 @@ expect_visit() {
   grep -q '^demo: the pump fault is acknowledged' "$out" || fail "the pump fault was not acknowledged"
   grep -q '^demo: recipe "Fill" reached the controller: set-point 85, inlet 90, outlet 30' "$out" ||
     fail "the recipe did not reach the controller"
+  grep -q '^demo: recipe "Fill" edited on the keyboard: outlet speed 35$' "$out" ||
+    fail "the keys typed into the recipe cell's editor did not reach the cell"
   grep -q '^demo: recipe "Fill" applied: no (refused: Setpoint)$' "$out" ||
     fail "the recipe's set-point beyond its register was not reported refused"
   grep -q '^demo: set-point 77777 refused: the controller holds 85 (was 85)$' "$out" ||
     fail "the controller did not keep its set-point"
   [ "$(tail -n 1 "$out")" = "demo: the visit ended well" ] || fail "the last line: $(tail -n 1 "$out")"
   n=$(ls "$pages"/*.png 2>/dev/null | wc -l)
-  [ "$n" -eq 19 ] || fail "$n pictures written, 19 expected"
+  [ "$n" -eq 20 ] || fail "$n pictures written, 20 expected"
   "$probe" "$pages"/*.png || fail "a picture shows nothing"
 }

@@ -3,6 +3,7 @@
 // files; a write it takes reads back on the board with the value written
 // and every other entry as before. The input is the file, then a zero byte,
 // the key, a zero byte and the value (the file may hold zero bytes itself).
+// A key the writer takes is found by the board's lookup call.
 #include <iniparser/iniparser.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -34,7 +35,10 @@ const std::string& scratch() {
     return path;
 }
 
-std::optional<Entries> board(const std::string& text) {
+// Every entry the board's parser stores for `text`; with `key`, what the
+// board's lookup call answers for it in `looked` (null when not found).
+std::optional<Entries> board(const std::string& text, const std::string* key = nullptr,
+                             std::optional<std::string>* looked = nullptr) {
     FILE* f = std::fopen(scratch().c_str(), "wb");
     ZEL_FUZZ_CHECK(f != nullptr);
     ZEL_FUZZ_CHECK(std::fwrite(text.data(), 1, text.size(), f) == text.size());
@@ -45,6 +49,11 @@ std::optional<Entries> board(const std::string& text) {
     Entries out;
     for (ssize_t i = 0; i < d->size; ++i)
         if (d->key[i]) out[d->key[i]] = d->val[i] ? std::optional<std::string>(d->val[i]) : std::nullopt;
+    if (key) {
+        static const char kNone[] = "";
+        const char* v = iniparser_getstring(d, key->c_str(), kNone);
+        *looked = v == kNone ? std::nullopt : std::optional<std::string>(v);
+    }
     iniparser_freedict(d);
     return out;
 }
@@ -88,8 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IniFormat::write(text, {{key, value}}, out, nullptr)) return 0;
     ZEL_FUZZ_CHECK(before.has_value());
     ZEL_FUZZ_CHECK(IniFormat::storable(key, value, nullptr));
-    const std::optional<Entries> after = board(out);
+    // The board reads a setting through its lookup call, which must find
+    // what was written under the name as given.
+    std::optional<std::string> looked;
+    const std::optional<Entries> after = board(out, &key, &looked);
     ZEL_FUZZ_CHECK(after.has_value());
+    ZEL_FUZZ_CHECK(looked == value);
     Entries expected = *before;
     expected[lower(key.substr(0, key.find(':')))] = std::nullopt;
     expected[lower(key)] = value;

@@ -478,6 +478,23 @@ TEST(VarOpHelper5, TheBounceTurnsAtBothLimits) {
     }
 }
 
+// An unsigned 32-bit register bounces between limits above 2^31, its
+// stored step turning back there too.
+TEST(VarOpHelper5, AnUnsignedRegisterBouncesAboveTheSignBit) {
+    TickerClock clock(kT);
+    Device device(true);
+    data::DInt v(11, "v", "");
+    device.add(v);
+    Device::deliver(v, 1);
+    Device::deliver(v, static_cast<int>(4294967289u));
+    VarOpHelper5 op(7, &v, 100);
+    op.set(7, &v, 11, "", "", "2", "4294967289", "4.294967295e9", 100);
+    clock.arm();
+    for (int k = 0; k < 6; ++k) clock.at(kT + 100 * k);
+    EXPECT_EQ(device.writes(), (std::vector<std::string>{"4294967291", "4294967293", "4294967295", "4294967293",
+                                                         "4294967291", "4294967289"}));
+}
+
 TEST(VarOpHelper5, AZeroStepRewritesTheValueEachPeriod) {
     TickerClock clock(kT);
     Device device;

@@ -72,6 +72,7 @@ protected:
     }
     void TearDown() override {
         FileCopy::setBlockHook(nullptr);
+        FileCopy::setTargetCheckedHook(nullptr);
         zel::util::internal::setRemoveProbe(nullptr);
         PageTest::TearDown();
         clock_.reset();
@@ -553,6 +554,32 @@ TEST_F(FilePage, AFilePastTwoGiBIsListedWithItsSizeAndCopiedWhole) {
     ::close(fd);
     // The holes stayed holes: the copy takes about the room of its data.
     EXPECT_LT(static_cast<long long>(st.st_blocks) * 512, 4LL << 20);
+}
+
+// A link to a file outside the disk, put at the copy's target after the
+// copy looked there: the copy replaces the link and never writes through it.
+TEST_F(FilePage, ALinkPutAtTheTargetAfterItsCheckIsReplacedNotWrittenThrough) {
+    makeFile("a.txt", "payload");
+    addDisk("A");
+    const std::string target = disk("A") + "/a.txt";
+    const std::string outsideFile = outside() + "/keep.txt";
+    std::atomic<int> swaps{0};
+    FileCopy::setTargetCheckedHook([&](const std::string& checked) {
+        if (checked == target && ::symlink(outsideFile.c_str(), target.c_str()) == 0) swaps.fetch_add(1);
+    });
+    PageFile* page = openPage();
+    ASSERT_NE(page, nullptr);
+    clickTile(page, "a.txt");
+    copy(page);
+    FileCopy::setTargetCheckedHook(nullptr);
+    ASSERT_EQ(swaps.load(), 1);
+    EXPECT_EQ(readFile(outsideFile), "outside");
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"拷贝成功"});
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readFile(target), "payload");
+    EXPECT_EQ(namesIn(disk("A")), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FilePage, CopyWithoutADiskOrToADiskJustRemovedFails) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WifiPageSupport.h"
+#include "base/internal/ReplyMailbox.h"
 #include "misc/EthInf.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PagePrompt.h"
@@ -297,6 +298,74 @@ TEST_F(WifiPage, StatusReportsAndThePoll) {
     advance(2000);
     EXPECT_EQ(page->ssidField->getText(), "");
     EXPECT_EQ(page->statusLabel->getText(), "kept");
+}
+
+// The service answers the page's "open" and then floods the link with
+// other replies while the user-interface thread is held: the answer still
+// reaches the page, which shows the radio on and never times out, and no
+// more than the mailbox's bounds wait for it meanwhile.
+TEST_F(WifiPage, AnAnswerSurvivesAFloodWhileThePageIsHeld) {
+    struct Flood {
+        const char* what;
+        std::string reply;
+        int count;
+        const char* shown;  // the status text once everything is delivered
+    } const floods[] = {
+        {"replies of the 4G area", R"({"c":"call","p":"4G","t":"up","result":"success"})", 65, "WIFI打开"},
+        {"Wi-Fi status reports", R"({"c":"call","p":"wifi","t":"status","status":"5"})", 65, "连接中"},
+        {"replies past the byte bound",
+         R"({"c":"call","p":"4G","t":"down","result":"fail","msg":")" + std::string(32 * 1024, 'x') + "\"}", 40,
+         "WIFI打开"},
+    };
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(flood.what);
+        PageWifi* page = openWifi();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(disabled(page->wMButton2));
+        std::vector<zel::sysfake::Action> answer = {zel::sysfake::Action::reply("wifi", "open", "success")};
+        for (int i = 0; i < flood.count; ++i) answer.push_back(zel::sysfake::Action::send(flood.reply));
+        fake_->script("wifi", "open", answer);
+        // Made after the page: once it has counted a reply, the page's
+        // mailbox holds it.
+        RepliesEmitted emitted;
+        // The state button's handler alone: nothing of the loop runs until
+        // the whole answer is in.
+        page->wMButton6_clk_cb(LV_EVENT_CLICKED, zel::LvEvent{});
+        ASSERT_TRUE(zel_test::waitFor([&] { return emitted.count.load() == flood.count + 1; },
+                                      std::chrono::seconds(10)));
+        const auto load = zel::base::internal::repliesWaitingFor(page);
+        EXPECT_LE(load.replies, zel::SysMsg::kMaxWaitingReplies);
+        EXPECT_LE(load.bytes, zel::SysMsg::kMaxWaitingBytes);
+        EXPECT_GT(load.replies, 0u);
+
+        ASSERT_TRUE(until([&] { return page->pendingBox == nullptr; }));
+        rearm();
+        advance(31000);
+        EXPECT_TRUE(messages().empty()) << messages().front();
+        EXPECT_TRUE(page->wifiOn);
+        EXPECT_TRUE(ledOn(page));
+        EXPECT_FALSE(disabled(page->wMButton2)) << "the answer enabled the network list";
+        EXPECT_EQ(page->statusLabel->getText(), flood.shown);
+        fake_->unscript("wifi", "open");
+        dismissMessages();
+        ASSERT_TRUE(manager().close("$PageWifi"));
+    }
+
+    // The same for a "connect" (sent by the network list), whose refusal
+    // the Wi-Fi page shows.
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    std::vector<zel::sysfake::Action> answer = {
+        zel::sysfake::Action::reply("wifi", "connect", "fail", "wrong password")};
+    for (int i = 0; i < 65; ++i) answer.push_back(zel::sysfake::Action::send(floods[0].reply));
+    fake_->script("wifi", "connect", answer);
+    RepliesEmitted emitted;
+    ASSERT_TRUE(zel::SysMsg::send(
+        zel::SysMsg::request("wifi", "connect", {{"ssid", "ZEL-Office"}, {"pwd", "office42"}, {"auth", "0"}}), true));
+    ASSERT_TRUE(zel_test::waitFor([&] { return emitted.count.load() == 66; }, std::chrono::seconds(10)));
+    EXPECT_LE(zel::base::internal::repliesWaitingFor(page).replies, zel::SysMsg::kMaxWaitingReplies);
+    ASSERT_TRUE(until([&] { return !messages().empty(); }));
+    EXPECT_EQ(messages(), std::vector<std::string>{"wrong password"});
 }
 
 // A network joined on the network list page shows on the Wi-Fi page when

@@ -171,8 +171,9 @@ TEST_F(DvcValueTest, RequestsAreDroppedByStateNotifyAndMissingDevice) {
     }
 }
 
-// The leading number of a text, which the register holds (what it cannot
-// hold is refused: WritesBeyondTheRegisterAreRefused).
+// The leading number of a text, or the number a whole text in decimal or
+// exponent notation writes, rounded; which the register holds (what it
+// cannot hold is refused: WritesBeyondTheRegisterAreRefused).
 TEST_F(DvcValueTest, TextsAreParsedForTheRegister) {
     struct Row {
         uint8_t code;
@@ -184,6 +185,9 @@ TEST_F(DvcValueTest, TextsAreParsedForTheRegister) {
         {11, "0", "0"},                   {10, "-2147483648", "-2147483648"},
         {10, "12abc", "12"},              {10, "abc", "0"},
         {16, "-2", "-2"},                 {17, "65534", "65534"},
+        {10, "2e+09", "2000000000"},      {11, "1.5e9", "1500000000"},
+        {10, "70.6", "71"},               {10, "-70.5", "-71"},
+        {10, " 2.5e1 ", "25"},            {10, "1.5e9x", "1"},
     };
     for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
         const Row& r = rows[i];
@@ -206,11 +210,13 @@ TEST_F(DvcValueTest, TextsAreParsedForTheRegister) {
     reg(l);
     f.set(std::string("3.25xyz"));
     f.set(std::string("x"));
-    l.set(std::string("99999999999999999999"));
-    auto a = copies(sizeof(rows) / sizeof(rows[0]) + 3);
-    EXPECT_EQ(a[a.size() - 3].copy->toStr(0), "3.25");
-    EXPECT_EQ(a[a.size() - 2].copy->toStr(0), "0");
-    EXPECT_EQ(a.back().copy->toStr(0), "9223372036854775807");
+    l.set(std::string("9223372036854775807"));
+    l.set(std::string("-1.5e18"));
+    auto a = copies(sizeof(rows) / sizeof(rows[0]) + 4);
+    EXPECT_EQ(a[a.size() - 4].copy->toStr(0), "3.25");
+    EXPECT_EQ(a[a.size() - 3].copy->toStr(0), "0");
+    EXPECT_EQ(a[a.size() - 2].copy->toStr(0), "9223372036854775807");
+    EXPECT_EQ(a.back().copy->toStr(0), "-1500000000000000000");
 }
 
 TEST_F(DvcValueTest, BcdWritesReadBackAsWritten) {
@@ -218,17 +224,17 @@ TEST_F(DvcValueTest, BcdWritesReadBackAsWritten) {
         uint8_t code;
         int value;
         Bytes reg;
-        bool warns;
     };
-    // 16-bit BCD beyond +-7999 is refused (WritesBeyondTheRegisterAreRefused);
-    // 32-bit BCD clamps.
+    // BCD beyond +-7999 (16-bit) or +-79999999 (32-bit) is refused
+    // (WritesBeyondTheRegisterAreRefused).
     const Row rows[] = {
-        {18, 1234, {0x12, 0x34}, false},
-        {18, -1234, {0x92, 0x34}, false},
-        {18, 7999, {0x79, 0x99}, false},
-        {19, 12345678, {0x12, 0x34, 0x56, 0x78}, false},
-        {19, -1, {0x80, 0x00, 0x00, 0x01}, false},
-        {19, 90000000, {0x79, 0x99, 0x99, 0x99}, true},
+        {18, 1234, {0x12, 0x34}},
+        {18, -1234, {0x92, 0x34}},
+        {18, 7999, {0x79, 0x99}},
+        {19, 12345678, {0x12, 0x34, 0x56, 0x78}},
+        {19, -1, {0x80, 0x00, 0x00, 0x01}},
+        {19, 79999999, {0x79, 0x99, 0x99, 0x99}},
+        {19, -79999999, {0xF9, 0x99, 0x99, 0x99}},
     };
     const int level = util::DEBUG::level();
     const bool where = util::DEBUG::showFileLine();
@@ -241,17 +247,15 @@ TEST_F(DvcValueTest, BcdWritesReadBackAsWritten) {
         zel_test::StdoutCapture out;
         v.set(r.value);
         const std::string log = out.take();
-        EXPECT_EQ(log.find("number larger than") != std::string::npos, r.warns) << log;
+        EXPECT_EQ(log, "");
         auto copy = copies(i + 1).back().copy;
         EXPECT_EQ(registerBytes(*copy), r.reg);
-        // The register read back gives the value written (clamped ones clamp).
+        // The register read back gives the value written.
         DInt back(r.code, "back", "");
         dev.regVar(&back);
         Bytes regBytes = r.reg;
         back.writeFromByteArray2(regBytes.data(), static_cast<int>(regBytes.size()));
-        if (!r.warns) {
-            EXPECT_EQ(back.get(), r.value);
-        }
+        EXPECT_EQ(back.get(), r.value);
     }
     util::DEBUG::set(level, where);
 }
@@ -273,6 +277,7 @@ TEST_F(DvcValueTest, WritesBeyondTheRegisterAreRefused) {
         {16, "7", -32768, 32767, true},
         {17, "7", 0, 65535, true},
         {18, "7", -7999, 7999, true},
+        {19, "7", -79999999, 79999999, true},
         {10, "7", INT32_MIN, INT32_MAX, false},
         {11, "7", 0, 4294967295LL, false},
     };

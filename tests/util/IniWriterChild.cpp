@@ -2,11 +2,13 @@
 // threaded test is never forked into a writer). Arguments: <device root>
 // <file> <section> <count>. Writes "<section>:k<i>" = "<i>" for i from 0,
 // one write each, into the file under the root; the exit status is the
-// number of writes that were not done (capped at 100).
+// number of writes that were not done (capped at 100). Warnings go to
+// standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "util/Debug.h"
 #include "util/IniFileUtil.h"
 #include "util/internal/DevicePath.h"
 
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ROOT FILE SECTION COUNT\n", argv[0]);
         return 100;
     }
+    zel::util::DEBUG::set(2, true, false);
     zel::util::internal::setDeviceRoot(argv[1]);
     const std::string file = argv[2], section = argv[3];
     const int count = std::atoi(argv[4]);

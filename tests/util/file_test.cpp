@@ -214,6 +214,48 @@ TEST_F(FileUtilTest, RemovingFilesAndTrees) {
     EXPECT_FALSE(FileUtil::clearPath(at("missing")));
 }
 
+// A path whose last part is "." or ".." names a folder the caller did not
+// spell out (the working folder, or the one above): it is refused before
+// anything is removed, relative or absolute, with or without a final "/".
+TEST_F(FileUtilTest, RemovePathAndClearPathRefuseAPathEndingInDotOrDotDot) {
+    // The working folder is top/work; ".." is top, which holds a sibling.
+    makeTree(at("top"));
+    makeTree(at("top/work"));
+    makeTree(at("top/work/a"));
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(at("top/work").c_str()), 0);
+    auto tree = [&] {
+        std::vector<zel::KV_Str_Str> all;
+        FileUtil::getPathContent(at("top"), all);
+        std::vector<std::string> out;
+        for (const auto& kv : all) out.push_back(kv.value + "/" + kv.key);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = tree();
+    ASSERT_EQ(before.size(), 20u);
+    DEBUG::set(2, true, false);
+    for (const std::string& path :
+         {std::string("."), std::string(".."), std::string("a/.."), std::string("a/."), std::string("./"),
+          std::string("a/../"), at("top/work/a/.."), at("top/work/.")}) {
+        for (bool clear : {false, true}) {
+            SCOPED_TRACE((clear ? "clearPath " : "removePath ") + path);
+            zel_test::StdoutCapture cap;
+            EXPECT_FALSE(clear ? FileUtil::clearPath(path) : FileUtil::removePath(path));
+            const std::string log = cap.take();
+            EXPECT_EQ(zel_test::occurrences(log, "WARN:"), 1) << log;
+            EXPECT_EQ(tree(), before);
+        }
+    }
+    DEBUG::set(0, false, false);
+    ASSERT_EQ(chdir(old), 0);
+    // A name that merely holds dots is an ordinary folder.
+    makeTree(at("..x"));
+    EXPECT_TRUE(FileUtil::removePath(at("..x")));
+    EXPECT_FALSE(present(at("..x")));
+}
+
 TEST_F(FileUtilTest, ListingsInPreOrder) {
     makeTree(at("tree"));
     const std::string root = at("tree");

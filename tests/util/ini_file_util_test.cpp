@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iniparser/iniparser.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,9 +271,10 @@ TEST_F(Ini, ConcurrentWritersLoseNoKey) {
 }
 
 // Each file against each write: either the board's parser reads back the
-// value written with every other entry as before, or the write is refused
-// with one WARN and the file stays as it was, byte for byte. Before any
-// write, this reader agrees with the board's parser on every key.
+// value written with every other entry as before, and its lookup finds the
+// value under the name written, or the write is refused with one WARN and
+// the file stays as it was, byte for byte. Before any write, this reader
+// agrees with the board's parser on every key.
 TEST_F(Ini, EveryWriteReadsBackOnTheBoardOrChangesNothing) {
     enum Node { Regular, Link, Fifo };
     struct File {
@@ -306,6 +309,9 @@ TEST_F(Ini, EveryWriteReadsBackOnTheBoardOrChangesNothing) {
         {"leading single quote", "s:k", "'it' s", true},
         {"both quotes needing quotes", "s:k", "\"it's\"", false},
         {"long section", std::string(1100, 'x') + ":k", "v", false},
+        // Each line fits; the board's lookup finds a name of up to 1024 bytes.
+        {"name of 1024 bytes", std::string(600, 'S') + ":" + std::string(423, 'K'), "v", true},
+        {"name of 1025 bytes", std::string(600, 'S') + ":" + std::string(424, 'K'), "v", false},
     };
     const std::string secret = root_.path() + "/shadow.ini";
     // What a write must leave alone: the file's bytes and kind, and the
@@ -358,6 +364,7 @@ TEST_F(Ini, EveryWriteReadsBackOnTheBoardOrChangesNothing) {
                 expected[lowered(w.key.substr(0, w.key.find(':')))] = "<section>";
                 expected[lowered(w.key)] = w.value;
                 EXPECT_EQ(*after, expected) << zel_test::readFile(real());
+                EXPECT_EQ(boardRead(w.key), w.value) << "the board's lookup of the name as written";
                 if (f.text.find("\r\n") != std::string::npos) {
                     const std::string now = zel_test::readFile(real());
                     EXPECT_EQ(zel_test::occurrences(now, "\n"), zel_test::occurrences(now, "\r\n")) << "line ends stay CRLF";
@@ -423,21 +430,31 @@ TEST_F(Ini, SeveralKeysAreWrittenAllOrNone) {
     EXPECT_FALSE(why.empty());
 }
 
+// Starts the writer program (IniWriterChild.cpp) on the test's root with
+// "<section> <count>"; `unprivileged`: without the superuser's right to read
+// any folder (a process run as root keeps it otherwise).
+pid_t startWriter(const std::string& root, const std::string& file, const std::string& section, int count,
+                  bool unprivileged = false) {
+    const std::string child = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel_ini_writer_child";
+    std::vector<std::string> args = {child, root, file, section, std::to_string(count)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unprivileged) {
+            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
+        execv(child.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 // Two processes writing one file at once lose no key.
 TEST_F(Ini, TwoProcessesWritingOneFileLoseNoKey) {
-    const std::string child = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel_ini_writer_child";
-    auto start = [&](const char* section) {
-        std::vector<std::string> args = {child, root_.path(), file_, section, "200"};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(child.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
-    };
+    auto start = [&](const char* section) { return startWriter(root_.path(), file_, section, 200); };
     const pid_t a = start("first"), b = start("second");
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
@@ -473,6 +490,33 @@ TEST_F(Ini, AStuckWriterOfTheFolderGivesAWarningNotAHang) {
     close(holder);
     EXPECT_EQ(iniFileUtil::writeIniValue("wifi:apname", "door", file_), 1);
     internal::setIniLockWait(old);
+}
+
+// A folder the writer may change but not read cannot carry the writers'
+// lock: the write is refused, and its WARN says what failed instead of
+// blaming another writer.
+TEST_F(Ini, AFolderThatCannotBeOpenedForTheLockIsRefusedSayingWhy) {
+    zel_test::writeFile(real(), kFixture);
+    const std::string customer = root_.path() + "/customer";
+    ASSERT_EQ(chmod(customer.c_str(), 0300), 0);
+    int status = 0;
+    std::string log;
+    {
+        zel_test::StdoutCapture cap;
+        const pid_t pid = startWriter(root_.path(), file_, "wifi", 1, true);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        log = cap.take();
+    }
+    chmod(customer.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the writer could still read the folder (no way to drop the right)";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_EQ(zel_test::occurrences(log, "WARN:"), 1) << log;
+    EXPECT_NE(log.find("Permission denied"), std::string::npos) << log;
+    EXPECT_EQ(log.find("another writer"), std::string::npos) << log;
+    EXPECT_EQ(text(), kFixture);
+    EXPECT_EQ(folder(), std::vector<std::string>{"wifi.ini"});
 }
 
 // A file at the size limit holding some 110,000 keys is read whole; its

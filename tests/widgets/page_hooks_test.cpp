@@ -9,17 +9,15 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "PageMgrKit.h"
 #include "WidgetKit.h"
 #include "base/GlobalStatic.h"
-#include "base/IDialog.h"
 #include "base/PageMgrBase.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
-#include "widgets/InternalUtil.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
@@ -46,17 +44,9 @@ struct Act {
     int kind;  // for 'o'; 2 embeds in the page's slot (an embedded page: in its own panel)
 };
 
-// Per page instance: how often it was disposed and destroyed.
-struct Record {
-    std::string id;
-    int disposed = 0;
-    int destroyed = 0;
-};
-
-struct World {
+// The pages' records and the acts they carry out.
+struct World : PageBook {
     std::vector<Act> acts;
-    std::vector<Record> records;
-    std::set<const void*> live;
     std::vector<std::string> refusers;  // onClosing answers false
     PageMgrBase* pm = nullptr;
 };
@@ -65,21 +55,9 @@ World& world() {
     return w;
 }
 
-class ActPage : public ZELPage {
+class ActPage : public CountedPage {
 public:
-    ActPage(ZELWidget* parent, const std::string& id)
-        : ZELPage(kitRuntime(), parent, id, ""), serial_(world().records.size()) {
-        world().records.push_back(Record{id});
-        world().live.insert(this);
-        if (parent)
-            setMainArg(0, 0, 300, 200, 0);
-        else
-            setMainArg(0, 0, 800, 480, 0);
-    }
-    ~ActPage() override {
-        ++world().records[serial_].destroyed;
-        world().live.erase(this);
-    }
+    ActPage(ZELWidget* parent, const std::string& id) : CountedPage(world(), parent, id) {}
     void onInit() override { hook("init"); }
     void createParts() override {
         // A page of its own: its button top left and a panel to embed pages
@@ -105,7 +83,7 @@ public:
         return std::find(r.begin(), r.end(), getId()) == r.end();
     }
     void onDispose() override {
-        ++world().records[serial_].disposed;
+        ++record().disposed;
         hook("dispose");
     }
     void onClick(uint16_t, zel::LvEvent) { hook("click"); }
@@ -131,7 +109,6 @@ private:
         lastHook_ = name;
     }
 
-    size_t serial_;
     zel::ZELButton* button_ = nullptr;
     zel::ZELPanel* slot_ = nullptr;
     int hooksRun_ = 0;
@@ -155,47 +132,21 @@ bool shown(const ZELWidget* w) {
     return o == screen;
 }
 
-// Closes the message boxes left on the screen (closing the last page shows
-// one).
-void dismissBoxes() {
-    std::vector<zel::IDialog*> boxes;
-    for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top()}) {
-        for (uint32_t i = 0; i < lv_obj_get_child_cnt(layer); ++i) {
-            lv_obj_t* child = lv_obj_get_child(layer, static_cast<int32_t>(i));
-            auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
-            if (auto* box = dynamic_cast<zel::IDialog*>(w)) boxes.push_back(box);
-        }
-    }
-    for (zel::IDialog* box : boxes) box->dismiss();
-    pump();
-}
-
-class PageHooks : public WidgetTest {
+class PageHooks : public PageMgrTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
-        GlobalStatic::cachedPages.clear();
-        GlobalStatic::residentPageIds.clear();
+        PageMgrTest::SetUp();
         world() = World();
         startManager();
     }
-    void TearDown() override {
-        endManager();
-        WidgetTest::TearDown();
-    }
 
     void startManager() {
-        pm = new PageMgrBase(&app);
+        PageMgrTest::startManager(&app);
         world().pm = pm;
-        usePageManager(pm);
     }
-    // Deletes the manager and with it every page it holds, then the cached
-    // pages.
     void endManager() {
-        delete pm;
-        pm = nullptr;
+        PageMgrTest::endManager();
         world().pm = nullptr;
-        dropCachedPages();
     }
 
     // The live instance of this id that is on the stack, or null.
@@ -203,7 +154,6 @@ protected:
     ActPage* current() { return dynamic_cast<ActPage*>(pm->getCurrentPage()); }
 
     ActApp app;
-    PageMgrBase* pm = nullptr;
 };
 
 }  // namespace
@@ -411,7 +361,7 @@ TEST_F(PageHooks, WhateverAHookOpensOrClosesEveryPageGoesOnceAndTheCurrentOneSho
         // The manager goes: every page is deleted, each once.
         endManager();
         EXPECT_TRUE(world().live.empty());
-        for (const Record& rec : world().records) {
+        for (const PageRecord& rec : world().records) {
             SCOPED_TRACE(rec.id);
             EXPECT_EQ(rec.destroyed, 1);
             EXPECT_LE(rec.disposed, 1);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "PageMgrKit.h"
 #include "WidgetKit.h"
 #include "base/GlobalStatic.h"
 #include "widgets/ZELPage.h"
@@ -17,18 +18,7 @@ using namespace zel_test;
 
 namespace {
 
-class PanelGif : public WidgetTest {
-protected:
-    void SetUp() override {
-        WidgetTest::SetUp();
-        zel::GlobalStatic::cachedPages.clear();
-        zel::GlobalStatic::residentPageIds.clear();
-    }
-    void TearDown() override {
-        dropCachedPages();
-        WidgetTest::TearDown();
-    }
-};
+class PanelGif : public PageCacheTest {};
 
 // A 4 x 3 GIF of two frames.
 bool writeTwoFrameGif(const std::string& p) {

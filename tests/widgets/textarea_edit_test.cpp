@@ -18,6 +18,7 @@
 #include "support/FakeDevice.h"
 #include "support/TestSupport.h"
 #include "type/DInt.h"
+#include "type/DLong.h"
 #include "util/Debug.h"
 #include "widgets/NumPad.h"
 #include "widgets/ZELKBUtil.h"
@@ -195,6 +196,33 @@ TEST_F(TextAreaEdit, AKeypadEditOfAnUnboundFieldEndsWhenTheFieldIsLeft) {
     EXPECT_EQ(calls.list.size(), 3u);
 }
 
+// A field whose editing code starts (as a table's cell editor does) takes
+// the keyboard from the field its group had focused; a finger's press does
+// the same through the group, so both end alike.
+TEST_F(TextAreaEdit, AFieldWhoseEditingCodeStartsTakesTheKeyboard) {
+    RecCellEditor cells;
+    auto* before = zel::base::internal::Wiring::installCellEditor(&cells);
+    auto other = make(nullptr, 2, nullptr, 100, "other");
+    auto ta = make(nullptr, 2);
+    ta->setText("70");
+    lv_group_t* g = lv_group_create();
+    lv_group_add_obj(g, other->getObj());
+    lv_group_add_obj(g, ta->getObj());
+    lv_group_focus_obj(other->getObj());
+    lv_event_send(ta->getObj(), LV_EVENT_PRESSED, nullptr);
+    EXPECT_EQ(lv_group_get_focused(g), ta->getObj());
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    kp.key(LV_KEY_END);
+    kp.key(LV_KEY_BACKSPACE);
+    kp.key('5');
+    kp.key('5');
+    EXPECT_EQ(ta->getText(), "755");
+    EXPECT_EQ(other->getText(), "");
+    tap(LV_SYMBOL_OK);
+    EXPECT_EQ(cells.confirmed, Strings{"755"});
+    zel::base::internal::Wiring::installCellEditor(before);
+}
+
 TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
     zel::util::DEBUG::set(2, true);
     Typed v(0, "150");
@@ -212,46 +240,71 @@ TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
 }
 
 // A number that passes the field's check but that the device register
-// cannot hold (16-bit BCD, which the field lets through up to 9999) is
-// refused by the variable: nothing goes to the device, the value-changed
-// handlers are not called, and the field shows the variable's value again.
-// A number the register holds is written.
+// cannot hold (a 64-bit register, whose field compares doubles, given one
+// beyond 64 bits) is refused by the variable: nothing goes to the device,
+// the value-changed handlers are not called, and the field shows the
+// variable's value again. A number the register holds is written, every
+// digit of it (no double in between). A 16-bit BCD register's field takes
+// no more than the register holds.
 TEST_F(TextAreaEdit, ANumberTheDeviceRegisterRefusesShowsTheValueAgain) {
     zel::util::DEBUG::set(2, true);
     FakeDevice dev(1);
     WriteSink sink;
     ASSERT_TRUE(dev.writeSignal.connect(&sink, &WriteSink::onWrite, zel::CONNECT_DIRECT));
-    zel::data::DInt v(18, "bcd", R"({"c":"4","a":"1"})");
+    zel::data::DLong v(15, "big", R"({"c":"4","a":"1"})");
     dev.regVar(&v);
     std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
-    ta->setMainArg(10, 10, 300, 60, false, true, 0, 255, 0, -1, -1, false);
+    ta->setMainArg(10, 10, 300, 60, false, true, 0, 20, 0, -1e19f, 1e19f, false);
     ta->bindData(&v);
     ta->setImeMode(2);
-    uint8_t word[2] = {0x12, 0x34};
-    v.writeFromByteArray2(word, 2);  // read from the device
+    long long known = 1234;
+    v.write(&known, false);  // read from the device
     ASSERT_EQ(v.toStr(0), "1234");
     ASSERT_TRUE(zel_test::runUntil([&] { return ta->getText() == "1234"; })) << ta->getText();
     Calls calls;
     calls.attach(*ta, {28});
+    auto typeAndLeave = [&](const std::string& digits) {
+        press(*ta);
+        for (char c : digits) tap(std::string(1, c).c_str());
+        testing::internal::CaptureStdout();
+        tap(LV_SYMBOL_OK);
+        return testing::internal::GetCapturedStdout();
+    };
 
-    press(*ta);
-    for (const char* key : {"9", "0", "0", "0"}) tap(key);
-    testing::internal::CaptureStdout();
-    tap(LV_SYMBOL_OK);
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out = typeAndLeave("9223372036854775808");
     EXPECT_EQ(ta->getText(), "1234");
     EXPECT_EQ(sink.count(), 0u);
     EXPECT_TRUE(calls.list.empty());
-    EXPECT_NE(out.find("WARN: device variable [bcd]: 9000 is outside -7999..7999, not written"), std::string::npos)
+    EXPECT_NE(out.find("WARN: device variable [big]: 9223372036854775808 is outside "
+                       "-9223372036854775808..9223372036854775807, not written"),
+              std::string::npos)
         << out;
     EXPECT_EQ(out.find("input number error"), std::string::npos) << "one WARN, the variable's\n" << out;
 
-    press(*ta);
-    for (const char* key : {"7", "9", "9", "9"}) tap(key);
-    tap(LV_SYMBOL_OK);
+    typeAndLeave("9007199254740993");
     ASSERT_EQ(sink.count(), 1u);
-    EXPECT_EQ(sink.arrivals()[0].copy->getName(), "bcd");
+    EXPECT_EQ(sink.arrivals()[0].copy->getName(), "big");
+    EXPECT_EQ(sink.arrivals()[0].copy->toStr(0), "9007199254740993");
     EXPECT_EQ(calls.list, Strings{"16/16"}) << "the value-changed handlers, for the leave";
+    ta.reset();
+
+    zel::data::DInt bcd(18, "bcd", R"({"c":"4","a":"2"})");
+    dev.regVar(&bcd);
+    ta.reset(new ZELTextArea(kitRuntime(), nullptr, "ta"));
+    ta->setMainArg(10, 10, 300, 60, false, true, 0, 255, 0, -1, -1, false);
+    ta->bindData(&bcd);
+    ta->setImeMode(2);
+    // Typed, the digit that leaves the range does not go in; a whole text
+    // beyond it (an input page's) is refused on leaving.
+    press(*ta);
+    for (const char* key : {"9", "0", "0", "0"}) tap(key);
+    EXPECT_EQ(ta->getText(), "900");
+    ta->setText("9000");
+    testing::internal::CaptureStdout();
+    tap(LV_SYMBOL_OK);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sink.count(), 1u);
+    EXPECT_NE(out.find("WARN: input number error."), std::string::npos) << out;
     ta.reset();
     dev.writeSignal.disconnect(&sink, &WriteSink::onWrite);
 }

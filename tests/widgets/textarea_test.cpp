@@ -59,6 +59,7 @@ protected:
         if (v) ta->bindData(v);
         return ta;
     }
+public:
     // Types `keys` on a keypad bound to a group that holds only the field.
     void typeOnKeypad(ZELTextArea& ta, const std::string& keys) {
         lv_group_t* g = lv_group_create();
@@ -118,6 +119,13 @@ TEST_F(TextArea, CompleteTextsAsTheLeavePathChecksThem) {
         {17, {}, "70000", false},
         {17, {}, "-1", false},
         {17, {}, "65535", true},
+        // What the register holds: BCD with its sign, no more.
+        {18, {}, "-7999", true},
+        {18, {}, "8000", false},
+        {18, {}, "9999", false},
+        {19, {}, "-79999999", true},
+        {19, {}, "80000000", false},
+        {19, {}, "99999999", false},
         {0, {}, "2147483648", false},
         {3, {255, 0, -1, -1}, "2147483648", true},  // 48-bit range
         {14, {}, "", false},  // a complete entry for a number is a number
@@ -289,6 +297,32 @@ TEST_F(TextArea, ShowingTheValue) {
     p->onDataChanged(nullptr, &text);
     EXPECT_EQ(p->getText(), "hello");
     EXPECT_STRNE(lv_label_get_text(lv_textarea_get_label(p->getObj())), "hello");
+}
+
+// However a text reaches a password field, the field draws one bullet a
+// letter and never a letter of it, from the first moment on.
+TEST_F(TextArea, APasswordFieldDrawsOnlyBullets) {
+    struct Row {
+        const char* how;
+        void (*put)(TextArea& test, ZELTextArea& field, Typed& v);
+    };
+    const Row rows[] = {
+        {"setText", [](TextArea&, ZELTextArea& f, Typed&) { f.setText("pw6"); }},
+        {"setTextValue", [](TextArea&, ZELTextArea& f, Typed&) { f.setTextValue("pw6"); }},
+        {"addText", [](TextArea&, ZELTextArea& f, Typed&) { f.addText("pw6"); }},
+        {"typed on a keypad", [](TextArea& t, ZELTextArea& f, Typed&) { t.typeOnKeypad(f, "pw6"); }},
+        {"the variable's value", [](TextArea&, ZELTextArea& f, Typed& v) { f.onDataChanged(nullptr, &v); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.how);
+        Typed v(2, "pw6");
+        auto f = make({}, &v);
+        f->setPasswordMode(true);
+        r.put(*this, *f, v);
+        EXPECT_EQ(f->getText(), "pw6");
+        EXPECT_EQ(std::string(lv_label_get_text(lv_textarea_get_label(f->getObj()))),
+                  "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    }
 }
 
 TEST_F(TextArea, NumbersUseThePointUnderADecimalCommaLocale) {

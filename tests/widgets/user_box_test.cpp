@@ -529,6 +529,41 @@ TEST_F(UserBoxes, TheLoopRunsDuringASlowCheck) {
     }
 }
 
+// The password shows as bullets only, whether typed on a keypad or added
+// by code: as it is typed, while the box checks it (the field greyed) and
+// after the refusal, with the layer's timers run in between.
+TEST_F(UserBoxes, ThePasswordStaysMaskedWhileItIsChecked) {
+    ASSERT_EQ(AuthMgr::addUser("5", "eve", "pw5", ""), "5");
+    slowPassword("5", "pw5");
+    const std::string masked = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
+    for (bool byKeypad : {true, false}) {
+        SCOPED_TRACE(byKeypad ? "typed on a keypad" : "added by code");
+        pages().reset();
+        auto* box = new Login();
+        box->show();
+        zel::ZELTextArea* pw = box->password();
+        const auto drawn = [pw] { return std::string(lv_label_get_text(lv_textarea_get_label(pw->getObj()))); };
+        if (byKeypad) {
+            lv_group_t* g = lv_group_create();
+            lv_group_add_obj(g, pw->getObj());
+            lv_group_focus_obj(pw->getObj());
+            for (char c : std::string("pw6")) keypad(g).key(static_cast<uint32_t>(c));
+        } else {
+            pw->addText("pw6");
+        }
+        ASSERT_EQ(pw->getText(), "pw6");
+        EXPECT_EQ(drawn(), masked) << "as it is typed";
+        pointer().click(kLoginOk.x, kLoginOk.y);
+        ASSERT_TRUE(disabled(pw)) << "the check runs";
+        EXPECT_TRUE(pw->getPasswordMode());
+        EXPECT_EQ(drawn(), masked) << "while it is checked";
+        ASSERT_TRUE(settle([&] { return pages().lastBox() != nullptr; }));
+        EXPECT_FALSE(disabled(pw));
+        EXPECT_EQ(drawn(), masked) << "after the refusal";
+        box->dismiss();
+    }
+}
+
 // A box closed (Cancel, dismissed) while its check runs drops the answer:
 // nobody is logged in and no handler of the closed box runs.
 TEST_F(UserBoxes, ABoxClosedDuringTheCheckDropsTheAnswer) {

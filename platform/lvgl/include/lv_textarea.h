@@ -54,9 +54,12 @@ const char * lv_textarea_get_accepted_chars(lv_obj_t * obj);
 void lv_textarea_set_max_length(lv_obj_t * obj, uint32_t num);
 uint32_t lv_textarea_get_max_length(lv_obj_t * obj);
 /* The label shows one bullet a character; a typed character stays visible
- * for 1 500 ms. */
+ * for the show time. */
 void lv_textarea_set_password_mode(lv_obj_t * obj, bool en);
 bool lv_textarea_get_password_mode(const lv_obj_t * obj);
+/* In ms, 1 500 by default; 0: a typed character is masked at once. */
+void lv_textarea_set_password_show_time(lv_obj_t * obj, uint16_t time);
+uint16_t lv_textarea_get_password_show_time(lv_obj_t * obj);
 /* No wrapping, content height of one line; ENTER sends READY. */
 void lv_textarea_set_one_line(lv_obj_t * obj, bool en);
 bool lv_textarea_get_one_line(const lv_obj_t * obj);

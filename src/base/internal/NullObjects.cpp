@@ -75,17 +75,17 @@ void NullDialog::answerCancel() {
     const size_t n = handlers_.size();
     for (size_t i = 0; i < n; ++i) {
         const EHandlerEntry e = handlers_[i];
-        if (e.code == 0 && e.receiver && e.handler) (e.receiver->*e.handler)(0, LvEvent{});
+        if (e.code == 0) opener_.call(e.receiver, e.handler, 0, LvEvent{});
     }
-    if (cancel_) cancel_();
-    if (dispose_) dispose_();
+    opener_.run(cancel_);
+    opener_.runAlways(dispose_);
 }
 
 void NullDialog::dismiss() {
     if (looper_) looper_->remove(static_cast<void*>(this));
     if (!shown_ || done_) return;
     done_ = true;
-    if (dispose_) dispose_();
+    opener_.runAlways(dispose_);
 }
 
 IPage* NullPageManager::open(const std::string& name, int kind, ZELWidget*) {

@@ -16,6 +16,7 @@
 #include "base/IFontManager.h"
 #include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
+#include "base/internal/PageInUse.h"
 #include "base/internal/Wiring.h"
 #include "core/LvEvent.h"
 #include "core/ZelLooper.h"
@@ -106,6 +107,7 @@ private:
     std::vector<EHandlerEntry> handlers_;
     std::function<void()> ok_, cancel_, dispose_;
     ZelLooper* looper_ = nullptr;  // where the Cancel is queued
+    BoxOpener opener_;  // the answer runs as its code
     bool shown_ = false;
     bool done_ = false;  // answered or dismissed
 };

@@ -5,7 +5,10 @@
 // listener's looper, one task each, in order. At most
 // SysMsg::kMaxWaitingReplies replies and SysMsg::kMaxWaitingBytes bytes
 // wait: beyond either, the oldest go, with one WARN for each burst (until
-// the listener has taken everything).
+// the listener has taken everything). The answer to a call that waits for
+// it (AwaitedCalls) goes last: the oldest other reply goes first, and a
+// reply that answers nothing is dropped itself rather than an answer.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,10 +34,21 @@ public:
     // Nothing more is delivered, not even what already waits.
     void close();
 
+    // What waits for the listener now.
+    struct Load {
+        size_t replies = 0;
+        size_t bytes = 0;
+    };
+    Load load() const;
+
 private:
     struct Box;
     std::shared_ptr<Box> box_;
 };
+
+// What waits for `listener` in all its mailboxes (SysMsg::listen); for
+// tests, which check the bounds.
+ReplyMailbox::Load repliesWaitingFor(ZelObject* listener);
 
 }  // namespace internal
 }  // namespace base

@@ -7,6 +7,7 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/SysMsg.h"
+#include "base/internal/AwaitedCalls.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
@@ -101,6 +102,8 @@ void RuntimeSink::setInt(const std::string& name, int value) { set(name, value);
 void RuntimeSink::reply(const std::string& text) {
     set(constant::SysVar::RcvMsg, text);
     SysMsg::replies().emit(text);
+    // Every mailbox has it, kept as an answer where one was awaited.
+    AwaitedCalls::answered(text);
 }
 
 }  // namespace internal

@@ -1,20 +1,13 @@
 #include "base/internal/SndMsgQueue.h"
 
-#include <json-c/json.h>
-
+#include "base/internal/AwaitedCalls.h"
 #include "base/internal/Wiring.h"
 #include "util/Debug.h"
 #include "util/internal/LogText.h"
-#include "util/internal/WholeJson.h"
 
 namespace zel {
 namespace base {
 namespace internal {
-
-namespace {
-// Longer texts are not parsed only to name them in a log line.
-constexpr size_t kDescribeLimit = 65536;
-}  // namespace
 
 SndMsgQueue::SndMsgQueue(size_t bound) : bound_(bound ? bound : 1) {}
 
@@ -51,23 +44,9 @@ std::string SndMsgQueue::describe(const std::string& text) {
     // Members of a request object that carry no secret; anything else of
     // the text may (a password in "m").
     const std::string sizeOnly = "a text of " + std::to_string(text.size()) + " bytes";
-    if (text.size() > kDescribeLimit) return sizeOnly;
-    std::string p, t;
-    bool isRequest = false;
-    json_object* root = util::internal::parseWholeJson(text);
-    if (root && json_object_is_type(root, json_type_object)) {
-        json_object* v = nullptr;
-        if (json_object_object_get_ex(root, "p", &v) && json_object_is_type(v, json_type_string)) {
-            p = json_object_get_string(v);
-            if (json_object_object_get_ex(root, "t", &v) && json_object_is_type(v, json_type_string)) {
-                t = json_object_get_string(v);
-                isRequest = true;
-            }
-        }
-    }
-    json_object_put(root);
-    if (!isRequest || p.size() > 32 || t.size() > 32) return sizeOnly;
-    return "request \"" + util::internal::escapeControls(p) + "\" \"" + util::internal::escapeControls(t) + "\"";
+    CallFields f;
+    if (!readCallFields(text, f) || !f.hasPT || f.p.size() > 32 || f.t.size() > 32) return sizeOnly;
+    return "request \"" + util::internal::escapeControls(f.p) + "\" \"" + util::internal::escapeControls(f.t) + "\"";
 }
 
 bool SndMsgQueue::take(std::string& out) {
@@ -92,7 +71,11 @@ SndMsgQueue& SndMsgQueue::global() {
 SndMsgVar::SndMsgVar(const std::string& name) : data::TVchar(name, std::string()) {}
 
 void SndMsgVar::written(const std::vector<uint8_t>& bytes) {
-    if (SndMsgQueue::global().push(std::string(bytes.begin(), bytes.end()))) Wiring::notifySndMsg();
+    std::string text(bytes.begin(), bytes.end());
+    // Waits for its answer from now: the answer may come before this
+    // thread is back.
+    AwaitedCalls::sent(text);
+    if (SndMsgQueue::global().push(std::move(text))) Wiring::notifySndMsg();
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "type/TLong.h"
 #include "type/TTable.h"
 #include "type/TVchar.h"
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
@@ -433,6 +434,14 @@ int VarMgrBase::setFloat(const std::string& name, float value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DFloat>(this, v, value, &VarMgrBase::directDriver);
+    if (data::internal::IntegerText::isIntegerCode(v->type())) {
+        // An integer variable takes the number itself (rounded), never the
+        // leading digits of its text ("2e+09").
+        long long n = 0;
+        if (data::internal::IntegerText::forNumber(*v, v->type(), value, n) != data::internal::IntegerText::Take::Value)
+            return 0;
+        return data::DInt::setWithChecked(v, nullptr, std::to_string(n)) ? 1 : 0;
+    }
     return data::DInt::setWithChecked(v, nullptr, floatText(value)) ? 1 : 0;
 }
 

@@ -22,6 +22,16 @@ namespace {
 
 std::mutex g_fileCopyHookMutex;
 std::function<void(const std::atomic<bool>&)> g_fileCopyBlockHook;
+std::function<void(const std::string&)> g_fileCopyTargetHook;
+
+void fileCopyTargetChecked(const std::string& target) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lk(g_fileCopyHookMutex);
+        hook = g_fileCopyTargetHook;
+    }
+    if (hook) hook(target);
+}
 
 void fileCopyBlockWritten(const std::atomic<bool>& stopRequested) {
     std::function<void(const std::atomic<bool>&)> hook;
@@ -109,7 +119,10 @@ bool FileCopy::copy(const std::string& source, const std::string& target, const 
     if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
-    util::internal::ReplacingFile out(target, 0666);
+    fileCopyTargetChecked(target);
+    // Whatever is at the target by now is replaced, never written through:
+    // a link put there since the check is no way out of the medium.
+    util::internal::ReplacingFile out(target, 0666, util::internal::ReplacingFile::Existing::Replace);
     if (!out.isOpen()) return false;
     std::vector<char> buf(kBlockSize);
     off_t copied = 0;
@@ -156,6 +169,11 @@ bool FileCopy::copy(const std::string& source, const std::string& target, const 
 void FileCopy::setBlockHook(std::function<void(const std::atomic<bool>& stopRequested)> hook) {
     std::lock_guard<std::mutex> lk(g_fileCopyHookMutex);
     g_fileCopyBlockHook = std::move(hook);
+}
+
+void FileCopy::setTargetCheckedHook(std::function<void(const std::string& target)> hook) {
+    std::lock_guard<std::mutex> lk(g_fileCopyHookMutex);
+    g_fileCopyTargetHook = std::move(hook);
 }
 
 }  // namespace internal

@@ -5,7 +5,8 @@
 // waited on). The target is written under a temporary name in its folder,
 // synced and renamed into place, so it is either the old file or the whole
 // copy; a target that exists and is not a regular file (a link, a FIFO) is
-// refused and left alone. A source that changes while it is copied (cut,
+// refused and left alone, and one that becomes a link after that check is
+// replaced, never written through. A source that changes while it is copied (cut,
 // grown or rewritten: its size or change time differs at the end, or the
 // bytes read do not make its size) fails the copy. The holes of a sparse
 // source stay holes in the copy: only its data is read and written.
@@ -63,6 +64,10 @@ public:
     // Test seam: runs on the copying thread after each block written, with
     // the stop flag, so a test can hold a copy between two blocks.
     static void setBlockHook(std::function<void(const std::atomic<bool>& stopRequested)> hook);
+    // Test seam: runs on the copying thread once the target was checked and
+    // before anything is opened there, so a test can change the target in
+    // between.
+    static void setTargetCheckedHook(std::function<void(const std::string& target)> hook);
 
 private:
     struct State;

@@ -219,6 +219,15 @@ bool keyLine(std::string_view sectionKey, std::string_view value, std::string& o
     }
     std::string encoded;
     if (!encodeValue(value, encoded, why)) return false;
+    // The board's lookup lower-cases the name it is asked for into a buffer
+    // of its own and looks up what fits: a longer name is written but can
+    // never be read back there.
+    if (section.size() + 1 + key.size() > IniFormat::kMaxName) {
+        if (why)
+            *why = "makes the name \"section:key\" longer than " + std::to_string(IniFormat::kMaxName) +
+                   " bytes, which the board cannot look up";
+        return false;
+    }
     out = std::string(key) + " = " + encoded;
     // Room for a line end of two bytes.
     if (out.size() + 1 > IniFormat::kMaxLine || section.size() + 3 > IniFormat::kMaxLine) {

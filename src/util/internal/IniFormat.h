@@ -43,6 +43,8 @@ class IniFormat {
 public:
     // The longest line the parser takes, without its end.
     static constexpr size_t kMaxLine = 1022;
+    // The longest "section:key" the board's lookup finds.
+    static constexpr size_t kMaxName = 1024;
 
     // Every entry of a file by name: a section's own entry has no value.
     using Entries = std::unordered_map<std::string, std::optional<std::string>>;
@@ -60,7 +62,8 @@ public:
 
     // `text` with each setting stored, in order, into `out`. False, with
     // `why` (naming the key, never the value), when a key is not
-    // "section:key" with plain names, a value cannot be written so that it
+    // "section:key" with plain names or is longer than kMaxName, a value
+    // cannot be written so that it
     // reads back, a line would be too long, the file is refused by the
     // parser, or the result would not read back as `text` with the
     // settings applied.

@@ -1,12 +1,16 @@
 #include "util/internal/ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <limits>
+#include <vector>
 
 namespace zel {
 namespace util {
@@ -17,18 +21,76 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 std::atomic<unsigned> g_serial{0};
 
-// "." + name + "." + pid + "-" + serial + ".tmp", the name shortened (never
-// inside a UTF-8 character) so the whole stays within NAME_MAX: the pid and
-// the serial keep it unique however much of the name is left.
-std::string temporaryName(const std::string& base) {
-    const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(g_serial.fetch_add(1)) + ".tmp";
-    const std::size_t room = NAME_MAX - 1 - tail.size();
+// What a temporary name keeps of the target's name `base` before a tail of
+// `tailSize` bytes: all of it, or as much as fits NAME_MAX (never cut
+// inside a UTF-8 character).
+std::string keptName(const std::string& base, std::size_t tailSize) {
+    const std::size_t room = NAME_MAX - 1 - tailSize;
     std::size_t keep = base.size();
     if (keep > room) {
         keep = room;
         while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
     }
-    return "." + base.substr(0, keep) + tail;
+    return base.substr(0, keep);
+}
+
+// "." + name + "." + pid + "-" + serial + ".tmp", the name shortened so the
+// whole stays within NAME_MAX: the pid and the serial keep it unique however
+// much of the name is left.
+std::string temporaryName(const std::string& base) {
+    const std::string tail = "." + std::to_string(::getpid()) + "-" + std::to_string(g_serial.fetch_add(1)) + ".tmp";
+    return "." + keptName(base, tail.size()) + tail;
+}
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Whether `name` is a temporary name of the target `base`; `pid` gets the
+// process that made it.
+bool temporaryOf(const std::string& name, const std::string& base, pid_t& pid) {
+    const std::string suffix = ".tmp";
+    if (name.size() < 2 + suffix.size() || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string middle = name.substr(1, name.size() - 1 - suffix.size());
+    const std::size_t dot = middle.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string owner = middle.substr(dot + 1);
+    const std::size_t dash = owner.find('-');
+    if (dash == std::string::npos || !allDigits(owner.substr(0, dash)) || !allDigits(owner.substr(dash + 1)))
+        return false;
+    const long long n = std::stoll(owner.substr(0, dash));
+    if (n <= 0 || n > std::numeric_limits<pid_t>::max()) return false;
+    if (middle.substr(0, dot) != keptName(base, name.size() - 1 - dot)) return false;
+    pid = static_cast<pid_t>(n);
+    return true;
+}
+
+// Removes from the folder `dir` ("" for the working folder) the temporary
+// files of `base` whose process no longer runs: a writer killed in mid-write
+// (or a program that quit during a download) had no chance to. Those of a
+// process that still runs, or whose state cannot be told, stay; only
+// regular files are removed, never what a link points to.
+void removeLeftTemporaries(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    const int fd = ::dirfd(d);
+    const pid_t self = ::getpid();
+    std::vector<std::string> left;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        pid_t pid = 0;
+        if (!temporaryOf(name, base, pid) || pid == self) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        left.push_back(name);
+    }
+    for (const std::string& name : left) {
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(d);
 }
 
 }  // namespace
@@ -44,6 +106,9 @@ ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing exis
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int saved = errno;
+    removeLeftTemporaries(dir, base);
+    errno = saved;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tmp_ = dir + temporaryName(base);
         fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -10,6 +10,11 @@
 #include <limits>
 #include <type_traits>
 
+// The operations are small and sit in hot loops (the trend's down-sampling):
+// inlined even where nothing else is, so unoptimised (sanitizer) builds stay
+// usable.
+#define ZEL_WIDE_INLINE __attribute__((always_inline))
+
 namespace zel {
 namespace util {
 namespace internal {
@@ -19,15 +24,15 @@ public:
     constexpr WideInt() = default;
     // Any integer, signed ones sign-extended.
     template <class T, typename std::enable_if<std::is_integral<T>::value, int>::type = 0>
-    constexpr WideInt(T v) : hi_(negative(v) ? ~uint64_t(0) : 0), lo_(static_cast<uint64_t>(v)) {}
+    ZEL_WIDE_INLINE constexpr WideInt(T v) : hi_(negative(v) ? ~uint64_t(0) : 0), lo_(static_cast<uint64_t>(v)) {}
 
     static constexpr WideInt fromHalves(int64_t hi, uint64_t lo) { return WideInt(static_cast<uint64_t>(hi), lo, 0); }
     constexpr int64_t high() const { return static_cast<int64_t>(hi_); }
     constexpr uint64_t low() const { return lo_; }
 
-    constexpr bool isNegative() const { return (hi_ >> 63) != 0; }
+    ZEL_WIDE_INLINE constexpr bool isNegative() const { return (hi_ >> 63) != 0; }
     // |x|, without a branch on the sign; the lowest value stays itself.
-    constexpr WideInt magnitude() const {
+    ZEL_WIDE_INLINE constexpr WideInt magnitude() const {
         const uint64_t mask = static_cast<uint64_t>(static_cast<int64_t>(hi_) >> 63);
         const uint64_t lo = (lo_ ^ mask) - mask;
         return WideInt((hi_ ^ mask) - mask - ((lo_ ^ mask) < mask ? 1u : 0u), lo, 0);
@@ -35,14 +40,14 @@ public:
 
     // The value kept to T's range.
     template <class T>
-    constexpr T saturated() const {
+    ZEL_WIDE_INLINE constexpr T saturated() const {
         if (*this > WideInt(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
         if (*this < WideInt(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
         return static_cast<T>(lo_);
     }
     // The low bits as T, as a cast of a machine integer gives them.
     template <class T>
-    constexpr T truncated() const {
+    ZEL_WIDE_INLINE constexpr T truncated() const {
         return static_cast<T>(lo_);
     }
     // The nearest F (ties to even): one rounding, as the conversion of a
@@ -65,18 +70,19 @@ public:
         return neg ? -r : r;
     }
 
-    friend constexpr WideInt operator+(WideInt a, WideInt b) {
+    ZEL_WIDE_INLINE friend constexpr WideInt operator+(WideInt a, WideInt b) {
         const uint64_t lo = a.lo_ + b.lo_;
         return WideInt(a.hi_ + b.hi_ + (lo < a.lo_ ? 1u : 0u), lo, 0);
     }
-    friend constexpr WideInt operator-(WideInt a) { return WideInt(~a.hi_, ~a.lo_, 0) + WideInt(1); }
-    friend constexpr WideInt operator-(WideInt a, WideInt b) {
+    ZEL_WIDE_INLINE friend constexpr WideInt operator-(WideInt a) { return WideInt(~a.hi_, ~a.lo_, 0) + WideInt(1); }
+    ZEL_WIDE_INLINE friend constexpr WideInt operator-(WideInt a, WideInt b) {
         const uint64_t lo = a.lo_ - b.lo_;
         return WideInt(a.hi_ - b.hi_ - (a.lo_ < b.lo_ ? 1u : 0u), lo, 0);
     }
-    friend constexpr WideInt operator*(WideInt a, WideInt b) {
+    ZEL_WIDE_INLINE friend constexpr WideInt operator*(WideInt a, WideInt b) {
         // Most products are of numbers within 32 bits: one machine multiply.
-        if (a.fitsInt32() & b.fitsInt32()) return WideInt(static_cast<int64_t>(a.lo_) * static_cast<int64_t>(b.lo_));
+        if ((a.beyondInt32() | b.beyondInt32()) == 0)
+            return WideInt(static_cast<int64_t>(a.lo_) * static_cast<int64_t>(b.lo_));
         uint64_t hi = 0, lo = 0;
         mul64(a.lo_, b.lo_, hi, lo);
         return WideInt(hi + a.hi_ * b.lo_ + a.lo_ * b.hi_, lo, 0);
@@ -88,20 +94,20 @@ public:
         return neg ? -q : q;
     }
 
-    friend constexpr bool operator==(WideInt a, WideInt b) { return a.hi_ == b.hi_ && a.lo_ == b.lo_; }
-    friend constexpr bool operator!=(WideInt a, WideInt b) { return !(a == b); }
-    friend constexpr bool operator<(WideInt a, WideInt b) {
+    ZEL_WIDE_INLINE friend constexpr bool operator==(WideInt a, WideInt b) { return a.hi_ == b.hi_ && a.lo_ == b.lo_; }
+    ZEL_WIDE_INLINE friend constexpr bool operator!=(WideInt a, WideInt b) { return !(a == b); }
+    ZEL_WIDE_INLINE friend constexpr bool operator<(WideInt a, WideInt b) {
         return a.hi_ != b.hi_ ? static_cast<int64_t>(a.hi_) < static_cast<int64_t>(b.hi_) : a.lo_ < b.lo_;
     }
-    friend constexpr bool operator>(WideInt a, WideInt b) { return b < a; }
-    friend constexpr bool operator<=(WideInt a, WideInt b) { return !(b < a); }
-    friend constexpr bool operator>=(WideInt a, WideInt b) { return !(a < b); }
+    ZEL_WIDE_INLINE friend constexpr bool operator>(WideInt a, WideInt b) { return b < a; }
+    ZEL_WIDE_INLINE friend constexpr bool operator<=(WideInt a, WideInt b) { return !(b < a); }
+    ZEL_WIDE_INLINE friend constexpr bool operator>=(WideInt a, WideInt b) { return !(a < b); }
 
 private:
-    constexpr WideInt(uint64_t hi, uint64_t lo, int) : hi_(hi), lo_(lo) {}
+    ZEL_WIDE_INLINE constexpr WideInt(uint64_t hi, uint64_t lo, int) : hi_(hi), lo_(lo) {}
 
     template <class T>
-    static constexpr bool negative(T v) {
+    ZEL_WIDE_INLINE static constexpr bool negative(T v) {
         if constexpr (std::is_signed<T>::value)
             return v < 0;
         else
@@ -110,14 +116,14 @@ private:
 
     constexpr bool fitsInt64() const { return hi_ == (isLowNegative() ? ~uint64_t(0) : 0); }
     constexpr bool isLowNegative() const { return (lo_ >> 63) != 0; }
-    // Without branches: the signs of the numbers met are not predictable.
-    constexpr bool fitsInt32() const {
-        const bool signExtended = hi_ == static_cast<uint64_t>(static_cast<int64_t>(lo_) >> 63);
-        return (signExtended & (((lo_ + 0x80000000u) >> 32) == 0)) != 0;
+    // 0 when the value lies in the 32-bit range. Without branches: the signs
+    // of the numbers met are not predictable.
+    ZEL_WIDE_INLINE constexpr uint64_t beyondInt32() const {
+        return (hi_ ^ static_cast<uint64_t>(static_cast<int64_t>(lo_) >> 63)) | ((lo_ + 0x80000000u) >> 32);
     }
 
     // The full product of two 64-bit numbers, from four 32-bit ones.
-    static constexpr void mul64(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
+    ZEL_WIDE_INLINE static constexpr void mul64(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
         const uint64_t a0 = a & 0xffffffffu, a1 = a >> 32, b0 = b & 0xffffffffu, b1 = b >> 32;
         const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
         const uint64_t mid = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
@@ -152,3 +158,5 @@ private:
 }  // namespace internal
 }  // namespace util
 }  // namespace zel
+
+#undef ZEL_WIDE_INLINE

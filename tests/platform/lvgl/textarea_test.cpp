@@ -191,6 +191,26 @@ TEST_F(Textarea, PasswordModeShowsBullets) {
     for (const auto& l : kit().log()) EXPECT_EQ(l.text.find("sec"), std::string::npos);
 }
 
+// With no show time a typed or added letter is masked at once; a letter
+// shown when the time is taken away goes at once too.
+TEST_F(Textarea, PasswordShowTimeZeroShowsNoLetter) {
+    const std::string b = "\xE2\x80\xA2";
+    lv_obj_t* label = lv_textarea_get_label(ta);
+    EXPECT_EQ(lv_textarea_get_password_show_time(ta), 1500);
+    lv_textarea_set_password_mode(ta, true);
+    keypad(group).key('s');
+    EXPECT_EQ(std::string(lv_label_get_text(label)), "s");
+    lv_textarea_set_password_show_time(ta, 0);
+    EXPECT_EQ(lv_textarea_get_password_show_time(ta), 0);
+    EXPECT_EQ(std::string(lv_label_get_text(label)), b);
+    keypad(group).key('e');
+    lv_textarea_add_text(ta, "c");
+    EXPECT_EQ(text(), "sec");
+    EXPECT_EQ(std::string(lv_label_get_text(label)), b + b + b);
+    advance(2000);
+    EXPECT_EQ(std::string(lv_label_get_text(label)), b + b + b);
+}
+
 TEST_F(Textarea, ClickFocus) {
     lv_obj_t* plain = lv_textarea_create(lv_scr_act());  // in the default group
     lv_obj_set_pos(plain, 400, 10);

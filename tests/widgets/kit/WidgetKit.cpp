@@ -15,6 +15,7 @@
 #include "core/ZelLooper.h"
 #include "db/DBMgr.h"
 #include "misc/internal/HardwareHooks.h"
+#include "widgets/InternalUtil.h"
 #include "support/TestSupport.h"
 #include "widgets/ZELPage.h"
 
@@ -204,6 +205,19 @@ void dropCachedPages() {
     zel::GlobalStatic::cachedPages.clear();
     for (auto& kv : cached) delete kv.second;
     zel::GlobalStatic::residentPageIds.clear();
+}
+
+void dismissBoxes() {
+    std::vector<zel::IDialog*> boxes;
+    for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top()}) {
+        for (uint32_t i = 0; i < lv_obj_get_child_cnt(layer); ++i) {
+            lv_obj_t* child = lv_obj_get_child(layer, static_cast<int32_t>(i));
+            auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
+            if (auto* box = dynamic_cast<zel::IDialog*>(w)) boxes.push_back(box);
+        }
+    }
+    for (zel::IDialog* box : boxes) box->dismiss();
+    pump();
 }
 
 void pump() {

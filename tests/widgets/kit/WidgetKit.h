@@ -182,6 +182,10 @@ void pump();
 // is emptied first: a page's destruction takes its own entry out.
 void dropCachedPages();
 
+// Dismisses the boxes left on the screen and on the top layer (closing the
+// last page shows one), then runs one pass of the loop.
+void dismissBoxes();
+
 // While it lives, a built-in font is the application's default font (for
 // pictures that must not depend on the system's font files). Make it after
 // the harness is up (SetUp).

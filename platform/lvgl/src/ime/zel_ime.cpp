@@ -279,7 +279,9 @@ void onKey(lv_event_t* e) {
     }
     if (!g_ime.ta.usable()) return;
     lv_obj_t* ta = g_ime.ta.obj;
-    if (collectsPinyin() && pinyinKey(ta, label)) return;
+    // A password field takes the letters as they are: composing them would
+    // show them in the candidate area.
+    if (collectsPinyin() && !lv_textarea_get_password_mode(ta) && pinyinKey(ta, label)) return;
     if (label == LV_SYMBOL_OK) {
         lv_event_send(ta, LV_EVENT_VALUE_CHANGED, nullptr);
     } else if (label == LV_SYMBOL_CLOSE) {

@@ -15,7 +15,7 @@
 namespace zel::lv {
 namespace {
 
-constexpr uint32_t kPwdShowMs = 1500;
+constexpr uint16_t kPwdShowMs = 1500;
 constexpr const char* kBullet = "\xE2\x80\xA2";  // U+2022
 
 struct TextareaExt : ObjExt {
@@ -25,6 +25,7 @@ struct TextareaExt : ObjExt {
     std::string accepted;  // empty: every character
     uint32_t maxLen = 0;
     bool pwdMode = false;
+    uint16_t pwdShowMs = kPwdShowMs;
     bool oneLine = false;
     bool clickPos = true;
     bool textSel = false;
@@ -148,15 +149,16 @@ void taPwdTimerStop(TextareaExt* x) {
 }
 
 // Shows the password as bullets with the letters [from, from + cnt) in
-// clear, and hides them after the show time.
+// clear, and hides them after the show time (none: not shown at all).
 void taPwdShow(lv_obj_t* obj, TextareaExt* x, uint32_t from, uint32_t cnt) {
+    if (x->pwdShowMs == 0) cnt = 0;
     const char* t = x->pwd.c_str();
     const uint32_t b0 = utf8ByteOf(t, from), b1 = utf8ByteOf(t, from + cnt);
     std::string shown = bullets(from) + x->pwd.substr(b0, b1 - b0) + bullets(utf8Count(t) - from - cnt);
     lv_label_set_text(x->label, shown.c_str());
     taPwdTimerStop(x);
     if (cnt == 0) return;
-    x->pwdTimer = lv_timer_create(taPwdHide, kPwdShowMs, obj);
+    x->pwdTimer = lv_timer_create(taPwdHide, x->pwdShowMs, obj);
     lv_timer_set_repeat_count(x->pwdTimer, 1);
 }
 
@@ -500,6 +502,19 @@ void lv_textarea_set_password_mode(lv_obj_t* obj, bool en) {
 bool lv_textarea_get_password_mode(const lv_obj_t* obj) {
     TextareaExt* x = taOrWarn(obj, __func__);
     return x && x->pwdMode;
+}
+
+void lv_textarea_set_password_show_time(lv_obj_t* obj, uint16_t time) {
+    TextareaExt* x = taOrWarn(obj, __func__);
+    if (x == nullptr) return;
+    x->pwdShowMs = time;
+    // A letter shown now goes at once when no time is left for it.
+    if (time == 0 && x->pwdTimer != nullptr) taPwdShow(obj, x, 0, 0);
+}
+
+uint16_t lv_textarea_get_password_show_time(lv_obj_t* obj) {
+    TextareaExt* x = taOrWarn(obj, __func__);
+    return x ? x->pwdShowMs : 0;
 }
 
 void lv_textarea_set_one_line(lv_obj_t* obj, bool en) {

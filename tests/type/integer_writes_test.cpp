@@ -1,0 +1,498 @@
+// test-labels: threads
+// Numbers and texts written to the device registers of every value type
+// (codes 10 to 19) by every path a value takes to them: the variable
+// manager's setFloat (queued and direct), setInt, setLong and setChar, a
+// text area left with a text, a recipe row, and the button operations that
+// write a text or step the value. All against the Modbus test server through
+// the Modbus test plug-in, as a panel writes a controller. A number given to
+// an integer register is the number, rounded, whatever its notation; one the
+// register cannot hold reaches no register and is said once; a step stops at
+// what the register holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ModbusServer.h"
+#include "RecipeKit.h"
+#include "WidgetKit.h"
+#include "base/IRuntime.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
+#include "base/internal/DvcMgrBase.h"
+#include "op/VarOpHelper.h"
+#include "support/TestSupport.h"
+#include "type/DFloat.h"
+#include "type/DInt.h"
+#include "type/TRecipe.h"
+#include "util/Debug.h"
+#include "util/internal/FloatText.h"
+#include "widgets/ZELTextArea.h"
+
+using namespace zel_test;
+using zel::IVariable;
+using zel::ZELTextArea;
+using zel::util::internal::floatText;
+
+namespace {
+
+// What a write should come to.
+const char* const kRefused = nullptr;            // no register changes; one WARN
+const char* const kUntouched = "<untouched>";    // nothing written, nothing said
+const char* const kSame = "<as the other paths>";
+
+// One register of each type on the test server; the holding registers are
+// big-endian words, a text's bytes in text order.
+struct Reg {
+    uint8_t code;
+    const char* address;
+    int words;          // the registers it takes
+    const char* extra;  // more settings
+    const char* sentinel[2];
+};
+const Reg kRegs[] = {
+    {10, "100", 2, "", {"7", "8"}},  {11, "102", 2, "", {"7", "8"}},          {12, "104", 2, "", {"0.25", "0.5"}},
+    {13, "110", 12, R"(,"l":"24")", {"s", "t"}}, {14, "130.0", 1, "", {"0", "1"}}, {15, "132", 4, "", {"7", "8"}},
+    {16, "140", 1, "", {"7", "8"}},  {17, "141", 1, "", {"7", "8"}},          {18, "142", 1, "", {"7", "8"}},
+    {19, "144", 2, "", {"7", "8"}},
+};
+
+std::vector<uint16_t> registersOf(ModbusServer& server, const Reg& r) {
+    return server.get(std::stoi(r.address), r.words);
+}
+constexpr int kMarkerRegister = 150;
+
+std::string nameOf(uint8_t code) { return "iw" + std::to_string(code); }
+
+enum class Path { SetFloat, SetFloatDirect, SetInt, SetLong, SetChar, TextArea, Recipe, ButtonSet, ButtonStep };
+
+const char* pathName(Path p) {
+    switch (p) {
+    case Path::SetFloat: return "setFloat";
+    case Path::SetFloatDirect: return "setFloat direct";
+    case Path::SetInt: return "setInt";
+    case Path::SetLong: return "setLong";
+    case Path::SetChar: return "setChar";
+    case Path::TextArea: return "text area";
+    case Path::Recipe: return "recipe";
+    case Path::ButtonSet: return "button set";
+    default: return "button step";
+    }
+}
+
+// A value given in the forms it can take: a float (the setFloat paths), an
+// integer (setInt where an int holds it, setLong) and a text (setChar, the
+// text area, the recipe, the button's set). `field`: what the text area
+// makes of the text when its own check decides otherwise.
+struct Given {
+    uint8_t code;
+    const char* kind;
+    bool hasFloat;
+    float f;
+    bool hasInt;
+    long long i;
+    const char* text;
+    const char* want;
+    const char* field = kSame;
+};
+
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+const char* const kOverflow = "99999999999999999999";
+
+// clang-format off
+const Given kGiven[] = {
+    {10, "float", true, 2e9f, false, 0, nullptr, "2000000000"},
+    {10, "float", true, kNan, false, 0, nullptr, kRefused},
+    {10, "exponent", false, 0, false, 0, "1.5e9", "1500000000", kRefused},
+    {10, "decimal", false, 0, false, 0, "-70.5", "-71"},
+    {10, "integer", false, 0, true, -123456, "-123456", "-123456"},
+    {10, "beyond", true, 3e9f, false, 0, "2147483648", kRefused},
+    {10, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {11, "float", true, 1.5e9f, false, 0, nullptr, "1500000000"},
+    {11, "float", true, kInf, false, 0, nullptr, kRefused},
+    {11, "exponent", false, 0, false, 0, "4.2e9", "4200000000", kRefused},
+    {11, "decimal", false, 0, false, 0, "4294967294.6", "4294967295"},
+    {11, "integer", false, 0, true, 2000000000, "4000000000", "4000000000"},
+    {11, "beyond", true, -1.0f, true, -1, "4294967296", kRefused},
+    {11, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {12, "float", true, 70.6f, false, 0, nullptr, "70.5999985"},
+    {12, "exponent", false, 0, false, 0, "2e+09", "2e+09", kRefused},
+    {12, "decimal", false, 0, false, 0, "70.6", "70.5999985"},
+    {12, "integer", false, 0, true, 123456, "123456", "123456"},
+    {12, "overflow", false, 0, false, 0, kOverflow, "1.00000002e+20", kRefused},
+
+    {13, "float", true, 70.6f, false, 0, nullptr, "70.5999985"},
+    {13, "exponent", false, 0, false, 0, "2e+09", "2e+09"},
+    {13, "decimal", false, 0, false, 0, "70.6", "70.6"},
+    {13, "integer", false, 0, true, 123456, "123456", "123456"},
+    {13, "overflow", false, 0, false, 0, kOverflow, kOverflow},
+
+    {14, "float", true, 0.6f, false, 0, nullptr, "1"},
+    {14, "exponent", false, 0, false, 0, "1e0", "1", kRefused},
+    {14, "decimal", false, 0, false, 0, "0.4", "0", kRefused},
+    {14, "integer", false, 0, true, 1, "1", "1"},
+    {14, "beyond", true, 2.0f, true, -1, "2", kRefused},
+    {14, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {15, "float", true, 1152921504606846976.0f, false, 0, nullptr, "1152921504606846976"},
+    {15, "exponent", false, 0, false, 0, "9.2e18", "9200000000000000000", kRefused},
+    {15, "decimal", false, 0, false, 0, "-123456789.5", "-123456790"},
+    {15, "integer", false, 0, true, 9223372036854775807LL, "9223372036854775807", "9223372036854775807"},
+    {15, "beyond", true, 1e19f, false, 0, "-9223372036854775809", kRefused},
+    {15, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {16, "float", true, -70.6f, false, 0, nullptr, "-71"},
+    {16, "exponent", false, 0, false, 0, "-3.2768e4", "-32768", kRefused},
+    {16, "decimal", false, 0, false, 0, "32766.5", "32767"},
+    {16, "integer", false, 0, true, -2, "-2", "-2"},
+    {16, "beyond", true, -1e9f, true, 32768, "32768", kRefused},
+    {16, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {17, "float", true, 65534.6f, false, 0, nullptr, "65535"},
+    {17, "exponent", false, 0, false, 0, "6.5534e4", "65534", kRefused},
+    {17, "decimal", false, 0, false, 0, "0.4", "0"},
+    {17, "integer", false, 0, true, 65534, "65534", "65534"},
+    {17, "beyond", true, 1e10f, true, 65536, "-1", kRefused},
+    {17, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {18, "float", true, 7998.6f, false, 0, nullptr, "7999"},
+    {18, "exponent", false, 0, false, 0, "-7.999e3", "-7999", kRefused},
+    {18, "decimal", false, 0, false, 0, "12.5", "13"},
+    {18, "integer", false, 0, true, 1234, "-1234", "-1234"},
+    {18, "beyond", true, -8000.0f, true, -8000, "8000", kRefused},
+    {18, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    {19, "float", true, 1e7f, false, 0, nullptr, "10000000"},
+    {19, "exponent", false, 0, false, 0, "7.9999999e7", "79999999", kRefused},
+    {19, "decimal", false, 0, false, 0, "-12345678.4", "-12345678"},
+    {19, "integer", false, 0, true, -79999999, "-79999999", "-79999999"},
+    {19, "beyond", true, 8e7f, true, 80000000, "99999999", kRefused},
+    {19, "overflow", false, 0, false, 0, kOverflow, kRefused},
+};
+// clang-format on
+
+// A button step from `from`: mode 7 (up to `upper`) or 8 (down to `lower`).
+struct Step {
+    uint8_t code;
+    const char* kind;
+    int mode;
+    const char* from;
+    const char* step;
+    const char* lower;
+    const char* upper;
+    const char* want;
+};
+// clang-format off
+const Step kSteps[] = {
+    {10, "exponent", 7, "7", "1.5e3", "", "2147483647", "1507"},
+    {10, "beyond", 7, "2147483640", "100", "", "99999999999", "2147483647"},
+    {10, "exponent", 8, "-2147483640", "100", "-1e10", "", "-2147483648"},
+    {11, "integer", 7, "100", "1", "", "4294967295", "101"},
+    {11, "integer", 7, "100", "1", "", "3000000000", "101"},
+    {11, "integer", 8, "3000000000", "1", "0", "", "2999999999"},
+    {11, "beyond", 7, "4294967290", "10", "", "4294967295", "4294967295"},
+    {11, "beyond", 8, "5", "10", "-5", "", "0"},
+    {11, "decimal", 7, "4000000000", "2.6", "", "4.2e9", "4000000003"},
+    {12, "exponent", 7, "0.25", "1.5e3", "", "1e4", "1500.25"},
+    {13, "integer", 7, "s", "1", "", "100", kUntouched},
+    {14, "integer", 7, "0", "1", "", "1", kUntouched},
+    {15, "beyond", 7, "9223372036854775800", "100", "", "9.3e18", "9223372036854775807"},
+    {15, "exponent", 7, "7", "2.5e17", "", "1e18", "250000000000000007"},
+    {15, "overflow", 8, "-9223372036854775800", "100", "-99999999999999999999", "", "-9223372036854775808"},
+    {16, "exponent", 7, "7", "1.2e1", "", "32767", "19"},
+    {17, "integer", 7, "65530", "10", "", "-1", "65535"},
+    {18, "exponent", 7, "7990", "2e1", "", "9999", "7999"},
+    {19, "beyond", 7, "79999990", "100", "", "99999999", "79999999"},
+    {19, "exponent", 8, "-79999990", "1e2", "-99999999", "", "-79999999"},
+};
+// clang-format on
+
+struct Row {
+    uint8_t code;
+    std::string kind;
+    Path path;
+    float f = 0;
+    long long i = 0;
+    std::string text;
+    const Step* step = nullptr;
+    const char* want;
+};
+
+// The table: every given value on every path that can carry it, then the
+// steps. setInt only where an int holds the number; setFloat direct writes
+// no other kind than a float register, which the test plug-in does not
+// write at once.
+std::vector<Row> table() {
+    std::vector<Row> rows;
+    for (Path p : {Path::SetFloat, Path::SetFloatDirect, Path::SetInt, Path::SetLong, Path::SetChar, Path::TextArea,
+                   Path::Recipe, Path::ButtonSet}) {
+        for (const Given& g : kGiven) {
+            Row r{g.code, g.kind, p, g.f, g.i, g.text ? g.text : "", nullptr, g.want};
+            switch (p) {
+            case Path::SetFloat:
+                if (!g.hasFloat) continue;
+                break;
+            case Path::SetFloatDirect:
+                if (!g.hasFloat || g.code == 12 || g.code == 13) continue;
+                r.want = kRefused;
+                break;
+            case Path::SetInt:
+                if (!g.hasInt || g.i != static_cast<int>(g.i)) continue;
+                break;
+            case Path::SetLong:
+                if (!g.hasInt) continue;
+                break;
+            case Path::TextArea:
+                if (!g.text) continue;
+                if (g.field != kSame) r.want = g.field;
+                break;
+            default:
+                if (!g.text) continue;
+                break;
+            }
+            rows.push_back(r);
+        }
+    }
+    for (const Step& s : kSteps) rows.push_back(Row{s.code, s.kind, Path::ButtonStep, 0, 0, "", &s, s.want});
+    return rows;
+}
+
+// The value a row gives, as a trace shows it.
+std::string givenText(const Row& r) {
+    switch (r.path) {
+    case Path::SetFloat:
+    case Path::SetFloatDirect: return floatText(r.f);
+    case Path::SetInt:
+    case Path::SetLong: return std::to_string(r.i);
+    case Path::ButtonStep:
+        return std::string("from ") + r.step->from + " step " + r.step->step + " in " + r.step->lower + ".." +
+               r.step->upper + " mode " + std::to_string(r.step->mode);
+    default: return r.text;
+    }
+}
+
+// What a setInt or setLong of the integer gives: the integer itself.
+std::string intWant(const Row& r) {
+    if (r.want == kRefused) return std::string();
+    if (r.code == 12) return floatText(static_cast<float>(r.i));
+    return std::to_string(r.i);
+}
+
+// The plant: the test server, one device on it and a variable per register,
+// made once for the executable (its device manager runs once).
+struct Plant {
+    ModbusServer server;
+    zel::DvcMgrBase* dm = nullptr;
+    std::vector<IVariable*> vars;  // in kRegs order
+    IVariable* marker = nullptr;
+    int marks = 0;
+};
+
+Plant& plant() {
+    static Plant* p = [] {
+        auto* made = new Plant();
+        EXPECT_TRUE(made->server.start());
+        made->dm = dynamic_cast<zel::DvcMgrBase*>(kitRuntime()->getIDvcMgr());
+        if (!made->dm) {
+            ADD_FAILURE() << "the kit's runtime has no device manager";
+            return made;
+        }
+        made->dm->setPluginDir(ZT_PLUGIN_DIR);
+        made->dm->addDevice("iw", R"({"issim":"true","dll":"zt_modbus","if":"ETHNET","addr":"127.0.0.1","port":")" +
+                                      std::to_string(made->server.port()) +
+                                      R"(","StationNo":"1","period":"10","seqInt16":"0","seqInt32":"0",)"
+                                      R"("seqFloat":"0","seqLong":"0","seqAsc":"1"})");
+        for (const Reg& r : kRegs) {
+            made->vars.push_back(kitVars()->add(
+                nameOf(r.code), r.code,
+                std::string(R"({"dvc":"iw","c":"4","a":")") + r.address + "\"" + r.extra + "}"));
+            if (!made->vars.back()) ADD_FAILURE() << "no variable of type " << int(r.code);
+        }
+        made->marker = kitVars()->add("iwmark", 17, R"({"dvc":"iw","c":"4","a":")" +
+                                                        std::to_string(kMarkerRegister) + "\"}");
+        made->dm->run();
+        made->dm->enableDevice("iw", true);
+        return made;
+    }();
+    return *p;
+}
+
+size_t indexOf(uint8_t code) {
+    for (size_t k = 0; k < sizeof(kRegs) / sizeof(kRegs[0]); ++k)
+        if (kRegs[k].code == code) return k;
+    return 0;
+}
+
+// The value a variable shows: a float register as its round-trip text, a
+// text register without its padding.
+std::string shown(IVariable* v) {
+    if (v->type() == 12) return floatText(static_cast<zel::data::DFloat*>(v)->get());
+    std::string t = v->toStr(0);
+    if (v->type() == 13) t = t.substr(0, t.find('\0'));
+    return t;
+}
+
+size_t warnings(const std::string& log) {
+    size_t n = 0;
+    for (size_t at = log.find("WARN:"); at != std::string::npos; at = log.find("WARN:", at + 1)) ++n;
+    return n;
+}
+
+class IntegerWrites : public WidgetTest {
+protected:
+    void TearDown() override {
+        zel::util::DEBUG::set(0, false);
+        WidgetTest::TearDown();
+    }
+    void press(ZELTextArea& ta) {
+        lv_area_t a;
+        lv_obj_get_coords(ta.getObj(), &a);
+        pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
+    }
+};
+
+TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_NE(pl.marker, nullptr);
+    zel::util::DEBUG::set(2, true);  // lines name their level
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+
+    // A text field per register, and a recipe per register whose rows are
+    // the texts given to it.
+    std::vector<std::unique_ptr<ZELTextArea>> fields;
+    std::vector<std::unique_ptr<KitRecipe>> recipes;
+    std::vector<std::vector<std::string>> recipeTexts(pl.vars.size());
+    for (const Given& g : kGiven)
+        if (g.text) recipeTexts[indexOf(g.code)].push_back(g.text);
+    for (size_t k = 0; k < pl.vars.size(); ++k) {
+        fields.emplace_back(new ZELTextArea(kitRuntime(), nullptr, "ta" + std::to_string(k)));
+        fields.back()->setMainArg(10, static_cast<int>(10 + 40 * k), 300, 36, false, true, 0, 255, -1, -1, -1,
+                                  false);
+        fields.back()->bindData(pl.vars[k]);
+        fields.back()->setImeMode(2);
+        // A field without limits stops at +-1e10 and 10 digits: the 64-bit
+        // register's field is given room beyond its range, which then decides.
+        if (kRegs[k].code == 15) {
+            fields.back()->setLimit(-1e19, 1e19);
+            fields.back()->setIntLen(20);
+        }
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& t : recipeTexts[k]) rows.push_back({"r" + std::to_string(rows.size()), t});
+        recipes.emplace_back(new KitRecipe("iwr" + std::to_string(kRegs[k].code), {{"V", nameOf(kRegs[k].code), -1}},
+                                           rows));
+        ASSERT_NE(recipes.back()->get(), nullptr);
+    }
+
+    const std::vector<Row> rows = table();
+    // Rows go in batches of distinct registers: each register is set to a
+    // sentinel the row's result differs from, the writes are made, and a
+    // marker written after them shows when every earlier write has gone out.
+    size_t begin = 0;
+    while (begin < rows.size()) {
+        size_t end = begin;
+        std::vector<bool> used(pl.vars.size(), false);
+        while (end < rows.size() && !used[indexOf(rows[end].code)]) used[indexOf(rows[end++].code)] = true;
+
+        std::vector<std::string> sentinel(rows.size());
+        std::vector<std::vector<uint16_t>> before(rows.size());
+        for (size_t n = begin; n < end; ++n) {
+            const Row& r = rows[n];
+            const Reg& reg = kRegs[indexOf(r.code)];
+            const std::string want = r.path == Path::SetInt || r.path == Path::SetLong ? intWant(r)
+                                     : r.want && r.want != kUntouched                  ? std::string(r.want)
+                                                                                       : std::string();
+            sentinel[n] = r.step ? r.step->from : want == reg.sentinel[0] ? reg.sentinel[1] : reg.sentinel[0];
+            pl.vars[indexOf(r.code)]->set(sentinel[n]);
+        }
+        for (size_t n = begin; n < end; ++n) {
+            IVariable* v = pl.vars[indexOf(rows[n].code)];
+            ASSERT_TRUE(runUntil([&] { return shown(v) == sentinel[n]; })) << v->getName() << " " << shown(v);
+        }
+        pump();
+
+        for (size_t n = begin; n < end; ++n) {
+            const Row& r = rows[n];
+            const size_t k = indexOf(r.code);
+            IVariable* v = pl.vars[k];
+            const std::string name = v->getName();
+            SCOPED_TRACE(std::to_string(r.code) + " " + r.kind + " by " + pathName(r.path) + " '" + givenText(r) + "'");
+            before[n] = registersOf(pl.server, kRegs[k]);
+            StdoutCapture out;
+            int answer = -1;
+            switch (r.path) {
+            case Path::SetFloat: answer = kitVars()->setFloat(name, r.f, false); break;
+            case Path::SetFloatDirect: answer = kitVars()->setFloat(name, r.f, true); break;
+            case Path::SetInt: answer = kitVars()->setInt(name, static_cast<int>(r.i), false); break;
+            case Path::SetLong: answer = kitVars()->setLong(name, r.i, false); break;
+            case Path::SetChar: answer = kitVars()->setChar(name, r.text, false); break;
+            case Path::TextArea: {
+                ZELTextArea& ta = *fields[k];
+                press(ta);
+                ta.setText(r.text);
+                ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+                break;
+            }
+            case Path::Recipe: {
+                zel::data::TRecipe* recipe = recipes[k]->get();
+                int row = 0;
+                while (recipeTexts[k][static_cast<size_t>(row)] != r.text) ++row;
+                recipe->setSelectedIndex(row, nullptr);
+                std::vector<std::string> refused;
+                answer = recipe->confirm(refused) ? 1 : 0;
+                break;
+            }
+            case Path::ButtonSet: {
+                zel::op::VarOpHelper3 op(7, v);
+                op.set(7, v, 6, "", r.text, "", "", "");
+                op.sendEvent(7, nullptr);
+                break;
+            }
+            case Path::ButtonStep: {
+                zel::op::VarOpHelper3 op(7, v);
+                op.set(7, v, static_cast<uint8_t>(r.step->mode), "", "", r.step->step, r.step->lower,
+                       r.step->upper);
+                op.sendEvent(7, nullptr);
+                break;
+            }
+            }
+            const std::string log = out.take();
+            const bool refused = r.want == kRefused;
+            if (answer >= 0) {
+                EXPECT_EQ(answer, refused ? 0 : 1);
+            }
+            EXPECT_EQ(warnings(log), refused ? 1u : 0u) << log;
+            if (refused && r.path != Path::TextArea) {
+                EXPECT_NE(log.find("[" + name + "]"), std::string::npos) << log;
+            }
+        }
+
+        // Every write made so far has gone out once the marker has.
+        const int mark = ++pl.marks;
+        static_cast<zel::data::DInt*>(pl.marker)->set(mark);
+        ASSERT_TRUE(runUntil([&] { return pl.server.get(kMarkerRegister, 1)[0] == mark; }));
+        for (size_t n = begin; n < end; ++n) {
+            const Row& r = rows[n];
+            IVariable* v = pl.vars[indexOf(r.code)];
+            SCOPED_TRACE(std::to_string(r.code) + " " + r.kind + " by " + pathName(r.path) + " '" + givenText(r) + "'");
+            if (r.want == kRefused || r.want == kUntouched) {
+                EXPECT_EQ(registersOf(pl.server, kRegs[indexOf(r.code)]), before[n]);
+                EXPECT_EQ(shown(v), sentinel[n]);
+                continue;
+            }
+            const std::string want = r.path == Path::SetInt || r.path == Path::SetLong ? intWant(r) : r.want;
+            EXPECT_TRUE(runUntil([&] { return shown(v) == want; })) << shown(v) << ", not " << want;
+        }
+        begin = end;
+    }
+    fields.clear();
+    pump();
+}
+
+}  // namespace
