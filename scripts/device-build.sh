@@ -18,7 +18,9 @@
 #                no armhf package that installs beside the host's;
 #       x11      needs an X server.
 #   --ci: the three libraries and the test programs labelled "arm" (what
-#     differs on 32-bit ARM) only, and those tests.
+#     differs on 32-bit ARM) only, and those tests, in build-device-ci: a
+#     folder of its own, so that no test program of a whole build, left
+#     behind and older than the libraries, is listed by ctest there.
 # Both fail on any compiler warning.
 #
 # Exit status: 0 built and passed, 77 skipped (the packages cannot be
@@ -39,7 +41,9 @@ main() {
     exit 77
   fi
 
-  local build="${DEVICE_BUILD_DIR:-$ROOT/build-device}"
+  local default_build=build-device
+  if [ "$mode" = ci ]; then default_build=build-device-ci; fi
+  local build="${DEVICE_BUILD_DIR:-$ROOT/$default_build}"
   mkdir -p "$build"
   build="$(cd "$build" && pwd -P)"
   local configure=(cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
