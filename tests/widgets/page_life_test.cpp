@@ -86,6 +86,8 @@ public:
     LifePage(ZELWidget* parent, const std::string& id) : CountedPage(world(), parent, id) {}
     ~LifePage() override {
         if (world().var) world().var->changed.disconnect(this, &LifePage::onVar);
+        // An embedded page goes with its panel and is never disposed.
+        if (!freed_) delete member_;
     }
     void createParts() override {
         // A page of its own: its button top left and a panel to embed pages
@@ -117,6 +119,7 @@ public:
         // Freed, not cleared: whatever reads it afterwards reads freed
         // memory.
         delete member_;
+        freed_ = true;
     }
 
     void onClick1(uint16_t, LvEvent) { ran("click1"); }
@@ -158,6 +161,7 @@ public:
 
 private:
     int* member_ = new int(7);
+    bool freed_ = false;
     int sum_ = 0;
     int afterwards_ = 0;
     zel::ZELButton* button_ = nullptr;
