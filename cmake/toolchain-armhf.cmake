@@ -52,3 +52,9 @@ find_program(ZEL_QEMU_ARM qemu-arm)
 if(ZEL_QEMU_ARM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEL_QEMU_ARM} ${zel_emulator_args})
 endif()
+
+# GCC notes, at every std::vector growth, that a 64-bit element passes
+# differently than before GCC 7.1: everything here is built by one
+# compiler, so the note says nothing about this build.
+set(CMAKE_C_FLAGS_INIT "-Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
