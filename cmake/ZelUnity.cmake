@@ -6,7 +6,9 @@
 # A batch shares one scope, so two sources with the same file-local name (an
 # anonymous-namespace helper, a static) cannot meet in one. Such sources are
 # listed below and compiled alone; a new clash shows as a "redefinition"
-# error and is mended by adding the file here.
+# error and is mended by adding the file here. So are sources that must see
+# the system headers first (board/src/input/tslib_read.c picks tslib's own
+# time width before any header).
 option(ZEL_UNITY_BUILD "Compile the libraries in unity batches" ON)
 set(ZEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
@@ -14,7 +16,8 @@ set(ZEL_UNITY_ALONE
   src/db/internal/DBMySQL.cpp src/db/internal/DBPostgreSQL.cpp src/db/internal/DBRedis.cpp
   src/db/internal/DBSqlite.cpp src/db/internal/DB_ODBC.cpp
   src/dvc/UARTDriverBase.cpp src/base/internal/WorkerCompletions.cpp
-  platform/lvgl/src/indev/lv_group.cpp platform/lvgl/src/indev/lv_indev.cpp)
+  platform/lvgl/src/indev/lv_group.cpp platform/lvgl/src/indev/lv_indev.cpp
+  board/src/input/tslib_read.c)
 
 if(ZEL_UNITY_BUILD)
   foreach(f ${ZEL_UNITY_ALONE})

@@ -16,9 +16,10 @@ ZEL_DEMO_PACKAGES=(
   libgif-dev
   # regular expressions with match and depth limits
   libpcre2-dev
-  # database client headers the core compiles against; the client libraries
-  # are loaded at run time (no server: the demo's data is SQLite)
-  libmariadb-dev libpq-dev libhiredis-dev unixodbc-dev
+  # database clients, loaded at run time (the core declares what it calls of
+  # libmariadb and libpq itself); hiredis' and ODBC's headers (no server: the
+  # demo's data is SQLite)
+  libmariadb3 libpq5 libhiredis-dev unixodbc-dev
   # Modbus TCP for the field-device test plug-in and the demo (never libzel_core)
   libmodbus-dev
   # ini files of the board library
@@ -65,13 +66,30 @@ ZEL_PACKAGES=(
   libzbar-dev
   # the HTTP client's tests make a TLS server with openssl
   openssl
-  # the 32-bit ARM compile check of the board library (scripts/arm-check.sh)
-  gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
-  # and of the device platform's C++ sources there
-  g++-arm-linux-gnueabihf
   # the network tools the device platform runs, tried in a network namespace
   iproute2 net-tools
 )
+
+# The device build (scripts/device-build.sh): the cross compilers, the
+# emulator its tests run under, and the 32-bit ARM (armhf) development
+# packages of the libraries the tree builds on, installed beside the host's
+# (ensure_packages adds the armhf architecture to dpkg first). Installed
+# together with the rest, before any test server starts: installing them
+# can upgrade host packages to the same versions. libmariadb, libpq and zbar
+# have no armhf development package that installs beside the host's; the
+# device build does without them (see scripts/device-build.sh).
+ZEL_DEVICE_PACKAGES=(
+  gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user
+  libjson-c-dev:armhf libsqlite3-dev:armhf libcrypt-dev:armhf libpcre2-dev:armhf
+  libgtest-dev:armhf libgmock-dev:armhf
+  libpng-dev:armhf libjpeg62-turbo-dev:armhf libgif-dev:armhf libfreetype-dev:armhf libcairo2-dev:armhf
+  libsdl2-dev:armhf libqrcodegen-dev:armhf
+  libhiredis-dev:armhf unixodbc-dev:armhf libcurl4-openssl-dev:armhf
+  libmodbus-dev:armhf libiniparser-dev:armhf libsodium-dev:armhf libts-dev:armhf
+  libavformat-dev:armhf libavcodec-dev:armhf libavutil-dev:armhf libswresample-dev:armhf libswscale-dev:armhf
+  libavdevice-dev:armhf
+)
+ZEL_PACKAGES+=("${ZEL_DEVICE_PACKAGES[@]}")
 
 # ensure_packages [PACKAGE...]: installs what is missing of the packages
 # given (none given: ZEL_PACKAGES); every package the project uses is in
@@ -85,6 +103,12 @@ ensure_packages() {
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
+    local arch
+    for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+      if [ "$arch" != "$(dpkg --print-architecture)" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        dpkg --add-architecture "$arch"
+      fi
+    done
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi

@@ -36,11 +36,13 @@ ZEL_ASSETS_API uint32_t zel_ao_getDuration(void);
 ZEL_ASSETS_API uint32_t zel_ao_getCurTime(void);
 /* The loop's run time, taken at the send thread's next check. */
 ZEL_ASSETS_API void zel_ao_set_runtime(uint32_t seconds);
-/* dB, only while playing or paused. */
-ZEL_ASSETS_API void zel_ao_set_volume(int db);
+/* dB, only while playing or paused. 0 applied; -1 stopped or refused by
+ * the device. */
+ZEL_ASSETS_API int zel_ao_set_volume(int db);
 /* 0-100: 0 mutes at -60 dB, else 45 x log10(v) - 60 dB, at most 30; only
- * while the channel is enabled. */
-ZEL_ASSETS_API void zel_ao_set_volume2(int volume);
+ * while the channel is enabled. 0 applied; -1 no enabled channel or refused
+ * by the device. */
+ZEL_ASSETS_API int zel_ao_set_volume2(int volume);
 
 /* The media player's sink: sets device 0 up for (rate, mono) and hands PCM
  * over in pieces of 1024 bytes, blocking while the device is busy. The play

@@ -22,6 +22,11 @@ ZEL_ASSETS_API int zel_user_set_gpio_value(uint8_t line, uint8_t value);
 /* 0 or 1 as read; -1 failure. */
 ZEL_ASSETS_API int zel_user_get_gpio_value(uint8_t line);
 
+/* The bus device "/dev/i2c-<bus>" opened for reading and writing: its
+ * descriptor, or -1. Close it with zel_i2c_close (0 or -1). */
+ZEL_ASSETS_API int zel_i2c_open(uint8_t bus);
+ZEL_ASSETS_API int zel_i2c_close(int fd);
+
 /* One combined transfer on the bus descriptor `fd`; the 16-bit register goes
  * high byte first. Write: 0 sent, 1 transfer failed, -1 no memory or n
  * outside 0-65533. Read (repeated start): 0 read, 1 transfer failed. */

@@ -30,21 +30,24 @@ ZEL_ASSETS_API int zel_pwm_polarity_get(uint8_t channel);
 
 /* Backlight: set-up exports channel 0 with period 100000, enables it and
  * keeps its duty file open; levels above 100 are written as 100; nothing is
- * written while the channel is not set up. getBackLight applies and returns
- * the stored level (50, stored, when none is). */
+ * written while the channel is not set up (setBackLight: 0 written, -1 not
+ * set up or the write refused). getBackLight applies and returns the stored
+ * level (50, stored, when none is). */
 ZEL_ASSETS_API int backlight_setup(void);
 ZEL_ASSETS_API int backlight_close(void);
 ZEL_ASSETS_API int backlight_disable(void);
-ZEL_ASSETS_API void setBackLight(int level);
+ZEL_ASSETS_API int setBackLight(int level);
 ZEL_ASSETS_API int getBackLight(void);
 
 /* Beeper: one beep of `ms` (100-5000, counted in 50 ms steps), or a pattern
  * of total / cycle cycles, half on and half off (cycle 100-5000, total at
- * least cycle; -1 otherwise). Requests made while sounding are dropped
- * (set_beep answers 0 for them). Detached threads time the sound. */
+ * least cycle; -1 otherwise, or when the beeper is not set up). Requests
+ * made while sounding are dropped (set_beepsound answers -1 for them,
+ * set_beep 0). set_beepsound answers 0 when the beep sounds. Detached
+ * threads time the sound. */
 ZEL_ASSETS_API int beep_setup(void);
 ZEL_ASSETS_API int beep_close(void);
-ZEL_ASSETS_API void set_beepsound(int ms);
+ZEL_ASSETS_API int set_beepsound(int ms);
 ZEL_ASSETS_API int set_beep(int cycle_ms, int total_ms);
 
 #ifdef __cplusplus

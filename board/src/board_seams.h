@@ -15,8 +15,18 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include "board_internal.h"
+
+/* Times and file offsets are 64 bits wide on every target (the build defines
+ * _TIME_BITS=64 and _FILE_OFFSET_BITS=64 for 32-bit ones): dates past 2038
+ * and files past 2 GiB, checked where the device I/O and clock seams are. */
+#ifdef __cplusplus
+static_assert(sizeof(time_t) == 8 && sizeof(off_t) == 8, "64-bit time_t and off_t");
+#else
+_Static_assert(sizeof(time_t) == 8 && sizeof(off_t) == 8, "64-bit time_t and off_t");
+#endif
 
 #ifdef __cplusplus
 extern "C" {

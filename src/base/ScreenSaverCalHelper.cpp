@@ -31,10 +31,10 @@ void ScreenSaverCalHelper::sendEvent(uint8_t, void*) {}
 
 void ScreenSaverCalHelper::updateClock() {
     IVarManager* vars = base::internal::Wiring::varManager();
-    const int64_t secs = util::internal::ClockSource::wallNowNs() / 1000000000;
+    const int64_t secs = util::internal::ClockSource::wallNowSeconds();
     vars->setLong(SysVar::Now, secs, false);
     struct tm local {};
-    if (util::internal::ClockSource::localTime(static_cast<time_t>(secs), &local)) {
+    if (util::internal::ClockSource::localTime(secs, &local)) {
         vars->setInt(SysVar::Hour, local.tm_hour, false);
         vars->setInt(SysVar::Hour12, local.tm_hour <= 11 ? local.tm_hour : local.tm_hour - 12, false);
         vars->setInt(SysVar::Minute, local.tm_min, false);

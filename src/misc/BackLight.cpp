@@ -3,9 +3,11 @@
 #include <string>
 
 #include "misc/EnvVar.h"
+#include "misc/internal/HardwareHooks.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/PlatformHook.h"
+#include "zel_board_pwm.h"
 
 namespace zel {
 namespace misc {
@@ -13,6 +15,8 @@ namespace misc {
 namespace {
 
 const char* const kLevelKey = "backlight_level";
+// Where the board's start-up reads the level it applies.
+const char* const kBoardLevelKey = "backlight";
 const char* const kHoldTimeKey = "backlight_hold_time";
 const char* const kHoldLevelKey = "backlight_hold_level";
 const char* const kSaverTimeKey = "screensaver_hold_time";
@@ -23,7 +27,12 @@ bool validLevel(const char* what, int level) {
     return false;
 }
 
-int apply(int level) {
+int apply(bool board, int level) {
+    if (board) {
+        if (setBackLight(level) == 0) return 0;
+        ZLOG(2, "backlight: the board did not take level %d (channel not set up, or the write refused)", level);
+        return -1;
+    }
     using util::internal::PlatformHook;
     return util::internal::platformHook().perform(PlatformHook::kBacklight, std::to_string(level));
 }
@@ -42,17 +51,24 @@ bool fetch(const char* key, int& out) {
 
 }  // namespace
 
-int BackLight::setup() { return 0; }
+int BackLight::setup() { return internal::onBoard() ? backlight_setup() : 0; }
 
-int BackLight::close() { return 0; }
+int BackLight::close() { return internal::onBoard() ? backlight_close() : 0; }
 
 int BackLight::set(int level) {
     if (!validLevel("set", level)) return -1;
+    if (internal::onBoard()) {
+        // A level the board refused is not stored: the next start would
+        // apply a brightness nobody saw.
+        if (apply(true, level) != 0) return -1;
+        return store(kBoardLevelKey, level) ? 0 : -1;
+    }
     if (!store(kLevelKey, level)) return -1;
-    return apply(level);
+    return apply(false, level);
 }
 
 int BackLight::get() {
+    if (internal::onBoard()) return getBackLight();
     int level = 0;
     fetch(kLevelKey, level);
     return level;
@@ -60,7 +76,7 @@ int BackLight::get() {
 
 int BackLight::change(int level) {
     if (!validLevel("change", level)) return -1;
-    return apply(level);
+    return apply(internal::onBoard(), level);
 }
 
 int BackLight::setBackLightHoldingTime(int time, int level) {

@@ -1,6 +1,9 @@
 #include "misc/WavePlayer.h"
 
+#include <climits>
+
 #include "misc/internal/HardwareHooks.h"
+#include "zel_board_ao.h"
 
 namespace zel {
 namespace misc {
@@ -17,6 +20,8 @@ int playerVolume(int volumePercent) {
     return static_cast<int>(v);
 }
 
+int seconds(uint32_t s) { return s > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(s); }
+
 }  // namespace
 
 int WavePlayer::playWave(std::string path, int mode, int volumePercent) {
@@ -27,15 +32,15 @@ int WavePlayer::Pause() { return internal::hardwareHooks().pauseWave(); }
 
 int WavePlayer::Resume() { return internal::hardwareHooks().resumeWave(); }
 
-int WavePlayer::getSta() { return -1; }
+int WavePlayer::getSta() { return internal::onBoard() ? zel_ao_getSta() : -1; }
 
-int WavePlayer::getDuration() { return 0; }
+int WavePlayer::getDuration() { return internal::onBoard() ? seconds(zel_ao_getDuration()) : 0; }
 
-int WavePlayer::getCurTime() { return 0; }
+int WavePlayer::getCurTime() { return internal::onBoard() ? seconds(zel_ao_getCurTime()) : 0; }
 
-int WavePlayer::setVolume(int) { return 0; }
+int WavePlayer::setVolume(int volume) { return internal::onBoard() ? zel_ao_set_volume(volume) : 0; }
 
-int WavePlayer::setVolume2(uint8_t) { return 0; }
+int WavePlayer::setVolume2(uint8_t percent) { return internal::onBoard() ? zel_ao_set_volume2(percent) : 0; }
 
 }  // namespace misc
 }  // namespace zel

@@ -57,7 +57,7 @@ std::string dayText(int yyyymmdd) {
 
 std::string dayTextOf(uint64_t ms) {
     struct tm local {};
-    if (!util::internal::ClockSource::localTime(static_cast<time_t>(ms / 1000), &local)) return std::string();
+    if (!util::internal::ClockSource::localTime(static_cast<int64_t>(ms / 1000), &local)) return std::string();
     return dayText((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
 }
 

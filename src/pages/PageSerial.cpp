@@ -178,18 +178,14 @@ void PageSerial::onLoad() {
 
 std::string PageSerial::getCurrentTimeStringWithMs() {
     using zel::util::internal::ClockSource;
-    const int64_t ns = ClockSource::wallNowNs();
-    int64_t secs = ns / 1000000000LL;
-    int64_t rest = ns % 1000000000LL;
-    if (rest < 0) {  // before 1970: the millisecond still counts up within its second
-        rest += 1000000000LL;
-        --secs;
-    }
+    // One reading: the millisecond counts up within its second, before 1970 too.
+    const int64_t ms = ClockSource::wallNowMs();
+    const int64_t secs = ms / 1000 - (ms % 1000 < 0);
     struct tm fields {};
-    if (!ClockSource::localTime(static_cast<time_t>(secs), &fields)) return std::string();
+    if (!ClockSource::localTime(secs, &fields)) return std::string();
     char text[64];
     const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
-    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(rest / 1000000LL));
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms - secs * 1000));
     return text;
 }
 

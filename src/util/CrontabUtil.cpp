@@ -171,8 +171,7 @@ int cronExpressParse(const std::string& expression, const struct tm& local) {
 int CrontabUtil::cronExpressParse(std::string const& expression) {
     if (expression.empty()) return 0;
     struct tm local;
-    const time_t now = static_cast<time_t>(internal::ClockSource::wallNowNs() / 1000000000LL);
-    if (!internal::ClockSource::localTime(now, &local)) return 1;
+    if (!internal::ClockSource::localTime(internal::ClockSource::wallNowSeconds(), &local)) return 1;
     return internal::cronExpressParse(expression, local);
 }
 

@@ -57,12 +57,11 @@ int64_t utcSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64
 }
 
 bool localNow(struct tm& out) {
-    const int64_t secs = ClockSource::wallNowNs() / 1000000000LL;
     out = tm{};
-    return ClockSource::localTime(static_cast<time_t>(secs), &out);
+    return ClockSource::localTime(ClockSource::wallNowSeconds(), &out);
 }
 
-std::string formatLocal(time_t secs, const std::string& pattern) {
+std::string formatLocal(int64_t secs, const std::string& pattern) {
     struct tm local {};
     if (!ClockSource::localTime(secs, &local)) return "";
     char buf[128];
@@ -77,10 +76,10 @@ uint64_t DateUtil::getMsTimeStamp() {
 }
 
 uint64_t DateUtil::getMsTimeStamp2() {
-    return static_cast<uint64_t>(ClockSource::wallNowNs() / 1000000);
+    return static_cast<uint64_t>(ClockSource::wallNowMs());
 }
 
-int64_t DateUtil::getTimeStamp() { return ClockSource::wallNowNs() / 1000000000LL; }
+int64_t DateUtil::getTimeStamp() { return ClockSource::wallNowSeconds(); }
 
 int DateUtil::today() {
     struct tm t;
@@ -109,8 +108,7 @@ int64_t DateUtil::getMsTimeStamp2(int date, int hour, int minute, int second, in
     t.tm_min = minute;
     t.tm_sec = second;
     t.tm_isdst = -1;
-    const time_t secs = ClockSource::makeTime(&t);
-    return static_cast<int64_t>(secs) * 1000 + ms;
+    return ClockSource::makeTime(&t) * 1000 + ms;
 }
 
 int64_t DateUtil::getMsTimeStamp2(std::string text, bool start) {
@@ -167,7 +165,7 @@ int stepDay(int date, int days, const char* who) {
 
 std::chrono::system_clock::time_point DateUtil::parse(std::string text, std::string pattern) {
     struct tm t = readFields(text, pattern);
-    const time_t secs = ClockSource::makeTime(&t);
+    const int64_t secs = ClockSource::makeTime(&t);
     // The time point counts nanoseconds: it holds the years 1678 to 2262.
     using std::chrono::system_clock;
     constexpr int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(system_clock::duration::max()).count();
@@ -226,7 +224,7 @@ int DateUtil::getMonthMaxDay(uint16_t year, uint8_t month) {
 }
 
 std::string DateUtil::getTimeString(std::string pattern) {
-    return formatLocal(static_cast<time_t>(getTimeStamp()), pattern);
+    return formatLocal(getTimeStamp(), pattern);
 }
 
 std::string DateUtil::convert2HMS(int seconds, bool pad, bool wrapDay) {
@@ -256,7 +254,7 @@ std::string DateUtil::toString(unsigned long long ms, std::string pattern) {
         // No default database (client library or file unavailable): the C
         // library formats the same instant rather than leaving the caller
         // without a text.
-        return formatLocal(static_cast<time_t>(ms / 1000), pattern.empty() ? kTimeText : pattern);
+        return formatLocal(static_cast<int64_t>(ms / 1000), pattern.empty() ? kTimeText : pattern);
     }
     data::TTable result("", "", "");
     db->query(sql, &result);
@@ -279,10 +277,13 @@ int DateUtil::setTimezone(int hours) {
 }
 
 int DateUtil::setDateTime(int year, int month, int day, int hour, int minute, int second) {
-    // A day past the month's end would roll into the next month.
-    const bool valid = year >= 1970 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+    // A day past the month's end would roll into the next month. No clock
+    // holds a time before 1970, which west of Greenwich takes in the last
+    // hours of 1969.
+    const bool valid = year >= 1969 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
                        day <= getMonthMaxDay(static_cast<uint16_t>(year), static_cast<uint8_t>(month)) &&
-                       hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+                       hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+                       getMsTimeStamp2(year * 10000 + month * 100 + day, hour, minute, second, 0) >= 0;
     if (!valid) {
         ZLOG(2, "setDateTime: %d-%d-%d %d:%d:%d is no time; the clock is unchanged", year, month, day, hour, minute,
              second);

@@ -532,18 +532,18 @@ std::string StringUtil::formatScience(double value, int digits) {
 std::string StringUtil::formatDate(unsigned long long seconds, const std::string& language,
                                    const std::string&, bool year, bool month, bool day,
                                    bool hour, bool minute, bool second, bool weekday, bool local) {
-    if (seconds > static_cast<unsigned long long>(std::numeric_limits<time_t>::max()))
+    if (seconds > static_cast<unsigned long long>(std::numeric_limits<int64_t>::max()))
         return std::string();
     std::string out;
-    internal::formatDateAt(static_cast<time_t>(seconds), language, year, month, day, hour, minute, second, weekday,
+    internal::formatDateAt(static_cast<int64_t>(seconds), language, year, month, day, hour, minute, second, weekday,
                            local, out);
     return out;
 }
 
-bool internal::formatDateAt(time_t t, const std::string& language, bool year, bool month, bool day, bool hour,
+bool internal::formatDateAt(int64_t t, const std::string& language, bool year, bool month, bool day, bool hour,
                             bool minute, bool second, bool weekday, bool local, std::string& text) {
     struct tm tmv;
-    if (!(local ? internal::ClockSource::localTime(t, &tmv) : gmtime_r(&t, &tmv) != nullptr)) return false;
+    if (!(local ? internal::ClockSource::localTime(t, &tmv) : internal::ClockSource::utcTime(t, &tmv))) return false;
 
     const bool units = language == "中文" && internal::DateLanguage::language() == "zh_CN";
     std::string out;

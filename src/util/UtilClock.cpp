@@ -10,16 +10,17 @@ namespace zel {
 namespace util {
 
 long long Util::getCurrentTimerMS(char* text) {
-    int64_t ns = internal::ClockSource::wallNowNs();
-    time_t secs = static_cast<time_t>(ns / 1000000000LL);
-    long long ms = (ns % 1000000000LL) / 1000000LL;
+    // One reading: the millisecond counts up within its second, before 1970 too.
+    const int64_t now = internal::ClockSource::wallNowMs();
+    const int64_t secs = now / 1000 - (now % 1000 < 0);
+    const long long ms = now - secs * 1000;
     struct tm local;
-    time_t asStandard = secs;
+    int64_t asStandard = secs;
     // Re-entrant: ticker threads and the user-interface thread call this at once.
     if (internal::ClockSource::localTime(secs, &local)) {
         local.tm_isdst = 0;
-        time_t t = internal::ClockSource::makeTime(&local);
-        if (t != static_cast<time_t>(-1)) asStandard = t;
+        const int64_t t = internal::ClockSource::makeTime(&local);
+        if (t != -1) asStandard = t;
     }
     long long value = static_cast<long long>(asStandard) * 1000LL + ms;
     if (text) std::snprintf(text, 21, "%llu", static_cast<unsigned long long>(value));

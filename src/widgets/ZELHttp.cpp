@@ -5,10 +5,13 @@
 #define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <mutex>
@@ -18,9 +21,11 @@
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
 #include "base/internal/PageInUse.h"
+#include "util/Debug.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
 #include "util/internal/ReplacingFile.h"
+#include "util/internal/TimeAbi.h"
 #include "util/internal/UrlRedact.h"
 #include "widgets/internal/HttpTestSettings.h"
 
@@ -53,7 +58,9 @@ decltype(&curl_free) dll_curl_free = nullptr;
 decltype(&curl_unescape) dll_curl_unescape = nullptr;
 decltype(&curl_getenv) dll_curl_getenv = nullptr;
 decltype(&curl_version) dll_curl_version = nullptr;
-decltype(&curl_getdate) dll_curl_getdate = nullptr;
+// curl_getdate answers the library's own time_t (32 bits on Debian 12's
+// armhf), not this build's.
+util::internal::LibTime (*dll_curl_getdate)(const char*, const util::internal::LibTime*) = nullptr;
 decltype(&curl_easy_perform) dll_curl_easy_perform = nullptr;
 decltype(&curl_easy_init) dll_curl_easy_init = nullptr;
 decltype(&curl_easy_cleanup) dll_curl_easy_cleanup = nullptr;
@@ -66,6 +73,19 @@ decltype(&curl_easy_strerror) dll_curl_easy_strerror = nullptr;
 decltype(&curl_slist_free_all) dll_curl_slist_free_all = nullptr;
 
 using util::LibBinding;
+
+// The option taking a 64-bit offset in place of `option`'s long; -1 when
+// there is none.
+int wideTwin(int option) {
+    switch (option) {
+        case CURLOPT_TIMEVALUE: return CURLOPT_TIMEVALUE_LARGE;
+        case CURLOPT_INFILESIZE: return CURLOPT_INFILESIZE_LARGE;
+        case CURLOPT_RESUME_FROM: return CURLOPT_RESUME_FROM_LARGE;
+        case CURLOPT_MAXFILESIZE: return CURLOPT_MAXFILESIZE_LARGE;
+        case CURLOPT_POSTFIELDSIZE: return CURLOPT_POSTFIELDSIZE_LARGE;
+        default: return -1;
+    }
+}
 
 LibBinding& curlBinding() {
     // Never destroyed: transfers on worker threads may outlive static
@@ -571,8 +591,25 @@ int ZELHttp::setOption(int option, long long value) {
     core_->userSet.insert(option);
     // The largest file to receive is also the cap of a response in memory.
     if (option == CURLOPT_MAXFILESIZE_LARGE || option == CURLOPT_MAXFILESIZE)
-        core_->maxResponse = value > 0 ? static_cast<size_t>(value) : 0;
-    // Options from 30000 take a 64-bit offset, the others a long.
+        core_->maxResponse = value > 0 ? static_cast<size_t>(std::min<unsigned long long>(value, SIZE_MAX)) : 0;
+    // The library keeps a time in its own time_t: one it cannot hold would
+    // be cut to another date.
+    if ((option == CURLOPT_TIMEVALUE || option == CURLOPT_TIMEVALUE_LARGE) &&
+        (value < std::numeric_limits<util::internal::LibTime>::min() ||
+         value > std::numeric_limits<util::internal::LibTime>::max())) {
+        ZLOG(2, "http: time %lld is beyond the transfer library's range; option %d not set", value, option);
+        return CURLE_BAD_FUNCTION_ARGUMENT;
+    }
+    // Options from 30000 take a 64-bit offset, the others a long (32 bits on
+    // the device): a value a long cannot hold goes to the option's 64-bit
+    // twin, or is refused rather than cut.
+    if (option < CURLOPTTYPE_OFF_T && (value < LONG_MIN || value > LONG_MAX)) {
+        option = wideTwin(option);
+        if (option < 0) {
+            ZLOG(2, "http: %lld does not fit the option's long; not set", value);
+            return CURLE_BAD_FUNCTION_ARGUMENT;
+        }
+    }
     if (option >= CURLOPTTYPE_OFF_T)
         return dll_curl_easy_setopt(core_->handle, static_cast<CURLoption>(option), static_cast<curl_off_t>(value));
     return dll_curl_easy_setopt(core_->handle, static_cast<CURLoption>(option), static_cast<long>(value));

@@ -214,7 +214,7 @@ void ZELLabel::display(const std::string& text, IVariable* variable) {
         const bool ok = variable ? varToValue<long long>(variable, t) : StringUtil::safeStoll(text, t);
         // Before 1970 too; a time past the calendar's range has no date.
         const uint8_t f = fd_->flags;
-        if (!ok || !util::internal::formatDateAt(static_cast<time_t>(t), fd_->prefix, f & 0x02, f & 0x04, f & 0x08,
+        if (!ok || !util::internal::formatDateAt(t, fd_->prefix, f & 0x02, f & 0x04, f & 0x08,
                                                  f & 0x10, f & 0x20, f & 0x40, f & 0x80, t > kLabelCalendarFrom,
                                                  shown))
             shown = variable ? variable->toStr(0) : "";

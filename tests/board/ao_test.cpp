@@ -331,9 +331,9 @@ TEST_F(Ao, PlayFile) {
 
 TEST_F(Ao, Volumes) {
     const size_t setsBefore = mi_fake_calls("MI_AO_SetVolume");
-    zel_ao_set_volume2(50);
+    EXPECT_EQ(zel_ao_set_volume2(50), -1);
     EXPECT_EQ(mi_fake_calls("MI_AO_SetVolume"), setsBefore) << "no enabled channel";
-    zel_ao_set_volume(10);
+    EXPECT_EQ(zel_ao_set_volume(10), -1);
     EXPECT_EQ(mi_fake_calls("MI_AO_SetVolume"), setsBefore) << "stopped";
     {
         zel_test::StdoutCapture out;
@@ -345,7 +345,7 @@ TEST_F(Ao, Volumes) {
         int muted;
     } cases[] = {{0, -60, 1}, {1, -60, 0}, {10, -15, 0}, {50, 16, 0}, {100, 30, 0}, {200, 30, 0}};
     for (const Case& c : cases) {
-        zel_ao_set_volume2(c.v);
+        EXPECT_EQ(zel_ao_set_volume2(c.v), 0) << c.v;
         MI_S32 db = 0;
         int muted = -1;
         mi_fake_ao_volume(0, &db, &muted);

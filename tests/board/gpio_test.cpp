@@ -59,11 +59,11 @@ protected:
     void SetUp() override {
         BoardTest::SetUp();
         kernel().addI2cBus("/dev/i2c-0");
-        fd_ = zel_dev_open("/dev/i2c-0", O_RDWR, 0);
+        fd_ = zel_i2c_open(0);
         ASSERT_GE(fd_, 0);
     }
     void TearDown() override {
-        zel_dev_close(fd_);
+        EXPECT_EQ(zel_i2c_close(fd_), 0);
         BoardTest::TearDown();
     }
     int fd_ = -1;
@@ -149,6 +149,12 @@ TEST_F(I2c, SensorWithoutBus) {
     zel_test::StdoutCapture out;
     EXPECT_EQ(GXHT30_read_result_test(), 0);
     EXPECT_EQ(out.take(), "can not open file /dev/i2c-0\n");
+}
+
+TEST_F(I2c, AMissingBusDoesNotOpen) {
+    EXPECT_EQ(zel_i2c_open(1), -1);
+    EXPECT_EQ(kernel().opens().back(), "/dev/i2c-1") << "under the device root";
+    EXPECT_EQ(zel_i2c_close(-1), -1);
 }
 
 TEST_F(Gpio, ChipId) {

@@ -30,14 +30,14 @@ struct FakeTslib {
     bool refuseSetup = false;
     int setups = 0;
     int closes = 0;
-    std::deque<ts_sample> samples;
+    std::deque<zel_ts_point> samples;
 } g_ts;
 
 tsdev* fakeTsSetup(const char*, int) {
     g_ts.setups++;
     return g_ts.refuseSetup ? nullptr : reinterpret_cast<tsdev*>(&g_ts);
 }
-int fakeTsRead(tsdev*, ts_sample* s, int nr) {
+int fakeTsRead(tsdev*, zel_ts_point* s, int nr) {
     if (nr < 1 || g_ts.samples.empty()) return 0;
     *s = g_ts.samples.front();
     g_ts.samples.pop_front();
@@ -640,13 +640,13 @@ TEST_F(Launcher, I2cTouchSamplesThroughTslib) {
     start();
     lv_indev_t* touch = pointers().at(0);
     lv_indev_t* mouse = pointers().at(1);
-    g_ts.samples = {{100, 200, 1, {}}, {110, 210, 5, {}}};
+    g_ts.samples = {{100, 200, 1}, {110, 210, 5}};
     lv_indev_data_t d = read(touch);
     EXPECT_EQ(d.point.x, 110);
     EXPECT_EQ(d.point.y, 210);
     EXPECT_EQ(d.state, LV_INDEV_STATE_PRESSED);
     EXPECT_TRUE(hidden(cursor_obj));
-    g_ts.samples = {{120, 230, 0, {}}};
+    g_ts.samples = {{120, 230, 0}};
     d = read(touch);
     EXPECT_EQ(d.point.x, 120);
     EXPECT_EQ(d.state, LV_INDEV_STATE_RELEASED);

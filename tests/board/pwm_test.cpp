@@ -132,7 +132,7 @@ TEST_F(Pwm, FailuresPrintTheirMessage) {
 TEST_F(Pwm, BacklightSetupLevelsAndClose) {
     {
         zel_test::StdoutCapture out;
-        setBackLight(40);  // before set-up: nothing
+        EXPECT_EQ(setBackLight(40), -1) << "before set-up: nothing";
     }
     EXPECT_TRUE(kernel().writes().empty());
     ASSERT_EQ(backlight_setup(), 0);
@@ -141,16 +141,18 @@ TEST_F(Pwm, BacklightSetupLevelsAndClose) {
     EXPECT_EQ(datas(kernel().writesTo(ch(0, "enable"))), std::vector<std::string>{"1"});
     EXPECT_TRUE(kernel().writesTo(ch(0, "duty_cycle")).empty()) << "no level until getBackLight";
 
-    setBackLight(150);
-    setBackLight(40);
+    EXPECT_EQ(setBackLight(150), 0);
+    EXPECT_EQ(setBackLight(40), 0);
     EXPECT_EQ(datas(kernel().writesTo(ch(0, "duty_cycle"))), (std::vector<std::string>{"100", "40"}));
+    kernel().refuse(FakeKernel::Op::Write, ch(0, "duty_cycle"), EIO, 1);
+    EXPECT_EQ(setBackLight(60), -1) << "a refused write is no success";
     ASSERT_EQ(backlight_setup(), 0) << "a second set-up closes the first";
     EXPECT_EQ(datas(kernel().writesTo(kChip + "/unexport")), std::vector<std::string>{"0"});
 
     ASSERT_EQ(backlight_close(), 0);
     EXPECT_FALSE(exists(kChip + "/pwm0"));
     kernel().clearTrace();
-    setBackLight(40);
+    EXPECT_EQ(setBackLight(40), -1);
     EXPECT_TRUE(kernel().writes().empty()) << "after close";
 }
 
@@ -177,6 +179,13 @@ TEST_F(Pwm, StoredBacklightLevel) {
         ASSERT_EQ(zel_env_read("backlight", buf, sizeof buf), 0);
         EXPECT_STREQ(buf, c.storedAfter);
     }
+}
+
+TEST_F(Pwm, BeepsBeforeSetUpAreRefused) {
+    EXPECT_EQ(set_beepsound(100), -1);
+    EXPECT_EQ(set_beep(200, 400), -1);
+    EXPECT_EQ(zel_beep_busy(), 0);
+    EXPECT_TRUE(kernel().writes().empty());
 }
 
 TEST_F(Pwm, BacklightDisable) {
@@ -233,7 +242,7 @@ TEST_F(Beeper, SingleBeepsCountDownIn50MsSteps) {
         SCOPED_TRACE(c.ms);
         kernel().clearTrace();
         clock().clearSleeps();
-        set_beepsound(c.ms);
+        EXPECT_EQ(set_beepsound(c.ms), c.sleeps.empty() ? -1 : 0);
         waitIdle();
         EXPECT_EQ(clock().sleeps(), c.sleeps);
         const std::vector<std::string> want =
@@ -268,7 +277,7 @@ TEST_F(Beeper, RequestsWhileSoundingAreDropped) {
     set_beepsound(200);
     ASSERT_TRUE(clock().waitHeld(1));
     EXPECT_EQ(set_beep(200, 1000), 0) << "dropped, answered 0";
-    set_beepsound(300);
+    EXPECT_EQ(set_beepsound(300), -1) << "dropped";
     EXPECT_EQ(enableWrites(), std::vector<std::string>{"1"});
     clock().setSleeps(VirtualClock::Sleeps::Advance);
     waitIdle();
@@ -279,7 +288,7 @@ TEST_F(Beeper, ABeepThreadThatCannotStartLeavesTheBeeperIdle) {
     zel_beep_fail_thread_starts(1);
     {
         zel_test::StdoutCapture out;
-        set_beepsound(100);
+        EXPECT_EQ(set_beepsound(100), -1);
         EXPECT_NE(out.take().find("beep thread not started"), std::string::npos);
     }
     EXPECT_EQ(zel_beep_busy(), 0);

@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads servers
 // Two threads share one MariaDB connection: one runs statement lists, half
 // of which fail at their last statement, the other single inserts. A single
 // insert that slipped into a list's transaction would be rolled back with it

@@ -1,3 +1,4 @@
+// test-labels: db clients
 // The client libraries of the server connections: a library that is missing,
 // or that lacks one of the bound entry points, switches its kind off with one
 // WARN line, and the usual library is found again after it is released.

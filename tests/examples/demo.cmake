@@ -30,7 +30,7 @@ function(zel_add_demo_test)
     endif()
     set_tests_properties(examples_demo_visit examples_demo_window examples_demo_readme_images
       examples_demo_window_x11 PROPERTIES TIMEOUT 120 LABELS examples)
-    set_tests_properties(examples_demo_window_x11 PROPERTIES TIMEOUT 240)
+    set_tests_properties(examples_demo_window_x11 PROPERTIES TIMEOUT 240 LABELS "examples;x11")
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zel_add_demo_test)

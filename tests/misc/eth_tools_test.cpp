@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "base/IDevicePlatform.h"
-#include "base/internal/LinuxPlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/EthTools.h"
+#include "support/InertLinuxPlatform.h"
+#include "support/TestSupport.h"
 #include "util/internal/RunProgram.h"
 
 using namespace zel::misc;
@@ -96,8 +97,9 @@ protected:
     }
 
     EthToolRunner runnerBefore_ = nullptr;
-    // Its network half only is used here.
-    zel::base::internal::LinuxPlatform device_;
+    // Its network half only is used here; the rest could not act.
+    zel_test::TempDir dir_;
+    zel_test::InertLinuxPlatform device_{dir_.path()};
     zel::IDevicePlatform* platformBefore_ = nullptr;
 };
 
@@ -230,7 +232,8 @@ TEST_F(EthToolsTest, GettersStillReadTheHost) {
 }
 
 TEST(DevicePlatformTest, InstallReturnsThePreviousAndNullRestoresTheBuildsOwn) {
-    zel::base::internal::LinuxPlatform device;
+    zel_test::TempDir dir;
+    zel_test::InertLinuxPlatform device(dir.path());
     EXPECT_EQ(&zel::devicePlatform(), &zel::defaultDevicePlatform());
     EXPECT_EQ(zel::installDevicePlatform(&device), nullptr);
     EXPECT_EQ(&zel::devicePlatform(), &device);

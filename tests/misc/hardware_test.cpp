@@ -19,6 +19,7 @@
 #include "misc/internal/EnvVarStore.h"
 #include "misc/internal/HardwareHooks.h"
 #include "misc/internal/RouteTable.h"
+#include "support/ScopedHardwareTarget.h"
 #include "support/TestSupport.h"
 #include "util/Util.h"
 #include "base/IDevicePlatform.h"
@@ -163,6 +164,7 @@ TEST_F(RecordingHooks, WaveVolumeIsScaledAndLimited) {
 }
 
 TEST(HardwareDefaults, DesktopPlayerAndStateGetters) {
+    zel_test::ScopedHardwareTarget simulated(internal::HardwareTarget::Simulator);
     EXPECT_EQ(WavePlayer::playWave("none.wav", 0, 100), 0);
     EXPECT_EQ(WavePlayer::Pause(), 0);
     EXPECT_EQ(WavePlayer::Resume(), 0);
@@ -267,6 +269,7 @@ struct RecordingPlatform : zel::util::internal::PlatformHook {
 };
 
 TEST_F(StoreTest, BacklightSettingsSurviveReopeningTheStore) {
+    zel_test::ScopedHardwareTarget simulated(internal::HardwareTarget::Simulator);
     RecordingPlatform platform;
     auto* before = zel::util::internal::installPlatformHook(&platform);
 

@@ -37,6 +37,7 @@
 #include "pages/PageSet.h"
 #include "base/internal/RebootRequest.h"
 #include "support/RecordingPlatformHook.h"
+#include "support/ScopedHardwareTarget.h"
 #include "support/TestSupport.h"
 #include "util/internal/DevicePath.h"
 #include "util/internal/PlatformHook.h"
@@ -301,6 +302,9 @@ private:
     bool board_;
     PageTestApp app_;
     zel::PageMgrBase* pm_ = nullptr;
+    // The facade's backlight and beeps reach the recording platform on
+    // either build; a test of the board library chooses it itself.
+    ScopedHardwareTarget simulated_{zel::misc::internal::HardwareTarget::Simulator};
     RecordingPlatformHook platform_;
     zel::util::internal::PlatformHook* oldHook_ = nullptr;
     zel::IDevicePlatform* oldPlatform_ = nullptr;

@@ -1,10 +1,11 @@
-// test-labels: threads
+// test-labels: threads arm
 // The file manager page over a real tree in the test's working folder
 // (internal storage ".") and disks as folders "vendor/udisk_*" under the
 // device root: the listing and its tiles, selection, walking down and up,
 // deletion (never leaving its file system), the disks followed by the poll
 // timer (driven on the real "varop" ticker through the pinned clock), the
 // copy on the page's thread and the space label.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -406,7 +407,11 @@ TEST_F(FilePage, TheMediumListFollowsTheDisksPresent) {
 
     addDisk("B");
     poll();
-    EXPECT_EQ(page->media(), (std::vector<std::string>{".", disk("A"), disk("B")}));
+    // In the order the folder lists them (a private /tmp lists the newest first).
+    std::vector<std::string> both{"."};
+    for (const std::string& name : namesIn(vendor())) both.push_back(vendor() + "/" + name);
+    EXPECT_EQ(both.size(), 3u);
+    EXPECT_EQ(page->media(), both);
     EXPECT_STREQ(lv_label_get_text(page->wMButton5->getObj()), "拷出到U盘");
     EXPECT_EQ(page->wMLabel1->getText(), "屏内存储");
 
@@ -504,6 +509,51 @@ TEST_F(FilePage, CopiesAFileToTheOtherMedium) {
     copy(page);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{"拷贝成功"});
     EXPECT_EQ(readFile("from_disk.txt"), "from the disk");
+}
+
+TEST_F(FilePage, AFilePastTwoGiBIsListedWithItsSizeAndCopiedWhole) {
+    // Sparse: data at the start, across the 2 GiB mark and at the end.
+    const off_t size = (off_t{3} << 30) + 5;
+    struct Part {
+        off_t at;
+        std::string bytes;
+    } const parts[] = {{0, "head"}, {(off_t{1} << 31) - 3, "across"}, {size - 4, "tail"}};
+    {
+        const int fd = ::open("big.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        for (const Part& p : parts)
+            ASSERT_EQ(::pwrite(fd, p.bytes.data(), p.bytes.size(), p.at), static_cast<ssize_t>(p.bytes.size()));
+        ::close(fd);
+    }
+    addDisk("A");
+    PageFile* page = openPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(tileOf(page, "big.bin"), 0);
+    clickTile(page, "big.bin");
+    EXPECT_EQ(page->wMLabel2->getText(), "大小：3221225477B");
+
+    copy(page);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"拷贝成功"});
+    const std::string target = disk("A") + "/big.bin";
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (const Part& p : parts) {
+        // With a byte of the holes around it, where there are any: zeros.
+        const off_t end = p.at + static_cast<off_t>(p.bytes.size());
+        const off_t from = p.at > 0 ? p.at - 1 : 0;
+        const off_t to = end < size ? end + 1 : end;
+        const std::string want = std::string(p.at - from, '\0') + p.bytes + std::string(to - end, '\0');
+        std::string got(want.size(), 'x');
+        EXPECT_EQ(::pread(fd, &got[0], got.size(), from), static_cast<ssize_t>(got.size()));
+        EXPECT_EQ(got, want) << "at " << p.at;
+    }
+    ::close(fd);
+    // The holes stayed holes: the copy takes about the room of its data.
+    EXPECT_LT(static_cast<long long>(st.st_blocks) * 512, 4LL << 20);
 }
 
 // A link to a file outside the disk, put at the copy's target after the

@@ -17,11 +17,11 @@
 
 #include "PageTestSupport.h"
 #include "base/IDevicePlatform.h"
-#include "base/internal/LinuxPlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/EthTools.h"
 #include "misc/internal/RouteTable.h"
 #include "pages/PageIP.h"
+#include "support/InertLinuxPlatform.h"
 #include "util/Debug.h"
 #include "util/internal/RunProgram.h"
 #include "widgets/ZELTextArea.h"
@@ -64,9 +64,6 @@ int unreachable254(const std::vector<std::string>& argv, int timeoutMs, const ze
     return net::runEthTool(run, timeoutMs, stop);
 }
 
-int noReboot() { return -1; }
-int noClock(const struct timespec&) { return -1; }
-
 class EthernetOnTheDevice : public PageTest {
 protected:
     void SetUp() override {
@@ -89,9 +86,7 @@ protected:
         ASSERT_TRUE(moved) << "still in the host's namespace: nothing is run";
         ASSERT_EQ(run({"ip", "tuntap", "add", "dev", "eth0", "mode", "tap"}), 0);
         ASSERT_EQ(run({"ip", "link", "set", "eth0", "up"}), 0);
-        zel::base::internal::LinuxPlatform::Options o;
-        o.calls = {&noReboot, &noClock};
-        device_.reset(new zel::base::internal::LinuxPlatform(o));
+        device_.reset(new InertLinuxPlatform(folder().path()));
         before_ = zel::installDevicePlatform(device_.get());
     }
     void TearDown() override {
@@ -135,7 +130,7 @@ protected:
     }
 
     int hostNs_ = -1;
-    std::unique_ptr<zel::base::internal::LinuxPlatform> device_;
+    std::unique_ptr<InertLinuxPlatform> device_;
     zel::IDevicePlatform* before_ = nullptr;
 };
 

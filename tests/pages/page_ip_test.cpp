@@ -17,6 +17,7 @@
 #include "base/IDevicePlatform.h"
 #include "pages/PageIP.h"
 #include "pages/internal/Ipv4Text.h"
+#include "support/RefusingPlatform.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_sysservice_fake.h"
 
@@ -221,7 +222,7 @@ TEST_F(EthernetPage, APassingPortIsAppliedInPlainDecimal) {
 
 // An interface at 192.168.1.50/24 through 192.168.1.1 whose netmask cannot
 // be changed: every change is recorded, the address and gateway accepted.
-class NoNetmask : public zel::IDevicePlatform {
+class NoNetmask : public zel_test::RefusingPlatform {
 public:
     int getLocalIP(const std::string&, std::string& out) override { return give("192.168.1.50", out); }
     int getLocalNetmask(const std::string&, std::string& out) override { return give("255.255.255.0", out); }
@@ -231,8 +232,6 @@ public:
         return note("mask", n, v, v == "255.255.255.0" ? 0 : -1);
     }
     int setLocalGateway(const std::string& n, const std::string& v) override { return note("gw", n, v, 0); }
-    int isUp(const std::string&) override { return -1; }
-    int callDHCP(const std::string&) override { return -1; }
     std::vector<std::string> calls;
 
 private:

@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The date, time and time-sync page over the library's page manager, whose
 // time-sync scheduler and the page's timer run on the real "varop" ticker,
 // driven through the pinned clock; the clock and zone requests reach the
@@ -15,6 +15,8 @@
 #include "PageTestSupport.h"
 #include "base/IDevicePlatform.h"
 #include "base/IRuntime.h"
+#include "base/internal/LinuxPlatform.h"
+#include "support/DateTable.h"
 #include "support/TickerClock.h"
 #include "util/DateUtil.h"
 #include "util/IniFileUtil.h"
@@ -292,6 +294,99 @@ TEST_F(LocTime, TheClockAndTheZoneShowWhatThePlatformAnswered) {
         EXPECT_EQ(page->wMDropdown2->getSelectedText(), c.zoneShown);
         EXPECT_EQ(messages(), c.zoneMessages);
         for (size_t i = 0; i < c.zoneMessages.size(); ++i) ASSERT_TRUE(answerTopDialog(true));
+        click(page->wMButton4);
+        ASSERT_EQ(currentId(), "Home");
+    }
+}
+
+// The device build's own platform, with the calls a test may not make
+// standing in for the system: setting the system clock moves the pinned
+// clock, the hardware clock keeps the UTC fields it was given.
+struct DeviceClock {
+    static std::vector<std::string>& hardware() {
+        static std::vector<std::string> set;
+        return set;
+    }
+    static int reboot() { return -1; }
+    static int setRealtime(const struct timespec& when) {
+        using zel::util::internal::ClockSource;
+        ClockSource::pin(static_cast<int64_t>(when.tv_sec) * 1000000000LL + when.tv_nsec, ClockSource::monoNowNs());
+        return 0;
+    }
+    static int rtc(int, unsigned long request, struct rtc_time* t) {
+        if (request == RTC_SET_TIME) {
+            char text[80];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t->tm_year + 1900, t->tm_mon + 1,
+                          t->tm_mday, t->tm_hour, t->tm_min, t->tm_sec);
+            hardware().push_back(text);
+        }
+        return 0;
+    }
+};
+
+TEST_F(LocTime, EveryDateOfTheTableIsSetThroughThePageAndReadBack) {
+    using zel::base::internal::LinuxPlatform;
+    using zel::util::internal::ClockSource;
+    zel_test::ScopedTz tz(zel_test::kTableZone);
+    ASSERT_EQ(::mkdir(folder().file("dev").c_str(), 0700), 0);
+    zel_test::writeFile(folder().file("dev/rtc"), "");
+    LinuxPlatform::Options options;
+    options.zoneFile = folder().file("TZ");
+    options.calls = LinuxPlatform::Calls{&DeviceClock::reboot, &DeviceClock::setRealtime, &DeviceClock::rtc};
+    LinuxPlatform device(options);
+    zel::installDevicePlatform(&device);
+    struct Restore {
+        zel::IDevicePlatform* was;
+        ~Restore() { zel::installDevicePlatform(was); }
+    } restore{&platform()};
+
+    auto fieldsOf = [](const zel_test::TableDate& d) {
+        char t[6][8];
+        const int v[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+        std::vector<std::string> out;
+        for (int i = 0; i < 6; ++i) {
+            std::snprintf(t[i], sizeof t[i], i == 0 ? "%d" : "%02d", v[i]);
+            out.push_back(t[i]);
+        }
+        return out;
+    };
+    for (const zel_test::TableDate& d : zel_test::kTableDates) {
+        SCOPED_TRACE(d.text());
+        DeviceClock::hardware().clear();
+        // A year outside the page's rows is offered only while the clock
+        // shows it: the page is opened then and confirmed as it shows it.
+        const bool inRows = d.year >= 2020 && d.year <= 2050;
+        if (inRows)
+            zel_test::TickerClock::pin(kBase);
+        else
+            ClockSource::pin(d.utcMs() * 1000000LL, ClockSource::monoNowNs());
+        PageLocTime* page = openPage();
+        ASSERT_NE(page, nullptr);
+        const std::vector<std::string> fields = fieldsOf(d);
+        if (inRows) {
+            EXPECT_EQ(rows(page->yearRoller).back(), "2050") << "the table ends on the page's last day";
+            zel::ZELRoller* rollers[] = {page->yearRoller,   page->monthRoller,  page->dayRoller,
+                                         page->hourRoller,   page->minuteRoller, page->secondRoller};
+            for (int i = 0; i < 6; ++i) selectText(rollers[i], fields[i]);
+        }
+        EXPECT_EQ(shown(page), fields);
+        click(page->wMButton2);
+        EXPECT_EQ(messages(), std::vector<std::string>{"修改成功"});
+        ASSERT_TRUE(answerTopDialog(true));
+        click(page->wMButton4);
+        ASSERT_EQ(currentId(), "Home");
+        // Read back: the system clock, the hardware clock in UTC, and the page
+        // opened again.
+        EXPECT_EQ(ClockSource::wallNowNs(), d.utcMs() * 1000000LL);
+        const time_t utc = static_cast<time_t>(d.utcSeconds);
+        struct tm u {};
+        ASSERT_NE(gmtime_r(&utc, &u), nullptr);
+        char hw[32];
+        std::strftime(hw, sizeof hw, "%Y-%m-%d %H:%M:%S", &u);
+        EXPECT_EQ(DeviceClock::hardware(), std::vector<std::string>{hw});
+        page = openPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(shown(page), fields);
         click(page->wMButton4);
         ASSERT_EQ(currentId(), "Home");
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PageTestSupport.h"
+#include "support/RefusingPlatform.h"
 #include "base/IDevicePlatform.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
@@ -172,7 +173,7 @@ TEST_F(Menu, TheRebootTileAsksThePlatformOnceAndShowsWhatItAnswered) {
 }
 
 // A reboot that fails once released.
-class HeldReboot : public zel::IDevicePlatform {
+class HeldReboot : public zel_test::RefusingPlatform {
 public:
     int reboot() override {
         std::unique_lock<std::mutex> lk(mtx_);

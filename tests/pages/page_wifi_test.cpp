@@ -19,6 +19,7 @@
 #include "pages/PageWifiTest.h"
 #include "pages/internal/PageKit.h"
 #include "pages/internal/WifiModule.h"
+#include "support/RefusingPlatform.h"
 #include "widgets/ZELList.h"
 #include "widgets/ZELLed.h"
 #include "widgets/ZELSwitch.h"
@@ -410,17 +411,7 @@ TEST_F(WifiPage, AConnectFromTheNetworkListShowsInThePoll) {
 }
 
 // Refuses every change to an interface.
-class Refusing : public zel::IDevicePlatform {
-public:
-    int getLocalIP(const std::string&, std::string&) override { return -1; }
-    int getLocalNetmask(const std::string&, std::string&) override { return -1; }
-    int getLocalGateway(const std::string&, std::string&) override { return -1; }
-    int setLocalIP(const std::string&, const std::string&) override { return -1; }
-    int setLocalNetmask(const std::string&, const std::string&) override { return -1; }
-    int setLocalGateway(const std::string&, const std::string&) override { return -1; }
-    int isUp(const std::string&) override { return -1; }
-    int callDHCP(const std::string&) override { return -1; }
-};
+using Refusing = zel_test::RefusingPlatform;
 
 TEST_F(WifiPage, FixedAddressAndDhcp) {
     PageWifi* page = openWifi();

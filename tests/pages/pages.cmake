@@ -34,3 +34,9 @@ endif()
 if(TARGET test_pages_page_code)
   target_link_libraries(test_pages_page_code PRIVATE crypt)
 endif()
+
+# The backlight page on the board library stands on the board tests' fake
+# kernel.
+if(TARGET test_pages_page_backlight_board)
+  target_link_libraries(test_pages_page_backlight_board PRIVATE zel_board_test_support)
+endif()

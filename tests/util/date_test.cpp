@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RefusingPlatform.h"
 #include "support/TestSupport.h"
 #include "util/DateUtil.h"
 #include "util/StringUtil.h"
@@ -272,7 +273,7 @@ TEST_F(DateUtilTest, StandardBiasInWholeHours) {
     }
 }
 
-struct RecordingPlatform : zel::IDevicePlatform {
+struct RecordingPlatform : zel_test::RefusingPlatform {
     std::vector<std::string> seen;
     int answer = 0;
     int setDateTime(int year, int month, int day, int hour, int minute, int second) override {

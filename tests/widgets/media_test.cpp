@@ -88,8 +88,9 @@ protected:
             std::lock_guard<std::mutex> lk(volumeMtx());
             volumeList().clear();
         }
-        zel::misc::internal::HardwareHooks hooks = zel::misc::internal::hardwareHooks();
-        previous_ = hooks;
+        // The kit's other recorders stay.
+        previous_ = zel::misc::internal::installHardwareHooks(zel::misc::internal::HardwareHooks{});
+        zel::misc::internal::HardwareHooks hooks = previous_;
         hooks.systemVolume = &recordVolume;
         zel::misc::internal::installHardwareHooks(hooks);
     }

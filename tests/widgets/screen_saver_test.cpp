@@ -29,6 +29,7 @@
 #include "misc/BackLight.h"
 #include "misc/EnvVar.h"
 #include "misc/internal/EnvVarStore.h"
+#include "support/ScopedHardwareTarget.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "util/internal/ClockSource.h"
@@ -153,6 +154,8 @@ private:
     std::unique_ptr<ScopedTz> tz_;
     std::string envBefore_;
     zel::util::internal::PlatformHook* hookBefore_ = nullptr;
+    // The backlight reaches the recording platform on either build.
+    zel_test::ScopedHardwareTarget simulated_{zel::misc::internal::HardwareTarget::Simulator};
 };
 
 int childrenWithId(lv_obj_t* parent, const std::string& id) {

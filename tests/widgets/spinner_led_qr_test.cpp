@@ -297,7 +297,7 @@ TEST_F(SmallWidgets, QrCodeOnAPageIsReadFromTheScreen) {
         return zel::lvkit::decodeQr(f, a);
     };
     int ink = 0;
-    EXPECT_EQ(shown(&ink), "hello W3");
+    ZEL_EXPECT_QR(shown(&ink), "hello W3");
     EXPECT_GT(ink, 0);
 
     // A change that leaves no code shows none, never the old one or noise.
@@ -316,7 +316,7 @@ TEST_F(SmallWidgets, QrCodeOnAPageIsReadFromTheScreen) {
         SCOPED_TRACE(step.what);
         kit().clearLog();
         step.change();
-        EXPECT_EQ(shown(&ink), step.text);
+        ZEL_EXPECT_QR(shown(&ink), step.text);
         if (*step.text) {
             EXPECT_GT(ink, 0);
             EXPECT_EQ(kit().warnings(), 0u);

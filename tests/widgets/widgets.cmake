@@ -20,12 +20,9 @@ if(TARGET test_widgets_style_alloc)
 endif()
 
 # The QR-code test compares its modules with the encoder's own and reads
-# the screen back with zbar.
+# the screen back (zel_test_qr_reader).
 if(TARGET test_widgets_spinner_led_qr)
-  if(NOT TARGET PkgConfig::ZBAR)
-    pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
-  endif()
-  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN PkgConfig::ZBAR)
+  target_link_libraries(test_widgets_spinner_led_qr PRIVATE PkgConfig::QRCODEGEN zel_test_qr_reader)
 endif()
 
 # The operation-log tests drive the writer through the operations' waiter and

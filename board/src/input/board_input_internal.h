@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "board_internal.h"
+#include "board_tslib.h"
 #include "lvgl.h"
 
 #ifdef __cplusplus
@@ -44,13 +45,11 @@ ZEL_BOARD_INTERNAL void evdev_read_usb_mouse(lv_indev_drv_t * drv, lv_indev_data
  * starts in that state). */
 ZEL_BOARD_INTERNAL void zel_evdev_reset(void);
 
-/* tslib's three calls, replaceable by tests. Null installs tslib itself;
- * returns the table used before. */
-struct tsdev;
-struct ts_sample;
+/* tslib's three calls, replaceable by tests. Null installs tslib itself
+ * (its reads through zel_tslib_read); returns the table used before. */
 typedef struct zel_tslib_ops {
     struct tsdev * (*setup)(const char * dev_name, int nonblock);
-    int (*read)(struct tsdev * ts, struct ts_sample * samples, int nr);
+    int (*read)(struct tsdev * ts, zel_ts_point * points, int nr);
     int (*close)(struct tsdev * ts);
 } zel_tslib_ops;
 ZEL_BOARD_INTERNAL const zel_tslib_ops * zel_tslib_install(const zel_tslib_ops * ops);

@@ -22,7 +22,7 @@
 
 /* ------------------------------------------------------------ tslib seam */
 
-static const zel_tslib_ops kTslib = {.setup = ts_setup, .read = ts_read, .close = ts_close};
+static const zel_tslib_ops kTslib = {.setup = ts_setup, .read = zel_tslib_read, .close = ts_close};
 static _Atomic(const zel_tslib_ops *) g_tslib = &kTslib;
 
 const zel_tslib_ops * zel_tslib_install(const zel_tslib_ops * ops)
@@ -39,6 +39,10 @@ static const zel_tslib_ops * tslib(void)
 
 #define MAPPING_MAX 4
 #define MAPPING_PATH 20
+
+/* The kernel's event record: with a 64-bit time_t on a 32-bit target the
+ * headers keep its time in two longs, as the kernel writes it. */
+_Static_assert(sizeof(struct input_event) == 2 * sizeof(long) + 8, "input events as the kernel writes them");
 
 /* One opened USB device. The axis ranges are kept per device: touch screens
  * of different ranges each map fully. A kernel node hands out whole events;
@@ -313,7 +317,7 @@ void evdev_read_iic_touch(lv_indev_drv_t * drv, lv_indev_data_t * data)
 {
     (void)drv;
     if(ts != NULL) {
-        struct ts_sample samp;
+        zel_ts_point samp;
         memset(&samp, 0, sizeof samp);
         while(tslib()->read(ts, &samp, 1) == 1) {
             evdev_root_x = samp.x;

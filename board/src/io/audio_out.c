@@ -303,16 +303,16 @@ uint32_t zel_ao_getCurTime(void)
 
 void zel_ao_set_runtime(uint32_t seconds) { atomic_store(&u32RunTime, seconds); }
 
-void zel_ao_set_volume(int db)
+int zel_ao_set_volume(int db)
 {
     if (atomic_load(&play_Sta) == 0)
-        return;
+        return -1;
     s32AoVolume = db;
     bAoSetVolume = 1;
-    MI_AO_SetVolume(AoDevId, db);
+    return MI_AO_SetVolume(AoDevId, db) == 0 ? 0 : -1;
 }
 
-void zel_ao_set_volume2(int volume)
+int zel_ao_set_volume2(int volume)
 {
     int level = -60;
     MI_BOOL mute = 1;
@@ -326,9 +326,11 @@ void zel_ao_set_volume2(int volume)
     MI_AO_ChnState_t st;
     memset(&st, 0, sizeof st);
     if (MI_AO_QueryChnStat(0, 0, &st) != 0)
-        return;
-    MI_AO_SetVolume(0, level);
-    MI_AO_SetMute(0, mute);
+        return -1;
+    int rc = MI_AO_SetVolume(0, level) == 0 ? 0 : -1;
+    if (MI_AO_SetMute(0, mute) != 0)
+        rc = -1;
+    return rc;
 }
 
 /* ------------------------------------------------------------ private pool */

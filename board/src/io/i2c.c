@@ -10,6 +10,15 @@
 #include "board_seams.h"
 #include "zel_board_gpio.h"
 
+int zel_i2c_open(uint8_t bus)
+{
+    char path[32];
+    snprintf(path, sizeof path, "/dev/i2c-%u", bus);
+    return zel_dev_open(path, O_RDWR, 0);
+}
+
+int zel_i2c_close(int fd) { return fd < 0 ? -1 : zel_dev_close(fd); }
+
 int zel_i2c0_write(int fd, uint8_t address, uint16_t reg, const uint8_t* data, int n)
 {
     /* The message length is 16 bits: more would be cut and sent short. */

@@ -285,15 +285,15 @@ int backlight_disable(void)
     return 0;
 }
 
-void setBackLight(int level)
+int setBackLight(int level)
 {
     if (fd_backlight <= 0)
-        return;
+        return -1;
     if (level > 100)
         level = 100;
     char text[32] = {0};
     snprintf(text, sizeof text, "%d", level);
-    zel_file_write_text(fd_backlight, text);
+    return zel_file_write_text(fd_backlight, text) == 0 ? 0 : -1;
 }
 
 int getBackLight(void)
@@ -334,6 +334,15 @@ static void beep_write(const char* text)
 
 static void set_beep_on(void) { beep_write("1"); }
 static void set_beep_off(void) { beep_write("0"); }
+
+/* Whether the beeper is set up, so that a request can sound at all. */
+static int beeper_ready(void)
+{
+    pthread_mutex_lock(&g_beep_fd_mtx);
+    int ready = fd_pwm1 > 0;
+    pthread_mutex_unlock(&g_beep_fd_mtx);
+    return ready;
+}
 
 int beep_setup(void)
 {
@@ -473,19 +482,19 @@ static int start_beep_thread(void* (*body)(void*), int time_ms, int total_ms)
     return 0;
 }
 
-void set_beepsound(int ms)
+int set_beepsound(int ms)
 {
-    if (ms < 100 || ms > 5000)
-        return;
+    if (ms < 100 || ms > 5000 || !beeper_ready())
+        return -1;
     if (atomic_exchange(&pwm1_beep_on, 1) != 0)
-        return;
+        return -1;
     set_beep_on();
-    start_beep_thread(beep_off_task, ms, 0);
+    return start_beep_thread(beep_off_task, ms, 0);
 }
 
 int set_beep(int cycle_ms, int total_ms)
 {
-    if (cycle_ms < 100 || cycle_ms > 5000 || total_ms < cycle_ms)
+    if (cycle_ms < 100 || cycle_ms > 5000 || total_ms < cycle_ms || !beeper_ready())
         return -1;
     if (atomic_exchange(&pwm1_beep_on, 1) != 0)
         return 0;

@@ -234,8 +234,9 @@ public:
     // truncated", "package does not match its signed hash", "package
     // version not newer than the installed one"); -2 no usable folder or
     // key. Every other report empties "$otamag". "upgrade" checks the copy
-    // again, stores its signed version, asks the platform hook to reboot
-    // and reports 0; "cancel" drops a copy not yet installed and reports 0;
+    // again, stores its signed version, records a reboot with the host
+    // stand-ins' requests (installed or not; nothing restarts) and reports
+    // 0; "cancel" drops a copy not yet installed and reports 0;
     // "config" reports -2 for settings that enable OTA without a usable
     // server folder. `paced`: the reports after the first follow every
     // 200 ms by themselves; otherwise each waits for stepOta(). A second

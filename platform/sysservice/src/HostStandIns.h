@@ -33,6 +33,8 @@ public:
     bool installed() const { return installed_; }
 
     std::vector<std::string> platformRequests() const;
+    // Records a restart as the stand-ins' platform does, installed or not.
+    void reboot() { platform_.reboot(); }
     std::vector<std::string> ethCalls() const { return eth_.calls(); }
     // The Wi-Fi connection's lease on "wlan0": given (an address, netmask
     // and gateway) or taken back. Not recorded as a call.

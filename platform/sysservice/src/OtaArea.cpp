@@ -14,7 +14,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "base/IDevicePlatform.h"
+#include "HostStandIns.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -150,8 +150,8 @@ std::string serverFolder(const std::string& root, const std::string& server) {
 
 }  // namespace
 
-OtaArea::OtaArea(FakeService& fake, std::string root, bool paced)
-    : fake_(fake), root_(std::move(root)), paced_(paced) {
+OtaArea::OtaArea(FakeService& fake, std::string root, bool paced, std::function<void()> reboot)
+    : fake_(fake), root_(std::move(root)), paced_(paced), reboot_(std::move(reboot)) {
     if (paced_) pacer_ = std::thread([this] { pace(); });
 }
 
@@ -313,7 +313,7 @@ std::vector<Action> OtaArea::upgrade() {
         std::lock_guard<std::mutex> lk(mtx_);
         verifiedVersion_.clear();
     }
-    devicePlatform().reboot();
+    reboot_();
     return {status(0)};
 }
 
@@ -351,7 +351,9 @@ bool publishOtaPackage(const std::string& folder, const std::string& package, co
 void FakeService::serveOta(bool paced) {
     std::lock_guard<std::mutex> lk(ctlMtx_);
     if (ota_) return;
-    ota_ = std::make_unique<OtaArea>(*this, root_, paced);
+    // The restart is the stand-ins' whether they are installed or not: the
+    // process's own platform would restart the machine on a device build.
+    ota_ = std::make_unique<OtaArea>(*this, root_, paced, [this] { standIns_->reboot(); });
     OtaArea* area = ota_.get();
     handle("OTA", "", [area](const Request& r) { return area->answer(r); });
 }

@@ -6,6 +6,7 @@
 // network connection.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,8 +21,9 @@ namespace sysfake {
 class OtaArea {
 public:
     // `paced`: the reports of a download follow each other every 200 ms on
-    // a thread of the area; otherwise each waits for step().
-    OtaArea(FakeService& fake, std::string root, bool paced);
+    // a thread of the area; otherwise each waits for step(). `reboot`
+    // stands in for the restart that follows an applied package.
+    OtaArea(FakeService& fake, std::string root, bool paced, std::function<void()> reboot);
     // halt().
     ~OtaArea();
     OtaArea(const OtaArea&) = delete;
@@ -58,6 +60,7 @@ private:
     FakeService& fake_;
     const std::string root_;
     const bool paced_;
+    const std::function<void()> reboot_;
 
     // The private copy's files: a download's end, an upgrade and a cancel
     // take them one at a time.

@@ -3,8 +3,11 @@
 //
 //   zel-sysservice-fake --socket PATH [--root DIR] [--script FILE]
 //
-// Runs until SIGINT or SIGTERM (exit 0). Exit 2 for bad arguments or a bad
-// script line, 1 when it cannot listen.
+// Runs until SIGINT or SIGTERM (exit 0), then prints what it was asked to
+// do in the device's place (a restart after an upgrade, a clock or an
+// address), one line each: its host stand-ins record those on every build,
+// and nothing is carried out. Exit 2 for bad arguments or a bad script
+// line, 1 when it cannot listen.
 #include <signal.h>
 
 #include <cstdio>
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     zel::sysfake::FakeService fake(socketPath, root);
+    // A device build's own platform would restart, re-time or re-address
+    // the machine the fake runs on.
+    fake.installHostStandIns();
     // It runs for as long as the desktop does: the newest packets only.
     fake.limitRecord(kRecordLimit);
     // OTA requests are served from the files under the root, paced.
@@ -69,5 +75,9 @@ int main(int argc, char** argv) {
     fake.stop();
     std::printf("zel-sysservice-fake: stopped (%s) after %zu packets\n", sig == SIGINT ? "SIGINT" : "SIGTERM",
                 fake.received());
+    for (std::string request : fake.platformRequests()) {
+        while (!request.empty() && request.back() == ' ') request.pop_back();
+        std::printf("zel-sysservice-fake: recorded, not carried out: %s\n", request.c_str());
+    }
     return 0;
 }

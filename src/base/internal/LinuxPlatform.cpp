@@ -34,14 +34,14 @@ int systemReboot() { return ::reboot(RB_AUTOBOOT); }
 int systemSetRealtime(const struct timespec& when) { return ::clock_settime(CLOCK_REALTIME, &when); }
 
 // The first hardware clock that opens and answers as one; -1 when none.
-int openRtc(const std::vector<std::string>& paths) {
+int openRtc(const std::vector<std::string>& paths, const LinuxPlatform::Calls& calls) {
     for (const std::string& p : paths) {
         const std::string path = util::internal::devicePath(p);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct rtc_time now;
         std::memset(&now, 0, sizeof now);
-        if (::ioctl(fd, RTC_RD_TIME, &now) == 0) return fd;
+        if (calls.rtc(fd, RTC_RD_TIME, &now) == 0) return fd;
         ZLOG(2, "platform: %s is no hardware clock: %s", path.c_str(), std::strerror(errno));
         ::close(fd);
     }
@@ -87,7 +87,11 @@ bool writeZoneFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-LinuxPlatform::Calls LinuxPlatform::systemCalls() { return Calls{&systemReboot, &systemSetRealtime}; }
+LinuxPlatform::Calls LinuxPlatform::systemCalls() { return Calls{&systemReboot, &systemSetRealtime, &rtcRequest}; }
+
+int LinuxPlatform::rtcRequest(int fd, unsigned long request, struct rtc_time* time) {
+    return ::ioctl(fd, request, time);
+}
 
 LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options()) {}
 
@@ -105,16 +109,16 @@ int LinuxPlatform::reboot() {
 
 int LinuxPlatform::setDateTime(int year, int month, int day, int hour, int minute, int second) {
     const int64_t ms = util::DateUtil::getMsTimeStamp2(year * 10000 + month * 100 + day, hour, minute, second, 0);
-    const time_t secs = static_cast<time_t>(ms / 1000);
+    const int64_t secs = ms / 1000;
     struct tm utc {};
-    if (ms < 0 || !gmtime_r(&secs, &utc)) {
+    if (ms < 0 || !ClockSource::utcTime(secs, &utc)) {
         ZLOG(2, "platform: %04d-%02d-%02d %02d:%02d:%02d is no time of this zone", year, month, day, hour, minute,
              second);
         return -1;
     }
     // Without a hardware clock the time would be lost at the next start:
     // nothing is set then.
-    const int rtc = openRtc(opt_.rtcPaths);
+    const int rtc = openRtc(opt_.rtcPaths, opt_.calls);
     if (rtc < 0) {
         ZLOG(2, "%s", "platform: no hardware clock; the clock is not set");
         return -1;
@@ -134,7 +138,7 @@ int LinuxPlatform::setDateTime(int year, int month, int day, int hour, int minut
     hw.tm_hour = utc.tm_hour;
     hw.tm_min = utc.tm_min;
     hw.tm_sec = utc.tm_sec;
-    const int rc = ::ioctl(rtc, RTC_SET_TIME, &hw);
+    const int rc = opt_.calls.rtc(rtc, RTC_SET_TIME, &hw);
     const int err = errno;
     ::close(rtc);
     if (rc != 0) {

@@ -13,6 +13,7 @@
 //                mount point (which a rename cannot replace).
 //   network      the system's tools (misc/internal/EthTools.h).
 // The device paths go through the device root (util/internal/DevicePath.h).
+#include <linux/rtc.h>
 #include <time.h>
 
 #include <string>
@@ -26,12 +27,17 @@ namespace internal {
 
 class LinuxPlatform : public NetworkPlatform {
 public:
+    // The hardware clock's requests (RTC_RD_TIME, RTC_SET_TIME) on its open
+    // descriptor: ioctl(2).
+    static int rtcRequest(int fd, unsigned long request, struct rtc_time* time);
+
     // The calls that change the machine itself; tests replace them, since
     // no test may restart the machine or move its clock. Each answers 0 or
     // -1 with errno set.
     struct Calls {
         int (*reboot)();
         int (*setRealtime)(const struct timespec& when);
+        int (*rtc)(int fd, unsigned long request, struct rtc_time* time) = &rtcRequest;
     };
     struct Options {
         // Tried in order; the first that opens is the hardware clock.

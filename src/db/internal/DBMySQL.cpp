@@ -1,7 +1,5 @@
 #include "db/internal/DBMySQL.h"
 
-#include <mariadb/errmsg.h>
-
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -181,7 +179,10 @@ bool DBMySQL::runQuery(const std::string& sql, zel::data::TTable* out) {
         return true;
     }
     std::vector<std::string> names;
-    while (MYSQL_FIELD* field = dl_mysql_fetch_field(res)) names.push_back(field->name ? field->name : "");
+    while (MYSQL_FIELD* field = dl_mysql_fetch_field(res)) {
+        const char* name = zelMysqlFieldName(field);
+        names.push_back(name ? name : "");
+    }
     {
         zel::data::internal::TableFill fill(*out, names);
         std::vector<std::string> cells(names.size());

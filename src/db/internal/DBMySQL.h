@@ -8,7 +8,7 @@
 // empty list); after a failure errMsg holds the client's error text. A
 // successful execute leaves "1" for a statement without a result set and the
 // affected-row count for one with. Query cells of SQL NULL read "<NULL>".
-#include <mariadb/mysql.h>
+#include "db/internal/MysqlApi.h"
 
 #include <string>
 

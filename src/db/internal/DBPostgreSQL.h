@@ -17,7 +17,7 @@
 // execute, "SUCCESS" after a query, libpq's error text after a failure.
 // `query` of a statement that returns no rows raises zel::Error with the
 // result status and leaves the table as it was; nothing else raises.
-#include <postgresql/libpq-fe.h>
+#include "db/internal/PqApi.h"
 
 #include <string>
 

@@ -1,8 +1,7 @@
 #include "db/internal/DBRedis.h"
 
-#include <sys/time.h>
-
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "type/internal/TableFill.h"
@@ -13,9 +12,13 @@ namespace zel {
 namespace db {
 
 void* dl_redis_plib = nullptr;
-#define ZEL_REDIS_DEFINE(name) decltype(&::name) dl_##name = nullptr;
+#define ZEL_REDIS_DEFINE(name) redis_fn::name dl_##name = nullptr;
 ZEL_REDIS_SYMBOLS(ZEL_REDIS_DEFINE)
 #undef ZEL_REDIS_DEFINE
+
+// The header's declarations differ only by the time-out's layout.
+static_assert(std::is_same_v<decltype(&::redisConnectWithTimeout), redisContext* (*)(const char*, int, struct timeval)>);
+static_assert(std::is_same_v<decltype(&::redisSetTimeout), int (*)(redisContext*, struct timeval)>);
 
 namespace {
 
@@ -100,11 +103,7 @@ bool DBRedis::connect(std::string host, std::string user, std::string password, 
         setResult(-1, "Connection error:client library missing");
         return false;
     }
-    const int ms = connectTimeout > 0 ? connectTimeout : 0;
-    struct timeval timeout;
-    timeout.tv_sec = ms / 1000;
-    timeout.tv_usec = (ms % 1000) * 1000;
-    redisContext* ctx = dl_redisConnectWithTimeout(host.c_str(), port, timeout);
+    redisContext* ctx = dl_redisConnectWithTimeout(host.c_str(), port, util::internal::libTimeval(connectTimeout));
     if (!ctx || ctx->err != 0) {
         setResult(-1, std::string("Connection error:") + (ctx ? ctx->errstr : "no connection context"));
         ZLOG(1, "DBRedis::connect: %s", errMsg.c_str());

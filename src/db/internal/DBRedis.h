@@ -24,6 +24,7 @@
 #include <string>
 
 #include "db/internal/DBServerBase.h"
+#include "util/internal/TimeAbi.h"
 
 // Every entry point the back end binds, in binding order.
 #define ZEL_REDIS_SYMBOLS(X)     \
@@ -38,9 +39,22 @@
 namespace zel {
 namespace db {
 
+// The entry points' types: the header's, except that the two taking a
+// time-out take it in the layout of the library's own build (a 32-bit
+// time_t on Debian 12's armhf), not this build's struct timeval.
+namespace redis_fn {
+using redisConnectWithTimeout = redisContext* (*)(const char* ip, int port, util::internal::LibTimeval tv);
+using redisSetTimeout = int (*)(redisContext* c, util::internal::LibTimeval tv);
+using redisCommand = decltype(&::redisCommand);
+using redisvCommand = decltype(&::redisvCommand);
+using freeReplyObject = decltype(&::freeReplyObject);
+using redisFree = decltype(&::redisFree);
+using redisCommandArgv = decltype(&::redisCommandArgv);
+}  // namespace redis_fn
+
 // The loaded library, null while not loaded.
 extern void* dl_redis_plib;
-#define ZEL_REDIS_DECLARE(sym) extern decltype(&::sym) dl_##sym;
+#define ZEL_REDIS_DECLARE(sym) extern redis_fn::sym dl_##sym;
 ZEL_REDIS_SYMBOLS(ZEL_REDIS_DECLARE)
 #undef ZEL_REDIS_DECLARE
 

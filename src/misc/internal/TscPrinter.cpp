@@ -175,11 +175,12 @@ bool TscPrinter::drawBitmap(int x, int y, int mode, std::string const& path) {
     const uint64_t size = rowBytes * uint64_t(height);
     if (size > 0x7FFFFFFF) return refuse("pixel data beyond 2 GiB");
     const uint32_t offset = le32(hdr + 10);
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return refuse("cannot be read");
-    const long fileSize = std::ftell(f.get());
+    // Offsets as off_t: a long ends at 2 GiB on the device.
+    if (::fseeko(f.get(), 0, SEEK_END) != 0) return refuse("cannot be read");
+    const off_t fileSize = ::ftello(f.get());
     if (fileSize < 0 || uint64_t(offset) + size > uint64_t(fileSize))
         return refuse("too short for its pixel data");
-    if (std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) != 0) return refuse("cannot be read");
+    if (::fseeko(f.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return refuse("cannot be read");
 
     const std::string head = "BITMAP " + num(x) + "," + num(y) + "," + std::to_string(rowBytes) + "," +
                              num(height) + "," + num(mode) + ",";

@@ -128,6 +128,22 @@ bool FileCopy::copy(const std::string& source, const std::string& target, const 
     off_t copied = 0;
     for (;;) {
         if (stopRequested.load()) return false;
+        // The holes of a sparse source stay holes: only its data is read.
+        // A file system that keeps no holes answers EINVAL, and the read
+        // goes on where it is.
+        const off_t data = ::lseek(in.fd, copied, SEEK_DATA);
+        if (data < 0 && errno != EINVAL) {
+            if (errno != ENXIO) return false;
+            // Nothing but a hole up to the end.
+            const off_t end = ::lseek(in.fd, 0, SEEK_END);
+            if (end < 0 || (end > copied && !out.skipTo(end))) return false;
+            if (end > copied) copied = end;
+            break;
+        }
+        if (data > copied) {
+            if (!out.skipTo(data)) return false;
+            copied = data;
+        }
         const ssize_t n = ::read(in.fd, buf.data(), buf.size());
         if (n == 0) break;
         if (n < 0) {

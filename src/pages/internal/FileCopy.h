@@ -8,7 +8,8 @@
 // refused and left alone, and one that becomes a link after that check is
 // replaced, never written through. A source that changes while it is copied (cut,
 // grown or rewritten: its size or change time differs at the end, or the
-// bytes read do not make its size) fails the copy.
+// bytes read do not make its size) fails the copy. The holes of a sparse
+// source stay holes in the copy: only its data is read and written.
 //
 //   auto copy = std::make_unique<FileCopy>(src, dst);
 //   copy->start(page->eventLooper(), zelOwnerOf(page), [page](bool ok) { ... });

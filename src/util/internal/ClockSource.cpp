@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace zel {
@@ -15,6 +16,13 @@ std::atomic<int64_t> g_wall{0};
 std::atomic<int64_t> g_mono{0};
 std::atomic<int64_t> g_wallStep{0};
 std::atomic<std::thread::id> g_stepThread{};
+
+// Every narrowing of a time to time_t in the library is this one.
+bool toTimeT(int64_t secs, time_t& out) {
+    if (secs < std::numeric_limits<time_t>::min() || secs > std::numeric_limits<time_t>::max()) return false;
+    out = static_cast<time_t>(secs);
+    return true;
+}
 
 int64_t readClock(clockid_t id) {
     struct timespec ts;
@@ -30,6 +38,16 @@ int64_t ClockSource::wallNowNs() {
         return g_wall.fetch_add(g_wallStep.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     return readClock(CLOCK_REALTIME);
+}
+
+int64_t ClockSource::wallNowSeconds() {
+    const int64_t ns = wallNowNs();
+    return ns / 1000000000LL - (ns % 1000000000LL < 0);
+}
+
+int64_t ClockSource::wallNowMs() {
+    const int64_t ns = wallNowNs();
+    return ns / 1000000LL - (ns % 1000000LL < 0);
 }
 
 int64_t ClockSource::monoNowNs() {
@@ -53,14 +71,21 @@ std::mutex& ClockSource::tzMutex() {
     return *m;
 }
 
-bool ClockSource::localTime(time_t secs, struct tm* out) {
+bool ClockSource::localTime(int64_t secs, struct tm* out) {
+    time_t t;
+    if (!toTimeT(secs, t)) return false;
     std::lock_guard<std::mutex> lk(tzMutex());
-    return localtime_r(&secs, out) != nullptr;
+    return localtime_r(&t, out) != nullptr;
 }
 
-time_t ClockSource::makeTime(struct tm* fields) {
+bool ClockSource::utcTime(int64_t secs, struct tm* out) {
+    time_t t;
+    return toTimeT(secs, t) && gmtime_r(&t, out) != nullptr;
+}
+
+int64_t ClockSource::makeTime(struct tm* fields) {
     std::lock_guard<std::mutex> lk(tzMutex());
-    return mktime(fields);
+    return static_cast<int64_t>(mktime(fields));
 }
 
 }  // namespace internal

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "util/internal/TimeAbi.h"
+
 namespace zel {
 namespace util {
 namespace internal {
@@ -14,6 +16,10 @@ struct ClockSource {
     // Nanoseconds since 1970 (real-time clock) and of the monotonic clock.
     static int64_t wallNowNs();
     static int64_t monoNowNs();
+    // The wall clock in whole seconds and milliseconds, rounded down: before
+    // 1970 too, a second's fraction counts up from the second's start.
+    static int64_t wallNowSeconds();
+    static int64_t wallNowMs();
 
     // Both clocks read the given values until unpin(). With `wallStepNs`,
     // every reading of the wall clock on the calling thread moves it on by
@@ -28,8 +34,14 @@ struct ClockSource {
     // library goes through this mutex; code that changes TZ and calls tzset()
     // takes it too.
     static std::mutex& tzMutex();
-    static bool localTime(time_t secs, struct tm* out);  // localtime_r
-    static time_t makeTime(struct tm* fields);           // mktime
+    // Seconds since 1970 as local time (localtime_r) or UTC (gmtime_r);
+    // false, `out` unspecified, when the C library cannot convert them (a
+    // year beyond its calendar's range).
+    static bool localTime(int64_t secs, struct tm* out);
+    static bool utcTime(int64_t secs, struct tm* out);
+    // mktime: the fields as local time, normalised in place; -1 when they
+    // name no time the C library can hold.
+    static int64_t makeTime(struct tm* fields);
 };
 
 }  // namespace internal

@@ -1,8 +1,7 @@
 #pragma once
 // The date text of StringUtil::formatDate for any time the C library can
 // break down, before 1970 too (formatDate itself takes an unsigned count).
-#include <time.h>
-
+#include <cstdint>
 #include <string>
 
 namespace zel {
@@ -11,7 +10,7 @@ namespace internal {
 
 // The text in `out`; false, `out` untouched, when the time cannot be broken
 // down (a year past the C library's range).
-bool formatDateAt(time_t seconds, const std::string& language, bool year, bool month, bool day, bool hour,
+bool formatDateAt(int64_t seconds, const std::string& language, bool year, bool month, bool day, bool hour,
                   bool minute, bool second, bool weekday, bool local, std::string& out);
 
 }  // namespace internal

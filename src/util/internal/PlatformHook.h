@@ -1,9 +1,10 @@
 #pragma once
 // The hardware facade's side effects that only make sense on the panel
-// itself: driving the backlight, the beeper and the output volume. The core
-// asks this hook instead of acting, so the desktop and test builds only log
-// the request. (Reboot, clock, zone and network addresses are the device
-// platform's: base/IDevicePlatform.h.)
+// itself: driving the backlight, the beeper and the output volume. The
+// desktop build asks this hook instead of acting, so it only logs the
+// request; the device build drives the board library
+// (misc/internal/HardwareHooks.h). (Reboot, clock, zone and network
+// addresses are the device platform's: base/IDevicePlatform.h.)
 #include <string>
 
 namespace zel {

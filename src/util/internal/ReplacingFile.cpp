@@ -157,12 +157,25 @@ bool ReplacingFile::write(const char* data, std::size_t size) {
     return buf_.size() < kBufferSize || flush();
 }
 
+bool ReplacingFile::skipTo(off_t offset) {
+    if (!good() || !flush()) return false;
+    if (::lseek(fd_, offset, SEEK_SET) < 0) failed_ = true;
+    skipped_ = true;
+    return !failed_;
+}
+
 bool ReplacingFile::commit() {
     if (!good()) {
         discard();
         return false;
     }
     bool ok = flush();
+    // A hole skipped at the end gives the file its length.
+    if (ok && skipped_) {
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        struct stat st {};
+        ok = end >= 0 && ::fstat(fd_, &st) == 0 && (st.st_size >= end || ::ftruncate(fd_, end) == 0);
+    }
     // Synced before the rename, so a power cut cannot leave the new name on
     // data that never reached the disk. A device may not sync: in place,
     // that is no failure.

@@ -48,6 +48,11 @@ public:
     // Buffered; false from the first failed write on (errno kept).
     bool write(const char* data, std::size_t size);
     bool write(const std::string& text) { return write(text.data(), text.size()); }
+    // Moves the write position on to `offset`, past what is written: the
+    // bytes between read as zeros, and take no room where the file system
+    // keeps holes. The file is at least `offset` long once committed. False
+    // (errno kept) when the file cannot seek; it then counts as failed.
+    bool skipTo(off_t offset);
     bool good() const { return isOpen() && !failed_; }
     // Gives the new file exactly `mode`, whatever the umask. False (errno
     // kept) when that failed; the file then counts as failed.
@@ -65,6 +70,7 @@ private:
     std::string tmp_;  // empty when writing in place
     int fd_ = -1;
     bool failed_ = false;
+    bool skipped_ = false;  // skipTo was used: the file may end in a hole
     std::string buf_;
 };
 

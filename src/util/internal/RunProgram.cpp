@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "util/Debug.h"
@@ -33,6 +34,23 @@ int msLeft(bool limited, Clock::time_point deadline) {
 
 // Grace a stopped program gets between SIGTERM and SIGKILL.
 constexpr int kStopGraceMs = 1000;
+
+// Whether `program` names an executable file, searched in PATH as
+// posix_spawnp does when it has no "/". Looked for first: a spawn that
+// cannot run the file reports it to the caller only where the child shares
+// the caller's memory until the exec, which an emulator's fork does not.
+bool executableFound(const std::string& program) {
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = ::getenv("PATH");
+    const std::string dirs = path ? path : "/bin:/usr/bin";
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = dirs.find(':', begin);
+        const std::string dir = dirs.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (::access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) return false;
+        begin = end + 1;
+    }
+}
 // Without a pipe to wake the wait, a stop is looked for this often.
 constexpr int kStopPollMs = 100;
 
@@ -87,6 +105,10 @@ int runProgram(const char* tag, const std::vector<std::string>& argv, const std:
     }
     if (stop && stop->raised()) {
         ZLOG(2, "%s: %s not started: stopped before it began", tag, argv[0].c_str());
+        return -1;
+    }
+    if (!executableFound(argv[0])) {
+        ZLOG(2, "%s: cannot start %s: no such program", tag, argv[0].c_str());
         return -1;
     }
     // Standard input, when there is any, is a socket so that writing to a

@@ -213,7 +213,7 @@ TEST_F(QrCode, ModulesMatchTheEncoderAndDecodeBack) {
                     << mx << "," << my;
         }
     EXPECT_EQ(lv_canvas_get_px(qr, 0, 0).full, kLight);  // the margin
-    EXPECT_EQ(zbarDecode(qr), "hello");
+    ZEL_EXPECT_QR(zbarDecode(qr), "hello");
 }
 
 TEST_F(QrCode, TheWidgetsResizePathAndFailures) {
@@ -226,7 +226,7 @@ TEST_F(QrCode, TheWidgetsResizePathAndFailures) {
     lv_obj_set_size(qr, 150, 150);
     lv_canvas_set_buffer(qr, buf, 150, 150, LV_IMG_CF_INDEXED_1BIT);
     ASSERT_EQ(lv_qrcode_update(qr, "hello", 5), LV_RES_OK);
-    EXPECT_EQ(zbarDecode(qr), "hello");
+    ZEL_EXPECT_QR(zbarDecode(qr), "hello");
     // The code is larger now: its first dark module is nearer the corner.
     int firstDark = -1;
     for (int x = 0; x < 150 && firstDark < 0; ++x)
@@ -256,7 +256,7 @@ TEST_F(QrCode, TheWidgetsResizePathAndFailures) {
         EXPECT_EQ(lv_qrcode_update(f.obj, f.data, f.len), LV_RES_INV);
         EXPECT_EQ(kit().warnings(), 1u);
         EXPECT_TRUE(allLight(f.obj));
-        EXPECT_EQ(zbarDecode(f.obj), "");
+        ZEL_EXPECT_QR(zbarDecode(f.obj), "");
     }
     EXPECT_EQ(lv_qrcode_update(lv_scr_act(), "x", 1), LV_RES_INV);  // not a QR code
     // Deleting frees the reallocated buffer (the leak checker watches).
@@ -273,7 +273,7 @@ TEST_F(CanvasScene, AsTheScreenshotToolRendersIt) {
     zel::lvscenes::find("canvas_qr")->build(lv_scr_act());
     const Frame f = zel::lvkit::refreshAndGrab();
     zel::lvkit::expectGolden(f, "scene_canvas_qr");
-    EXPECT_EQ(zel::lvkit::decodeQr(f, {10, 10, 129, 129}), "canvas scene");
+    ZEL_EXPECT_QR(zel::lvkit::decodeQr(f, {10, 10, 129, 129}), "canvas scene");
 }
 
 // ------------------------------------------------------------------ snapshots

@@ -6,6 +6,9 @@
 #include "lvgl.h"
 
 #define OFF(T, f) ((long)offsetof(T, f))
+/* The byte that follows field f of the record d (of type T), where the bit
+ * fields after f begin on every target. */
+#define BYTE_AFTER(T, f) (((unsigned char *)&d)[offsetof(T, f) + sizeof(d.f)])
 
 /* Fills `out` with sizes and offsets in the order the test lists them;
  * returns how many. */
@@ -104,7 +107,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             d.bg_grad.dir = 5;
             d.bg_grad.dither = 6;
             ok = d.bg_grad.dir == 5 && d.bg_grad.dither == 6 && d.bg_grad.stops_count == 0;
-            *byte_out = ((unsigned char *)&d)[29];
+            *byte_out = BYTE_AFTER(lv_draw_rect_dsc_t, bg_grad.stops_count);
             break;
         }
         case 1: {
@@ -113,7 +116,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             d.border_post = 1;
             d.border_side = 0x1F;
             ok = d.border_post == 1 && d.border_side == 0x1F && d.border_opa == 0;
-            *byte_out = ((unsigned char *)&d)[65];
+            *byte_out = BYTE_AFTER(lv_draw_rect_dsc_t, border_opa);
             break;
         }
         case 2: {
@@ -122,7 +125,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             d.decor = 5;
             d.blend_mode = 3;
             ok = d.decor == 5 && d.blend_mode == 3 && d.flag == 0;
-            *byte_out = ((unsigned char *)&d)[48];
+            *byte_out = BYTE_AFTER(lv_draw_label_dsc_t, flag);
             break;
         }
         case 3: {
@@ -133,7 +136,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             d.round_end = 0;
             d.raw_end = 1;
             ok = d.blend_mode == 2 && d.round_start == 1 && d.round_end == 0 && d.raw_end == 1 && d.opa == 0;
-            *byte_out = ((unsigned char *)&d)[17];
+            *byte_out = BYTE_AFTER(lv_draw_line_dsc_t, opa);
             break;
         }
         case 4: {
@@ -142,7 +145,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             d.blend_mode = 3;
             d.rounded = 1;
             ok = d.blend_mode == 3 && d.rounded == 1 && d.opa == 0;
-            *byte_out = ((unsigned char *)&d)[25];
+            *byte_out = BYTE_AFTER(lv_draw_arc_dsc_t, opa);
             break;
         }
         case 5: {
@@ -150,7 +153,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             memset(&d, 0, sizeof d);
             d.blend_mode = 9;
             ok = d.blend_mode == 9 && d.opa == 0;
-            *byte_out = ((unsigned char *)&d)[18];
+            *byte_out = BYTE_AFTER(lv_draw_img_dsc_t, opa);
             break;
         }
         case 6: {
@@ -158,7 +161,7 @@ int zel_draw_bits(int which, unsigned * byte_out)
             memset(&d, 0, sizeof d);
             d.antialias = 1;
             ok = d.antialias == 1 && d.frame_id == 0;
-            *byte_out = ((unsigned char *)&d)[24];
+            *byte_out = BYTE_AFTER(lv_draw_img_dsc_t, frame_id);
             break;
         }
         default: {

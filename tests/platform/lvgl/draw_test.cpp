@@ -16,6 +16,7 @@ using zel::lvkit::LvKitTest;
 namespace {
 
 TEST(DrawLayout, OffsetsAndSizesAsTheMirroredRecordsExpect) {
+    if (sizeof(void*) != 8) GTEST_SKIP() << "the table is the layout of the 64-bit targets (lv_draw.h)";
     // Sizes and offsets in bytes, in the order of draw_layout_check.c (the
     // table in lv_draw.h).
     const std::vector<long> want = {

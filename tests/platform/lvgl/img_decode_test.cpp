@@ -564,7 +564,9 @@ TEST(ImgDecode, HostileFilesAreRefusedWithTheirReason) {
         {"BMP of width 0", bmpHeader(0, 4), kNoLimit, ZEL_LV_IMG_ERR_SIZE},
         {"BMP of height 0", bmpHeader(4, 0), kNoLimit, ZEL_LV_IMG_ERR_SIZE},
         {"BMP of negative width", bmpHeader(-4, 4), kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
-        {"BMP of height -2^31", bmpHeader(4, INT32_MIN), kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
+        // 2^33 pixels: more than a 32-bit machine can hold, refused as such there.
+        {"BMP of height -2^31", bmpHeader(4, INT32_MIN), kNoLimit,
+         sizeof(size_t) < 8 ? ZEL_LV_IMG_ERR_BUDGET : ZEL_LV_IMG_ERR_CORRUPT},
         {"62-byte BMP of 16777216 x 31", giantBmp, kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},
         {"62-byte BMP of 16777216 x 31, budgeted", giantBmp, 1u << 26, ZEL_LV_IMG_ERR_BUDGET},
         {"BMP one row short", oneRowShort, kNoLimit, ZEL_LV_IMG_ERR_CORRUPT},

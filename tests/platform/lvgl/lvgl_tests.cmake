@@ -24,11 +24,10 @@ if(TARGET test_platform_lvgl_draw)
     COMPILE_OPTIONS "-std=c99;-pedantic-errors;-Wall;-Wextra")
 endif()
 
-# The QR test reads its codes back with zbar; the canvas scene is the
-# screenshot tool's.
+# The QR test reads its codes back (zel_test_qr_reader); the canvas scene is
+# the screenshot tool's.
 if(TARGET test_platform_lvgl_canvas)
-  pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
-  target_link_libraries(test_platform_lvgl_canvas PRIVATE PkgConfig::ZBAR PkgConfig::PNG PkgConfig::JPEG
+  target_link_libraries(test_platform_lvgl_canvas PRIVATE zel_test_qr_reader PkgConfig::PNG PkgConfig::JPEG
     PkgConfig::QRCODEGEN zel_lvgl_scenes)
 endif()
 

@@ -4,7 +4,10 @@
 // OtaPackages.h only the one whose signed manifest matches it, checks with
 // the device key and names a version newer than the installed one is
 // reported ready and installed; what the server folder claims about the
-// version never counts.
+// version never counts. The restart that follows an installed package is
+// recorded by the program's stand-ins on every build: a device build's own
+// platform would restart the machine the test runs on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sodium.h>
@@ -46,8 +49,11 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     writeFile(root + "/customer/ota.conf", "[ota]\nenable = 1\nserver = /srv\n");
 
     const std::string program = std::string(ZEL_TEST_BIN_DIR) + "/bin/zel-sysservice-fake";
+    const std::string printed = dir_.file("fake.out");
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
         ::execl(program.c_str(), program.c_str(), "--socket", rt_.address.c_str(), "--root", root.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -70,6 +76,7 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     };
     const int kAsked = 7;  // set before each request: the next report changes it
     int n = 0;
+    size_t installed = 0;
     for (const OtaPackage& c : otaPackages()) {
         SCOPED_TRACE(n++);
         installCase(root, c);
@@ -86,6 +93,7 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
         ASSERT_TRUE(zel::SysMsg::send(zel::SysMsg::request("OTA", "upgrade")));
         ASSERT_TRUE(runUntil([&] { return status() != kAsked; }, std::chrono::seconds(20)));
         EXPECT_EQ(status(), c.outcome == 100 ? 0 : -1);
+        if (c.outcome == 100) ++installed;
         EXPECT_EQ(readFile(root + "/customer/ota/installed_version"),
                   c.installedAfter ? std::string(c.installedAfter) + "\n" : std::string());
         struct stat s {};
@@ -97,6 +105,13 @@ TEST_F(SysLinkTest, TheProgramInstallsOnlyASignedNewerVersion) {
     ::waitpid(pid, &exit, 0);
     reaper.pid = 0;
     EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+    ASSERT_GT(installed, 0u);
+    const std::string out = readFile(printed);
+    size_t reboots = 0;
+    for (size_t at = out.find("recorded, not carried out: reboot\n"); at != std::string::npos;
+         at = out.find("recorded, not carried out: reboot\n", at + 1))
+        ++reboots;
+    EXPECT_EQ(reboots, installed) << out;
 }
 
 }  // namespace
