@@ -203,7 +203,11 @@ TEST(HmiApp, LoopPassesAndQuitFromThePump) {
         app->init();
         CHILD_CHECK(destroyed);
         poster.join();
-        CHILD_CHECK_EQ(pumpsAtRun - pumpsAtPost, 1);
+        // The post wakes the loop: the task runs in the pass right after it.
+        // A pass the loop's own time-out starts between the count being read
+        // and the post (seen under the sanitizers on a loaded machine) may
+        // come first.
+        CHILD_CHECK(pumpsAtRun - pumpsAtPost >= 1 && pumpsAtRun - pumpsAtPost <= 2);
         CHILD_CHECK_EQ(onQuitCalls, 1);
         CHILD_CHECK_EQ(pumps.load(), quitAtPass);  // no pump after the quitting pass
     });
