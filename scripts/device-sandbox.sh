@@ -116,8 +116,26 @@ run_inside() {
     mount --bind "$dir" "$dir" || fail "cannot keep $dir writable"
   done <<<"$ZEL_SANDBOX_WRITABLE"
   mount -o remount,bind,ro / || fail "cannot make / read-only"
-  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /tmp
-  if [ -d /var/tmp ]; then mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /var/tmp; fi
+  # A private /tmp and /var/tmp; a checkout or build folder that lies in the
+  # machine's (a fresh clone in a temporary folder) is shown again there:
+  # the working folder read-only, the writable folders as they were.
+  local tmp rest dir
+  for tmp in /tmp /var/tmp; do
+    [ -d "$tmp" ] || continue
+    mkdir -p "/run/host$tmp"
+    mount --rbind "$tmp" "/run/host$tmp"
+    mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$tmp"
+    while IFS= read -r dir; do
+      case "$dir" in "$tmp"/*) ;; *) continue ;; esac
+      rest="${dir#"$tmp"/}"
+      mkdir -p "$dir"
+      mount --rbind "/run/host$tmp/$rest" "$dir" || fail "cannot show $dir"
+      if [ "$dir" = "$PWD" ]; then
+        mount -o remount,bind,ro "$dir" || fail "cannot make $dir read-only"
+      fi
+    done < <(printf '%s\n' "$PWD"; printf '%s\n' "$ZEL_SANDBOX_WRITABLE")
+    umount -l "/run/host$tmp"
+  done
 
   # /etc: an overlay, so /etc/TZ and its kind are written into the sandbox.
   mkdir /run/etc-upper /run/etc-work
