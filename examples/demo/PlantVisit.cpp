@@ -569,9 +569,13 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
              return op && op->current() && op->previousReady() && op->nextReady() && op->status().empty();
          }},
-        {"home-chinese", "the home page in Chinese with the controller's level", nullptr, [tankShown] {
+        // The pump fault ended before the home page was shown again: its
+        // banner shows no alarm.
+        {"home-chinese", "the home page in Chinese with the controller's level and no alarm on the banner", nullptr,
+         [tankShown] {
              PlantPage* p = plantPage();
-             return PlantText::language() == "zh_CN" && p && p->alarmBanner() && tankShown();
+             return PlantText::language() == "zh_CN" && p && p->alarmBanner() && tankShown() &&
+                    p->alarmBanner()->getText() == PlantText::now("No active alarm");
          }},
     };
 }

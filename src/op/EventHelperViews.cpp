@@ -108,10 +108,12 @@ ViewSpec currentOrHistory(bool current, bool raw) {
 
 // Binds `view` and gives it the widget's page size (255 for a label).
 void attachView(EventMgr* mgr, ZELWidget* widget, const std::shared_ptr<data::TTableView>& view) {
-    widget->bindData(std::static_pointer_cast<IVariable>(view));
     // A new view is empty, and a cached one nobody listened to was not
-    // loaded at the changes since: the refresher's next pass draws it, as
-    // after an alarm change (a page opened while alarms stand shows them).
+    // loaded at the changes since (it may still list an alarm that has ended
+    // meanwhile): it is loaded before the widget shows it. The refresher's
+    // next pass draws it too, as after an alarm change.
+    const bool unwatched = view->changed.connectionCount() == 0;
+    widget->bindData(std::static_pointer_cast<IVariable>(view));
     mgr->dataChanged.store(true, std::memory_order_seq_cst);
     if (widget->widgetType() == WidgetType::Table) {
         const int size = Wiring::tablePageSize(widget);
@@ -119,6 +121,7 @@ void attachView(EventMgr* mgr, ZELWidget* widget, const std::shared_ptr<data::TT
     } else {
         view->setPageSize(255);
     }
+    if (unwatched) view->drawData(true);
 }
 
 bool bindableWidget(ZELWidget* widget) {

@@ -245,17 +245,17 @@ TEST_F(EventBind, AcknowledgeThroughTheBoundViewAndRedraw) {
 // on a current-alarm row stamps EXT2; with acknowledgement by double tap a
 // single tap stamps nothing and a double tap does; a stamped row is not
 // stamped again.
-// A view bound to a widget is drawn by the refresher's next pass, not only
-// after the next alarm change: a page opened while an alarm stands shows it
-// (current alarms and the history alike), also when its view was cached
-// from an earlier visit of the page and nobody listened to it while the
-// alarm was raised.
-TEST_F(EventBind, AViewBoundAfterTheLastChangeIsDrawnByTheNextPass) {
+// A view bound to a widget shows what its table holds when it is bound, not
+// only after the next alarm change or refresher pass: a page opened while an
+// alarm stands shows it (current alarms and the history alike), also when its
+// view was cached from an earlier visit of the page and nobody listened to it
+// while the alarm was raised; and a page opened again after the alarm ended
+// shows it ended, not as it was when the page was last shown.
+TEST_F(EventBind, AViewBoundAgainShowsItsTableAsItIsNow) {
     zel::IVariable* v = alarmOn("1", "EVB_N");
     mgr_->load();
     auto earlier = std::make_unique<zel::ZELTable>(zel_test::kitRuntime(), nullptr, "cur0");
     ASSERT_TRUE(mgr_->bind(earlier.get(), true, 1, 2, "", 50, true, true));
-    zel::op::internal::refresherPass(mgr_);
     EXPECT_EQ(viewOf(*earlier)->size(), 0);
     earlier.reset();  // the page goes; its view stays cached
 
@@ -263,15 +263,32 @@ TEST_F(EventBind, AViewBoundAfterTheLastChangeIsDrawnByTheNextPass) {
     zel_test::pump();
     zel::op::internal::refresherPass(mgr_);  // the change is drawn; nothing is pending
     ASSERT_FALSE(mgr_->dataChanged.load());
-    zel::ZELTable current(zel_test::kitRuntime(), nullptr, "cur");
+    auto current = std::make_unique<zel::ZELTable>(zel_test::kitRuntime(), nullptr, "cur");
     zel::ZELTable history(zel_test::kitRuntime(), nullptr, "his");
-    ASSERT_TRUE(mgr_->bind(&current, true, 1, 2, "", 50, true, true));
+    ASSERT_TRUE(mgr_->bind(current.get(), true, 1, 2, "", 50, true, true));
     ASSERT_TRUE(mgr_->bind(&history, false, 1, 2, "", 50, true, true));
-    EXPECT_TRUE(mgr_->dataChanged.load()) << "bound views wait for the refresher";
-    zel::op::internal::refresherPass(mgr_);
-    EXPECT_EQ(viewOf(current)->size(), 1);
+    ASSERT_EQ(viewOf(*current)->size(), 1);
+    EXPECT_EQ(viewOf(*current)->getValue(0, "EXT1"), "") << "standing";
     EXPECT_GE(viewOf(history)->size(), 1);
-    current.disBindData();
+
+    // A label on another page shows it too (a label's view keeps its page
+    // size, and no new size reloads it); that page goes, and the alarm ends
+    // while nobody shows the current alarms.
+    auto banner = std::make_unique<zel::ZELLabel>(zel_test::kitRuntime(), nullptr, "banner");
+    ASSERT_TRUE(mgr_->bind(banner.get(), true, 1, 2, "", 50, true, true));
+    ASSERT_EQ(viewOf(*banner)->size(), 1);
+    current.reset();
+    banner.reset();
+    v->set("0");
+    zel_test::pump();
+    zel::op::internal::refresherPass(mgr_);
+    zel::ZELLabel again(zel_test::kitRuntime(), nullptr, "banner");
+    ASSERT_TRUE(mgr_->bind(&again, true, 1, 2, "", 50, true, true));
+    zel::data::TTableView* view = viewOf(again);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->size(), 1);
+    EXPECT_NE(view->getValue(0, "EXT1"), "") << "ended";
+    again.disBindData();
     history.disBindData();
 }
 
