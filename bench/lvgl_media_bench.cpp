@@ -45,7 +45,7 @@ int64_t decodeClip(int outW, int outH) {
     std::unique_ptr<MediaInput> in = MediaInput::open(clip(), o, &why);
     if (!in) std::abort();
     PictureConverter conv;
-    std::vector<uint32_t> px;
+    zel::lv::ffmpeg::Pixels px;
     AVPacket* pkt = av_packet_alloc();
     AVFrame* f = av_frame_alloc();
     int64_t pictures = 0;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "widgets/lv_ffmpeg_engine_pictures.h"
 #include "widgets/lv_ffmpeg_internal.h"
 #include "widgets/lv_img_internal.h"
 #if ZEL_LV_FFMPEG
@@ -39,7 +40,7 @@ struct FfmpegExt : ImgExt {
     std::unique_ptr<ffmpeg::FfmpegEngine> engine;
 #endif
     lv_timer_t* timer = nullptr;
-    std::vector<uint32_t> frame;  // the picture shown, 0xAARRGGBB
+    zel::lv::ffmpeg::Pixels frame;  // the picture shown, 0xAARRGGBB
     lv_img_dsc_t dsc{};           // shows `frame`
     double last_played = -1;
 };

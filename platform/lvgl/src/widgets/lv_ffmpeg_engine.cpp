@@ -185,7 +185,7 @@ double FfmpegEngine::masterClock() const {
     return clock_.time(steadyNow());
 }
 
-bool FfmpegEngine::takePicture(std::vector<uint32_t>* px, int* w, int* h) {
+bool FfmpegEngine::takePicture(Pixels* px, int* w, int* h) {
     std::unique_lock<std::mutex> lk(m_);
     if (pictures_.empty()) return false;
     double clock = NAN;

@@ -57,7 +57,7 @@ public:
     void seek(double seconds);
     void setOutput(int w, int h, uint16_t zoom, bool flip);
     // The picture due now, when there is a new one: moved into *px.
-    bool takePicture(std::vector<uint32_t>* px, int* w, int* h);
+    bool takePicture(Pixels* px, int* w, int* h);
     // True once when the medium has ended (played out, or failed: *warn
     // then says how, as the end of a sentence about the medium).
     bool takeEnded(std::string* warn);

@@ -23,7 +23,7 @@ constexpr int kMaxSide = 2047;
 
 PictureConverter::~PictureConverter() { sws_freeContext(sws_); }
 
-bool PictureConverter::convert(const AVFrame* f, int w, int h, bool flip, std::vector<uint32_t>* out, int* ow,
+bool PictureConverter::convert(const AVFrame* f, int w, int h, bool flip, Pixels* out, int* ow,
                                int* oh) {
     if (f->width <= 0 || f->height <= 0) return false;
     if (w <= 0 || h <= 0) {

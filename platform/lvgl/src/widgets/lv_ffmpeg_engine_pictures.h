@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <vector>
 
 struct AVFrame;
@@ -15,19 +16,41 @@ struct SwsContext;
 
 namespace zel::lv::ffmpeg {
 
+// Storage FFmpeg's scaler may write into: its vector code stores whole
+// blocks at aligned addresses (on ARM a NEON store with an alignment hint
+// faults on an address that is not 16-byte aligned, where malloc gives 8),
+// so pictures are kept at the alignment av_malloc uses.
+template <class T>
+struct ScalerAllocator {
+    using value_type = T;
+    static constexpr std::size_t kAlign = 64;
+    ScalerAllocator() = default;
+    template <class U>
+    ScalerAllocator(const ScalerAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(kAlign))); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t(kAlign)); }
+    template <class U>
+    bool operator==(const ScalerAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const ScalerAllocator<U>&) const noexcept { return false; }
+};
+
+// A picture's 0xAARRGGBB words, row after row.
+using Pixels = std::vector<uint32_t, ScalerAllocator<uint32_t>>;
+
 // Pictures converted to 0xAARRGGBB words at a size, mirrored on request.
 class PictureConverter {
 public:
     ~PictureConverter();
     // w or h 0: the picture's own size. False when the conversion failed.
-    bool convert(const AVFrame* f, int w, int h, bool flip, std::vector<uint32_t>* out, int* ow, int* oh);
+    bool convert(const AVFrame* f, int w, int h, bool flip, Pixels* out, int* ow, int* oh);
 
 private:
     SwsContext* sws_ = nullptr;
 };
 
 struct Picture {
-    std::vector<uint32_t> px;
+    Pixels px;
     int w = 0, h = 0;
     double pts = 0;    // its time in the medium
     double at = NAN;   // the place it stands for when not its own (the last
