@@ -99,7 +99,10 @@ if(NOT SAN_FLAGS)
   if(LAUNCHER)
     set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER} -DCMAKE_C_COMPILER_LAUNCHER=${LAUNCHER})
   endif()
+  # The tree's compilers here too: the package answers only a compiler of
+  # its own architecture (the device build's is 32-bit ARM).
   run("configure the header check" ${CMAKE_COMMAND} -S ${SRC}/tests/install/headers -B ${work}/headers
-      -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} -DZEL_HEADERS=${prefix}/include/zel ${launcher})
+      -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} -DZEL_HEADERS=${prefix}/include/zel
+      -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} ${launcher})
   run("compile every installed header alone" ${CMAKE_COMMAND} --build ${work}/headers)
 endif()

@@ -484,9 +484,12 @@ TEST(FakeServiceStandInsTest, SimulatedInterfacesTakeChangesAndNothingReachesThe
         EXPECT_EQ(std::count(calls.begin(), calls.end(), c), 1) << c;
 
     fake.stop();
-    // Back on the host, which is never changed.
+    // Back on the build's own interfaces. The desktop build never changes
+    // the host; the device build would carry the changes out (the tests of
+    // its tools run in a network namespace of their own).
     EXPECT_EQ(EthInf::getLocalIP("lo", ip), 0);
     EXPECT_EQ(ip, "127.0.0.1");
+    if (zel::isDeviceBuild()) return;
     EXPECT_EQ(EthInf::setLocalIP("eth1", "10.0.0.8"), -1);
     EXPECT_EQ(EthInf::callDHCP("wlan0"), -1);
 }
