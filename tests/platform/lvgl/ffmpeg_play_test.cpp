@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The media player object decoding real clips (made here by the project's
 // clip writer: numbered pictures over a moving pattern, a 440 Hz tone):
 // the picture shown and its number, commands, seeks, the end of a medium,

@@ -42,7 +42,9 @@ bool PictureConverter::convert(const AVFrame* f, int w, int h, bool flip, Pixels
     out->resize(size_t(w) * h);
     uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out->data()), nullptr, nullptr, nullptr};
     int stride[4] = {w * 4, 0, 0, 0};
-    if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride) <= 0) return false;
+    // Only a negative answer is a failure: the ARM NEON converters of
+    // FFmpeg 5 convert the whole picture and answer 0 rows.
+    if (sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride) < 0) return false;
     if (flip)
         for (int y = 0; y < h; ++y) std::reverse(out->begin() + ptrdiff_t(y) * w, out->begin() + ptrdiff_t(y + 1) * w);
     *ow = w;
