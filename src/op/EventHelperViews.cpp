@@ -115,13 +115,12 @@ void attachView(EventMgr* mgr, ZELWidget* widget, const std::shared_ptr<data::TT
     const bool unwatched = view->changed.connectionCount() == 0;
     widget->bindData(std::static_pointer_cast<IVariable>(view));
     mgr->dataChanged.store(true, std::memory_order_seq_cst);
-    if (widget->widgetType() == WidgetType::Table) {
-        const int size = Wiring::tablePageSize(widget);
-        if (size > 0) view->setPageSize(size);
-    } else {
-        view->setPageSize(255);
-    }
-    if (unwatched) view->drawData(true);
+    const int size = widget->widgetType() == WidgetType::Table ? Wiring::tablePageSize(widget) : 255;
+    // A new page size loads the view itself; otherwise an unwatched one is
+    // loaded here.
+    const bool resized = size > 0 && size != view->getPageSize();
+    if (size > 0) view->setPageSize(size);
+    if (unwatched && !resized) view->drawData(true);
 }
 
 bool bindableWidget(ZELWidget* widget) {
