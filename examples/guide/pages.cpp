@@ -103,10 +103,11 @@ private:
         const bool homeBelow = mPageMgr->getPage("home") != nullptr;
         mPageMgr->close("alarms");  // back to the page below
 
-        // Kind 0: replaces every open page. "trends" is resident: when the
-        // home page replaces it, it goes to the cache instead of being deleted.
+        // Kind 0: replaces every open page. "trends" is resident: when
+        // another page replaces it, it goes to the cache instead of being
+        // deleted (the home page, opened by the empty name, closes it).
         zel::IPage* trends = mPageMgr->open("trends", 0, nullptr);
-        mPageMgr->open("", 0, nullptr);
+        mPageMgr->open("alarms", 0, nullptr);
         zel::IPage* again = mPageMgr->open("trends", 0, nullptr);  // the same page; onLoad runs again
         mPageMgr->open("", 0, nullptr);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/internal/PageInUse.h"
+#include "base/internal/PageLife.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
@@ -59,16 +59,11 @@ int dialogSizeRow(bool landscape, int w, int column) {
 DialogBoxBase::DialogBoxBase(IRuntime* runtime, ZELWidget* parent) : DialogBoxBase(runtime, parent, "") {}
 
 DialogBoxBase::DialogBoxBase(IRuntime* runtime, ZELWidget* parent, const std::string& id)
-    : ZELPage(runtime, parent, id, ""), opener_(std::make_unique<base::internal::BoxOpener>()) {
+    : ZELPage(runtime, parent, id, ""), opener_(std::make_unique<base::internal::BoxOpener>(this)) {
     buildTable();
 }
 
 DialogBoxBase::~DialogBoxBase() {
-    std::vector<ZelObject*> watched;
-    for (const EHandlerEntry& entry : handlers)
-        if (entry.receiver && std::find(watched.begin(), watched.end(), entry.receiver) == watched.end())
-            watched.push_back(entry.receiver);
-    for (ZelObject* receiver : watched) receiver->removeWatcher(&receiverWatch_);
     for (GT* row : sizeTable) delete row;
     sizeTable.clear();
 }
@@ -109,6 +104,10 @@ bool DialogBoxBase::startShow() {
         return false;
     }
     shown_ = true;
+    if (!opener_->runs()) {
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -125,14 +124,8 @@ void DialogBoxBase::onLoad() { runCallback(openCallback); }
 void DialogBoxBase::runCallback(const std::function<void()>& fn) { opener_->run(fn); }
 
 IDialog* DialogBoxBase::onEventHandler(uint16_t key, ZelObject* receiver, LvEventHandler handler) {
-    if (receiver) receiver->addWatcher(&receiverWatch_);
-    handlers.push_back(EHandlerEntry{key, receiver, handler});
+    handlers.add(key, receiver, handler);
     return this;
-}
-
-void DialogBoxBase::ReceiverWatch::watchedDestroyed(ZelObject* object) {
-    for (EHandlerEntry& entry : owner_->handlers)
-        if (entry.receiver == object) entry.receiver = nullptr;
 }
 
 IDialog* DialogBoxBase::onOK(std::function<void()> fn) {
@@ -168,20 +161,17 @@ IDialog* DialogBoxBase::setFontSize(int size) {
 ZELWidget* DialogBoxBase::getRootWidget() { return nullptr; }
 
 void DialogBoxBase::doEventHandler(int key, uint16_t, LvEvent event) {
-    const size_t count = handlers.size();
-    for (size_t i = 0; i < count && i < handlers.size(); ++i) {
-        const EHandlerEntry entry = handlers[i];
-        if (entry.code != key) continue;
-        opener_->call(entry.receiver, entry.handler, static_cast<uint16_t>(key), event);
-    }
+    opener_->callHandlers(handlers, static_cast<uint16_t>(key), event);
 }
 
 void DialogBoxBase::close() {
+    if (retired_) return;
+    retired_ = true;
     closing_ = true;
     // It tells that the box is gone, so it runs whatever became of the page
     // that opened the box.
     opener_->runAlways(disposeCallback);
-    delete this;
+    base::internal::PageLife::retire(static_cast<ZELWidget*>(this));
 }
 
 void DialogBoxBase::dismiss() {

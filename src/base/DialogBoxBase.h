@@ -13,6 +13,7 @@
 
 #include "base/IDialog.h"
 #include "core/LvEvent.h"
+#include "core/ZelHandlers.h"
 #include "widgets/ZELPage.h"
 
 namespace zel {
@@ -45,8 +46,8 @@ public:
     DialogBoxBase(IRuntime* runtime, ZELWidget* parent);
     ~DialogBoxBase() override;
 
-    // Runs the dispose callback, then deletes the dialog: nothing of it may
-    // be used afterwards.
+    // Runs the dispose callback, then retires the dialog: hidden and dead to
+    // dispatch at once, freed by the main loop between two passes.
     void close() override;
     using ZELPage::display;
 
@@ -90,7 +91,9 @@ protected:
     int fontSize(size_t entry) const;
 
     // True the first time; afterwards a WARN and false (a dialog is shown
-    // once). For derived dialogs with a show() of their own.
+    // once). False too for a box whose page may no longer run (opened from
+    // the page's last code): it closes instead of showing. For derived
+    // dialogs with a show() of their own.
     bool startShow();
     // From here on the dialog answers and closes itself: a dismiss() that
     // arrives meanwhile (from a handler or callback it runs) does nothing.
@@ -116,7 +119,9 @@ protected:
     std::string resultText;
     uint8_t boxSize = 1;
     uint8_t fontLevel = 1;
-    std::vector<EHandlerEntry> handlers;
+    // Entries of a receiver that is destroyed while the dialog is up are
+    // dropped, so its answer never reaches a page that went meanwhile.
+    ZelHandlers handlers{this};
     uint16_t screenWidth = 0, screenHeight = 0;
     uint16_t boxX = 0, boxY = 0;
     uint16_t boxWidth = 0, boxHeight = 0;
@@ -125,26 +130,15 @@ protected:
     std::function<void()> okCallback, cancelCallback, openCallback, disposeCallback;
 
 private:
-    // Drops the key handlers of a receiver that is destroyed while the
-    // dialog is up, so that its answer never reaches a page that was closed
-    // meanwhile.
-    class ReceiverWatch final : public ZelObjectWatcher {
-    public:
-        explicit ReceiverWatch(DialogBoxBase* owner) : owner_(owner) {}
-        void watchedDestroyed(ZelObject* object) override;
-
-    private:
-        DialogBoxBase* owner_;
-    };
-
     void buildTable();
-    ReceiverWatch receiverWatch_{this};
     // The page whose code made the box.
     std::unique_ptr<base::internal::BoxOpener> opener_;
     bool shown_ = false;
     // Set while the dialog answers or closes itself: a dismiss() then
     // would delete it under its own handler.
     bool closing_ = false;
+    // Set by close(): its dispose callback ran and it waits to be freed.
+    bool retired_ = false;
 };
 
 }  // namespace zel

@@ -13,6 +13,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/AppRuntime.h"
+#include "base/internal/PageLife.h"
 #include "base/internal/RuntimeLink.h"
 #include "base/internal/WorkerCompletions.h"
 #include "base/internal/Wiring.h"
@@ -116,6 +117,9 @@ void HmiAppBase::init() {
         // A display registered, made the default or turned meanwhile.
         base::internal::Wiring::followDisplaySize();
         base::internal::Wiring::pump();
+        // Between two passes no dispatched code is on the stack: the pages
+        // and boxes closed during this one are freed here.
+        base::internal::PageLife::sweep();
     }
     inInit_ = false;
     delete this;

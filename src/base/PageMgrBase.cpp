@@ -1,9 +1,12 @@
+// The page service: the stack of open pages, the cache of resident ones and
+// the life cycle that opens, closes and retires them. The boxes it hands
+// out, the screen saver, page numbers and the reboot command live beside it
+// (PageMgrBase*.cpp).
 #include "base/PageMgrBase.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
-#include <map>
 
 #include "base/IApplication.h"
 #include "base/IDevicePlatform.h"
@@ -12,18 +15,14 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
-#include "base/ConfirmDialog.h"
-#include "base/FileDialog.h"
-#include "base/InputDialog.h"
 #include "base/MsgBox.h"
-#include "base/ProgressDialog.h"
 #include "base/ScreenSaverCalHelper.h"
 #include "base/ScreenSaverMask.h"
-#include "base/internal/PageInUse.h"
+#include "base/internal/PageLife.h"
 #include "base/internal/PageMgrAccess.h"
 #include "base/internal/PageMgrPrivate.h"
-#include "base/internal/RebootRequest.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelDispatch.h"
 #include "core/ZelSignal.h"
 #include "core/ZelTask.h"
 #include "lvgl.h"
@@ -33,7 +32,7 @@
 
 namespace zel {
 
-using base::internal::PageInUse;
+using base::internal::PageLife;
 using base::internal::PageStack;
 using base::internal::Wiring;
 
@@ -59,12 +58,6 @@ bool isBuiltinPage(const std::string& name) {
     return false;
 }
 
-// Page numbers to page names, filled by mapping().
-std::map<int, std::string>& mapPage() {
-    static auto* m = new std::map<int, std::string>();
-    return *m;
-}
-
 // The page's widget token of life; null for a page that is no widget, which
 // counts as alive.
 std::shared_ptr<bool> tokenOf(IPage* page) {
@@ -74,49 +67,44 @@ std::shared_ptr<bool> tokenOf(IPage* page) {
 
 bool lives(const std::shared_ptr<bool>& token) { return !token || *token; }
 
-// The pages at any depth under `obj` that run code and that deleting its
-// children would delete with them: the outermost of each branch (those in
-// it go with it). A resident page goes to the cache with all it holds.
-void collectRunningPages(lv_obj_t* obj, std::vector<ZELPage*>& out) {
-    const uint32_t n = lv_obj_get_child_cnt(obj);
-    for (uint32_t i = 0; i < n; ++i) {
-        lv_obj_t* child = lv_obj_get_child(obj, static_cast<int32_t>(i));
-        auto* page = dynamic_cast<ZELPage*>(ZELWidget::widgetOfObj(child));
-        if (page && PageStack::residentPage(page)) continue;
-        if (page && PageInUse::holds(page)) {
-            out.push_back(page);
-            continue;
-        }
-        collectRunningPages(child, out);
-    }
-}
+void runHook(IPage* page, void (IPage::*hook)()) { PageLife::runHook(page, hook); }
 
-// A hook of the page, run with the page marked in use.
-void runHook(IPage* page, void (IPage::*hook)()) {
-    const PageInUse inUse(page);
-    (page->*hook)();
-}
-
-bool agreesToClose(IPage* page) {
-    const PageInUse inUse(page);
-    return page->onClosing();
-}
+bool agreesToClose(IPage* page) { return PageLife::agreesToClose(page); }
 
 // A page that was embedded in a panel goes back to the screen, where the
 // pages of the stack live, so that showing it shows it whatever becomes of
 // the panel.
-void toScreen(ZELPage* page) {
-    lv_obj_t* obj = page->getObj();
-    lv_obj_t* screen = lv_scr_act();
-    if (!obj || !screen || lv_obj_get_parent(obj) == screen) return;
-    lv_obj_set_parent(obj, screen);
-    if (ZelObject* holder = page->parent()) holder->removeAchild(page);
-    page->setParentWidget(nullptr);
+void toScreen(ZELPage* page) { PageLife::toScreen(page); }
+
+// The resident pages embedded at any depth under `obj` (the outermost of
+// each branch: one holds the rest).
+void collectResident(lv_obj_t* obj, std::vector<ZELPage*>& out) {
+    const uint32_t n = lv_obj_get_child_cnt(obj);
+    for (uint32_t i = 0; i < n; ++i) {
+        lv_obj_t* child = lv_obj_get_child(obj, static_cast<int32_t>(i));
+        ZELWidget* w = ZELWidget::widgetOfObj(child);
+        if (ZELPage* page = PageStack::residentPage(w)) {
+            out.push_back(page);
+            continue;
+        }
+        collectResident(child, out);
+    }
+}
+
+// A page that goes lets the resident pages embedded in it go first: onto
+// the screen, hidden, filed in the page cache, running as before.
+void releaseResident(ZELPage* page) {
+    if (!page->getObj()) return;
+    std::vector<ZELPage*> resident;
+    collectResident(page->getObj(), resident);
+    for (ZELPage* r : resident) {
+        toScreen(r);
+        r->setHidden(true);
+        PageStack::cache(r, true);
+    }
 }
 
 const char* const kRebootCommand = "$rebott";
-const char* const kRebootText = "_L(\"设备重启中..\")";
-const char* const kRebootFailedText = "_L(\"重启失败\")";
 const char* const kLastPageText = "_L(\"已是最后一个页面\")";
 
 }  // namespace
@@ -141,9 +129,9 @@ PageMgrBase::~PageMgrBase() {
     ssSignal_.disconnect(this, &PageMgrBase::onSSndBLChanged);
     // The mask and the built-in saver page would outlive the manager; a
     // project saver page is stacked and goes with the others.
-    delete mask_;
+    if (mask_) PageLife::retire(static_cast<ZELWidget*>(mask_));
     mask_ = nullptr;
-    if (saverPage_ && ssType_ == 0) delete saverPage_;
+    if (saverPage_ && ssType_ == 0) PageLife::retire(saverPage_);
     saverPage_ = nullptr;
     for (IVariable* v : d_->switchVars) v->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
     d_->switchVars.clear();
@@ -152,12 +140,10 @@ PageMgrBase::~PageMgrBase() {
     clearCache();
     closeAll();
     d_->pages.setCurrent(nullptr);
-    deleteRetired();
-    // Still running code (the manager is deleted from one of their
-    // handlers): each goes as soon as that code returns.
-    for (const auto& r : d_->retired)
-        if (lives(r.second)) PageInUse::deleteWhenFree(r.first, r.second);
-    d_->retired.clear();
+    // No page outlives the manager, unless the manager goes under code of
+    // theirs (a handler deletes it): then the main loop's next sweep frees
+    // them, once that code has returned.
+    PageLife::sweep();
     // Each leaves its ticker first, so no tick reaches it afterwards.
     delete ssHelper_;
     ssHelper_ = nullptr;
@@ -216,59 +202,26 @@ bool PageMgrBase::replaceAllWith(IPage* page, bool leave) {
 }
 
 void PageMgrBase::retire(IPage* page) {
+    if (PageLife::isRetired(page)) return;
     const std::shared_ptr<bool> alive = tokenOf(page);
+    ZELPage* p = PageStack::pageOf(page);
+    // Its boxes close while it is whole: their dispose callbacks may still
+    // use it.
+    if (p) PageLife::closeBoxesOf(p);
     runHook(page, &IPage::onDispose);
     if (!lives(alive)) return;
-    if (!PageInUse::holds(page)) {
-        delete page;
-        return;
+    if (p) {
+        releaseResident(p);
+        // A cached page may sit in a panel: it leaves it, so that the panel
+        // never takes it along.
+        if (p->getParentWidget()) toScreen(p);
     }
-    keepUntilFree(page, alive);
-}
-
-void PageMgrBase::keepUntilFree(IPage* page, const std::shared_ptr<bool>& alive) {
-    // Only the code already on the call stack returns: nothing of the page
-    // runs by dispatch any more (timers, handlers, queued calls, boxes).
-    if (ZELPage* p = PageStack::pageOf(page)) {
-        p->endDispatch();
-        p->setHidden(true);
-    }
-    d_->retired.emplace_back(page, alive);
-    queueSweep();
-}
-
-void PageMgrBase::queueSweep() {
-    if (d_->sweepQueued) return;
-    d_->sweepQueued = true;
-    eventLooper()->enqueue(makeZelTask(zelOwnerOf(this), [this] {
-        d_->sweepQueued = false;
-        deleteRetired();
-    }));
-}
-
-void PageMgrBase::deleteRetired() {
-    std::vector<std::pair<IPage*, std::shared_ptr<bool>>> retired;
-    retired.swap(d_->retired);
-    for (const auto& r : retired) {
-        IPage* page = r.first;
-        if (!lives(r.second) || PageStack::isCached(page) || d_->pages.contains(page)) continue;
-        // Still running (a hook that runs the looper itself): the next
-        // page operation or sweep tries again.
-        if (PageInUse::holds(page)) {
-            d_->retired.push_back(r);
-            continue;
-        }
-        delete page;
-    }
-}
-
-void PageMgrBase::spareRunningPages(ZELWidget* parent) {
-    std::vector<ZELPage*> running;
-    if (parent->getObj()) collectRunningPages(parent->getObj(), running);
-    for (ZELPage* page : running) {
-        toScreen(page);
-        keepUntilFree(page, page->aliveToken());
-    }
+    // From here on nothing of it runs by dispatch (timers, handlers, queued
+    // calls, boxes); only the code already on the call stack returns. It is
+    // freed between two passes of the main loop.
+    PageLife::retire(page);
+    // A box its onDispose opened.
+    if (p) PageLife::closeBoxesOf(p);
 }
 
 IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) {
@@ -277,37 +230,10 @@ IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) 
     return app_->buildPage(std::string(name), static_cast<uint8_t>(kind), parent);
 }
 
-void PageMgrBase::reboot() {
-    if (IDialog* box = getMessageBox(kRebootText, 0)) {
-        dropRebootBox();
-        d_->rebootBox = box;
-        Private* d = d_.get();
-        std::shared_ptr<bool> alive = d_->alive;
-        box->onDispose([d, alive, box] {
-            if (*alive && d->rebootBox == box) d->rebootBox = nullptr;
-        });
-        box->show();
-    }
-    // Said on the screen, not only in the log: the message above would
-    // otherwise stay as if the device were restarting.
-    auto failed = [this] {
-        dropRebootBox();
-        if (IDialog* box = getMessageBox(kRebootFailedText, 0)) box->show();
-    };
-    if (!base::internal::requestReboot(devicePlatform(), eventLooper(), d_->alive, failed)) failed();
-}
-
-void PageMgrBase::dropRebootBox() {
-    IDialog* box = d_->rebootBox;
-    d_->rebootBox = nullptr;
-    if (box) box->dismiss();
-}
-
 IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     assertUiThread("open");
     if (!app_ || d_->shuttingDown) return nullptr;
     if (static_cast<unsigned>(kind) > 3) return nullptr;
-    deleteRetired();
 
     if (name == kRebootCommand) {
         reboot();
@@ -336,7 +262,8 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             ZLOG(2, "page [%s] is open on the page stack: it is not embedded", name.c_str());
             return nullptr;
         }
-        spareRunningPages(parent);
+        // The pages in it are retired, not freed: one of them may be what
+        // asked for this.
         parent->clean();
         if (ZELPage* cached = PageStack::cached(name)) {
             cached->setParentWidget(parent);
@@ -357,7 +284,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             return nullptr;
         }
         if (!replaceAllWith(home, false)) {
-            delete home;
+            PageLife::retire(home);
             return nullptr;
         }
         if (!runLifeCycle(home, true)) return nullptr;
@@ -407,7 +334,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             return nullptr;
         }
         if (!replaceAllWith(page, true)) {
-            delete page;
+            PageLife::retire(page);
             restoreStyleRefresh();
             return nullptr;
         }
@@ -428,16 +355,8 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
     return page;
 }
 
-IPage* PageMgrBase::open2(int number, int kind, ZELWidget* parent) {
-    assertUiThread("open2");
-    // An unmapped number opens the home page.
-    std::string name = mapPage()[number];
-    return open(name, kind, parent);
-}
-
 bool PageMgrBase::close(const std::string& name) {
     assertUiThread("close");
-    deleteRetired();
     Wiring::mediaCloseAll(50);
     PageStack& pages = d_->pages;
     IPage* page = pages.firstNamed(name);
@@ -512,131 +431,6 @@ ZELWidget* PageMgrBase::getCurrentPage() { return PageStack::pageOf(d_->pages.cu
 IPage* PageMgrBase::firstStacked(const std::string& name) const { return d_->pages.firstNamed(name); }
 
 ZELWidget* PageMgrBase::getPage(const std::string& name) { return PageStack::pageOf(firstStacked(name)); }
-
-// ---- dialogs --------------------------------------------------------------
-
-// Dialogs are pages on the active screen; without a display they cannot be
-// shown, and the null page manager's stand-ins log (messages) or answer
-// Cancel instead.
-static bool canShowDialogs() { return lv_disp_get_default() != nullptr; }
-
-IDialog* PageMgrBase::getMessageBox(const std::string& text, int kind) {
-    assertUiThread("getMessageBox");
-    if (canShowDialogs()) return new MsgBox(runtime_, nullptr, text, kind);
-    return d_->nullDialogs->getMessageBox(text, kind);
-}
-
-IDialog* PageMgrBase::getConfirmBox(const std::string& text) {
-    assertUiThread("getConfirmBox");
-    if (canShowDialogs()) return new ConfirmDialog(runtime_, nullptr, text);
-    return d_->nullDialogs->getConfirmBox(text);
-}
-
-IDialog* PageMgrBase::getInputBox(const std::string& prompt, const std::string& text) {
-    assertUiThread("getInputBox");
-    if (canShowDialogs()) return new InputDialog(runtime_, nullptr, prompt, text);
-    return d_->nullDialogs->getInputBox(prompt, text);
-}
-
-IDialog* PageMgrBase::getFileBox(const std::string& text) {
-    assertUiThread("getFileBox");
-    if (canShowDialogs()) return new FileDialog(runtime_, nullptr, text);
-    return d_->nullDialogs->getFileBox(text);
-}
-
-IDialog* PageMgrBase::getProgressBox(const std::string& text, int mode, const std::string& source) {
-    assertUiThread("getProgressBox");
-    if (canShowDialogs()) return new ProgressDialog(runtime_, nullptr, text, mode, source);
-    return d_->nullDialogs->getProgressBox(text, mode, source);
-}
-
-IDialog* PageMgrBase::getLoginBox(const std::string& title) {
-    assertUiThread("getLoginBox");
-    if (canShowDialogs())
-        if (IDialog* box = Wiring::makeLoginBox(runtime_, nullptr, title)) return box;
-    return d_->nullDialogs->getLoginBox(title);
-}
-
-IDialog* PageMgrBase::getLogoutBox(const std::string& title, const std::string& unused) {
-    assertUiThread("getLogoutBox");
-    if (canShowDialogs())
-        if (IDialog* box = Wiring::makeLogoutBox(runtime_, nullptr, title)) return box;
-    return d_->nullDialogs->getLogoutBox(title, unused);
-}
-
-// ---- screen saver and backlight settings ------------------------------------
-
-void PageMgrBase::setScreenSaver(const std::string& page, int type, int timeout) {
-    if (type < 0 || (type != 0 && page.empty())) return;
-    ssPageName_ = page;
-    ssTimeout_ = static_cast<int16_t>(timeout);
-    ssType_ = type != 0 ? 1 : 0;
-}
-
-void PageMgrBase::setBackLightHoldingTime(int seconds, int level) {
-    holdTime_ = static_cast<int16_t>(seconds);
-    dimLevel_ = static_cast<uint8_t>(level);
-}
-
-void PageMgrBase::notifyEvdevInput(bool flag) { inputSeen_.store(flag ? 0 : 1); }
-
-bool PageMgrBase::getEvdevInput() const { return inputSeen_.load() != 0; }
-
-uint8_t PageMgrBase::getScreenSaverStatus() { return ssStatus_; }
-
-uint8_t PageMgrBase::getScreenSaverType() { return ssType_; }
-
-void PageMgrBase::updateBackLightHoldingTime(int seconds, int level) {
-    holdTime_ = static_cast<int16_t>(seconds < 0 ? 0 : seconds);
-    dimLevel_ = static_cast<uint8_t>(level >= 1 && level <= 99 ? level : 50);
-}
-
-void PageMgrBase::updateScreenSaverTime(int seconds) { ssTimeout_ = static_cast<int16_t>(seconds); }
-
-int PageMgrBase::getScreenSaverTimeout() const { return ssTimeout_.load(); }
-
-int PageMgrBase::getBackLightHoldingTime() const { return holdTime_.load(); }
-
-void PageMgrBase::setScreenSaverStatus(uint8_t status) { ssStatus_ = status; }
-
-uint8_t PageMgrBase::getBackligthStatus() const { return blStatus_.load(); }
-
-void PageMgrBase::setBackligthStatus(uint8_t status) { blStatus_ = status; }
-
-void PageMgrBase::sendScreenSaverCode(int code) { ssSignal_.emit(code); }
-
-// ---- page numbers ---------------------------------------------------------
-
-void PageMgrBase::mapping(int number, const std::string& name) {
-    if (number < 0) return;
-    mapPage()[number] = name;
-}
-
-void PageMgrBase::bindSwitchPageVar(IVariable* variable) {
-    if (!variable) return;
-    if (!variable->changed.connect(this, &PageMgrBase::onSwitchPageVarChanged, CONNECT_QUEUED)) return;
-    d_->switchVars.push_back(variable);
-}
-
-void PageMgrBase::disbindSwitchPageVar(IVariable* variable) {
-    if (!variable) return;
-    variable->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
-    auto& vars = d_->switchVars;
-    for (auto it = vars.begin(); it != vars.end(); ++it) {
-        if (*it == variable) {
-            vars.erase(it);
-            break;
-        }
-    }
-}
-
-void PageMgrBase::onSwitchPageVarChanged(ZelObject*, IVariable* variable) {
-    if (!variable || !runtime_) return;
-    IVarManager* vars = runtime_->getIVarMgr();
-    int value = 0;
-    if (vars) vars->getInt(variable->getName(), value, false);
-    open2(value, 0, nullptr);
-}
 
 // ---- resident pages ---------------------------------------------------------
 

@@ -52,8 +52,8 @@ public:
     // own hooks closed or replaced).
     //
     // Pages closed on the way (kind 0 closes every open page) are disposed
-    // at once; one whose hook or widget handler is still running is hidden
-    // and deleted on the next pass of the user-interface loop.
+    // at once, hidden and dead to dispatch; their memory goes between two
+    // passes of the user-interface loop, whatever code asked.
     //
     // A kind-0 opening leaves exactly one page on the stack, shown. When a
     // page it closes opens another page from its onClosing or onDispose,
@@ -69,8 +69,8 @@ public:
     IPage* build(const std::string& name, int kind, ZELWidget* parent) override;
     // Closes the lowest stacked page of this name: a resident one is hidden
     // and cached, any other asked with onClosing (false keeps it), then
-    // disposed and deleted (deferred to the next pass of the loop while its
-    // code runs). True also when no page has the name; the last page stays.
+    // disposed and retired (freed between two passes of the loop). True also
+    // when no page has the name; the last page stays.
     bool close(const std::string& name) override;
     ZELWidget* getCurrentPage() override;
     ZELWidget* getPage(const std::string& name) override;
@@ -143,18 +143,11 @@ private:
     // `leave`): false when a closing page opened another page, which then
     // stays instead.
     bool replaceAllWith(IPage* page, bool leave);
-    // onDispose, then the deletion of a page off the stack and out of the
-    // cache; held back to the next pass of the loop while its code runs.
+    // The end of a page off the stack and out of the cache: its boxes
+    // close, onDispose, its resident pages go to the cache, and it is
+    // retired (dead to dispatch and hidden now, freed between two passes of
+    // the main loop).
     void retire(IPage* page);
-    // A page that goes while its code runs: dead to dispatch and hidden now,
-    // deleted on the next pass of the loop once that code has returned.
-    void keepUntilFree(IPage* page, const std::shared_ptr<bool>& alive);
-    void queueSweep();
-    // Deletes the pages retired earlier whose code is no longer running.
-    void deleteRetired();
-    // Takes the embedded pages whose code runs, at any depth under
-    // `parent`, out of it before its clean(), for deletion on the next pass.
-    void spareRunningPages(ZELWidget* parent);
     // onInit, createParts, onLoad, display; false as soon as a step has
     // deleted the page or (when `stacked`) taken it off the stack.
     bool runLifeCycle(IPage* page, bool stacked);

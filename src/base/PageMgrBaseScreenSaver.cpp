@@ -8,6 +8,7 @@
 #include "base/PageMgrBase.h"
 #include "base/ScreenSaverDefault.h"
 #include "base/ScreenSaverMask.h"
+#include "base/internal/PageLife.h"
 #include "misc/BackLight.h"
 #include "util/Debug.h"
 
@@ -69,9 +70,10 @@ void PageMgrBase::openMaskScreen() {
 
 void PageMgrBase::closeMaskScreen() {
     if (mask_) {
+        // Its own click usually wakes the screen: retired, not deleted.
         ScreenSaverMask* mask = mask_;
         mask_ = nullptr;
-        delete mask;
+        base::internal::PageLife::retire(static_cast<ZELWidget*>(mask));
         if (blStatus_ == 1) {
             blStatus_ = 0;
             const int level = misc::BackLight::get();
@@ -82,7 +84,7 @@ void PageMgrBase::closeMaskScreen() {
         IPage* page = saverPage_;
         saverPage_ = nullptr;
         if (ssType_ == 0) {
-            delete page;
+            base::internal::PageLife::retire(page);
         } else if (!ssPageName_.empty() && firstStacked(ssPageName_) == page) {
             // Only the page the saver opened, while it is still the first of
             // its name on the stack: close() goes by name.
@@ -93,5 +95,46 @@ void PageMgrBase::closeMaskScreen() {
     // period tries again.
     ssStatus_ = 0;
 }
+
+// ---- screen saver and backlight settings ------------------------------------
+
+void PageMgrBase::setScreenSaver(const std::string& page, int type, int timeout) {
+    if (type < 0 || (type != 0 && page.empty())) return;
+    ssPageName_ = page;
+    ssTimeout_ = static_cast<int16_t>(timeout);
+    ssType_ = type != 0 ? 1 : 0;
+}
+
+void PageMgrBase::setBackLightHoldingTime(int seconds, int level) {
+    holdTime_ = static_cast<int16_t>(seconds);
+    dimLevel_ = static_cast<uint8_t>(level);
+}
+
+void PageMgrBase::notifyEvdevInput(bool flag) { inputSeen_.store(flag ? 0 : 1); }
+
+bool PageMgrBase::getEvdevInput() const { return inputSeen_.load() != 0; }
+
+uint8_t PageMgrBase::getScreenSaverStatus() { return ssStatus_; }
+
+uint8_t PageMgrBase::getScreenSaverType() { return ssType_; }
+
+void PageMgrBase::updateBackLightHoldingTime(int seconds, int level) {
+    holdTime_ = static_cast<int16_t>(seconds < 0 ? 0 : seconds);
+    dimLevel_ = static_cast<uint8_t>(level >= 1 && level <= 99 ? level : 50);
+}
+
+void PageMgrBase::updateScreenSaverTime(int seconds) { ssTimeout_ = static_cast<int16_t>(seconds); }
+
+int PageMgrBase::getScreenSaverTimeout() const { return ssTimeout_.load(); }
+
+int PageMgrBase::getBackLightHoldingTime() const { return holdTime_.load(); }
+
+void PageMgrBase::setScreenSaverStatus(uint8_t status) { ssStatus_ = status; }
+
+uint8_t PageMgrBase::getBackligthStatus() const { return blStatus_.load(); }
+
+void PageMgrBase::setBackligthStatus(uint8_t status) { blStatus_ = status; }
+
+void PageMgrBase::sendScreenSaverCode(int code) { ssSignal_.emit(code); }
 
 }  // namespace zel

@@ -1,7 +1,7 @@
 #include "base/VarTriHelper.h"
 
 #include "base/IVariable.h"
-#include "base/internal/PageInUse.h"
+#include "core/ZelDispatch.h"
 
 namespace zel {
 
@@ -40,9 +40,8 @@ void VarTriHelper::triCallBack(ZelObject*, IVariable*) {
     event.code = kEventCode;
     event.param = variable_;
     // The handler may destroy its receiver, and with it this trigger: nothing
-    // of the trigger is touched after the call. The receiver's page is not
-    // deleted while it runs.
-    base::internal::PageInUse::call(nullptr, receiver_, handler_, kEventCode, event);
+    // of the trigger is touched after the call.
+    ZelDispatch::call(nullptr, receiver_, handler_, kEventCode, event);
 }
 
 void VarTriHelper::sendEvent(uint8_t, void*) {}

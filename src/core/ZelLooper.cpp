@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/ZelDispatch.h"
 #include "core/ZelObject.h"
 #include "util/Debug.h"
 #include "util/internal/FastTls.h"
@@ -93,6 +94,7 @@ bool ZelLooper::dispatch(ZelTaskBase* raw) {
         // The last guard: what a task throws ends that task only, never the
         // looper's thread (an exception leaving a thread ends the process).
         try {
+            const ZelDispatch::Frame frame(task->object());
             task->run();
         } catch (const std::exception& e) {
             ZLOG(3, "looper: a task ended with an exception: %s", e.what());

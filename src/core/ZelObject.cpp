@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "core/ZelDispatch.h"
 #include "core/ZelThread.h"
 #include "util/Debug.h"
 
 namespace zel {
 
 namespace {
-// One lock for the watcher lists of all objects: they are few and change
-// rarely. Recursive, because a watcher told of a destruction may remove
-// itself from other objects while the destruction holds the lock.
-std::recursive_mutex& watchMutex() {
-    static auto* m = new std::recursive_mutex();
-    return *m;
+// The watchers of all objects, by the object's address, under one lock:
+// they are few and change rarely. Kept apart from the objects so that a
+// watcher may take itself back from an object that is already gone.
+// Recursive, because a watcher told of a destruction may remove itself from
+// other objects while the destruction holds the lock.
+struct Watches {
+    std::recursive_mutex m;
+    std::unordered_map<const ZelObject*, std::vector<ZelObjectWatcher*>> byObject;
+};
+Watches& watches() {
+    static auto* w = new Watches();
+    return *w;
 }
 
 // The objects whose dispatch has ended, by address, for whoever asks from
@@ -59,15 +67,20 @@ ZelObject::~ZelObject() {
         c->runAgain();
     }
     if (dispatch_ != Dispatch::Runs) endedObjects().drop(this);
+    // A frame of its code still open (it was deleted by its own handler)
+    // must not name it any more.
+    ZelDispatch::forget(this);
     if (watched_.load(std::memory_order_acquire)) {
         // Held while the watchers are told, so that none is destroyed by
         // another thread between being taken from the list and being told.
-        std::lock_guard<std::recursive_mutex> lk(watchMutex());
-        std::unique_ptr<std::vector<ZelObjectWatcher*>> told;
-        told.swap(watchers_);
-        watched_.store(false, std::memory_order_release);
-        if (told)
-            for (ZelObjectWatcher* w : *told) w->watchedDestroyed(this);
+        Watches& all = watches();
+        std::lock_guard<std::recursive_mutex> lk(all.m);
+        auto it = all.byObject.find(this);
+        if (it != all.byObject.end()) {
+            const std::vector<ZelObjectWatcher*> told = std::move(it->second);
+            all.byObject.erase(it);
+            for (ZelObjectWatcher* w : told) w->watchedDestroyed(this);
+        }
     }
     // Safety net for receivers that did not disconnect: a task left behind
     // would call into freed memory.
@@ -125,20 +138,20 @@ void ZelObject::clearChildren() {
 
 void ZelObject::addWatcher(ZelObjectWatcher* watcher) {
     if (!watcher) return;
-    std::lock_guard<std::recursive_mutex> lk(watchMutex());
-    if (!watchers_) watchers_ = std::make_unique<std::vector<ZelObjectWatcher*>>();
-    if (std::find(watchers_->begin(), watchers_->end(), watcher) == watchers_->end()) watchers_->push_back(watcher);
+    Watches& all = watches();
+    std::lock_guard<std::recursive_mutex> lk(all.m);
+    std::vector<ZelObjectWatcher*>& list = all.byObject[this];
+    if (std::find(list.begin(), list.end(), watcher) == list.end()) list.push_back(watcher);
     watched_.store(true, std::memory_order_release);
 }
 
-void ZelObject::removeWatcher(ZelObjectWatcher* watcher) {
-    std::lock_guard<std::recursive_mutex> lk(watchMutex());
-    if (!watchers_) return;
-    watchers_->erase(std::remove(watchers_->begin(), watchers_->end(), watcher), watchers_->end());
-    if (watchers_->empty()) {
-        watchers_.reset();
-        watched_.store(false, std::memory_order_release);
-    }
+void ZelObject::unwatch(const ZelObject* object, ZelObjectWatcher* watcher) {
+    Watches& all = watches();
+    std::lock_guard<std::recursive_mutex> lk(all.m);
+    auto it = all.byObject.find(object);
+    if (it == all.byObject.end()) return;
+    it->second.erase(std::remove(it->second.begin(), it->second.end(), watcher), it->second.end());
+    if (it->second.empty()) all.byObject.erase(it);
 }
 
 void ZelObject::endDispatch() { endUnder(Dispatch::Ended); }

@@ -62,11 +62,14 @@ public:
     const std::vector<ZelObject*>& children() const { return children_; }
 
     // Registers `watcher` to be told when this object is destroyed (once,
-    // however often it is added); removeWatcher takes it back. Any thread;
-    // a watcher must not be destroyed while the object's destruction is
-    // telling it.
+    // however often it is added); removeWatcher takes it back. Any thread.
+    // A watcher that goes away takes itself back first (a destruction
+    // telling it meanwhile is waited for).
     void addWatcher(ZelObjectWatcher* watcher);
-    void removeWatcher(ZelObjectWatcher* watcher);
+    void removeWatcher(ZelObjectWatcher* watcher) { unwatch(this, watcher); }
+    // The same by address: `object` is never read, so it may be gone
+    // already (it then has no watchers left).
+    static void unwatch(const ZelObject* object, ZelObjectWatcher* watcher);
 
     // For an object that is as good as gone but cannot be deleted yet,
     // because code of its is on the call stack (a page closed from its own
@@ -97,10 +100,10 @@ private:
     ZelLooper* looper_;
     ZelObject* parent_;
     std::vector<ZelObject*> children_;
-    // Set while the object has watchers, so that the destruction of the
-    // many objects without any takes no lock.
+    // Set once the object has had a watcher, so that the destruction of the
+    // many objects without any takes no lock. The watchers themselves are
+    // kept by address, apart from the object.
     std::atomic<bool> watched_{false};
-    std::unique_ptr<std::vector<ZelObjectWatcher*>> watchers_;
     Dispatch dispatch_ = Dispatch::Runs;
 };
 
@@ -113,6 +116,16 @@ void* zelOwnerOf(T* receiver) {
         return static_cast<ZelObject*>(const_cast<std::remove_const_t<T>*>(receiver));
     } else {
         return const_cast<void*>(static_cast<const void*>(receiver));
+    }
+}
+
+// `receiver` as an object when it is one, else null.
+template <class T>
+ZelObject* zelObjectOf(T* receiver) {
+    if constexpr (std::is_base_of_v<ZelObject, T>) {
+        return static_cast<ZelObject*>(const_cast<std::remove_const_t<T>*>(receiver));
+    } else {
+        return nullptr;
     }
 }
 

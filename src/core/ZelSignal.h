@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ZelDispatch.h"
 #include "core/ZelLooper.h"
 #include "core/ZelObject.h"
 #include "core/ZelTask.h"
@@ -44,7 +45,9 @@ public:
 
     // A queued delivery is checked by the looper that runs it.
     void run(Args&&... args) override {
-        if (ZelObject::ownerMayRun(zelOwnerOf(receiver_))) (receiver_->*fn_)(std::forward<Args>(args)...);
+        if (!ZelObject::ownerMayRun(zelOwnerOf(receiver_))) return;
+        const ZelDispatch::Frame frame(zelObjectOf(receiver_));
+        (receiver_->*fn_)(std::forward<Args>(args)...);
     }
 
     ZelTaskBase* convertTask(Args&&... args) override {
@@ -54,7 +57,9 @@ public:
                       copies = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
             std::apply([&](auto&... a) { (r->*fn)(a...); }, copies);
         };
-        return makeZelTask<ZelCommonTaskPolicy>(zelOwnerOf(receiver_), std::move(bound));
+        ZelTaskBase* task = makeZelTask<ZelCommonTaskPolicy>(zelOwnerOf(receiver_), std::move(bound));
+        task->setObject(zelObjectOf(receiver_));
+        return task;
     }
 
     bool sameAs(const void* receiver, const std::type_info& fnType, const void* fn) const override {

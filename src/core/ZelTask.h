@@ -10,6 +10,8 @@
 
 namespace zel {
 
+class ZelObject;
+
 class ZelTaskBase {
 public:
     virtual ~ZelTaskBase() = default;
@@ -34,8 +36,14 @@ public:
     const void* source() const { return source_; }
     void setSource(const void* source) { source_ = source; }
 
+    // The owner as an object when it is one (null otherwise): the task runs
+    // as that object's code.
+    ZelObject* object() const { return object_; }
+    void setObject(ZelObject* object) { object_ = object; }
+
 private:
     const void* source_ = nullptr;
+    ZelObject* object_ = nullptr;
 };
 
 class ZelTaskPolicy {

@@ -97,18 +97,22 @@ public:
     // The view builders: the cached view of the identifier, else a new one
     // (cached); empty when the file's connection cannot be had. TV1* read the
     // daily file of `date`, TV2* the single file filtered by dates.
+    // `pageSize` (above 0): a view for bindings of that page size, cached
+    // apart from the others of the same filter, so that a banner (one page
+    // of 255 rows) and a table bound to one filter each show their own pages.
     static std::shared_ptr<data::TTableView> getTV1(EventMgr* mgr, bool current, int cls, int level,
-                                                    const std::string& date, int extra, bool autoCreate, bool desc);
+                                                    const std::string& date, int extra, bool autoCreate, bool desc,
+                                                    int pageSize = 0);
     static std::shared_ptr<data::TTableView> getTV1A(EventMgr* mgr, bool current, int firstCls, int lastCls,
                                                      int levelMask, const std::string& date, int extra,
-                                                     bool autoCreate, bool desc);
+                                                     bool autoCreate, bool desc, int pageSize = 0);
     static std::shared_ptr<data::TTableView> getTV2(EventMgr* mgr, bool current, int cls, int level,
                                                     const std::string& fromDate, const std::string& toDate,
-                                                    int extra, bool autoCreate, bool desc);
+                                                    int extra, bool autoCreate, bool desc, int pageSize = 0);
     static std::shared_ptr<data::TTableView> getTV2A(EventMgr* mgr, bool current, int firstCls, int lastCls,
                                                      int levelMask, const std::string& fromDate,
                                                      const std::string& toDate, int extra, bool autoCreate,
-                                                     bool desc);
+                                                     bool desc, int pageSize = 0);
 
     // ---- retention and export -------------------------------------------
     // Removes the daily files older than Event_DayLimit days (with their

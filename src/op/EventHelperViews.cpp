@@ -69,6 +69,9 @@ bool isViewDate(const std::string& date) {
     return true;
 }
 
+// What keeps the views of bindings with different page sizes apart.
+std::string pageSizeTag(int pageSize) { return pageSize > 0 ? "_p" + std::to_string(pageSize) : std::string(); }
+
 std::string viewToday() { return std::to_string(util::DateUtil::today()); }
 
 struct ViewSpec {
@@ -106,7 +109,13 @@ ViewSpec currentOrHistory(bool current, bool raw) {
     return raw ? ViewSpec{"S_EVENTLOG", "LID", "LTIME", ""} : ViewSpec{"S_EVENTLOG_V", "LID", "LTIME", ""};
 }
 
-// Binds `view` and gives it the widget's page size (255 for a label).
+// The page size a widget shows its view with: a table's own, 255 rows for a
+// label (a banner).
+int bindingPageSize(ZELWidget* widget) {
+    return widget->widgetType() == WidgetType::Table ? Wiring::tablePageSize(widget) : 255;
+}
+
+// Binds `view` and gives it the widget's page size.
 void attachView(EventMgr* mgr, ZELWidget* widget, const std::shared_ptr<data::TTableView>& view) {
     // A new view is empty, and a cached one nobody listened to was not
     // loaded at the changes since (it may still list an alarm that has ended
@@ -115,7 +124,7 @@ void attachView(EventMgr* mgr, ZELWidget* widget, const std::shared_ptr<data::TT
     const bool unwatched = view->changed.connectionCount() == 0;
     widget->bindData(std::static_pointer_cast<IVariable>(view));
     mgr->dataChanged.store(true, std::memory_order_seq_cst);
-    const int size = widget->widgetType() == WidgetType::Table ? Wiring::tablePageSize(widget) : 255;
+    const int size = bindingPageSize(widget);
     // A new page size loads the view itself; otherwise an unwatched one is
     // loaded here.
     const bool resized = size > 0 && size != view->getPageSize();
@@ -133,9 +142,11 @@ bool bindableWidget(ZELWidget* widget) {
 bool bindOnce(EventMgr* mgr, ZELWidget* widget, bool current, int cls, int level, const std::string& date,
               int extra, bool autoCreate, bool desc) {
     const std::string day = date.empty() ? viewToday() : date;
+    const int size = bindingPageSize(widget);
     std::shared_ptr<data::TTableView> view =
-        EventHelper::isByDay() ? EventHelper::getTV1(mgr, current, cls, level, day, extra, autoCreate, desc)
-                               : EventHelper::getTV2(mgr, current, cls, level, day, day, extra, autoCreate, desc);
+        EventHelper::isByDay()
+            ? EventHelper::getTV1(mgr, current, cls, level, day, extra, autoCreate, desc, size)
+            : EventHelper::getTV2(mgr, current, cls, level, day, day, extra, autoCreate, desc, size);
     if (!view) return false;
     attachView(mgr, widget, view);
     return true;
@@ -173,9 +184,10 @@ bool EventHelper::bind2(EventMgr* mgr, ZELWidget* widget, bool current, int firs
     }
     const std::string from = fromDate.empty() ? viewToday() : fromDate;
     const std::string to = toDate.empty() ? viewToday() : toDate;
+    const int size = bindingPageSize(widget);
     std::shared_ptr<data::TTableView> view =
-        isByDay() ? getTV1A(mgr, current, firstCls, lastCls, levelMask, from, extra, autoCreate, desc)
-                  : getTV2A(mgr, current, firstCls, lastCls, levelMask, from, to, extra, autoCreate, desc);
+        isByDay() ? getTV1A(mgr, current, firstCls, lastCls, levelMask, from, extra, autoCreate, desc, size)
+                  : getTV2A(mgr, current, firstCls, lastCls, levelMask, from, to, extra, autoCreate, desc, size);
     if (!view) {
         ZLOG(1, "%s", "[zel info]EventMgr::bind2 tableview fail.");
         return false;
@@ -186,9 +198,9 @@ bool EventHelper::bind2(EventMgr* mgr, ZELWidget* widget, bool current, int firs
 
 std::shared_ptr<data::TTableView> EventHelper::getTV1(EventMgr* mgr, bool current, int cls, int level,
                                                       const std::string& date, int extra, bool autoCreate,
-                                                      bool desc) {
+                                                      bool desc, int pageSize) {
     if (!isViewDate(date)) return nullptr;
-    const std::string id = createViewId(current, cls, cls, level, date, date, extra);
+    const std::string id = createViewId(current, cls, cls, level, date, date, extra) + pageSizeTag(pageSize);
     std::string where = " CLSS = " + std::to_string(cls) + " AND WLVL = " + std::to_string(level);
     if (current && !EventMgr::isShowUnwarn) where += kActiveOnly;
     return cachedView(mgr, id, date, autoCreate, currentOrHistory(current, false), desc, where);
@@ -196,10 +208,11 @@ std::shared_ptr<data::TTableView> EventHelper::getTV1(EventMgr* mgr, bool curren
 
 std::shared_ptr<data::TTableView> EventHelper::getTV1A(EventMgr* mgr, bool current, int firstCls, int lastCls,
                                                        int levelMask, const std::string& date, int extra,
-                                                       bool autoCreate, bool desc) {
+                                                       bool autoCreate, bool desc, int pageSize) {
     if (!isViewDate(date)) return nullptr;
     // "_m": a level mask is not a level; a bind view must not serve it.
-    const std::string id = createViewId(current, firstCls, lastCls, levelMask, date, date, extra) + "_m";
+    const std::string id =
+        createViewId(current, firstCls, lastCls, levelMask, date, date, extra) + "_m" + pageSizeTag(pageSize);
     std::string where = " CLSS >= " + std::to_string(firstCls) + " AND CLSS <= " + std::to_string(lastCls);
     std::vector<std::string> levels;
     for (int l = 0; l < 4; ++l)
@@ -211,9 +224,9 @@ std::shared_ptr<data::TTableView> EventHelper::getTV1A(EventMgr* mgr, bool curre
 
 std::shared_ptr<data::TTableView> EventHelper::getTV2(EventMgr* mgr, bool current, int cls, int level,
                                                       const std::string& fromDate, const std::string& toDate,
-                                                      int extra, bool autoCreate, bool desc) {
+                                                      int extra, bool autoCreate, bool desc, int pageSize) {
     if (!isViewDate(fromDate) || !isViewDate(toDate)) return nullptr;
-    const std::string id = createViewId(current, cls, cls, level, fromDate, toDate, extra);
+    const std::string id = createViewId(current, cls, cls, level, fromDate, toDate, extra) + pageSizeTag(pageSize);
     std::string where = "CLSS = " + std::to_string(cls) + " AND WLVL = " + std::to_string(level);
     if (fromDate != "99999999")
         where += " AND LTIME >= '" + formatDate(fromDate, true) + "' AND LTIME <= '" + formatDate(toDate, false) + "'";
@@ -224,9 +237,10 @@ std::shared_ptr<data::TTableView> EventHelper::getTV2(EventMgr* mgr, bool curren
 std::shared_ptr<data::TTableView> EventHelper::getTV2A(EventMgr* mgr, bool current, int firstCls, int lastCls,
                                                        int levelMask, const std::string& fromDate,
                                                        const std::string& toDate, int extra, bool autoCreate,
-                                                       bool desc) {
+                                                       bool desc, int pageSize) {
     if (!isViewDate(fromDate) || !isViewDate(toDate)) return nullptr;
-    const std::string id = createViewId(current, firstCls, lastCls, levelMask, fromDate, toDate, extra) + "_m";
+    const std::string id =
+        createViewId(current, firstCls, lastCls, levelMask, fromDate, toDate, extra) + "_m" + pageSizeTag(pageSize);
     std::vector<std::string> terms;
     if (!(firstCls == 0 && lastCls == 99))
         terms.push_back(" ( CLSS >= " + std::to_string(firstCls) + " AND CLSS <= " + std::to_string(lastCls) + ") ");

@@ -57,11 +57,20 @@ CellEditor::CellEditor(zel::IRuntime* runtime, zel::ZELWidget* parent, const std
     cellEdtor = this;
 }
 
-CellEditor::~CellEditor() {
+CellEditor::~CellEditor() { leave(); }
+
+void CellEditor::leave() {
     // An older editor going after a newer one leaves the newer one's state.
     if (cellEdtor != this) return;
     cellEdtor = nullptr;
     isCellEdit = false;
+}
+
+void CellEditor::close() {
+    // Closed, it is no editor any more, though its memory goes only at the
+    // main loop's next pass.
+    leave();
+    PageSet::close();
 }
 
 void CellEditor::onInit() {}

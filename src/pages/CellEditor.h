@@ -40,6 +40,7 @@ public:
     CellEditor(zel::IRuntime* runtime, zel::ZELWidget* parent, const std::string& id);
     // Clears isCellEdit and cellEdtor while they still name this editor.
     ~CellEditor() override;
+    void close() override;
 
     void onInit() override;
     void createParts() override;
@@ -70,6 +71,8 @@ public:
     zel::ZELTimer* closeTimer() const { return wMTimer1; }
 
 private:
+    // Gives up being the editor in use, if it still is.
+    void leave();
     void startCloseTimer();
 
     zel::ZELPanel* wMPanel1 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
+#include "base/internal/PageLife.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
 
@@ -23,7 +24,10 @@ void PageSet::close() {
         zel::ZELPage::close();
         return;
     }
-    delete this;
+    // Its own button usually asks: it is retired (hidden, dead to dispatch)
+    // and freed between two passes of the main loop; its boxes close now.
+    zel::base::internal::PageLife::closeBoxesOf(this);
+    zel::base::internal::PageLife::retire(static_cast<zel::ZELWidget*>(this));
 }
 
 void PageSet::onBackClicked(uint16_t, zel::LvEvent) {

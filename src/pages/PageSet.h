@@ -40,9 +40,10 @@ public:
     // Dismisses the boxes the page still has open before anything else.
     ~PageSet() override;
 
-    // A page that is not stacked (a sub-page, the cell editor) is deleted
-    // at once, without the page manager; a stacked one asks the page manager
-    // to close it by its id.
+    // A page that is not stacked (a sub-page, the cell editor) is closed
+    // without the page manager: its boxes close, it is hidden and dead to
+    // dispatch at once and freed between two passes of the main loop; a
+    // stacked one asks the page manager to close it by its id.
     void close() override;
     // calcSize, then onInit, createParts, onLoad and display.
     virtual void show();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/internal/PageLife.h"
 #include "db/IDatabase.h"
 #include "db/internal/DefaultDb.h"
 #include "op/AuthMgr.h"
@@ -62,19 +63,28 @@ PageUserInfo::SubPageLink::~SubPageLink() { attach(nullptr); }
 
 void PageUserInfo::SubPageLink::attach(PageUserInfo* owner) {
     if (owner == owner_) return;
-    if (owner_) owner_->detachSubPage(page_);
+    if (owner_) owner_->detachSubPage(this);
     owner_ = owner;
-    if (owner_) owner_->attachSubPage(page_);
+    if (owner_) owner_->attachSubPage(this);
 }
 
 void PageUserInfo::SubPageLink::reloadList() {
     if (owner_ && owner_->tv_wMSqliteTable2) owner_->tv_wMSqliteTable2->drawData(true);
 }
 
-void PageUserInfo::attachSubPage(PageSet* page) { subPages_.push_back(page); }
+void PageUserInfo::attachSubPage(SubPageLink* link) { links_.push_back(link); }
 
-void PageUserInfo::detachSubPage(PageSet* page) {
-    subPages_.erase(std::remove(subPages_.begin(), subPages_.end(), page), subPages_.end());
+void PageUserInfo::detachSubPage(SubPageLink* link) {
+    links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+std::vector<PageSet*> PageUserInfo::subPages() const {
+    std::vector<PageSet*> pages;
+    // A closed one is no sub-page any more, though the main loop frees it
+    // only later.
+    for (const SubPageLink* link : links_)
+        if (!zel::base::internal::PageLife::isRetired(link->page())) pages.push_back(link->page());
+    return pages;
 }
 
 // ---- the page -------------------------------------------------------------------
@@ -83,9 +93,14 @@ PageUserInfo::PageUserInfo(zel::IRuntime* runtime, zel::ZELWidget* parent, const
     : PageSet(runtime, parent, name), cusrs(new zel::data::TInt("cusrs")) {}
 
 PageUserInfo::~PageUserInfo() {
-    // Each one detaches itself as it goes.
-    const std::vector<PageSet*> open = subPages_;
-    for (PageSet* page : open) page->close();
+    // Each one leaves this page first: it is freed after it, by the main
+    // loop.
+    const std::vector<SubPageLink*> links = links_;
+    for (SubPageLink* link : links) {
+        PageSet* page = link->page();
+        link->attach(nullptr);
+        page->close();
+    }
     // The table and the count label read the view and the count until they
     // are gone.
     clearChildren();

@@ -50,6 +50,7 @@ public:
         // one.
         void attach(PageUserInfo* owner);
         PageUserInfo* owner() const { return owner_; }
+        PageSet* page() const { return page_; }
         // Reads the owner's current page of users again (its group column
         // and count with it); nothing without an owner.
         void reloadList();
@@ -88,8 +89,8 @@ public:
 
     // The row the last delete, edit or rights press took, valid or not.
     int rememberedRow() const { return rememberedRow_; }
-    // The sub-pages attached now, oldest first.
-    const std::vector<PageSet*>& subPages() const { return subPages_; }
+    // The sub-pages attached now and not closed, oldest first.
+    std::vector<PageSet*> subPages() const;
 
     // The parts, null before show().
     zel::ZELTable* wMSqliteTable2 = nullptr;
@@ -114,9 +115,9 @@ private:
     // back on `pressed`), unless it names a row of the page held.
     bool takeSelectedRow(zel::ZELWidget* pressed);
     void deleteRemembered();
-    void attachSubPage(PageSet* page);
-    void detachSubPage(PageSet* page);
+    void attachSubPage(SubPageLink* link);
+    void detachSubPage(SubPageLink* link);
 
-    std::vector<PageSet*> subPages_;
+    std::vector<SubPageLink*> links_;
     int32_t rememberedRow_ = -1;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "base/internal/PageInUse.h"
-
 namespace zel {
 
 namespace {
@@ -17,14 +15,9 @@ LVTimer::LVTimer(ZelObject* parent, uint32_t period, int /*repeat*/) : ZelObject
     lv_timer_pause(timer_);
 }
 
-LVTimer::~LVTimer() {
-    *alive_ = false;
-    del();
-}
+LVTimer::~LVTimer() { del(); }
 
-void LVTimer::onTimerHandler(ZelObject* receiver, LvEventHandler handler) {
-    handlers_.push_back(EHandlerEntry{0, receiver, handler});
-}
+void LVTimer::onTimerHandler(ZelObject* receiver, LvEventHandler handler) { handlers_.add(0, receiver, handler); }
 
 void LVTimer::setPeriod(uint32_t period) {
     if (timer_) lv_timer_set_period(timer_, std::max(period, kMinPeriod));
@@ -63,20 +56,12 @@ void LVTimer::del() {
 void LVTimer::lvTimerHandler(lv_timer_t* timer) {
     auto* self = timer ? static_cast<LVTimer*>(timer->user_data) : nullptr;
     if (!self) return;
-    // Its page was closed: the timer stops until the page is deleted.
-    if (!ZelObject::mayRun(self)) {
-        if (self->timer_ == timer) lv_timer_pause(timer);
-        return;
-    }
     // The last of a counted run: the layer deletes the timer after this call.
     if (timer->repeat_count == 1 && self->timer_ == timer) self->timer_ = nullptr;
-    const std::shared_ptr<bool> alive = self->alive_;
-    const size_t n = self->handlers_.size();
-    for (size_t i = 0; i < n; ++i) {
-        const EHandlerEntry e = self->handlers_[i];
-        base::internal::PageInUse::call(self, e.receiver, e.handler, 0, LvEvent{});
-        if (!*alive) return;
-    }
+    // A timer of a retired page ticks on without calling anyone until the
+    // page is freed; one that runs again (a resident page back from a
+    // closed host) calls its handlers again, started as it was.
+    self->handlers_.callAll(0, LvEvent{});
 }
 
 }  // namespace zel

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/LvEvent.h"
+#include "core/ZelHandlers.h"
 #include "core/ZelObject.h"
 #include "lvgl.h"
 
@@ -27,7 +28,8 @@ public:
     // Deletes the layer's timer when there still is one.
     ~LVTimer() override;
 
-    // Appends a handler, called with code 0 and an all-zero event.
+    // Appends a handler, called with code 0 and an all-zero event. A
+    // receiver that is destroyed loses its handler.
     void onTimerHandler(ZelObject* receiver, LvEventHandler handler);
     // Each does nothing once the timer is gone (del()).
     void setPeriod(uint32_t period);  // at least 50 ms
@@ -40,10 +42,8 @@ public:
     static void lvTimerHandler(lv_timer_t* timer);
 
 private:
-    std::vector<EHandlerEntry> handlers_;
+    ZelHandlers handlers_{this};
     lv_timer_t* timer_ = nullptr;
-    // Read after each handler: a handler may delete the LVTimer.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace zel

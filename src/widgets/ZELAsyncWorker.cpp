@@ -11,7 +11,8 @@
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
-#include "base/internal/PageInUse.h"
+#include "core/ZelDispatch.h"
+#include "core/ZelHandlers.h"
 #include "util/Debug.h"
 #include "widgets/ZELWidget.h"
 
@@ -34,21 +35,15 @@ struct ZELAsyncWorkerLoop {
     std::mutex mtx;
     std::condition_variable wake;
     bool dying = false;  // under mtx
-    EHandlerEntry action;  // under mtx
-    EHandlerEntry finish;  // under mtx
-
-    EHandlerEntry entry(const EHandlerEntry ZELAsyncWorkerLoop::*which) {
-        std::lock_guard<std::mutex> lk(mtx);
-        return this->*which;
-    }
+    // One handler each; a receiver that is destroyed loses it.
+    ZelHandlers action;
+    ZelHandlers finish;
 
     // The action, on the worker thread; not once its page is closed.
     void act(uint16_t value) {
-        const EHandlerEntry h = entry(&ZELAsyncWorkerLoop::action);
-        if (!h.receiver || !h.handler || !ZelObject::mayRun(h.receiver)) return;
         LvEvent ev;
         ev.code = value;
-        (h.receiver->*h.handler)(kCode, ev);
+        action.callAt(0, kCode, ev);
     }
 
     // The worker's job: an action every period until stopped. An action
@@ -143,22 +138,20 @@ bool ZELAsyncWorker::stop() {
 int16_t ZELAsyncWorker::status() const { return loop_->state.load(); }
 
 void ZELAsyncWorker::onActionHandler(ZelObject* receiver, LvEventHandler handler) {
-    std::lock_guard<std::mutex> lk(loop_->mtx);
-    loop_->action = EHandlerEntry{ZELAsyncWorkerLoop::kCode, receiver, handler};
+    loop_->action.set(ZELAsyncWorkerLoop::kCode, receiver, handler);
 }
 
 void ZELAsyncWorker::onFinishHandler(ZelObject* receiver, LvEventHandler handler) {
-    std::lock_guard<std::mutex> lk(loop_->mtx);
-    loop_->finish = EHandlerEntry{ZELAsyncWorkerLoop::kCode, receiver, handler};
+    loop_->finish.set(ZELAsyncWorkerLoop::kCode, receiver, handler);
 }
 
 void ZELAsyncWorker::onAct(ZelObject*, uint16_t value) { loop_->act(value); }
 
 void ZELAsyncWorker::onFinish(ZelObject*, uint16_t value) {
-    const EHandlerEntry h = loop_->entry(&ZELAsyncWorkerLoop::finish);
     LvEvent ev;
     ev.code = value;
-    base::internal::PageInUse::call(this, h.receiver, h.handler, ZELAsyncWorkerLoop::kCode, ev);
+    const EHandlerEntry h = loop_->finish.at(0);
+    ZelDispatch::call(this, h.receiver, h.handler, ZELAsyncWorkerLoop::kCode, ev);
 }
 
 }  // namespace zel

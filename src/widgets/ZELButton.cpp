@@ -520,8 +520,10 @@ bool ZELButton::isGuarded(uint16_t code, bool needsRights) const {
         if (needsRights && isHeldOperation(t) && (code == LV_EVENT_PRESSED || code == LV_EVENT_RELEASED)) return true;
         if (needsRights && (t == 16 || t == 17 || t == 22 || t == 23) && code == LV_EVENT_CLICKED) return true;
     }
-    for (const EHandlerEntry& h : priv()->handlers)
+    for (size_t i = 0; i < priv()->handlers.size(); ++i) {
+        const EHandlerEntry h = priv()->handlers.at(i);
         if (h.code == code && h.receiver) return true;
+    }
     return bi_->openHandlers.count(code) != 0 || bi_->closeHandlers.count(code) != 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include "base/IVariable.h"
 #include "base/UARTBase.h"
-#include "base/internal/PageInUse.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "util/DateUtil.h"
@@ -13,7 +12,7 @@
 namespace zel {
 
 ZELCom::ZELCom(IRuntime* /*runtime*/, ZelObject* parent, const std::string& /*id*/, bool flag)
-    : ZelObject(parent), d_(new ZELComPrivate()) {
+    : ZelObject(parent), d_(new ZELComPrivate(this)) {
     d_->flag = flag ? 1 : 0;
     d_->port = new UARTBase();
     // Direct: the status of each change is taken when it is announced (the
@@ -62,9 +61,7 @@ bool ZELCom::readData(std::vector<uint8_t>& out, int timeoutMs) {
 }
 
 void ZELCom::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
-    d_->code = code;
-    d_->receiver = receiver;
-    d_->handler = handler;
+    d_->handler.set(code, receiver, handler);
 }
 
 void ZELCom::onDataReceiveHandler(ZelObject* /*sender*/, IVariable* status) {
@@ -79,13 +76,10 @@ void ZELCom::onStatusAnnounced(ZelObject* /*sender*/, IVariable* status) {
 }
 
 void ZELCom::deliverStatus(int status) {
-    if (!d_->handler || !d_->receiver) return;
     LvEvent ev;
     ev.code = static_cast<uint16_t>(status);
     // The handler may delete this part: nothing of it is touched afterwards.
-    ZelObject* receiver = d_->receiver;
-    LvEventHandler handler = d_->handler;
-    base::internal::PageInUse::call(this, receiver, handler, kSystemEvent, ev);
+    d_->handler.callAt(0, kSystemEvent, ev);
 }
 
 }  // namespace zel

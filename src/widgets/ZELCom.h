@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/LvEvent.h"
+#include "core/ZelHandlers.h"
 #include "core/ZelObject.h"
 
 namespace zel {
@@ -22,9 +23,10 @@ class IVariable;
 class UARTBase;
 
 struct ZELComPrivate {
-    uint16_t code = 0;  // the code given at registration; the handler gets 31
-    ZelObject* receiver = nullptr;
-    LvEventHandler handler = nullptr;
+    explicit ZELComPrivate(ZelObject* owner) : handler(owner) {}
+    // The one handler, under the code given at registration (it gets 31); a
+    // receiver that is destroyed loses it.
+    ZelHandlers handler;
     int32_t flag = 0;  // stored, not used
     UARTBase* port = nullptr;  // owned
 };

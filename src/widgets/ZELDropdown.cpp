@@ -141,7 +141,7 @@ void ZELDropdown::report(int index, const LvEvent& ev) {
     // changed: each once.
     const size_t n = priv()->handlers.size();
     for (size_t k = 0; k < n; ++k) {
-        const EHandlerEntry entry = priv()->handlers[k];
+        const EHandlerEntry entry = priv()->handlers.at(k);
         if (!entry.receiver || !entry.handler) continue;
         if (entry.code != ev.code && !(changed && entry.code == LV_EVENT_VALUE_CHANGED)) continue;
         if (!runHandler(entry, ev.code, ev)) return;

@@ -20,7 +20,6 @@
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
 #include "base/HmiAppBase.h"
-#include "base/internal/PageInUse.h"
 #include "util/Debug.h"
 #include "util/LibBinding.h"
 #include "util/LibNames.h"
@@ -622,14 +621,13 @@ int ZELHttp::setOption(int option, void* value) {
 }
 
 void ZELHttp::onEventHandler(ZelObject* receiver, LvEventHandler handler) {
-    receiver_ = receiver;
-    handler_ = handler;
+    handler_.set(kHttpRequestDone, receiver, handler);
 }
 
 void ZELHttp::onTriHandler(ZelObject*, uint16_t requestId) {
     LvEvent ev;
     ev.code = requestId;
-    base::internal::PageInUse::call(this, receiver_, handler_, kHttpRequestDone, ev);
+    handler_.callAt(0, kHttpRequestDone, ev);
 }
 
 void ZELHttp::doPerform() {

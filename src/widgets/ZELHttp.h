@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/LvEvent.h"
+#include "core/ZelHandlers.h"
 #include "core/ZelObject.h"
 
 namespace zel {
@@ -124,8 +125,8 @@ private:
     // job: it outlives the object while such a transfer runs.
     std::shared_ptr<ZELHttpCore> core_;
     std::vector<std::string> headers_;
-    ZelObject* receiver_ = nullptr;
-    LvEventHandler handler_ = nullptr;
+    // A receiver that is destroyed loses the handler.
+    ZelHandlers handler_{this};
 };
 
 }  // namespace zel

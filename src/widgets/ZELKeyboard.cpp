@@ -4,7 +4,6 @@
 
 #include "base/IVariable.h"
 #include "base/UKeyboardWorker.h"
-#include "base/internal/PageInUse.h"
 #include "core/ZelLooper.h"
 #include "core/ZelTask.h"
 #include "type/TVchar.h"
@@ -15,7 +14,7 @@
 namespace zel {
 
 ZELKeyboard::ZELKeyboard(IRuntime* /*runtime*/, ZELWidget* parent, const std::string& /*id*/, uint8_t kind)
-    : ZelObject(parent), d_(new ZELKeyboardPrivate()) {
+    : ZelObject(parent), d_(new ZELKeyboardPrivate(this)) {
     d_->reader = UKeyboardWorker::getUKeyboardWorker(this, kind);
     // Direct: each text is taken when it is announced (the reader may put the
     // next one before this thread runs its queue), then handed over queued.
@@ -44,9 +43,7 @@ bool ZELKeyboard::resume() {
 }
 
 void ZELKeyboard::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
-    d_->code = code;
-    d_->receiver = receiver;
-    d_->handler = handler;
+    d_->handler.set(code, receiver, handler);
 }
 
 void ZELKeyboard::onDataReceiveHandler(ZelObject* /*sender*/, IVariable* text) {
@@ -62,18 +59,16 @@ void ZELKeyboard::onTextAnnounced(ZelObject* /*sender*/, IVariable* text) {
 }
 
 void ZELKeyboard::deliverText(const std::string& text) {
-    if (!d_->active.load() || !d_->handler || !d_->receiver) return;
+    if (!d_->active.load() || !d_->handler.at(0).receiver) return;
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back('\0');
     // A key code typed on the device presses the widget carrying it.
     if (util::BUTTONER::enabled) util::BUTTONER::sendCode(static_cast<uint8_t>(buf[0]));
     // The handler may delete this part: nothing of it is touched afterwards.
-    ZelObject* receiver = d_->receiver;
-    LvEventHandler handler = d_->handler;
     LvEvent ev;
     ev.code = kSystemEvent;
     ev.userData = buf.data();
-    base::internal::PageInUse::call(this, receiver, handler, kSystemEvent, ev);
+    d_->handler.callAt(0, kSystemEvent, ev);
 }
 
 ZELBarcodeScanner::ZELBarcodeScanner(IRuntime* runtime, ZELWidget* parent, const std::string& id)

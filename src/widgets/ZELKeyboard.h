@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/LvEvent.h"
+#include "core/ZelHandlers.h"
 #include "core/ZelObject.h"
 
 namespace zel {
@@ -23,9 +24,10 @@ class UKeyboardWorker;
 class ZELWidget;
 
 struct ZELKeyboardPrivate {
-    uint16_t code = 0;  // the code given at registration; the handler gets 31
-    ZelObject* receiver = nullptr;
-    LvEventHandler handler = nullptr;
+    explicit ZELKeyboardPrivate(ZelObject* owner) : handler(owner) {}
+    // The one handler, under the code given at registration (it gets 31); a
+    // receiver that is destroyed loses it.
+    ZelHandlers handler;
     UKeyboardWorker* reader = nullptr;  // shared, counted
     std::atomic<uint8_t> active{1};     // also read where texts are announced
 };

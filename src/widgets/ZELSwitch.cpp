@@ -113,7 +113,7 @@ bool ZELSwitch::report(const LvEvent& ev) {
     // Every handler hears the change as code 28, whatever it registered for.
     const size_t n = priv()->handlers.size();
     for (size_t i = 0; i < n; ++i) {
-        const EHandlerEntry entry = priv()->handlers[i];
+        const EHandlerEntry entry = priv()->handlers.at(i);
         if (!entry.receiver || !entry.handler) continue;
         if (!runHandler(entry, kValueChanged, ev)) return false;
     }

@@ -107,7 +107,9 @@ ZELTextArea::~ZELTextArea() {
         for (size_t i = 0; i < sizeof kTaEvents / sizeof kTaEvents[0]; ++i)
             lv_obj_remove_event_cb(o, &ZELTextArea::lvTaEventHandler);
     }
-    zel_ime_del_def();
+    // Only while it serves this field: another field may be in the middle
+    // of an edit with it.
+    if (o && zel_ime_get_ta() == o) zel_ime_del_def();
     if (in_->lowVar) in_->lowVar->changed.disconnect(this, &ZELTextArea::onLowLimitChanged);
     if (in_->upVar) in_->upVar->changed.disconnect(this, &ZELTextArea::onUpLimitChanged);
     // An input page left open must not write through a field that is gone.
@@ -454,7 +456,7 @@ bool ZELTextArea::eventCallback(lv_event_t* e, uint16_t asCode) {
     ev.param = lv_event_get_param(e);
     const size_t n = priv()->handlers.size();
     for (size_t i = 0; i < n; ++i) {
-        const EHandlerEntry entry = priv()->handlers[i];
+        const EHandlerEntry entry = priv()->handlers.at(i);
         const bool wanted = entry.code == code || (code == LV_EVENT_LEAVE && entry.code == LV_EVENT_VALUE_CHANGED);
         if (!wanted || !entry.receiver || !entry.handler) continue;
         if (!runHandler(entry, code, ev)) return false;

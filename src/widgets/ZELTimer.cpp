@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "base/internal/PageInUse.h"
+#include "core/ZelHandlers.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "type/TInt.h"
 #include "util/CrontabUtil.h"
@@ -31,6 +31,7 @@ op::_RTThread_VarOpHelper& ticker() { return op::_RTThread_VarOpHelper::VarOpHel
 // The setters run on the caller's thread and the timing step on the ticker:
 // both under `mtx`. Lock order: the ticker's list, then `mtx`.
 struct ZELTimerPrivate {
+    explicit ZELTimerPrivate(ZelObject* owner) : handler(owner) {}
     mutable std::mutex mtx;
     uint8_t flags = 0;
     uint16_t repeat = 0;
@@ -39,9 +40,8 @@ struct ZELTimerPrivate {
     int64_t startTime = 0;
     data::TInt* trigger = nullptr;
     std::string cron;
-    uint16_t code = 0;
-    ZelObject* receiver = nullptr;
-    LvEventHandler handler = nullptr;
+    // The one handler (code 31); a receiver that is destroyed loses it.
+    ZelHandlers handler;
     // The firing's time as the handler sees it; handler thread only.
     int64_t firedAt = 0;
 
@@ -69,7 +69,7 @@ struct ZELTimerPrivate {
 };
 
 ZELTimer::ZELTimer(IRuntime*, ZELWidget* parent, const std::string&, bool background)
-    : ZelObject(parent), d_(new ZELTimerPrivate()) {
+    : ZelObject(parent), d_(new ZELTimerPrivate(this)) {
     d_->flags = background ? kBackground : 0;
     d_->startTime = nowMs();
     d_->trigger = new data::TInt("");
@@ -201,27 +201,21 @@ int ZELTimer::getPeriod() const {
 
 void ZELTimer::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
     if (code != kSystemEvent) return;
-    std::lock_guard<std::mutex> lk(d_->mtx);
-    d_->code = code;
-    d_->receiver = receiver;
-    d_->handler = handler;
+    d_->handler.set(code, receiver, handler);
 }
 
 void ZELTimer::onTriHandler(ZelObject*, IVariable*) {
-    ZelObject* receiver = nullptr;
-    LvEventHandler handler = nullptr;
+    if (d_->handler.empty()) return;
     {
         std::lock_guard<std::mutex> lk(d_->mtx);
-        if (d_->code != kSystemEvent) return;
-        receiver = d_->receiver;
-        handler = d_->handler;
         // A copy: the ticker keeps writing the record's own time.
         d_->firedAt = d_->startTime;
     }
     LvEvent ev;
     ev.code = kSystemEvent;
     ev.userData = &d_->firedAt;
-    base::internal::PageInUse::call(this, receiver, handler, kSystemEvent, ev);
+    // The handler may delete this timer: nothing of it is touched afterwards.
+    d_->handler.callAt(0, kSystemEvent, ev);
 }
 
 }  // namespace zel

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/LvEvent.h"
+#include "core/ZelHandlers.h"
 #include "core/ZelObject.h"
 #include "lvgl.h"
 #include "widgets/LvTypes.h"
@@ -55,6 +56,8 @@ struct WidgetHelperOps {
 
 // Everything the base knows of a widget besides its object.
 struct ZELWidgetPrivate {
+    explicit ZELWidgetPrivate(ZelObject* widget) : handlers(widget) {}
+
     uint8_t flags = 0;         // WidgetFlag bits
     uint8_t type = 0;          // WidgetType code
     uint8_t buttonerCode = 0;  // hardware button that activates the widget
@@ -62,7 +65,8 @@ struct ZELWidgetPrivate {
     std::string id;
     std::string confirmText;
     ZELWidget* parent = nullptr;  // not owned
-    std::vector<EHandlerEntry> handlers;
+    // A receiver that is destroyed first loses its entries.
+    ZelHandlers handlers;
     std::map<uint8_t, ZelObject*> helpers;  // by HelperKind, owned
 
     // The base's own bookkeeping.
@@ -71,9 +75,6 @@ struct ZELWidgetPrivate {
     // Objects the widget's class keeps for itself (an animated background,
     // the tiles of a tile view): clean() leaves them to their holder.
     std::vector<lv_obj_t*> heldObjects;
-    // Told when a handler's receiver is destroyed; made with the first
-    // receiver that needs watching.
-    ZelObjectWatcher* receiverWatch = nullptr;
     // Cleared first thing in the destructor: whoever holds a copy learns
     // that the widget is gone without touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -246,9 +247,12 @@ public:
     LvArea getAbsPosition(int x, int y);
 
     // Empties the object. A panel first lets every resident page embedded in
-    // it go to the page cache (an entry already there stays). Child widgets
-    // are deleted through their widgets; only when none of the children has
-    // a widget are the others deleted, each after the widgets inside it.
+    // it go to the page cache (an entry already there stays); every other
+    // page embedded in it, at any depth, is retired (hidden, dead to
+    // dispatch, freed between two passes of the main loop: its code may be
+    // what called clean). Child widgets are deleted through their widgets;
+    // only when none of the children has a widget are the others deleted,
+    // each after the widgets inside it.
     // Objects a widget holds (a panel's animated background, a tile view's
     // tiles) stay; an object held by another widget goes with that widget.
     ZELWidget* clean();
@@ -304,10 +308,9 @@ protected:
     bool dispatchEvent(lv_event_t* e);
     // The same with the code and record given (events of the system).
     bool dispatchEvent(uint16_t code, const LvEvent& ev);
-    // Calls one registered handler with its page marked in use, so that
-    // the page manager does not delete the page while the handler runs.
-    // False when the handler deleted this widget: the caller must not touch
-    // it any more.
+    // Calls one registered handler (a copy of its entry) as dispatched
+    // code (ZelDispatch). False when the handler deleted this widget: the
+    // caller must not touch it any more.
     bool runHandler(const EHandlerEntry& entry, uint16_t code, const LvEvent& ev);
     // Writes `text` to the bound variable (none: nothing), with this widget
     // as the sender. False when a receiver of the variable deleted this
@@ -384,7 +387,6 @@ protected:
     void addOpLog(const std::string& action, const std::string& info);
 
 private:
-    class ReceiverWatch;
     // The widget holding `obj` for itself, or null.
     static ZELWidget* holderOf(const lv_obj_t* obj);
     // On the deletion of a widget's object, and of an object a widget holds.
@@ -405,8 +407,6 @@ private:
     // The object went under the widget (a parent object deleted without
     // it): the widget forgets it; a page also leaves the page cache.
     void objectGone();
-    // Takes the widget off every receiver it watches.
-    void dropReceiverWatch();
 
     ZELWidgetPrivate* d_;
     lv_obj_t* obj_ = nullptr;

@@ -176,13 +176,15 @@ protected:
 
     // ---- what the screen shows above the pages ---------------------------
 
-    // The top-level widgets on the active screen of class T, bottom first.
+    // The top-level widgets shown on the active screen of class T, bottom
+    // first (a closed box or page is hidden until the main loop frees it).
     template <class T>
     static std::vector<T*> onScreen() {
         std::vector<T*> out;
         lv_obj_t* screen = lv_scr_act();
         for (uint32_t i = 0; i < lv_obj_get_child_cnt(screen); ++i) {
-            void* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+            lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+            if (lv_obj_has_flag(child, LV_OBJ_FLAG_HIDDEN)) continue;
             if (auto* w = dynamic_cast<T*>(zel::util::InternalUtil::findWidget(child))) out.push_back(w);
         }
         return out;

@@ -121,6 +121,7 @@ TEST_F(PageBoxes, AnAnswerReachesALivePageOnlyAndTheBoxIsForgotten) {
         }
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(topmost<zel::ConfirmDialog>(), nullptr);
+        pump();  // the main loop's pass frees what closed
         EXPECT_EQ(*pageAlive, c.answer >= 0 && !c.okClosesPage);
         if (*pageAlive) {
             EXPECT_EQ(kit::keptBoxCount(page), 0u);
@@ -149,6 +150,7 @@ TEST_F(PageBoxes, AStackedPageClosingItselfLeavesTheManagersStack) {
     EXPECT_TRUE(info->isStacked());
     std::shared_ptr<bool> alive = info->aliveToken();
     static_cast<zel::IPage*>(info)->close();
+    pump();
     EXPECT_FALSE(*alive);
     EXPECT_EQ(currentId(), "Home");
     EXPECT_EQ(manager().getPage("$PageSysInfo"), nullptr);

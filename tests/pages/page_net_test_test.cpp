@@ -377,8 +377,8 @@ TEST_F(NetTestPage, NoLineReachesAPageClosedDuringARun) {
     });
     writer.join();
     ASSERT_TRUE(manager().close("$PageNetTest"));
-    EXPECT_TRUE(g_seen.deleted);
     pump();
+    EXPECT_TRUE(g_seen.deleted);
     EXPECT_TRUE(g_seen.lines.empty());
 
     if (!rawIcmpPermitted()) GTEST_SKIP() << "no permission for raw ICMP sockets (CAP_NET_RAW)";

@@ -94,6 +94,9 @@ TEST_F(PageSetTest, CloseDeletesThePageWithoutThePageManager) {
     lv_obj_t* obj = page->getObj();
     ASSERT_TRUE(lv_obj_is_valid(obj));
     static_cast<zel::IPage*>(page)->close();  // through the page interface, as its owner calls it
+    EXPECT_FALSE(destroyed) << "freed by the main loop, not under the caller";
+    EXPECT_TRUE(page->hasFlag(LV_OBJ_FLAG_HIDDEN));
+    zel_test::pump();
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(*childAlive) << "its widgets go with it";
     EXPECT_FALSE(lv_obj_is_valid(obj));

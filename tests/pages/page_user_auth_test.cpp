@@ -95,6 +95,7 @@ TEST_F(UserRights, WithoutAUserTheListsStayEmptyAndTheButtonsDoNothing) {
     EXPECT_EQ(file("SELECT count(*) FROM S_GRP_USERS"), "0\n");
     // Attached by setEdit: the list closes it.
     EXPECT_TRUE(manager().close("$PageUserInfo"));
+    pump();  // the main loop's pass frees what closed
     EXPECT_EQ(count<PageUserAuth>(), 0u);
 }
 

@@ -169,8 +169,8 @@ TEST_F(Dialogs, DismissClosesWithoutAnAnswer) {
     EXPECT_TRUE(keys.log.empty());
     EXPECT_EQ(ok + cancel, 0);
     EXPECT_EQ(disposed, 1);
+    pump();  // freed by the main loop's pass
     EXPECT_TRUE(alive.expired());
-    pump();
 }
 
 // A handler or the dispose callback that dismisses its own box while the box
@@ -371,6 +371,7 @@ TEST_F(Dialogs, TheWidgetBaseConfirmRequestUsesTheConfirmDialog) {
     auto* gone = new Asker();
     ASSERT_TRUE(gone->ask());
     delete gone;
+    pump();  // freed by the main loop's pass
     EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), before) << "the box went with its widget";
     pointer().click(kOk.x, kOk.y);
     pump();

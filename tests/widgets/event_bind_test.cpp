@@ -105,6 +105,11 @@ protected:
         fields.tm_isdst = -1;
         ClockSource::pin(static_cast<int64_t>(ClockSource::makeTime(&fields)) * 1000000000LL, 5000000000000LL);
         previous_ = Wiring::installTablePageSize(&pageSizeOfSeven);
+        // An alarm an earlier test of this program raised (it may still
+        // stand, in the log and among the current alarms) is no part of this
+        // one. A log without its tables yet has nothing to forget.
+        if (zel::db::IDatabase* log = zel::op::internal::alarmConnection("", false))
+            for (const char* table : {"S_EVENTLOG", "S_WARNING_V_TMP"}) log->execute(std::string("DELETE FROM ") + table);
     }
     void TearDown() override {
         Wiring::installTablePageSize(previous_);
@@ -158,11 +163,11 @@ TEST_F(EventBind, WhichWidgetsTakeAViewAndItsPageSize) {
     Typed chart("cht", zel::WidgetType::Chart);
     ASSERT_TRUE(mgr_->bind(&table, true, 1, 2, "", 50, true, true));
     ASSERT_NE(viewOf(table), nullptr);
-    EXPECT_EQ(viewOf(table)->getName(), "1_20240506_20240506_1_1_2_50");
+    EXPECT_EQ(viewOf(table)->getName(), "1_20240506_20240506_1_1_2_50_p7");
     EXPECT_EQ(viewOf(table)->getPageSize(), 7);
     ASSERT_TRUE(mgr_->bind2(&label, true, 0, 99, 15, "", "", 255, true, true));
     EXPECT_EQ(viewOf(label)->getPageSize(), 255);
-    EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_15_255_m");
+    EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_15_255_m_p255");
 
     zel::util::DEBUG::set(3, false);
     const size_t before = cached();
@@ -182,6 +187,29 @@ TEST_F(EventBind, WhichWidgetsTakeAViewAndItsPageSize) {
     EXPECT_EQ(cached(), before);
     table.disBindData();
     label.disBindData();
+}
+
+// A banner (a label: one page of 255 rows) and a table bound to one alarm
+// filter each show their view with their own page size: binding one does not
+// change the other's.
+TEST_F(EventBind, ABannerAndATableOfOneFilterKeepTheirOwnPageSizes) {
+    zel::ZELTable table(zel_test::kitRuntime(), nullptr, "tbl");
+    zel::ZELLabel banner(zel_test::kitRuntime(), nullptr, "banner");
+    for (bool rangeForm : {false, true}) {
+        SCOPED_TRACE(rangeForm ? "bind2" : "bind");
+        auto bind = [&](zel::ZELWidget* w) {
+            return rangeForm ? mgr_->bind2(w, true, 1, 1, 4, "", "", 50, true, true)
+                             : mgr_->bind(w, true, 1, 2, "", 50, true, true);
+        };
+        ASSERT_TRUE(bind(&table));
+        ASSERT_TRUE(bind(&banner));
+        EXPECT_EQ(viewOf(table)->getPageSize(), 7);
+        EXPECT_EQ(viewOf(banner)->getPageSize(), 255);
+        ASSERT_TRUE(bind(&table));
+        EXPECT_EQ(viewOf(banner)->getPageSize(), 255);
+    }
+    table.disBindData();
+    banner.disBindData();
 }
 
 TEST_F(EventBind, AMissingDailyFileIsRetriedAtTheNextAlarmChange) {
@@ -206,7 +234,7 @@ TEST_F(EventBind, AMissingDailyFileIsRetriedAtTheNextAlarmChange) {
     zel_test::pump();
     EXPECT_EQ(mgr_->retryCount(), 0u);
     ASSERT_NE(viewOf(table), nullptr);
-    EXPECT_EQ(viewOf(table)->getName(), "0_20240501_20240501_1_1_2_50");
+    EXPECT_EQ(viewOf(table)->getName(), "0_20240501_20240501_1_1_2_50_p7");
     table.disBindData();
 }
 
@@ -403,7 +431,7 @@ TEST_F(EventBind, ReleaseKeepsTheViewsWidgetsStillShow) {
     }
     EXPECT_EQ(cached(), 1u);
     kept->drawData(true);
-    EXPECT_EQ(kept->getName(), "1_20240506_20240506_3_3_1_10");
+    EXPECT_EQ(kept->getName(), "1_20240506_20240506_3_3_1_10_p7");
     mgr_->release();
     EXPECT_EQ(cached(), 0u);
 }
@@ -413,11 +441,11 @@ TEST_F(EventBind, TheLabelBindsThroughTheInstalledBinder) {
     label.setDataSourceOfEvent(4, 2);
     auto* view = viewOf(label);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getName(), "1_20240506_20240506_4_4_2_255");
+    EXPECT_EQ(view->getName(), "1_20240506_20240506_4_4_2_255_p255");
     EXPECT_EQ(view->getPageSize(), 255);
     label.setDataSourceOfEvent(0, 99, 3);
     ASSERT_NE(viewOf(label), nullptr);
-    EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_3_255_m");
+    EXPECT_EQ(viewOf(label)->getName(), "1_20240506_20240506_0_99_3_255_m_p255");
     label.disBindData();
 }
 

@@ -316,6 +316,7 @@ TEST_F(FileBox, EntriesThatCannotBeOpenedChooseNothing) {
             EXPECT_FALSE(gone());
             EXPECT_TRUE(keys.log.empty());
             d->dismiss();
+            pump();  // the main loop's pass frees it
         } else {
             EXPECT_EQ(keys.log, std::vector<std::string>{"1:" + r.okGives + ":1"});
         }

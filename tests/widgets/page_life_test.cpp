@@ -3,11 +3,15 @@
 // A page closed from its own code runs none of its code after its onDispose,
 // on the real page manager: not a second handler of its button, not its
 // timer's handlers (due in the same pass, or a second one), not a slot queued
-// to it, not the answer of a box it opened; a page whose code runs (through
-// a helper object, a box's callback, an embedded page one panel deeper, a
-// handler that deletes the manager) is deleted only once that code returns.
-// Every page's onDispose frees a member that each of its handlers reads, so
-// under AddressSanitizer a late call is also a heap-use-after-free.
+// to it, not the answer of a box it opened; and whatever code closes a page
+// (a hook, a handler, its own slot run directly or queued, a helper object's
+// slot or timer, a box callback of any form, code outside any page, a
+// handler that deletes the manager), the page is freed only between two
+// passes of the loop, once that code has returned. Its boxes close with it,
+// a timer left behind by a helper object calls nobody, a resident page it
+// held runs on, and the input method of a field on another page is left
+// alone. Every page's onDispose frees a member that each of its handlers
+// reads, so under AddressSanitizer a late call is also a heap-use-after-free.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +24,7 @@
 #include "base/GlobalStatic.h"
 #include "base/IDialog.h"
 #include "base/PageMgrBase.h"
+#include "base/internal/PageLife.h"
 #include "core/ZelLooper.h"
 #include "type/TInt.h"
 #include "widgets/InternalUtil.h"
@@ -27,6 +32,8 @@
 #include "widgets/ZELButton.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
+#include "widgets/ZELTextArea.h"
+#include "zel_lvgl_ext.h"
 
 using namespace zel_test;
 using zel::GlobalStatic;
@@ -52,6 +59,15 @@ struct World : PageBook {
     std::map<std::string, std::function<void(LifePage*)>> acts;
     bool timerOnLoad = false;  // pages start their timer in onLoad
     bool secondClick = false;  // buttons get a second click handler
+    bool directSlot = false;   // the page's slot is connected directly
+    bool helperSlot = false;   // the helper object has a slot of its own
+    // Each page's helper object owns a started timer calling the helper.
+    bool helperTimer = false;
+    // Each page's onDispose makes a helper object with a started timer.
+    bool timerInDispose = false;
+    bool withField = false;  // each page has a text field
+    // Timers their parents (helper objects) left behind, deleted by the test.
+    std::vector<zel::LVTimer*> strays;
     PageMgrBase* pm = nullptr;
     zel::data::TInt* var = nullptr;
     int varValue = 0;
@@ -73,7 +89,18 @@ public:
 class Helper : public ZelObject {
 public:
     Helper(ZelObject* parent, LifePage* page) : ZelObject(parent), page_(page) {}
+    ~Helper() override {
+        if (world().var) world().var->changed.disconnect(this, &Helper::onVar);
+    }
     void onTick(uint16_t, LvEvent);
+    void onVar(ZelObject*, zel::IVariable*);
+    // A started timer of its own, which its destruction leaves behind.
+    void startTimer() {
+        auto* t = new CountedTimer(this);
+        t->onTimerHandler(this, static_cast<LvEventHandler>(&Helper::onTick));
+        t->start();
+        world().strays.push_back(t);
+    }
 
     LifePage* page_;
     int calls = 0;
@@ -106,11 +133,19 @@ public:
             deep_->setMainArg(0, 0, 300, 200, 0);
         }
         helper_ = new Helper(this, this);
+        if (world().helperTimer) helper_->startTimer();
+        if (world().helperSlot) world().var->changed.connect(helper_, &Helper::onVar, zel::CONNECT_QUEUED);
+        if (world().withField) {
+            field_ = new zel::ZELTextArea(kitRuntime(), this, "field");
+            field_->setMainArg(100, embedded ? 60 : 300, 200, 50, false, true, 0, 255, 0, -1, -1, false);
+        }
         timer_ = new CountedTimer(this);
         timer_->onTimerHandler(this, handler(&LifePage::onTick1));
         timer_->onTimerHandler(this, handler(&LifePage::onTick2));
         timer_->onTimerHandler(helper_, static_cast<LvEventHandler>(&Helper::onTick));
-        if (world().var) world().var->changed.connect(this, &LifePage::onVar, zel::CONNECT_QUEUED);
+        if (world().var)
+            world().var->changed.connect(this, &LifePage::onVar,
+                                         world().directSlot ? zel::CONNECT_DIRECT : zel::CONNECT_QUEUED);
     }
     void onLoad() override {
         if (world().timerOnLoad) timer_->start();
@@ -121,6 +156,7 @@ public:
         // memory.
         delete member_;
         freed_ = true;
+        if (world().timerInDispose) (new Helper(this, this))->startTimer();
     }
 
     void onClick1(uint16_t, LvEvent) { ran("click1"); }
@@ -129,6 +165,24 @@ public:
     void onTick2(uint16_t, LvEvent) { ran("tick2"); }
     void onVar(ZelObject*, zel::IVariable*) { ran("slot"); }
     void onAnswer(uint16_t, LvEvent) { ran("answer"); }
+
+    // Opens a confirm box whose OK runs "ok" on this page; the page forgets
+    // the box when it closes.
+    zel::IDialog* openBox() {
+        zel::IDialog* box = world().pm->getConfirmBox("?");
+        box_ = box;
+        box->onEventHandler(1, this, handler(&LifePage::onAnswer))
+            ->onOK([this] { ran("ok"); })
+            ->onDispose([this] {
+                box_ = nullptr;
+                ++boxesGone_;
+            });
+        box->show();
+        return box;
+    }
+    zel::IDialog* box() const { return box_; }
+    int boxesGone() const { return boxesGone_; }
+    zel::ZELTextArea* field() const { return field_; }
 
     // A handler of the page ran.
     void ran(const std::string& what) {
@@ -170,11 +224,31 @@ private:
     zel::ZELPanel* deep_ = nullptr;
     Helper* helper_ = nullptr;
     zel::LVTimer* timer_ = nullptr;
+    zel::ZELTextArea* field_ = nullptr;
+    zel::IDialog* box_ = nullptr;
+    int boxesGone_ = 0;
 };
 
 void Helper::onTick(uint16_t, LvEvent) {
     ++calls;
     page_->ran("helper");
+}
+
+void Helper::onVar(ZelObject*, zel::IVariable*) {
+    ++calls;
+    page_->ran("helper slot");
+}
+
+// The boxes on the screen now.
+size_t boxesShown() {
+    size_t n = 0;
+    for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top()})
+        for (uint32_t i = 0; i < lv_obj_get_child_cnt(layer); ++i) {
+            lv_obj_t* child = lv_obj_get_child(layer, static_cast<int32_t>(i));
+            auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
+            if (dynamic_cast<zel::IDialog*>(w) && !lv_obj_has_flag(child, LV_OBJ_FLAG_HIDDEN)) ++n;
+        }
+    return n;
 }
 
 class LifeApp final : public KitApplication {
@@ -327,6 +401,112 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
              pm->open("E", 1, nullptr);
              pointer().click(50, 30);
          }},
+        {"the page's own slot, queued, closes the page",
+         {{"B slot", closeB}},
+         [&]() {
+             openAB();
+             world().var->set(std::to_string(++world().varValue));
+             pump();
+         }},
+        {"the page's own slot, connected directly, closes the page",
+         {{"B slot", closeB}},
+         [&]() {
+             world().directSlot = true;
+             openAB();
+             world().var->set(std::to_string(++world().varValue));
+         }},
+        {"a slot of the page's helper object closes the page",
+         {{"B helper slot",
+           [](LifePage* p) {
+               Helper* h = p->helper();
+               world().pm->close("B");
+               ++h->calls;
+               p->goOn();
+           }}},
+         [&]() {
+             world().helperSlot = true;
+             openAB();
+             world().var->set(std::to_string(++world().varValue));
+             pump();
+         }},
+        {"the OK of a box the page's queued slot opened closes the page",
+         {{"B slot", [](LifePage* p) { p->openBox(); }}, {"B ok", closeB}},
+         [&]() {
+             openAB();
+             world().var->set(std::to_string(++world().varValue));
+             pump();
+             pointer().click(kBoxOkX, kBoxOkY);
+         }},
+        {"the OK of a box code outside any page opened closes the page",
+         {{"B ok", closeB}},
+         [&]() {
+             openAB();
+             LifePage* b = stacked("B");
+             zel::IDialog* box = pm->getConfirmBox("?");
+             box->onOK([b] { b->ran("ok"); });
+             box->show();
+             pointer().click(kBoxOkX, kBoxOkY);
+         }},
+        {"a page closed while its box is up: the box closes with it, its dispose callback first",
+         {{"B click1", [](LifePage* p) { p->openBox(); }}},
+         [&]() {
+             clickB();
+             LifePage* b = stacked("B");
+             ASSERT_EQ(boxesShown(), 1u);
+             pm->close("B");
+             // Retired, not freed: the loop has not passed yet.
+             EXPECT_EQ(b->box(), nullptr);
+             EXPECT_EQ(b->boxesGone(), 1);
+             EXPECT_EQ(boxesShown(), 0u);
+         }},
+        {"the timer of the page's helper object ticks on after both went",
+         {},
+         [&]() {
+             world().helperTimer = true;
+             openAB();
+             pm->close("B");
+             pump();
+             advance(200);
+         }},
+        {"a helper object with a started timer made in onDispose",
+         {},
+         [&]() {
+             world().timerInDispose = true;
+             openAB();
+             pm->close("B");
+             pump();
+             advance(200);
+         }},
+        {"a resident page's timer runs again once its host closed itself and it is shown from the cache",
+         {{"B click1", closeB}, {"E tick1", [](LifePage* p) { p->goOn(); }}},
+         [&]() {
+             pm->addResidentPage("E");
+             openAB();
+             pm->open("E", 2, stacked("B")->slot());
+             auto* e = dynamic_cast<LifePage*>(
+                 ZELWidget::widgetOfObj(lv_obj_get_child(stacked("B")->slot()->getObj(), 0)));
+             ASSERT_NE(e, nullptr);
+             e->timer()->start();
+             pointer().click(150, 125);
+             pump();
+             ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+             pm->open("E", 1, nullptr);
+             advance(60);
+         }},
+        {"a page whose field goes leaves the input method to the field edited on the page under it",
+         {},
+         [&]() {
+             world().withField = true;
+             pm->open("A", 0, nullptr);
+             LifePage* a = stacked("A");
+             pointer().click(200, 325);
+             ASSERT_EQ(zel_ime_get_ta(), a->field()->getObj());
+             pm->open("B", 1, nullptr);
+             pm->close("B");
+             pump();
+             EXPECT_EQ(zel_ime_get_ta(), a->field()->getObj());
+             EXPECT_FALSE(lv_obj_has_flag(zel_ime_get_def(), LV_OBJ_FLAG_HIDDEN));
+         }},
         {"the page's handler deletes the page manager",
          {{"B click1",
            [&](LifePage* p) {
@@ -337,7 +517,9 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
            }}},
          [&]() {
              clickB();
-             // Its code has returned: it is gone, with every other page.
+             // Its code has returned: it is gone with every other page at
+             // the loop's next pass.
+             pump();
              EXPECT_TRUE(world().live.empty());
              startManager();
          }},
@@ -365,9 +547,12 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
             EXPECT_EQ(rec.destroyed, 1);
             EXPECT_EQ(rec.late, std::vector<std::string>());
         }
+        for (zel::LVTimer* t : world().strays) delete t;
+        world().strays.clear();
         world().records.clear();
         world().acts.clear();
-        world().secondClick = false;
+        world().secondClick = world().directSlot = world().helperSlot = false;
+        world().helperTimer = world().timerInDispose = world().withField = false;
         startManager();
     }
 }
@@ -415,6 +600,55 @@ TEST_F(PageLife, TenThousandOpenCloseCyclesLeaveNothingBehind) {
                                << ", registered " << first.registered << " -> " << last.registered << ", on screen "
                                << first.onScreen << " -> " << last.onScreen;
     EXPECT_EQ(last.pages, 1u);  // A
+    size_t destroyed = 0;
+    for (const PageRecord& rec : world().records) destroyed += static_cast<size_t>(rec.destroyed);
+    EXPECT_EQ(destroyed, static_cast<size_t>(kCycles));
+}
+
+// Open a page from a timer, many times, whose own timer opens a box and
+// closes the page: nothing of a closed page runs, its box goes with it, and
+// nothing piles up.
+TEST_F(PageLife, TenThousandPagesOpenedByATimerEachClosingItselfOverABox) {
+    constexpr int kCycles = 10000;
+    world().timerOnLoad = true;
+    pm->open("A", 0, nullptr);
+    auto counts = [] {
+        return std::vector<size_t>{world().live.size(),
+                                   static_cast<size_t>(world().liveTimers),
+                                   zel::ZelLooper::currentLooper()->pending(),
+                                   zel::util::InternalUtil::mapLvZel.size(),
+                                   lv_obj_get_child_cnt(lv_scr_act()),
+                                   boxesShown(),
+                                   zel::base::internal::PageLife::waiting()};
+    };
+    // Until `what` has run: a timer is due within its period.
+    auto until = [this](const std::string& what) {
+        for (int k = 0; k < 20 && world().acts.count(what); ++k) advance(10);
+        return world().acts.count(what) == 0;
+    };
+    std::vector<size_t> first;
+    size_t late = 0;
+    for (int i = 0; i < kCycles; ++i) {
+        world().acts["A tick1"] = [](LifePage*) { world().pm->open("B", 1, nullptr); };
+        ASSERT_TRUE(until("A tick1")) << "cycle " << i;
+        world().acts["B tick1"] = [](LifePage* p) {
+            p->openBox();
+            world().pm->close("B");
+            p->goOn();
+        };
+        ASSERT_TRUE(until("B tick1")) << "cycle " << i;
+        pump();
+        for (PageRecord& rec : world().records) {
+            late += rec.late.size();
+            rec.late.clear();
+        }
+        if (i == 0) first = counts();
+    }
+    EXPECT_EQ(late, 0u) << "handlers of closed pages ran";
+    const std::vector<size_t> last = counts();
+    EXPECT_EQ(last, first) << "pages, timers, tasks, registered widgets, objects on screen, boxes, waiting";
+    EXPECT_EQ(last[0], 1u);  // A
+    EXPECT_EQ(last[5], 0u);  // no box
     size_t destroyed = 0;
     for (const PageRecord& rec : world().records) destroyed += static_cast<size_t>(rec.destroyed);
     EXPECT_EQ(destroyed, static_cast<size_t>(kCycles));

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/internal/PageLife.h"
 #include "WidgetKit.h"
 #include "base/GlobalStatic.h"
 #include "base/IApplication.h"
@@ -263,8 +264,8 @@ TEST_F(PageManager, OpensAndClosesFollowTheKinds) {
          {"B"},
          "B",
          {},
-         {"A.init", "A.parts", "A.load", "A.display", "A.closing", "A.dispose", "A.gone", "B.init", "B.parts",
-          "B.load", "B.display"},
+         {"A.init", "A.parts", "A.load", "A.display", "A.closing", "A.dispose", "B.init", "B.parts", "B.load",
+          "B.display", "A.gone"},
          2},
         {"a resident page comes back from the cache with onLoad only",
          {{'r', "A", 0}, {'o', "A", 0}, {'o', "B", 0}, {'o', "A", 0}},
@@ -272,7 +273,7 @@ TEST_F(PageManager, OpensAndClosesFollowTheKinds) {
          "A",
          {"A"},
          {"A.init", "A.parts", "A.load", "A.display", "B.init", "B.parts", "B.load", "B.display", "B.closing",
-          "B.dispose", "B.gone", "A.load", "A.display"},
+          "B.dispose", "A.load", "A.display", "B.gone"},
          3},
         {"kind 1 over A, then closed",
          {{'o', "A", 0}, {'o', "B", 1}, {'c', "B", 0}},
@@ -316,8 +317,8 @@ TEST_F(PageManager, OpensAndClosesFollowTheKinds) {
          {"Home"},
          "Home",
          {},
-         {"A.init", "A.parts", "A.load", "A.display", "A.closing", "A.dispose", "A.gone", "Home.init",
-          "Home.parts", "Home.load", "Home.display"},
+         {"A.init", "A.parts", "A.load", "A.display", "A.closing", "A.dispose", "Home.init", "Home.parts",
+          "Home.load", "Home.display", "A.gone"},
          2},
         {"kinds outside 0..3 do nothing",
          {{'o', "A", 0}, {'o', "B", -1}, {'o', "B", 4}},
@@ -344,6 +345,9 @@ TEST_F(PageManager, OpensAndClosesFollowTheKinds) {
             } else {
                 pm->addResidentPage(s.name);
             }
+            // A pass of the main loop between two steps frees what closed
+            // (a page replaced by an opening is freed after that opening).
+            zel::base::internal::PageLife::sweep();
         }
         EXPECT_EQ(ids(*pm, all), r.stack);
         EXPECT_EQ(currentId(*pm), r.current);
@@ -814,6 +818,7 @@ TEST_F(PageManager, APageStillOnTheStackIsBroughtUpNotStackedTwice) {
         lifeLog().clear();
 
         r.then(pm);
+        zel::base::internal::PageLife::sweep();
         if (pm) {
             EXPECT_EQ(currentId(*pm), r.current);
         }
@@ -831,6 +836,7 @@ TEST_F(PageManager, APageStillOnTheStackIsBroughtUpNotStackedTwice) {
         pm->clearCache();
         pm->open("", 0, nullptr);
         GlobalStatic::residentPageIds.clear();
+        zel::base::internal::PageLife::sweep();
         EXPECT_LE(countOf("A.gone"), 1u);
         lifeLog().clear();
     }
@@ -923,9 +929,10 @@ TEST_F(PageManager, AnAnswerNeverReachesAPageClosedWhileTheBoxWasUp) {
             ->onDispose([&disposed] { ++disposed; });
         box->show();
         EXPECT_TRUE(pm->close("B"));
-        EXPECT_EQ(countOf("B.gone"), 1u);
+        EXPECT_EQ(countOf("B.dispose"), 1u);
         clickDialogButton(pointer(), box, button);
         pump();
+        EXPECT_EQ(countOf("B.gone"), 1u);
         EXPECT_TRUE(answers().empty());
         EXPECT_EQ(disposed, 1);
         pm->open("", 0, nullptr);

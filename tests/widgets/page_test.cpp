@@ -271,6 +271,8 @@ TEST_F(Pages, CleaningAPanelCachesItsResidentPageAndDeletesOthers) {
     auto* other = new Page(&panel, "other");
     other->log = &log;
     panel.clean();
+    EXPECT_TRUE(log.empty()) << "freed by the main loop, not under the caller";
+    zel_test::pump();
     EXPECT_EQ(log, std::vector<std::string>{"other gone"});
     EXPECT_EQ(panel.getChildCnt(), 0u);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/internal/PageLife.h"
 #include "WidgetKit.h"
 #include "base/Constants.h"
 #include "base/IVarManager.h"
@@ -275,6 +276,7 @@ TEST_F(Progress, DismissedWhileConnectedHearsNothingMore) {
         source("pddismiss", 100);
         d->dismiss();
         EXPECT_EQ(out.disposed, 1);
+        zel::base::internal::PageLife::sweep();  // the main loop's pass frees it
         EXPECT_TRUE(out.gone());
         tick();
         source("pddismiss", 150);

@@ -40,6 +40,8 @@ std::vector<ProgressDialog*> openBoxes() {
     lv_obj_t* screen = lv_scr_act();
     for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i) {
         lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        // A closed box is hidden until the main loop frees it.
+        if (lv_obj_has_flag(child, LV_OBJ_FLAG_HIDDEN)) continue;
         auto* w = zel::util::InternalUtil::findWidget(static_cast<void*>(child));
         if (auto* d = dynamic_cast<ProgressDialog*>(w)) out.push_back(d);
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/internal/PageLife.h"
 #include "WidgetKit.h"
 #include "base/Constants.h"
 #include "base/IVarManager.h"
@@ -321,6 +322,7 @@ TEST_F(UserBoxes, AWidgetDeletedWhileItsLoginBoxIsOpen) {
     w->holdBox(box);
     box->show();
     delete w;
+    pump();  // the main loop's pass frees the box
     EXPECT_EQ(lv_obj_get_child_cnt(lv_scr_act()), before);
     pointer().click(kLoginOk.x, kLoginOk.y);
     pump();
@@ -584,6 +586,7 @@ TEST_F(UserBoxes, ABoxClosedDuringTheCheckDropsTheAnswer) {
             box->onbtnCancelClicked(0xF1, LvEvent{});
         else
             box->dismiss();
+        zel::base::internal::PageLife::sweep();  // the main loop's pass frees it
         EXPECT_TRUE(alive.expired());
         // The worker takes checks in order: a later check's answer comes
         // after the dropped one had its chance.

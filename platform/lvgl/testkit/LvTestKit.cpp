@@ -169,6 +169,7 @@ void Harness::advance(uint32_t ms) {
         g_tick += d;
         done += d;
         lv_timer_handler();
+        if (afterPass_) afterPass_();
     }
 }
 

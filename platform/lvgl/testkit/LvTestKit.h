@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,8 +110,11 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     // Moves the tick in steps of at most one read period, running
-    // lv_timer_handler after each step.
+    // lv_timer_handler after each step, then the after-pass hook.
     void advance(uint32_t ms);
+    // What an application's main loop does after each pass of the layer
+    // (null: nothing).
+    void setAfterPass(std::function<void()> hook) { afterPass_ = std::move(hook); }
     // The fake pointer and keypad, made on first use (keypad: bound to
     // `group`, NULL = the default group).
     FakePointer& pointer();
@@ -125,6 +129,7 @@ public:
 
 private:
     lv_disp_t* disp_ = nullptr;
+    std::function<void()> afterPass_;
     std::unique_ptr<FakePointer> pointer_;
     std::unique_ptr<FakeKeypad> keypad_;
 };

@@ -34,7 +34,7 @@ NullDialog::~NullDialog() {
 }
 
 IDialog* NullDialog::onEventHandler(uint16_t key, ZelObject* receiver, LvEventHandler handler) {
-    handlers_.push_back(EHandlerEntry{key, receiver, handler});
+    handlers_.add(key, receiver, handler);
     return this;
 }
 
@@ -72,11 +72,7 @@ void NullDialog::answerCancel() {
     if (done_) return;
     done_ = true;
     // A handler may register more; only those present now are called.
-    const size_t n = handlers_.size();
-    for (size_t i = 0; i < n; ++i) {
-        const EHandlerEntry e = handlers_[i];
-        if (e.code == 0) opener_.call(e.receiver, e.handler, 0, LvEvent{});
-    }
+    if (!opener_.callHandlers(handlers_, 0, LvEvent{})) return;
     opener_.run(cancel_);
     opener_.runAlways(dispose_);
 }

@@ -16,7 +16,8 @@
 #include "base/IFontManager.h"
 #include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
-#include "base/internal/PageInUse.h"
+#include "base/internal/PageLife.h"
+#include "core/ZelHandlers.h"
 #include "base/internal/Wiring.h"
 #include "core/LvEvent.h"
 #include "core/ZelLooper.h"
@@ -104,10 +105,10 @@ private:
     int kind_;
     NullDialogKind mode_;
     std::string what_;
-    std::vector<EHandlerEntry> handlers_;
+    ZelHandlers handlers_;
     std::function<void()> ok_, cancel_, dispose_;
     ZelLooper* looper_ = nullptr;  // where the Cancel is queued
-    BoxOpener opener_;  // the answer runs as its code
+    BoxOpener opener_{this};  // the answer runs as its code
     bool shown_ = false;
     bool done_ = false;  // answered or dismissed
 };

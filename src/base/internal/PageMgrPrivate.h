@@ -21,11 +21,6 @@ class SyncRTCTimeFromNTP;
 struct PageMgrBase::Private {
     // The open pages and the current one.
     base::internal::PageStack pages;
-    // Pages closed while code of theirs was running: off the stack, hidden
-    // and disposed, deleted once control is back in the main loop. Each with
-    // its widget's token of life (null for a page that is no widget).
-    std::vector<std::pair<IPage*, std::shared_ptr<bool>>> retired;
-    bool sweepQueued = false;
     // Pages whose onClosing runs under close(): that close finishes them.
     std::vector<IPage*> closing;
     // Set by the destructor: hooks of the pages it closes open nothing.

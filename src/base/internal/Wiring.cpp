@@ -7,6 +7,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/NullObjects.h"
+#include "core/ZelDispatch.h"
 #include "lvgl.h"
 #include "util/Debug.h"
 #include "widgets/internal/LabelOverlay.h"
@@ -278,6 +279,9 @@ void Wiring::installShutdownHooks(const ShutdownHooks& hooks) {
 
 void Wiring::pump() {
     GraphicsPump p = g_pump.load(std::memory_order_acquire);
+    // What the layer calls back (input, timers, animations) is dispatched
+    // code, also where it reaches widgets by callbacks of their own.
+    const ZelDispatch::Frame frame(nullptr);
     if (p) p();
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/IDialog.h"
+#include "core/ZelDispatch.h"
 #include "base/IPageManager.h"
 #include "base/MsgBox.h"
 #include "base/internal/ShownText.h"
@@ -252,12 +253,15 @@ void showMessage(PageSet* page, const std::string& text, ZELWidget* lastFocused,
     page->setLastFocused(lastFocused);
     IPageManager* pm = pageManager(page);
     if (!pm) return;
+    // The box is the page's, whoever asks for it: it closes with the page.
+    ZelDispatch::Frame asPage(page);
     showKeptBox(page, pm->getMessageBox(text, kind));
 }
 
 IDialog* askToConfirm(PageSet* page, const std::string& text, std::function<void()> onOk,
                     std::function<void()> onCancel) {
     IPageManager* pm = pageManager(page);
+    ZelDispatch::Frame asPage(page);
     IDialog* box = pm ? pm->getConfirmBox(text) : nullptr;
     if (!box) return nullptr;
     box->onOK(std::move(onOk))->onCancel(std::move(onCancel));
@@ -266,6 +270,7 @@ IDialog* askToConfirm(PageSet* page, const std::string& text, std::function<void
 
 IDialog* showWaitingBox(PageSet* page, const std::string& text, int timeoutMs, std::function<void()> onTimeout) {
     IPageManager* pm = pageManager(page);
+    ZelDispatch::Frame asPage(page);
     IDialog* box = pm ? pm->getMessageBox(text, 0) : nullptr;
     if (!box) return nullptr;
     if (timeoutMs > 0) {

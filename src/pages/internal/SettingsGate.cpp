@@ -1,11 +1,15 @@
 #include "pages/internal/SettingsGate.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
+#include "base/internal/PageLife.h"
 #include "lvgl.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageSet.h"
@@ -23,12 +27,27 @@ const char* const SettingsGate::kWrongPassword = "_L(\"密码错误\")";
 
 namespace {
 
+// A page counts until it is closed, not until the main loop frees it.
+bool stillOpen(const IPage* page, const std::shared_ptr<bool>& alive) {
+    return alive && *alive && !base::internal::PageLife::isRetired(page);
+}
+
 struct GateState {
-    int live = 0;
+    // The pages it let through, with their tokens of life.
+    std::vector<std::pair<const IPage*, std::shared_ptr<bool>>> pages;
     // Set for the one build the right password asked for.
     bool granted = false;
     // The prompt while it is shown.
+    const IPage* prompt = nullptr;
     std::shared_ptr<bool> promptAlive;
+
+    int live() {
+        pages.erase(std::remove_if(pages.begin(), pages.end(),
+                                   [](const auto& p) { return !stillOpen(p.first, p.second); }),
+                    pages.end());
+        return static_cast<int>(pages.size());
+    }
+    bool promptShown() const { return stillOpen(prompt, promptAlive); }
     // The check of the typed password while it runs.
     CodeTicket check;
 };
@@ -59,7 +78,7 @@ void passwordEntered(IRuntime* runtime, const std::string& name, const std::stri
 void askPassword(IRuntime* runtime, const std::string& name) {
     GateState& g = gate();
     // One question at a time: while it is shown or its answer is checked.
-    if ((g.promptAlive && *g.promptAlive) || g.check) return;
+    if (g.promptShown() || g.check) return;
     if (!lv_disp_get_default()) {
         ZLOG(2, "settings: %s needs the settings password, and there is no display to ask for it", name.c_str());
         return;
@@ -69,6 +88,7 @@ void askPassword(IRuntime* runtime, const std::string& name) {
     // longer than a new one may be, and must still open the pages.
     prompt->setPrompt(SettingsGate::kPromptTitle, util::internal::cfgTypedChars(),
                       [runtime, name](const std::string& password) { passwordEntered(runtime, name, password); });
+    g.prompt = prompt;
     g.promptAlive = prompt->aliveToken();
     prompt->show();
 }
@@ -77,25 +97,23 @@ void askPassword(IRuntime* runtime, const std::string& name) {
 
 IPage* SettingsGate::open(IRuntime* runtime, const std::string& name, Make make) {
     GateState& g = gate();
-    if (g.live == 0 && !g.granted && util::Util::hasCfgPassword()) {
+    if (g.live() == 0 && !g.granted && util::Util::hasCfgPassword()) {
         askPassword(runtime, name);
         return nullptr;
     }
     g.granted = false;
     PageSet* page = make(runtime, name);
     page->markStacked();
-    ++g.live;
-    std::function<void()> gone = [] { --gate().live; };
-    page->addVarMsg(gone);
+    g.pages.emplace_back(page, page->aliveToken());
     page->show();
     return page;
 }
 
-int SettingsGate::livePages() { return gate().live; }
+int SettingsGate::livePages() { return gate().live(); }
 
 bool SettingsGate::prompting() {
     const GateState& g = gate();
-    return (g.promptAlive && *g.promptAlive) || g.check;
+    return g.promptShown() || g.check;
 }
 
 }  // namespace internal

@@ -9,6 +9,7 @@
 #include "base/AppRuntime.h"
 #include "base/FntMgrBase.h"
 #include "base/GlobalStatic.h"
+#include "base/internal/PageLife.h"
 #include "base/IFontManager.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
@@ -222,7 +223,9 @@ void dismissBoxes() {
 
 void pump() {
     zel::ZelLooper::currentLooper()->exec(0);
-    lv_timer_handler();
+    Wiring::pump();
+    // As the main loop does between two passes.
+    zel::base::internal::PageLife::sweep();
 }
 
 // ------------------------------------------------------------------ fixture
@@ -236,6 +239,9 @@ zel::FntMgrBase* libraryFonts() { return dynamic_cast<zel::FntMgrBase*>(kitRunti
 void WidgetTest::SetUp() {
     kitState();
     LvKitTest::SetUp();
+    // As the application's main loop: what closed during a pass is freed
+    // after it (a click that closed a box leaves no box behind).
+    kit().setAfterPass([] { zel::base::internal::PageLife::sweep(); });
     // The fonts of the previous test went with its graphics layer: the
     // application's default font is made again, as the runtime made it.
     if (zel::FntMgrBase* fonts = libraryFonts())
@@ -252,6 +258,9 @@ void WidgetTest::TearDown() {
         kitRuntime()->setIPageMgr(&kitPages());
         replacedPages_ = false;
     }
+    // Pages and boxes closed by the test go with the graphics layer they
+    // were made in.
+    zel::base::internal::PageLife::sweep();
     LvKitTest::TearDown();
     // Shutting the layer down destroyed every FreeType font: the runtime's
     // font manager, which outlives the test, must not hand them out again.

@@ -1,0 +1,219 @@
+#include "base/internal/PageLife.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/IDialog.h"
+#include "base/IPage.h"
+#include "base/internal/PageStack.h"
+#include "core/ZelDispatch.h"
+#include "core/ZelHandlers.h"
+#include "lvgl.h"
+#include "widgets/ZELPage.h"
+
+namespace zel {
+namespace base {
+namespace internal {
+
+namespace {
+
+// A page or box waiting for the sweep: the widget when it is one (its token
+// tells whether something else freed it meanwhile), else the bare page.
+struct Retired {
+    ZELWidget* widget;
+    IPage* page;
+    std::shared_ptr<bool> alive;
+};
+
+std::vector<Retired>& retiredList() {
+    static auto* r = new std::vector<Retired>();
+    return *r;
+}
+
+bool t_sweeping = false;
+
+// The boxes open now, each with the page that opened it.
+std::vector<BoxOpener*>& openBoxes() {
+    static auto* b = new std::vector<BoxOpener*>();
+    return *b;
+}
+
+BoxOpener* openerOf(const IDialog* box) {
+    for (BoxOpener* o : openBoxes())
+        if (o->box() == box) return o;
+    return nullptr;
+}
+
+bool liesUnder(const ZelObject* object, const ZelObject* root) {
+    for (const ZelObject* o = object; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// The pages under `obj` that emptying it would free: the outermost of each
+// branch; resident pages go to the page cache with all they hold.
+void collectEmbedded(lv_obj_t* obj, std::vector<ZELPage*>& out) {
+    const uint32_t n = lv_obj_get_child_cnt(obj);
+    for (uint32_t i = 0; i < n; ++i) {
+        lv_obj_t* child = lv_obj_get_child(obj, static_cast<int32_t>(i));
+        auto* page = dynamic_cast<ZELPage*>(ZELWidget::widgetOfObj(child));
+        if (page) {
+            if (!PageStack::residentPage(page)) out.push_back(page);
+            continue;
+        }
+        collectEmbedded(child, out);
+    }
+}
+
+}  // namespace
+
+void PageLife::runHook(IPage* page, void (IPage::*hook)()) {
+    const ZelDispatch::Frame frame(PageStack::pageOf(page));
+    (page->*hook)();
+}
+
+bool PageLife::agreesToClose(IPage* page) {
+    const ZelDispatch::Frame frame(PageStack::pageOf(page));
+    return page->onClosing();
+}
+
+ZelObject* PageLife::runningPage() {
+    ZelObject* subject = ZelDispatch::innermost();
+    for (ZelObject* o = subject; o; o = o->parent()) {
+        // A box's own code runs for the page that opened it.
+        if (auto* box = dynamic_cast<IDialog*>(o)) {
+            BoxOpener* opener = openerOf(box);
+            return opener ? opener->page() : nullptr;
+        }
+        if (dynamic_cast<ZELPage*>(o)) return o;
+    }
+    return subject;
+}
+
+void PageLife::retire(IPage* page) {
+    if (!page || isRetired(page)) return;
+    if (ZELPage* p = PageStack::pageOf(page)) {
+        retire(static_cast<ZELWidget*>(p));
+        return;
+    }
+    retiredList().push_back(Retired{nullptr, page, nullptr});
+}
+
+void PageLife::retire(ZELWidget* widget) {
+    if (!widget) return;
+    for (const Retired& r : retiredList())
+        if (r.widget == widget) return;
+    widget->endDispatch();
+    lv_obj_t* obj = widget->getObj();
+    if (obj && lv_obj_is_valid(obj)) lv_obj_add_flag(obj, LV_OBJ_FLAG_HIDDEN);
+    retiredList().push_back(Retired{widget, dynamic_cast<IPage*>(widget), widget->aliveToken()});
+}
+
+bool PageLife::isRetired(const IPage* page) {
+    if (!page) return false;
+    for (const Retired& r : retiredList())
+        if (r.page == page) return true;
+    return false;
+}
+
+void PageLife::sweep() {
+    if (t_sweeping || ZelDispatch::depth() > 0) return;
+    t_sweeping = true;
+    // Freeing a page may retire more (the boxes its widgets held): they go
+    // in the same sweep. The bound only stops a destructor that retires
+    // something new every time.
+    for (int round = 0; round < 64 && !retiredList().empty(); ++round) {
+        std::vector<Retired> batch;
+        batch.swap(retiredList());
+        for (const Retired& r : batch) {
+            if (r.alive && !*r.alive) continue;
+            if (r.widget)
+                delete r.widget;
+            else
+                delete r.page;
+        }
+    }
+    t_sweeping = false;
+}
+
+size_t PageLife::waiting() { return retiredList().size(); }
+
+void PageLife::closeBoxesOf(ZelObject* root) {
+    if (!root) return;
+    std::vector<IDialog*> boxes;
+    for (BoxOpener* o : openBoxes())
+        if (!o->closed() && o->page() && liesUnder(o->page(), root)) boxes.push_back(o->box());
+    // Closing one may close or open others: each is looked for again.
+    for (IDialog* box : boxes) {
+        BoxOpener* o = openerOf(box);
+        if (o && !o->closed()) box->dismiss();
+    }
+}
+
+void PageLife::toScreen(ZELPage* page) {
+    lv_obj_t* obj = page->getObj();
+    lv_obj_t* screen = lv_scr_act();
+    if (!obj || !screen || lv_obj_get_parent(obj) == screen) return;
+    lv_obj_set_parent(obj, screen);
+    if (ZelObject* holder = page->parent()) holder->removeAchild(page);
+    page->setParentWidget(nullptr);
+}
+
+void PageLife::retireEmbedded(ZELWidget* widget) {
+    if (!widget || !widget->getObj()) return;
+    std::vector<ZELPage*> pages;
+    collectEmbedded(widget->getObj(), pages);
+    for (ZELPage* page : pages) {
+        closeBoxesOf(page);
+        toScreen(page);
+        retire(static_cast<ZELWidget*>(page));
+    }
+}
+
+// ---- the page that opened a box ---------------------------------------------
+
+BoxOpener::BoxOpener(IDialog* box) : box_(box), page_(PageLife::runningPage()) {
+    if (page_) page_->addWatcher(this);
+    openBoxes().push_back(this);
+}
+
+BoxOpener::~BoxOpener() {
+    if (page_) page_->removeWatcher(this);
+    std::vector<BoxOpener*>& all = openBoxes();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void BoxOpener::watchedDestroyed(ZelObject* object) {
+    if (object != page_) return;
+    page_ = nullptr;
+    gone_ = true;
+}
+
+bool BoxOpener::runs() const { return !gone_ && (!page_ || ZelObject::mayRun(page_)); }
+
+bool BoxOpener::callHandlers(ZelHandlers& handlers, uint16_t key, const LvEvent& event) {
+    const size_t n = handlers.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (handlers.at(i).code != key) continue;
+        if (!runs()) return true;
+        if (!handlers.callAt(i, key, event)) return false;
+    }
+    return true;
+}
+
+bool BoxOpener::run(const std::function<void()>& fn) {
+    if (!fn || !runs()) return false;
+    return ZelDispatch::run(page_, fn);
+}
+
+void BoxOpener::runAlways(const std::function<void()>& fn) {
+    closed_ = true;
+    if (!fn) return;
+    const ZelDispatch::Frame frame(page_);
+    fn();
+}
+
+}  // namespace internal
+}  // namespace base
+}  // namespace zel

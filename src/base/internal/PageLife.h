@@ -1,0 +1,118 @@
+#pragma once
+// The end of a page's life, and of a box's: whatever closes them (the page
+// manager, a box answering, a panel emptied), they are retired at once and
+// freed later, by the main loop between two passes.
+//
+// Retired: taken out of dispatch for good (ZelObject::endDispatch: none of
+// its code, nor that of anything under it, runs by dispatch any more),
+// hidden, and put on the list of the sweep. The sweep frees that list only
+// when no dispatched code is on this thread's call stack (ZelDispatch has no
+// open frame): so a page is never freed under its own code, whatever called
+// the close (a hook, a widget or timer handler, its own slot, a box
+// callback, code outside any page), and a nested loop frees nothing.
+//
+// Boxes belong to the page whose code opened them (the running page when
+// the box was made): they run their callbacks as that page's code, and they
+// close when it is retired (their dispose callbacks run while the page is
+// whole), so no box outlives its page.
+//
+// User-interface thread only.
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "core/LvEvent.h"
+#include "core/ZelObject.h"
+
+namespace zel {
+
+class IDialog;
+class IPage;
+class ZelHandlers;
+class ZELPage;
+class ZELWidget;
+
+namespace base {
+namespace internal {
+
+class PageLife {
+public:
+    // A hook of `page` (onInit ... onDispose), run as the page's code.
+    static void runHook(IPage* page, void (IPage::*hook)());
+    static bool agreesToClose(IPage* page);
+
+    // The page whose code runs on this thread: the first page up from the
+    // object of the innermost frame, or that object itself when it lies in
+    // no page; null outside every frame.
+    static ZelObject* runningPage();
+
+    // Retires `page` (a page or a box; null: nothing), once. A page that is
+    // no widget is only put on the sweep's list.
+    static void retire(IPage* page);
+    static void retire(ZELWidget* widget);
+    // True from retire until the page is freed.
+    static bool isRetired(const IPage* page);
+    // Frees what was retired, unless dispatched code is on this thread's
+    // call stack (then the next sweep does). What the freeing retires in
+    // turn is freed in the same sweep.
+    static void sweep();
+    // How many wait for the sweep.
+    static size_t waiting();
+
+    // Closes every open box that code of `root`, or of an object under it,
+    // opened (a box answering at the moment closes itself when it is done).
+    static void closeBoxesOf(ZelObject* root);
+    // Takes every page embedded under `widget`'s object (at any depth, the
+    // outermost of each branch; resident pages are left to the page cache)
+    // out of it onto the screen and retires it: emptying or deleting the
+    // widget then frees no page.
+    static void retireEmbedded(ZELWidget* widget);
+    // Moves an embedded page's object onto the active screen and cuts it
+    // off from its panel (object, parent object, parent widget).
+    static void toScreen(ZELPage* page);
+};
+
+// The page whose code opened a box (the running page when the box is made;
+// none for a box opened outside page code): the box's key handlers and its
+// OK, Cancel and open callbacks run as that page's code and not at all once
+// the page may no longer run; the dispose callback always runs. The box is
+// closed (IDialog::dismiss) when that page, or one it lies under, is
+// retired.
+class BoxOpener final : public ZelObjectWatcher {
+public:
+    explicit BoxOpener(IDialog* box);
+    ~BoxOpener();
+    BoxOpener(const BoxOpener&) = delete;
+    BoxOpener& operator=(const BoxOpener&) = delete;
+
+    // The opener may still run (true for a box opened outside page code).
+    bool runs() const;
+    // The object the box's callbacks run as (null: none).
+    ZelObject* page() const { return page_; }
+    // The box's key handlers registered for `key` before the call, in
+    // order, each only while the opener may run. False when a handler
+    // destroyed the list (and the box with it).
+    bool callHandlers(ZelHandlers& handlers, uint16_t key, const LvEvent& event);
+    // The OK, Cancel or open callback: not when the opener may no longer
+    // run. True when it ran.
+    bool run(const std::function<void()>& fn);
+    // The dispose callback tells that the box is gone: it always runs, as
+    // the opener's code while the opener is there. The box counts as closed
+    // from here on.
+    void runAlways(const std::function<void()>& fn);
+
+    IDialog* box() const { return box_; }
+    bool closed() const { return closed_; }
+
+private:
+    void watchedDestroyed(ZelObject* object) override;
+
+    IDialog* box_;
+    ZelObject* page_;
+    bool gone_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace internal
+}  // namespace base
+}  // namespace zel
