@@ -95,6 +95,19 @@ TEST(WideInt, OrderAndConversions) {
     EXPECT_EQ(halves(kMin, 0).toFloating<double>(), -std::ldexp(1.0, 127));
     EXPECT_EQ(WideInt(-3).toFloating<float>(), -3.0f);
     EXPECT_EQ(WideInt(kMin).toFloating<double>(), -std::ldexp(1.0, 63));
+    // A significand as wide as 64 bits (x86's long double): 2^63 + 1 is
+    // itself, as the machine converts it; beyond 64 bits the halves go to
+    // even: 2^64 + 1 to 2^64, 2^64 + 3 to 2^64 + 4.
+    EXPECT_EQ(halves(0, (uint64_t(1) << 63) + 1).toFloating<long double>(),
+              static_cast<long double>((uint64_t(1) << 63) + 1));
+    EXPECT_EQ((-halves(0, (uint64_t(1) << 63) + 1)).toFloating<long double>(),
+              -static_cast<long double>((uint64_t(1) << 63) + 1));
+    if (std::numeric_limits<long double>::digits == 64) {
+        EXPECT_EQ(halves(1, 1).toFloating<long double>(), std::ldexp(1.0L, 64));
+        EXPECT_EQ(halves(1, 3).toFloating<long double>(), std::ldexp(1.0L, 64) + 4);
+        EXPECT_EQ(halves(1, 5).toFloating<long double>(), std::ldexp(1.0L, 64) + 4);
+        EXPECT_EQ(halves(-1, 0).toFloating<long double>(), -std::ldexp(1.0L, 64));
+    }
 }
 
 #ifdef __SIZEOF_INT128__
@@ -128,6 +141,7 @@ TEST(WideInt, AgreesWithTheMachineType) {
         }
         ASSERT_EQ((WideInt(a) * b).toFloating<float>(), static_cast<float>(p)) << a << " x " << b;
         ASSERT_EQ((WideInt(a) * b).toFloating<double>(), static_cast<double>(p)) << a << " x " << b;
+        ASSERT_EQ((WideInt(a) * b).toFloating<long double>(), static_cast<long double>(p)) << a << " x " << b;
     }
 }
 #endif

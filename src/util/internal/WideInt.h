@@ -51,22 +51,47 @@ public:
         return static_cast<T>(lo_);
     }
     // The nearest F (ties to even): one rounding, as the conversion of a
-    // machine integer. Beyond 63 bits the bits shifted out are kept as one
-    // sticky bit, which leaves the 64-bit conversion's rounding exact.
+    // machine integer. The magnitude is cut to F's digits here and rounded
+    // on the bits cut off, so that the conversion left is exact, for a
+    // significand of any width up to 64 bits (long double's included).
     template <class F>
     F toFloating() const {
+        constexpr int digits = std::numeric_limits<F>::digits;
+        static_assert(digits <= 64, "the significand is rounded in 64 bits");
         if (fitsInt64()) return static_cast<F>(static_cast<int64_t>(lo_));
         const bool neg = isNegative();
         const WideInt m = neg ? -*this : *this;  // the lowest value stays 2^127 read unsigned
-        uint64_t hi = m.hi_, lo = m.lo_, sticky = 0;
-        int shift = 0;
-        while (hi != 0 || (lo >> 63) != 0) {
-            sticky |= lo & 1u;
-            lo = (lo >> 1) | (hi << 63);
-            hi >>= 1;
-            ++shift;
+        int bits = 0;
+        for (uint64_t h = m.hi_; h != 0; h >>= 1) ++bits;
+        if (bits == 0)
+            for (uint64_t l = m.lo_; l != 0; l >>= 1) ++bits;
+        else
+            bits += 64;
+        const int cut = bits > digits ? bits - digits : 0;
+        uint64_t kept = m.lo_;
+        bool above = false, half = false;  // the bits cut off: more than half, exactly half
+        if (cut > 0) {
+            kept = cut >= 64 ? m.hi_ >> (cut - 64) : (m.lo_ >> cut) | (cut > 0 ? m.hi_ << (64 - cut) : 0);
+            // The highest bit cut off, and whether any below it is set.
+            const int top = cut - 1;
+            const bool topSet = ((top >= 64 ? m.hi_ >> (top - 64) : m.lo_ >> top) & 1u) != 0;
+            bool rest = false;
+            if (top >= 64)
+                rest = m.lo_ != 0 || (top > 64 && (m.hi_ & ((uint64_t(1) << (top - 64)) - 1)) != 0);
+            else if (top > 0)
+                rest = (m.lo_ & ((uint64_t(1) << top) - 1)) != 0;
+            above = topSet && rest;
+            half = topSet && !rest;
         }
-        const F r = std::ldexp(static_cast<F>(static_cast<int64_t>(lo | sticky)), shift);
+        int scale = cut;
+        if (above || (half && (kept & 1u) != 0)) {
+            ++kept;
+            if (kept == 0) {  // 2^64: one bit more, still exact
+                kept = uint64_t(1) << 63;
+                ++scale;
+            }
+        }
+        const F r = std::ldexp(static_cast<F>(kept), scale);
         return neg ? -r : r;
     }
 
