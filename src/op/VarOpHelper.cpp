@@ -59,23 +59,28 @@ Kind kindOf(IVariable* v) {
 // written.
 using Wide = util::internal::WideInt;
 
-bool isSixteenBit(uint8_t type) { return type == 16 || type == 17 || type == 18; }
+// A register whose every number fits 16 bits (16, 17, 18) keeps its
+// parameters in 16 bits, read back as the register's own numbers: signed
+// where the register holds negative ones (16, and 18 with its sign bit),
+// 0..65535 where it does not (17). The range of each register is the one
+// its variable checks writes against.
+bool isSixteenBit(uint8_t type, bool& isSigned) {
+    long long low = 0, high = 0;
+    data::internal::IntegerText::range(type, low, high);
+    isSigned = low < 0;
+    return type >= 10 && static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low) <= UINT16_MAX;
+}
 
 // A slot of the integer families: a 64-bit number, wide enough for every
-// register (unsigned 32-bit included). The 16-bit registers keep 16 bits:
-// signed for 16, 0..65535 for 17 and 18. A step the bounce stored itself
-// (`wide`) is a full number whatever the register width, so it turns back
-// for unsigned 16-bit registers too.
+// register (unsigned 32-bit included); the 16-bit registers' 16 bits as
+// above. A step the bounce stored itself (`wide`) is a full number whatever
+// the register width, so it turns back for unsigned 16-bit registers too.
 Wide slotInt(char* slot, uint8_t type, bool wide = false) {
-    if (!wide && type == 16) {
-        short s = 0;
-        GlobalStatic::getDWordsValue(slot, s);
-        return s;
-    }
-    if (!wide && (type == 17 || type == 18)) {
+    bool isSigned = false;
+    if (!wide && isSixteenBit(type, isSigned)) {
         unsigned short u = 0;
         GlobalStatic::getDWordsValue(slot, u);
-        return u;
+        return isSigned ? Wide(static_cast<int16_t>(u)) : Wide(u);
     }
     long long v = 0;
     GlobalStatic::getDWordsValue(slot, v);
@@ -92,7 +97,8 @@ void parseSlot(char* slot, IVariable* v, const std::string& text) {
         return;
     }
     const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(text);
-    if (isSixteenBit(k.type)) {
+    bool isSigned = false;
+    if (isSixteenBit(k.type, isSigned)) {
         const bool number = r.kind == data::internal::IntegerText::Kind::Integer ||
                             r.kind == data::internal::IntegerText::Kind::Number;
         short s = static_cast<short>(static_cast<uint16_t>(number ? r.value : 0));
@@ -142,7 +148,7 @@ void writeInt(IVariable* v, const Kind& k, Wide x) {
     // A step stops at what the register holds: the number beyond it would
     // be refused by the variable. 11 carries its 32 bits unsigned in the int.
     long long low = 0, high = 0;
-    data::DInt::writeRange(k.type, low, high);
+    data::internal::IntegerText::range(k.type, low, high);
     x = x < low ? low : x > high ? high : x;
     static_cast<data::DInt*>(v)->set(x.truncated<int32_t>());
 }

@@ -1,5 +1,6 @@
 #include "type/DFloat.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
@@ -7,8 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/internal/CLocale.h"
+#include "util/internal/FloatText.h"
 
 namespace zel {
 namespace data {
@@ -27,20 +30,41 @@ std::string DFloat::toStr(uint8_t fmt) const {
     return out.str();
 }
 
-void DFloat::set(const std::string& text) {
-    // "." is the decimal point whatever locale the process runs in.
-    set(strtof_l(text.c_str(), nullptr, util::internal::cLocale()));
+float DFloat::ofText(const std::string& text) {
+    // "." is the decimal point whatever locale the process runs in. A number
+    // beyond the float range comes back as an infinity.
+    return strtof_l(text.c_str(), nullptr, util::internal::cLocale());
 }
 
-void DFloat::setWith(ZelObject*, const std::string& text) { set(text); }
+bool DFloat::holds(float value, const std::string& shown) const {
+    if (std::isfinite(value)) return true;
+    ZLOG(2, "device variable [%s]: %s is not a finite 32-bit float, not written", getName().c_str(), shown.c_str());
+    return false;
+}
 
-void DFloat::set(float value) {
+bool DFloat::takes(const std::string& text) const {
+    return holds(ofText(text), internal::IntegerText::shown(text));
+}
+
+bool DFloat::setChecked(const std::string& text) {
+    const float value = ofText(text);
+    if (!holds(value, internal::IntegerText::shown(text))) return false;
+    return set(value);
+}
+
+void DFloat::set(const std::string& text) { setChecked(text); }
+
+void DFloat::setWith(ZelObject*, const std::string& text) { setChecked(text); }
+
+bool DFloat::set(float value) {
+    if (!holds(value, util::internal::floatText(value))) return false;
     IDevice* device = writeTarget(true);
-    if (!device) return;
-    emitWrite(device, makeWriteCopy(value));
+    if (device) emitWrite(device, makeWriteCopy(value));
+    return true;
 }
 
 std::shared_ptr<DFloat> DFloat::makeWriteCopy(float value) const {
+    if (!holds(value, util::internal::floatText(value))) return nullptr;
     auto copy = std::make_shared<DFloat>(getName(), std::string());
     copyCoordinatesTo(*copy);
     copy->value_.store(value);

@@ -1,7 +1,9 @@
 #pragma once
 // Device float variable (type code 12): a 32-bit IEEE register. Setting it
 // sends a write copy to the device; the value changes when the driver
-// delivers the register.
+// delivers the register. A register is never sent not-a-number or an
+// infinity: such a write is refused, as an integer register refuses a number
+// beyond its range.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,7 +24,8 @@ public:
     // fmt 0: six significant digits, shortest form; fmt > 0: fixed with that
     // many decimals. "." always.
     std::string toStr(uint8_t fmt) const override;
-    // The leading number of the text (no digits: 0.0), then set(float).
+    // The leading number of the text (no digits: 0.0), then set(float); see
+    // setChecked.
     void set(const std::string& text) override;
     void setWith(ZelObject* sender, const std::string& text) override;
     uint8_t type() const override { return 12; }
@@ -33,10 +36,21 @@ public:
     void write(void* data, bool fixedLength) override;
     void* getPointerW() override;
 
-    // Write request while the device's state is 1.
-    void set(float value);
+    // Write request while the device's state is 1. Not-a-number and the
+    // infinities are refused: nothing is sent, one WARN names the variable
+    // and the value, and the result is false. True otherwise, also when the
+    // request was dropped.
+    bool set(float value);
+    // set(text) with its outcome: a text whose number is not a number, an
+    // infinity, or beyond the float range (it would become an infinity) is
+    // refused as set(float) refuses one, with the text in the WARN.
+    bool setChecked(const std::string& text);
+    // Whether setChecked would take `text`, writing nothing (the same WARN
+    // when not).
+    bool takes(const std::string& text) const;
     // The copy a write request of `value` sends, made whatever the device
-    // state; for drivers that write one variable at once.
+    // state; for drivers that write one variable at once. Null when
+    // set(float) would refuse the value (with its WARN).
     std::shared_ptr<DFloat> makeWriteCopy(float value) const;
     float get(uint8_t fmt = 0) const;
 
@@ -45,6 +59,10 @@ protected:
 
 private:
     void deliver(float value);
+    // Whether `value` may be sent; the WARN naming `shown` when not.
+    bool holds(float value, const std::string& shown) const;
+    // The number a text asks for, as the register would take it.
+    static float ofText(const std::string& text);
 
     std::atomic<float> value_{0.0f};
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "type/DFloat.h"
 #include "type/DLong.h"
 #include "type/TInt.h"
 #include "type/TLong.h"
@@ -107,6 +108,7 @@ bool DInt::setWithChecked(IVariable* v, ZelObject* sender, const std::string& te
         if (auto* d = dynamic_cast<DInt*>(v)) return d->request(text);
     }
     if (auto* l = dynamic_cast<DLong*>(v)) return l->setChecked(text);
+    if (auto* f = dynamic_cast<DFloat*>(v)) return f->setChecked(text);
     if (auto* i = dynamic_cast<TInt*>(v)) return i->setChecked(sender, text);
     if (auto* l = dynamic_cast<TLong*>(v)) return l->setChecked(sender, text);
     if (sender)
@@ -119,6 +121,7 @@ bool DInt::setWithChecked(IVariable* v, ZelObject* sender, const std::string& te
 bool DInt::takes(const IVariable* v, const std::string& text) {
     if (!v) return false;
     const uint8_t code = v->type();
+    if (auto* f = dynamic_cast<const DFloat*>(v)) return f->takes(text);
     if (!internal::IntegerText::isIntegerCode(code)) return true;
     long long ignored = 0;
     return internal::IntegerText::forVariable(*v, code, text, ignored) != internal::IntegerText::Take::Refused;

@@ -66,12 +66,12 @@ public:
     static void writeRange(uint8_t code, long long& low, long long& high);
     // setWith(sender, text) on any variable (set(text) for a null sender),
     // with its outcome: false when `v` is an integer variable (device or
-    // internal) that refused the value (nothing written, its WARN given) or
-    // is null; true otherwise.
+    // internal) or a device float that refused the value (nothing written,
+    // its WARN given) or is null; true otherwise.
     static bool setWithChecked(IVariable* v, ZelObject* sender, const std::string& text);
     // Whether setWithChecked would take `text` for `v`, writing nothing:
-    // false (with the same WARN) for an integer variable that cannot hold
-    // it; true for any other variable. Null: false.
+    // false (with the same WARN) for an integer variable or a device float
+    // that cannot hold it; true for any other variable. Null: false.
     static bool takes(const IVariable* v, const std::string& text);
     // For a bit variable the whole word.
     int get(uint8_t fmt = 0) const;

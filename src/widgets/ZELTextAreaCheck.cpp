@@ -52,6 +52,15 @@ long long taRoundSaturating(double v) {
     return std::llround(v);
 }
 
+// Whether two texts give an integer variable the same number.
+bool taSameInteger(const std::string& a, const std::string& b) {
+    const data::internal::IntegerText::Reading x = data::internal::IntegerText::read(a);
+    const data::internal::IntegerText::Reading y = data::internal::IntegerText::read(b);
+    using Kind = data::internal::IntegerText::Kind;
+    const auto number = [](Kind k) { return k == Kind::Integer || k == Kind::Number; };
+    return (x.kind == y.kind || (number(x.kind) && number(y.kind))) && x.value == y.value;
+}
+
 // Byte offset of character `index` in UTF-8 text (the end beyond it).
 size_t taByteOffset(const std::string& text, uint32_t index) {
     size_t i = 0;
@@ -128,6 +137,14 @@ bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candi
             if (hi != kTaOpenEnd) hi *= scale;
         }
         n = taRoundSaturating(value);
+        // An integer variable's number as the variable will read it: from
+        // the digits, rounded once (a double may hold a half where the text
+        // is below it).
+        if (in.fracDigits <= 0 && data::internal::IntegerText::isIntegerCode(type)) {
+            const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(candidate);
+            if (r.kind != data::internal::IntegerText::Kind::None && r.kind != data::internal::IntegerText::Kind::NotFinite)
+                n = r.value;
+        }
     }
     const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
     const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
@@ -186,9 +203,15 @@ bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
         double d = 0;
         write = StringUtil::safeStod(text, d);
         if (in.exchActive()) d = in.storedOf(d);
-        // A double does not hold every 64-bit integer: a 64-bit register
-        // takes the number as typed (its variable reads it exactly).
-        if (var->type() != 15 || in.exchActive()) value = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
+        const std::string written = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
+        value = written;
+        // A double does not hold every 64-bit integer, nor every number
+        // just below a half: an integer variable is given the number as
+        // typed (it reads the digits exactly and rounds them once) where the
+        // double's text would be another number, a 64-bit register always.
+        if (!in.exchActive() && data::internal::IntegerText::isIntegerCode(var->type()) &&
+            (var->type() == 15 || !taSameInteger(written, text)))
+            value = text;
     }
     // The old text for the log row, taken before a receiver of the variable
     // may delete the field.

@@ -7,10 +7,12 @@
 // the Modbus test plug-in, as a panel writes a controller. A number given to
 // an integer register is the number, rounded, whatever its notation; one the
 // register cannot hold reaches no register and is said once; a step stops at
-// what the register holds.
+// what the register holds. A float register takes no value a float cannot
+// hold: not-a-number and the infinities are refused the same way.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/DvcMgrBase.h"
+#include "core/RTThreadVarOpHelper.h"
 #include "op/VarOpHelper.h"
 #include "support/TestSupport.h"
 #include "type/DFloat.h"
@@ -97,6 +100,7 @@ struct Given {
     const char* text;
     const char* want;
     const char* field = kSame;
+    const char* typed = nullptr;  // typed into the text area instead of `text`
 };
 
 const float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -112,6 +116,7 @@ const Given kGiven[] = {
     {10, "integer", false, 0, true, -123456, "-123456", "-123456"},
     {10, "beyond", true, 3e9f, false, 0, "2147483648", kRefused},
     {10, "overflow", false, 0, false, 0, kOverflow, kRefused},
+    {10, "nan", false, 0, false, 0, "NAN(char_seq)", kRefused},
 
     {11, "float", true, 1.5e9f, false, 0, nullptr, "1500000000"},
     {11, "float", true, kInf, false, 0, nullptr, kRefused},
@@ -146,6 +151,16 @@ const Given kGiven[] = {
     {15, "integer", false, 0, true, 9223372036854775807LL, "9223372036854775807", "9223372036854775807"},
     {15, "beyond", true, 1e19f, false, 0, "-9223372036854775809", kRefused},
     {15, "overflow", false, 0, false, 0, kOverflow, kRefused},
+    // Decimal texts are read from their digits: beyond 2^53 a double would
+    // not hold them, at the ends of the range it would move them across.
+    {15, "decimal", false, 0, false, 0, "9007199254740993.0", "9007199254740993"},
+    {15, "exponent", false, 0, false, 0, "9.007199254740993e15", "9007199254740993", kRefused},
+    {15, "decimal", false, 0, false, 0, "-1134831618932865024.500", "-1134831618932865025"},
+    {15, "decimal", false, 0, false, 0, "9223372036854775807.0", "9223372036854775807"},
+    {15, "beyond", false, 0, false, 0, "9223372036854775807.5", kRefused},
+    {15, "decimal", false, 0, false, 0, "-9223372036854775808.4", "-9223372036854775808"},
+    {15, "beyond", false, 0, false, 0, "-9223372036854775808.5", kRefused},
+    {15, "beyond", false, 0, false, 0, "-9223372036854775839.0", kRefused},
 
     {16, "float", true, -70.6f, false, 0, nullptr, "-71"},
     {16, "exponent", false, 0, false, 0, "-3.2768e4", "-32768", kRefused},
@@ -153,6 +168,12 @@ const Given kGiven[] = {
     {16, "integer", false, 0, true, -2, "-2", "-2"},
     {16, "beyond", true, -1e9f, true, 32768, "32768", kRefused},
     {16, "overflow", false, 0, false, 0, kOverflow, kRefused},
+    // Just below a half: rounded once, from the digits (a double reads a half).
+    {16, "decimal", false, 0, false, 0, "2.4999999999999999", "2"},
+    {16, "decimal", false, 0, false, 0, "32767.49999999999999", "32767"},
+    // Seventeen decimals are more than a field takes.
+    {16, "decimal", false, 0, false, 0, "-0.49999999999999999", "0", kRefused},
+    {16, "nan", false, 0, false, 0, "nan(1)", kRefused},
 
     {17, "float", true, 65534.6f, false, 0, nullptr, "65535"},
     {17, "exponent", false, 0, false, 0, "6.5534e4", "65534", kRefused},
@@ -177,7 +198,32 @@ const Given kGiven[] = {
 };
 // clang-format on
 
-// A button step from `from`: mode 7 (up to `upper`) or 8 (down to `lower`).
+// A float register refuses what no float holds, as an integer register
+// refuses what it cannot hold: not-a-number, the infinities, and numbers
+// that would become one as a float. The text area is given the digits
+// written out in a field of open limits, where the register alone decides.
+const std::string kE39 = "1" + std::string(39, '0');
+const std::string kMinusE39 = "-" + kE39;
+const std::string kMinusFloatMax = "-340282346638528859811704183484516925440";
+const std::string kE38x34 = "34" + std::string(37, '0');
+const std::string kPastFloatMax = "34028236" + std::string(31, '0');
+// clang-format off
+const Given kFloats[] = {
+    {12, "nan", true, kNan, false, 0, "nan", kRefused},
+    {12, "nan", false, 0, false, 0, "nan(1)", kRefused},
+    {12, "inf", true, kInf, false, 0, "inf", kRefused},
+    {12, "inf", true, -kInf, false, 0, "-Infinity", kRefused},
+    {12, "beyond", false, 0, false, 0, "1e39", kRefused, kSame, kE39.c_str()},
+    {12, "beyond", false, 0, false, 0, "-1e39", kRefused, kSame, kMinusE39.c_str()},
+    {12, "beyond", false, 0, false, 0, "3.4028236e38", kRefused, kSame, kPastFloatMax.c_str()},
+    {12, "largest", true, 3.4e38f, false, 0, "3.4e38", "3.39999995e+38", kSame, kE38x34.c_str()},
+    {12, "largest", true, -3.40282347e+38f, false, 0, "-3.40282347e+38", "-3.40282347e+38", kSame, kMinusFloatMax.c_str()},
+};
+// clang-format on
+
+// A button step from `from` in `mode`: 7 (up to `upper`) and 8 (down to
+// `lower`) on one click, the modes that repeat while held on one repeat,
+// the timed ones on one tick, the per-click ones on one click.
 struct Step {
     uint8_t code;
     const char* kind;
@@ -210,6 +256,27 @@ const Step kSteps[] = {
     {18, "exponent", 7, "7990", "2e1", "", "9999", "7999"},
     {19, "beyond", 7, "79999990", "100", "", "99999999", "79999999"},
     {19, "exponent", 8, "-79999990", "1e2", "-99999999", "", "-79999999"},
+    // A 16-bit BCD register holds negative numbers: its limits and steps are
+    // read as such in every step mode.
+    {18, "negative limits", 7, "5", "-1", "-100", "100", "4"},
+    {18, "negative limits", 8, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 8, "0", "1", "-7999", "7999", "-1"},
+    {18, "negative limits", 9, "-20", "15", "-100", "-10", "-10"},
+    {18, "negative limits", 10, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 11, "5", "1", "-100", "100", "6"},
+    {18, "negative limits", 11, "5", "-1", "-100", "100", "4"},
+    {18, "negative limits", 12, "-20", "15", "-100", "-10", "-10"},
+    {18, "negative limits", 13, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 14, "5", "1", "-100", "100", "6"},
+    {18, "negative limits", 15, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 16, "5", "1", "-100", "100", "6"},
+    {18, "negative limits", 17, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 18, "5", "1", "-100", "100", "6"},
+    {18, "negative limits", 19, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 20, "5", "1", "-100", "100", "6"},
+    {18, "negative limits", 21, "5", "1", "-100", "100", "4"},
+    {18, "negative limits", 22, "5", "1", "-100", "100", "6"},
+    {18, "negative limits", 23, "5", "1", "-100", "100", "4"},
 };
 // clang-format on
 
@@ -222,24 +289,27 @@ struct Row {
     std::string text;
     const Step* step = nullptr;
     const char* want;
+    std::string typed;  // the text area's text, when not `text`
 };
 
 // The table: every given value on every path that can carry it, then the
 // steps. setInt only where an int holds the number; setFloat direct writes
 // no other kind than a float register, which the test plug-in does not
 // write at once.
-std::vector<Row> table() {
+std::vector<Row> table(const std::vector<Given>& given, const std::vector<Step>& steps) {
     std::vector<Row> rows;
     for (Path p : {Path::SetFloat, Path::SetFloatDirect, Path::SetInt, Path::SetLong, Path::SetChar, Path::TextArea,
                    Path::Recipe, Path::ButtonSet}) {
-        for (const Given& g : kGiven) {
-            Row r{g.code, g.kind, p, g.f, g.i, g.text ? g.text : "", nullptr, g.want};
+        for (const Given& g : given) {
+            Row r{g.code, g.kind, p, g.f, g.i, g.text ? g.text : "", nullptr, g.want, {}};
             switch (p) {
             case Path::SetFloat:
                 if (!g.hasFloat) continue;
                 break;
             case Path::SetFloatDirect:
-                if (!g.hasFloat || g.code == 12 || g.code == 13) continue;
+                // A float the float register refuses is refused before the
+                // driver is asked.
+                if (!g.hasFloat || (g.code == 12 && g.want != kRefused) || g.code == 13) continue;
                 r.want = kRefused;
                 break;
             case Path::SetInt:
@@ -251,6 +321,7 @@ std::vector<Row> table() {
             case Path::TextArea:
                 if (!g.text) continue;
                 if (g.field != kSame) r.want = g.field;
+                if (g.typed) r.typed = g.typed;
                 break;
             default:
                 if (!g.text) continue;
@@ -259,8 +330,39 @@ std::vector<Row> table() {
             rows.push_back(r);
         }
     }
-    for (const Step& s : kSteps) rows.push_back(Row{s.code, s.kind, Path::ButtonStep, 0, 0, "", &s, s.want});
+    for (const Step& s : steps) rows.push_back(Row{s.code, s.kind, Path::ButtonStep, 0, 0, "", &s, s.want, {}});
     return rows;
+}
+
+// One step of a button operation, made here and now: the operations that
+// tick are taken off the ticker and given their press, tick or click by
+// the test.
+void stepOnce(IVariable* v, const Step& s) {
+    const auto mode = static_cast<uint8_t>(s.mode);
+    auto& ticker = zel::op::_RTThread_VarOpHelper::VarOpHelperThreadInstance();
+    if (mode == 7 || mode == 8) {
+        zel::op::VarOpHelper3 op(7, v);
+        op.set(7, v, mode, "", "", s.step, s.lower, s.upper);
+        op.sendEvent(7, nullptr);
+    } else if (mode == 9 || mode == 10 || (mode >= 18 && mode <= 21)) {
+        zel::op::VarOpHelper4 op(7, v, 100);
+        ticker.remove(&op);
+        op.set(7, v, mode, "", "", s.step, s.lower, s.upper, 100);
+        op.sendEvent(1, nullptr);
+        op.sendTick(1000);  // the first tick of a press only takes its time
+        op.sendTick(1100);
+    } else {
+        zel::op::VarOpHelper5 op(7, v, 100);
+        // Its first set puts it on the ticker: in a per-click mode, which no
+        // tick steps, until it is off again.
+        op.set(7, v, 16, "", "", s.step, s.lower, s.upper, 100);
+        ticker.remove(&op);
+        op.set(7, v, mode, "", "", s.step, s.lower, s.upper, 100);
+        if (mode <= 15)
+            op.sendTick(1000);
+        else
+            op.sendEvent(7, nullptr);
+    }
 }
 
 // The value a row gives, as a trace shows it.
@@ -273,6 +375,7 @@ std::string givenText(const Row& r) {
     case Path::ButtonStep:
         return std::string("from ") + r.step->from + " step " + r.step->step + " in " + r.step->lower + ".." +
                r.step->upper + " mode " + std::to_string(r.step->mode);
+    case Path::TextArea: return r.typed.empty() ? r.text : r.typed;
     default: return r.text;
     }
 }
@@ -355,9 +458,14 @@ protected:
         lv_obj_get_coords(ta.getObj(), &a);
         pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
     }
+    void writeEveryRow(const std::vector<Given>& given, const std::vector<Step>& steps, bool openFloatField);
 };
 
-TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
+// Every given value on every path that can carry it, then the steps. With
+// `openFloatField` the float register's text area has no limits of its own
+// and room for every digit of a float.
+void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::vector<Step>& steps,
+                                  bool openFloatField) {
     Plant& pl = plant();
     ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
     ASSERT_NE(pl.marker, nullptr);
@@ -369,7 +477,7 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
     std::vector<std::unique_ptr<ZELTextArea>> fields;
     std::vector<std::unique_ptr<KitRecipe>> recipes;
     std::vector<std::vector<std::string>> recipeTexts(pl.vars.size());
-    for (const Given& g : kGiven)
+    for (const Given& g : given)
         if (g.text) recipeTexts[indexOf(g.code)].push_back(g.text);
     for (size_t k = 0; k < pl.vars.size(); ++k) {
         fields.emplace_back(new ZELTextArea(kitRuntime(), nullptr, "ta" + std::to_string(k)));
@@ -383,6 +491,10 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
             fields.back()->setLimit(-1e19, 1e19);
             fields.back()->setIntLen(20);
         }
+        if (kRegs[k].code == 12 && openFloatField) {
+            fields.back()->setLimit(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+            fields.back()->setIntLen(40);
+        }
         std::vector<std::vector<std::string>> rows;
         for (const std::string& t : recipeTexts[k]) rows.push_back({"r" + std::to_string(rows.size()), t});
         recipes.emplace_back(new KitRecipe("iwr" + std::to_string(kRegs[k].code), {{"V", nameOf(kRegs[k].code), -1}},
@@ -390,7 +502,7 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
         ASSERT_NE(recipes.back()->get(), nullptr);
     }
 
-    const std::vector<Row> rows = table();
+    const std::vector<Row> rows = table(given, steps);
     // Rows go in batches of distinct registers: each register is set to a
     // sentinel the row's result differs from, the writes are made, and a
     // marker written after them shows when every earlier write has gone out.
@@ -435,7 +547,7 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
             case Path::TextArea: {
                 ZELTextArea& ta = *fields[k];
                 press(ta);
-                ta.setText(r.text);
+                ta.setText(r.typed.empty() ? r.text : r.typed);
                 ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
                 break;
             }
@@ -454,13 +566,9 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
                 op.sendEvent(7, nullptr);
                 break;
             }
-            case Path::ButtonStep: {
-                zel::op::VarOpHelper3 op(7, v);
-                op.set(7, v, static_cast<uint8_t>(r.step->mode), "", "", r.step->step, r.step->lower,
-                       r.step->upper);
-                op.sendEvent(7, nullptr);
+            case Path::ButtonStep:
+                stepOnce(v, *r.step);
                 break;
-            }
             }
             const std::string log = out.take();
             const bool refused = r.want == kRefused;
@@ -493,6 +601,15 @@ TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
     }
     fields.clear();
     pump();
+}
+
+TEST_F(IntegerWrites, EveryPathWritesTheNumberOrNothing) {
+    writeEveryRow(std::vector<Given>(std::begin(kGiven), std::end(kGiven)),
+                  std::vector<Step>(std::begin(kSteps), std::end(kSteps)), false);
+}
+
+TEST_F(IntegerWrites, AFloatRegisterRefusesWhatNoFloatHolds) {
+    writeEveryRow(std::vector<Given>(std::begin(kFloats), std::end(kFloats)), {}, true);
 }
 
 // A recipe feeding several registers goes to the controller whole or not at

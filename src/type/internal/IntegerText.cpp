@@ -2,12 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 #include "base/IVariable.h"
 #include "util/Debug.h"
-#include "util/internal/CLocale.h"
 #include "util/internal/FloatText.h"
 
 namespace zel {
@@ -36,22 +34,77 @@ const char* skipSpace(const char* p) {
     return p;
 }
 
-// "nan", "inf" or "infinity" and nothing after it but white space.
+bool isNameChar(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// "nan", "inf" or "infinity" and nothing after it but white space; "nan"
+// also in the form "nan(chars)" that the C library reads as one.
 bool isNotFiniteWord(const char* p) {
     for (const char* word : {"infinity", "inf", "nan"}) {
-        if (startsWithWord(p, word)) return *skipSpace(p + std::char_traits<char>::length(word)) == '\0';
+        if (!startsWithWord(p, word)) continue;
+        const char* q = p + std::char_traits<char>::length(word);
+        if (word[0] == 'n' && *q == '(') {
+            const char* e = q + 1;
+            while (isNameChar(*e)) ++e;
+            if (*e == ')') q = e + 1;
+        }
+        return *skipSpace(q) == '\0';
     }
     return false;
 }
 
-// The text as the log shows it: a long one by its start.
-std::string shownText(const std::string& text) {
+// Adds `digit` to the magnitude `m`; false when that passes `limit`.
+bool addDigit(unsigned long long& m, unsigned digit, unsigned long long limit) {
+    if (m > (limit - digit) / 10) return false;
+    m = m * 10 + digit;
+    return true;
+}
+
+// The integer nearest to the number written by the digits `whole` "."
+// `fraction` times ten to the `exponent`, halves away from zero: worked out
+// on the decimal digits themselves, so that every 64-bit integer and every
+// half between two of them is met exactly (a double holds neither).
+IntegerText::Reading decimalNumber(const std::string& whole, const std::string& fraction, long long exponent,
+                                   bool negative) {
+    const std::string all = whole + fraction;
+    size_t first = 0;
+    while (first < all.size() && all[first] == '0') ++first;
+    if (first == all.size()) return {IntegerText::Kind::Number, 0};
+    const std::string digits = all.substr(first);
+    // How many of `digits` stand before the point.
+    const long long before = static_cast<long long>(whole.size()) - static_cast<long long>(first) + exponent;
+    const IntegerText::Reading tooLarge{IntegerText::Kind::TooLarge, negative ? kMin : kMax};
+    // A first digit that is not 0 twenty places before the point is 1e19 at least.
+    if (before > 19) return tooLarge;
+    const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    unsigned long long magnitude = 0;
+    for (long long k = 0; k < before; ++k) {
+        const char c = k < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(k)] : '0';
+        if (!addDigit(magnitude, static_cast<unsigned>(c - '0'), limit)) return tooLarge;
+    }
+    // The first digit after the point decides: 5 or more is half or beyond.
+    const bool up = before >= 0 && before < static_cast<long long>(digits.size()) &&
+                    digits[static_cast<size_t>(before)] >= '5';
+    if (up) {
+        if (magnitude == limit) return tooLarge;
+        ++magnitude;
+    }
+    if (!negative) return {IntegerText::Kind::Number, static_cast<long long>(magnitude)};
+    return {IntegerText::Kind::Number, magnitude == 0 ? 0 : -static_cast<long long>(magnitude - 1) - 1};
+}
+
+}  // namespace
+
+std::string IntegerText::shown(const std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && isSpace(text[b])) ++b;
     while (e > b && isSpace(text[e - 1])) --e;
     const std::string t = text.substr(b, e - b);
     return t.size() > 40 ? t.substr(0, 40) + "..." : t;
 }
+
+namespace {
 
 void warnOutside(const IVariable& v, uint8_t code, const std::string& shown) {
     long long low = 0, high = 0;
@@ -63,42 +116,47 @@ void warnOutside(const IVariable& v, uint8_t code, const std::string& shown) {
 }  // namespace
 
 IntegerText::Reading IntegerText::read(const std::string& text) {
-    const char* const start = skipSpace(text.c_str());
-    const char* p = start;
+    const char* p = skipSpace(text.c_str());
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     if (isNotFiniteWord(p)) return {Kind::NotFinite, 0};
     const char* const digits = p;
     while (isDigit(*p)) ++p;
     const char* const digitsEnd = p;
-    bool fraction = false, point = false, exponent = false;
+    const char* fraction = p;
+    const char* fractionEnd = p;
+    bool point = false;
     if (*p == '.') {
         point = true;
-        const char* f = ++p;
+        fraction = ++p;
         while (isDigit(*p)) ++p;
-        fraction = p > f;
+        fractionEnd = p;
     }
-    const bool mantissa = digitsEnd > digits || fraction;
+    const bool mantissa = digitsEnd > digits || fractionEnd > fraction;
+    bool exponent = false;
+    long long tens = 0;
     if (mantissa && (*p == 'e' || *p == 'E')) {
         const char* e = p + 1;
-        if (*e == '+' || *e == '-') ++e;
+        bool down = false;
+        if (*e == '+' || *e == '-') down = *e++ == '-';
         if (isDigit(*e)) {
             exponent = true;
-            for (p = e; isDigit(*p); ++p) {
-            }
+            // Beyond a few hundred places every number is 0 or too large:
+            // the exponent stops growing there.
+            for (p = e; isDigit(*p); ++p)
+                if (tens < 100000) tens = tens * 10 + (*p - '0');
+            if (down) tens = -tens;
         }
     }
     // The number the whole text writes.
     if (mantissa && (point || exponent) && *skipSpace(p) == '\0')
-        return ofNumber(strtod_l(start, nullptr, util::internal::cLocale()));
+        return decimalNumber(std::string(digits, digitsEnd), std::string(fraction, fractionEnd), tens, negative);
     if (digitsEnd == digits) return {Kind::None, 0};
     // The leading integer, exactly.
     unsigned long long magnitude = 0;
     const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
     for (const char* q = digits; q < digitsEnd; ++q) {
-        const unsigned digit = static_cast<unsigned>(*q - '0');
-        if (magnitude > (limit - digit) / 10) return {Kind::TooLarge, negative ? kMin : kMax};
-        magnitude = magnitude * 10 + digit;
+        if (!addDigit(magnitude, static_cast<unsigned>(*q - '0'), limit)) return {Kind::TooLarge, negative ? kMin : kMax};
     }
     if (!negative) return {Kind::Integer, static_cast<long long>(magnitude)};
     return {Kind::Integer, magnitude == 0 ? 0 : -static_cast<long long>(magnitude - 1) - 1};
@@ -200,7 +258,7 @@ IntegerText::Take IntegerText::forVariable(const IVariable& v, uint8_t code, con
         out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(r.value)));
         return Take::Value;
     }
-    return take(v, code, r, r.kind == Kind::Integer ? std::to_string(r.value) : shownText(text), out);
+    return take(v, code, r, r.kind == Kind::Integer ? std::to_string(r.value) : shown(text), out);
 }
 
 IntegerText::Take IntegerText::forNumber(const IVariable& v, uint8_t code, float number, long long& out) {

@@ -3,8 +3,9 @@
 // meant for an integer variable: internal (0 TInt, 3 TLong) or device
 // (10, 11, 14 to 19 DInt, 15 DLong). A decimal integer is taken exactly; a
 // whole text in decimal or exponent notation ("70.6", "2e+09") is the
-// number it writes, rounded to the nearest integer (halves away from zero),
-// never its leading digits. What the variable cannot hold is refused.
+// number it writes, rounded once to the nearest integer (halves away from
+// zero) from its decimal digits, never its leading digits and never through
+// a double. What the variable cannot hold is refused.
 #include <cstdint>
 #include <string>
 
@@ -21,7 +22,7 @@ public:
         None,       // no digits where a number begins
         Integer,    // a decimal integer, trailing text ignored
         Number,     // a whole text in decimal or exponent notation, rounded
-        NotFinite,  // "nan", "inf", "infinity" (any case, signed)
+        NotFinite,  // "nan", "nan(chars)", "inf", "infinity" (any case, signed)
         TooLarge,   // beyond 64 bits
     };
     struct Reading {
@@ -58,6 +59,9 @@ public:
     // Whether `value` lies in the range of `code`; when not, the WARN
     // naming `v`, `shown` and the range.
     static bool fits(const IVariable& v, uint8_t code, long long value, const std::string& shown);
+    // A text as a refusal's log line shows it: trimmed, a long one by its
+    // start.
+    static std::string shown(const std::string& text);
 };
 
 }  // namespace internal
