@@ -59,25 +59,25 @@ Kind kindOf(IVariable* v) {
 // written.
 using Wide = util::internal::WideInt;
 
-// A register whose every number fits 16 bits (16, 17, 18) keeps its
-// parameters in 16 bits, read back as the register's own numbers: signed
-// where the register holds negative ones (16, and 18 with its sign bit),
-// 0..65535 where it does not (17). The range of each register is the one
-// its variable checks writes against.
-bool isSixteenBit(uint8_t type, bool& isSigned) {
+// A register whose numbers fill a 16-bit word (16 signed, 17 unsigned, by
+// the range its variable checks writes against) keeps its parameters in
+// that word, read back as the register's own numbers: "-1" is 65535 for 17,
+// 40000 is -25536 for 16. Every other register, 16-bit BCD (18) included,
+// keeps the number itself; a write stops at the register's range.
+bool isWordRegister(uint8_t type, bool& isSigned) {
     long long low = 0, high = 0;
     data::internal::IntegerText::range(type, low, high);
     isSigned = low < 0;
-    return type >= 10 && static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low) <= UINT16_MAX;
+    return static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low) == UINT16_MAX;
 }
 
 // A slot of the integer families: a 64-bit number, wide enough for every
-// register (unsigned 32-bit included); the 16-bit registers' 16 bits as
-// above. A step the bounce stored itself (`wide`) is a full number whatever
-// the register width, so it turns back for unsigned 16-bit registers too.
+// register (unsigned 32-bit included); a 16-bit word's 16 bits as above. A
+// step the bounce stored itself (`wide`) is a full number whatever the
+// register width, so it turns back for unsigned 16-bit registers too.
 Wide slotInt(char* slot, uint8_t type, bool wide = false) {
     bool isSigned = false;
-    if (!wide && isSixteenBit(type, isSigned)) {
+    if (!wide && isWordRegister(type, isSigned)) {
         unsigned short u = 0;
         GlobalStatic::getDWordsValue(slot, u);
         return isSigned ? Wide(static_cast<int16_t>(u)) : Wide(u);
@@ -89,7 +89,7 @@ Wide slotInt(char* slot, uint8_t type, bool wide = false) {
 
 // A parameter text into the slot of its family. Integers are read as the
 // variables read them ("1.5e3" is 1500), a number beyond 64 bits as the
-// nearest end; the 16-bit registers keep the low 16 bits of the number.
+// nearest end; a 16-bit word keeps the low 16 bits of the number.
 void parseSlot(char* slot, IVariable* v, const std::string& text) {
     const Kind k = kindOf(v);
     if (k.fam != Fam::Int && k.fam != Fam::Long) {
@@ -98,7 +98,7 @@ void parseSlot(char* slot, IVariable* v, const std::string& text) {
     }
     const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(text);
     bool isSigned = false;
-    if (isSixteenBit(k.type, isSigned)) {
+    if (isWordRegister(k.type, isSigned)) {
         const bool number = r.kind == data::internal::IntegerText::Kind::Integer ||
                             r.kind == data::internal::IntegerText::Kind::Number;
         short s = static_cast<short>(static_cast<uint16_t>(number ? r.value : 0));

@@ -285,6 +285,9 @@ TEST(VarOpHelper3, SixteenBitRegistersReadTheirLimitsInTheirOwnWidth) {
         // beyond would be refused by the variable).
         {16, 7, -32768, "-1", "", "0", "-32768"},
         {16, 8, 32767, "-1", "0", "", "32767"},
+        // 16-bit BCD holds negative numbers: a negative limit or step is one.
+        {18, 8, 5, "1", "-100", "", "4"},
+        {18, 7, 5, "-1", "", "100", "4"},
     };
     for (const Row& r : rows) {
         Device device;

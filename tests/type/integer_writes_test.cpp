@@ -277,6 +277,9 @@ const Step kSteps[] = {
     {18, "negative limits", 21, "5", "1", "-100", "100", "4"},
     {18, "negative limits", 22, "5", "1", "-100", "100", "6"},
     {18, "negative limits", 23, "5", "1", "-100", "100", "4"},
+    // Limits beyond what the register holds stop a step at its ends.
+    {18, "beyond", 7, "7990", "20", "", "40000", "7999"},
+    {18, "beyond", 8, "-7990", "20", "-40000", "", "-7999"},
 };
 // clang-format on
 
