@@ -364,6 +364,8 @@ std::string AuthMgr::addGroup(std::string name) {
     if (name.empty()) return std::string();
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return std::string();
+    // The check and the insert as one unit, so that group names stay unique.
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
     if (rowExists(db, "SELECT GID, GNAME FROM S_GRP WHERE GNAME = '" + q(name) + "'")) return std::string();
     const std::string gid = db::DBMgr::getSeed("SEED_USERGROUP");
     if (gid.empty()) return std::string();
@@ -374,7 +376,9 @@ std::string AuthMgr::addGroup(std::string name) {
 bool AuthMgr::delGroup(std::string gid) {
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
-    // The former members' name lists lose the group in the same unit.
+    // The former members' name lists lose the group in the same unit, with
+    // no member joining or leaving in between.
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
     data::TTable members = query(db, "SELECT UID FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'");
     std::list<std::string> sqls{"DELETE FROM S_GRP WHERE GID = '" + q(gid) + "'",
                                 "DELETE FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'"};

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Constants.h"
@@ -292,6 +295,48 @@ TEST_F(Auth, DeletionsTakeTheirMembershipsAlong) {
     ASSERT_TRUE(db_->execute("INSERT INTO S_GRP_USERS(GID, UID) VALUES ('2', '7')"));
     ASSERT_EQ(AuthMgr::addUser("7", "cy", pw("cy-pass-4"), ""), "7");
     EXPECT_TRUE(AuthMgr::getUserGroups("7").empty());
+}
+
+// Each group change is one unit against another thread's: one name makes
+// one group, and a member's name list stays the list of its groups when a
+// group goes while the member joins another.
+TEST_F(Auth, GroupChangesOnTwoThreadsStayOneUnitEach) {
+    ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-7"), ""), "u1");
+    // Both start once the other thread runs.
+    auto both = [](const std::function<void()>& a, const std::function<void()>& b) {
+        std::atomic<bool> ready{false};
+        std::thread t([&] {
+            ready = true;
+            a();
+        });
+        while (!ready) std::this_thread::yield();
+        b();
+        t.join();
+    };
+    const std::string listed = "SELECT ifnull(EXT1, '') FROM S_USER WHERE UID = 'u1'";
+    const std::string joined =
+        "SELECT ifnull(group_concat(GNAME), '') FROM (SELECT g.GNAME FROM S_GRP g JOIN S_GRP_USERS m ON g.GID = "
+        "m.GID WHERE m.UID = 'u1' ORDER BY g.GID)";
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string name = "g" + std::to_string(round);
+        std::string first, second;
+        both([&] { first = AuthMgr::addGroup(name); }, [&] { second = AuthMgr::addGroup(name); });
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP WHERE GNAME = '" + name + "'"), "1");
+        EXPECT_NE(first.empty(), second.empty()) << first << " / " << second;
+        const std::string gone = first.empty() ? second : first;
+        const std::string other = AuthMgr::addGroup(name + "b");
+        ASSERT_FALSE(other.empty());
+        ASSERT_TRUE(AuthMgr::addUserToGroup("u1", gone));
+        bool deleted = false, added = false;
+        both([&] { added = AuthMgr::addUserToGroup("u1", other); }, [&] { deleted = AuthMgr::delGroup(gone); });
+        EXPECT_TRUE(deleted);
+        EXPECT_TRUE(added);
+        EXPECT_EQ(scalar(listed), name + "b");
+        EXPECT_EQ(scalar(listed), scalar(joined));
+        ASSERT_TRUE(AuthMgr::delGroup(other));
+        if (HasFailure()) break;
+    }
 }
 
 // ---- login ---------------------------------------------------------------------------
