@@ -3,6 +3,7 @@
 // a running writer's, not another target's. The killed writer is a real
 // process, held in mid-write until it is killed.
 #include <dirent.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -122,6 +123,40 @@ TEST(ReplacingFile, TheNextReplacementRemovesWhatAKilledWriterLeft) {
             EXPECT_EQ(zel_test::readFile(dir + "/" + c.name), "[s]\nk = old\n");
         }
     }
+}
+
+// A writer in another PID namespace (a container sharing the folder) cannot
+// tell by its number whether this process still runs: it leaves this
+// process's temporary alone all the same, and both writes are done.
+TEST(ReplacingFile, AWriterInAnotherPidNamespaceKeepsALiveWritersTemporary) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a PID namespace";
+    zel_test::TempDir root;
+    const std::string target = root.file("wifi.ini");
+    zel_test::writeFile(target, "[s]\nk = old\n");
+    ReplacingFile mine(target);
+    ASSERT_TRUE(mine.write(std::string("[s]\nk = mine\n")));
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWPID) != 0) _exit(3);
+        const pid_t inner = fork();  // the first process of the new namespace
+        if (inner == 0) {
+            ReplacingFile theirs(target);
+            _exit(theirs.write(std::string("[s]\nk = theirs\n")) && theirs.commit() ? 0 : 1);
+        }
+        int status = 0;
+        if (inner < 0 || waitpid(inner, &status, 0) != inner || !WIFEXITED(status)) _exit(4);
+        _exit(WEXITSTATUS(status));
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no PID namespace of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other namespace's write";
+    EXPECT_EQ(zel_test::readFile(target), "[s]\nk = theirs\n");
+    EXPECT_TRUE(mine.commit()) << "this process's write";
+    EXPECT_EQ(zel_test::readFile(target), "[s]\nk = mine\n");
+    EXPECT_EQ(hidden(root.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,28 +67,40 @@ bool temporaryOf(const std::string& name, const std::string& base, pid_t& pid) {
     return true;
 }
 
+// Whether the file open as `fd` is still the one named `name` in `dirFd`.
+bool stillNamed(int dirFd, const char* name, int fd) {
+    struct stat named {}, open {};
+    return ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 // Removes from the folder `dir` ("" for the working folder) the temporary
-// files of `base` whose process no longer runs: a writer killed in mid-write
-// (or a program that quit during a download) had no chance to. Those of a
-// process that still runs, or whose state cannot be told, stay; only
-// regular files are removed, never what a link points to.
+// files of `base` that no writer holds any more: a writer killed in
+// mid-write (or a program that quit during a download) had no chance to.
+// A writer holds a lock on its temporary until it is renamed into place,
+// and the lock is gone with the writer, whichever process namespace it ran
+// in (a process number would not tell: the same number may be another
+// process there). A temporary that cannot be locked for another reason (a
+// file system without locks) stays; only regular files are removed, never
+// what a link points to.
 void removeLeftTemporaries(const std::string& dir, const std::string& base) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return;
-    const int fd = ::dirfd(d);
-    const pid_t self = ::getpid();
-    std::vector<std::string> left;
+    const int dirFd = ::dirfd(d);
+    std::vector<std::string> candidates;
     while (const struct dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         pid_t pid = 0;
-        if (!temporaryOf(name, base, pid) || pid == self) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        left.push_back(name);
+        if (temporaryOf(name, base, pid)) candidates.push_back(name);
     }
-    for (const std::string& name : left) {
+    for (const std::string& name : candidates) {
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
         struct stat st {};
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(fd, name.c_str(), 0);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            stillNamed(dirFd, name.c_str(), fd))
+            ::unlinkat(dirFd, name.c_str(), 0);
+        ::close(fd);
     }
     ::closedir(d);
 }
@@ -113,6 +125,15 @@ ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing exis
         tmp_ = dir + temporaryName(base);
         fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ < 0 && errno != EEXIST) break;
+        // Held until the rename: the mark of a writer that still runs. A
+        // cleaner that took the new file away before the lock was on it
+        // (it found it unheld) makes this writer start over under a new
+        // name. Without locks on this file system the temporary is only
+        // never removed by another writer.
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && !stillNamed(AT_FDCWD, tmp_.c_str(), fd_)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     if (fd_ < 0) tmp_.clear();
     buf_.reserve(kBufferSize);
@@ -180,9 +201,11 @@ bool ReplacingFile::commit() {
     // data that never reached the disk. A device may not sync: in place,
     // that is no failure.
     if (ok && ::fsync(fd_) != 0 && !tmp_.empty()) ok = false;
-    if (::close(fd_) != 0) ok = false;
-    fd_ = -1;
+    // Renamed while still open, so its lock keeps other writers' cleanup
+    // off it up to the last moment.
     if (ok && !tmp_.empty() && ::rename(tmp_.c_str(), path_.c_str()) != 0) ok = false;
+    if (::close(fd_) != 0 && tmp_.empty()) ok = false;
+    fd_ = -1;
     if (!ok) {
         if (!tmp_.empty()) ::unlink(tmp_.c_str());
         return false;

@@ -9,11 +9,11 @@
 //
 // Each object writes under a name of its own, so two writers of one target
 // never share a temporary file: the last to commit wins, whole. The
-// temporary name fits NAME_MAX whatever the target's name. It names the
-// writing process (".NAME.PID-N.tmp"): a replacement first removes the
-// temporaries of its target that processes no longer running left behind
-// (killed in mid-write), never those of a process that still runs. (The
-// writers of one folder share a process namespace, as on the panel.)
+// temporary name fits NAME_MAX whatever the target's name
+// (".NAME.PID-N.tmp"). The writer holds a lock on its temporary until it is
+// renamed into place: a replacement first removes the temporaries of its
+// target that no writer holds any more (killed in mid-write), never those of
+// a writer that still runs, in whatever process namespace it runs.
 #include <sys/types.h>
 
 #include <cstddef>
