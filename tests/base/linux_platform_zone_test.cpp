@@ -1,3 +1,4 @@
+// test-labels: threads
 // The device build's zone file where the device keeps it: under the device
 // root, as every other device path, and written in place where it is a
 // mount point (a file of the writable partition mounted over a read-only
@@ -11,17 +12,22 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/internal/LinuxPlatform.h"
 #include "support/TestSupport.h"
 #include "util/internal/ClockSource.h"
+#include "util/Debug.h"
 #include "util/internal/DevicePath.h"
 
 using zel::base::internal::LinuxPlatform;
@@ -106,6 +112,66 @@ TEST_F(DeviceZoneFile, UnderTheDeviceRootAndInPlaceOnAMountPoint) {
         EXPECT_EQ(zel_test::readFile(kept), r.kept) << r.hoursEast;
         EXPECT_EQ(zel_test::readFile(root_ + "/etc/TZ"), r.kept) << r.hoursEast;
     }
+}
+
+// A FIFO, a socket or a device where the zone file is kept is refused at
+// once: opening a FIFO to write waits for a reader for ever, and a device
+// takes what is written and keeps nothing. The zone stays as it was.
+TEST_F(DeviceZoneFile, AZoneFileThatIsNoRegularFileIsRefusedAtOnce) {
+    zel_test::ScopedTz saved("UTC0");
+    // Nodes of the test's own, on a file system of its mount namespace.
+    ASSERT_EQ(::mount("tmpfs", (root_ + "/etc").c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    const std::string path = root_ + "/etc/TZ";
+    struct Row {
+        const char* what;
+        mode_t type;
+        dev_t device;
+    } const rows[] = {
+        {"a FIFO", S_IFIFO, 0},
+        {"a socket", S_IFSOCK, 0},
+        {"a device", S_IFCHR, makedev(1, 3)},
+    };
+    LinuxPlatform platform(deviceOptions());
+    zel::util::DEBUG::set(2, true, false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(::mknod(path.c_str(), r.type | 0644, r.device), 0) << std::strerror(errno);
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        int answer = 0;
+        std::string log;
+        {
+            zel_test::StdoutCapture out;
+            std::thread t([&] {
+                const int a = platform.setTimezone(8);
+                std::lock_guard<std::mutex> lk(m);
+                answer = a;
+                done = true;
+                cv.notify_all();
+            });
+            bool inTime = false;
+            {
+                std::unique_lock<std::mutex> lk(m);
+                inTime = cv.wait_for(lk, std::chrono::seconds(5), [&] { return done; });
+            }
+            EXPECT_TRUE(inTime) << "still waiting to open the zone file";
+            // A writer held in its open of the FIFO goes on once a reader
+            // comes, and the reader stays until it is done.
+            const int reader = inTime ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            t.join();
+            if (reader >= 0) ::close(reader);
+            log = out.take();
+        }
+        EXPECT_EQ(answer, -1);
+        EXPECT_EQ(zel_test::occurrences(log, "is no regular file"), 1) << log;
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, r.type) << "the node was replaced";
+        EXPECT_STREQ(std::getenv("TZ"), "UTC0");
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+    zel::util::DEBUG::set(0, false, false);
 }
 
 }  // namespace

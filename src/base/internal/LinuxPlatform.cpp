@@ -48,27 +48,18 @@ int openRtc(const std::vector<std::string>& paths, const LinuxPlatform::Calls& c
     return -1;
 }
 
-// The zone file is replaced whole, unless it cannot be: on a panel whose
-// root is read-only it is often a file of the writable partition mounted
-// over the root's, which a rename cannot replace (EBUSY). It is written in
-// place then. False with errno set.
-bool writeZoneFile(const std::string& path, const std::string& text) {
-    int err = 0;
-    {
-        util::internal::ReplacingFile file(path, 0644);
-        if (file.write(text) && file.commit()) return true;
-        err = errno;
-    }
-    if (err != EBUSY) {
-        errno = err;
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+// Writes `text` over the regular file at `path` as it is (made when a
+// link to be followed points to nothing), opened without
+// waiting (a FIFO put there in the meantime is refused, not waited on).
+// False with errno set; `noRegularFile` tells when that is why.
+bool writeInPlace(const std::string& path, const std::string& text, bool follow, bool& noRegularFile) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (follow ? O_CREAT : O_NOFOLLOW), 0644);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
         errno = EINVAL;  // a FIFO or device where the zone is kept
+        noRegularFile = true;
         ok = false;
     }
     ok = ok && ::ftruncate(fd, 0) == 0;
@@ -79,10 +70,44 @@ bool writeZoneFile(const std::string& path, const std::string& text) {
         if (ok) done += static_cast<size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
-    err = errno;
+    const int err = errno;
     ::close(fd);
     errno = err;
     return ok;
+}
+
+// The zone file is replaced whole, unless it cannot be: on a panel whose
+// root is read-only it is often a file of the writable partition mounted
+// over the root's, which a rename cannot replace (EBUSY); a link is written
+// through. Both are written in place then. Anything else that is no regular
+// file (a FIFO, which would hold the writer for ever, a socket, a device) is
+// refused before it is opened. False with errno set; `noRegularFile` tells
+// when that is why.
+bool writeZoneFile(const std::string& path, const std::string& text, bool& noRegularFile) {
+    noRegularFile = false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        struct stat target {};
+        if (!S_ISLNK(st.st_mode) || (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))) {
+            noRegularFile = true;
+            errno = EINVAL;
+            return false;
+        }
+        return writeInPlace(path, text, true, noRegularFile);
+    }
+    int err = 0;
+    {
+        // A node put in place of the file after the check is replaced, not
+        // opened.
+        util::internal::ReplacingFile file(path, 0644, util::internal::ReplacingFile::Existing::Replace);
+        if (file.write(text) && file.commit()) return true;
+        err = errno;
+    }
+    if (err != EBUSY) {
+        errno = err;
+        return false;
+    }
+    return writeInPlace(path, text, false, noRegularFile);
 }
 
 }  // namespace
@@ -178,9 +203,14 @@ int LinuxPlatform::setTimezone(int hoursEast) {
     }
     const std::string zone = zoneText(hoursEast);
     const std::string path = util::internal::devicePath(opt_.zoneFile);
-    if (!writeZoneFile(path, zone + "\n")) {
-        ZLOG(2, "platform: the zone file %s was not written: %s; the zone is unchanged", path.c_str(),
-             std::strerror(errno));
+    bool noRegularFile = false;
+    if (!writeZoneFile(path, zone + "\n", noRegularFile)) {
+        if (noRegularFile)
+            ZLOG(2, "platform: the zone file %s is no regular file; it was not written and the zone is unchanged",
+                 path.c_str());
+        else
+            ZLOG(2, "platform: the zone file %s was not written: %s; the zone is unchanged", path.c_str(),
+                 std::strerror(errno));
         return -1;
     }
     // Every local-time conversion of the library takes this lock.
