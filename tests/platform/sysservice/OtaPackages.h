@@ -3,9 +3,10 @@
 // installed 2.9, only a package whose signed manifest names a newer version
 // (2.10: field by field, not as text) installs; an older or equal signed
 // version offered as newer, a manifest edited after signing, an unsigned
-// package, one signed with another key, a missing, a truncated and a
-// changed package, and any package while the installed version cannot be
-// read are refused, each with its own reason. The last row, a success
+// package, one signed with another key, a signed manifest naming no
+// well-formed version, a missing, a truncated and a changed package, and
+// any package while the installed version cannot be read are refused, each
+// with its own reason. The last row, a success
 // after the refusals, leaves no reason behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -51,6 +52,8 @@ inline const std::vector<OtaPackage>& otaPackages() {
         {"2.10", "2.10", OtaFault::NoPackage, -1, "package missing", kOtaInstalled},
         {"2.10", "2.10", OtaFault::Truncated, -1, "package truncated", kOtaInstalled},
         {"2.10", "2.10", OtaFault::BytesChanged, -1, "package does not match its signed hash", kOtaInstalled},
+        // Signed as it is, but no version a manifest may name.
+        {"2.x", "2.10", OtaFault::None, -1, "package manifest invalid", kOtaInstalled},
         {"2.10", "2.10", OtaFault::None, -1, "installed version cannot be read", "2.x", "2.x"},
         {"2.10", "2.10", OtaFault::None, -1, "installed version cannot be read", nullptr, nullptr},
         {"2.10", "2.10", OtaFault::None, 100, "", "2.10"},
