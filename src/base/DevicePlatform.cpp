@@ -100,4 +100,12 @@ int IDevicePlatform::callDHCP(const std::string& name) {
     return viaDefault(this, "callDHCP", &IDevicePlatform::callDHCP, name);
 }
 
+int IDevicePlatform::getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out) {
+    return viaDefault(this, "getDefaultRoutes", &IDevicePlatform::getDefaultRoutes, name, out);
+}
+
+int IDevicePlatform::setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) {
+    return viaDefault(this, "setDefaultRoutes", &IDevicePlatform::setDefaultRoutes, name, routes);
+}
+
 }  // namespace zel

@@ -18,6 +18,7 @@
 // disks first may take a while. The order of the virtual operations is part
 // of the exported interface: append, never reorder.
 #include <string>
+#include <vector>
 
 namespace zel {
 
@@ -48,7 +49,10 @@ public:
     // platforms refuse, running nothing, an address that would cut the
     // panel off: 0.0.0.0, 255.255.255.255, loopback, multicast, or the
     // network or broadcast address of the interface's subnet (a netmask
-    // that would make the address one of those, too).
+    // that would make the address one of those, too). The address is
+    // applied with the netmask it was checked against: the interface's
+    // (with its broadcast address, none for a /31 or /32), or, on an
+    // interface without an address, the one the system gives its class.
     virtual int setLocalIP(const std::string& name, const std::string& value);
     virtual int setLocalNetmask(const std::string& name, const std::string& value);
     // Makes `value` the interface's one default route (an empty value
@@ -62,6 +66,24 @@ public:
     // Starts asking for an address lease on the interface (not awaited); a
     // request still running on the same interface is stopped first.
     virtual int callDHCP(const std::string& name);
+
+    // A default route of an interface: its gateway (dotted decimal) and its
+    // metric.
+    struct DefaultRoute {
+        std::string gateway;
+        unsigned long metric = 0;
+        bool operator==(const DefaultRoute& o) const { return gateway == o.gateway && metric == o.metric; }
+        bool operator!=(const DefaultRoute& o) const { return !(*this == o); }
+    };
+    // The interface's default routes through a gateway, in the order the
+    // system tries them: lowest metric first.
+    virtual int getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out);
+    // Makes `routes` (in that order) the interface's default routes, each
+    // with its metric; an empty list removes them all, and routes already
+    // as asked are done at once. Each gateway is refused as
+    // setLocalGateway's is. A change that fails leaves the default routes
+    // as they were.
+    virtual int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes);
 };
 
 // The build's own implementation; never null.

@@ -87,12 +87,23 @@ public:
         if (!validName(name) || !internal::readRouteTable(table)) return -1;
         return internal::defaultGateway(table, name, out) ? 0 : -1;
     }
-    int setLocalIP(const std::string& name, const std::string&) override { return refuse("setLocalIP", name); }
+    int getDefaultRoutes(const std::string& name, std::vector<internal::DefaultRoute>& out) override {
+        std::string table;
+        if (!validName(name) || !internal::readRouteTable(table)) return -1;
+        out = internal::defaultRoutes(table, name);
+        return 0;
+    }
+    int setLocalIP(const std::string& name, const std::string&, const std::string&) override {
+        return refuse("setLocalIP", name);
+    }
     int setLocalNetmask(const std::string& name, const std::string&) override {
         return refuse("setLocalNetmask", name);
     }
     int setLocalGateway(const std::string& name, const std::string&) override {
         return refuse("setLocalGateway", name);
+    }
+    int setDefaultRoutes(const std::string& name, const std::vector<internal::DefaultRoute>&) override {
+        return refuse("setDefaultRoutes", name);
     }
     int isUp(const std::string& name) override {
         if (!validName(name)) return -1;

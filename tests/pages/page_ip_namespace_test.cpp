@@ -45,7 +45,7 @@ int run(const std::vector<std::string>& argv) {
 // Passes every tool on to the machine's, except the netmask 255.255.0.0,
 // which fails as a tool that refuses it would.
 int netmaskRefused(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
-    if (argv.size() == 4 && argv[0] == "ifconfig" && argv[2] == "netmask" && argv[3] == "255.255.0.0") return 1;
+    if (argv.size() >= 4 && argv[0] == "ifconfig" && argv[2] == "netmask" && argv[3] == "255.255.0.0") return 1;
     return net::runEthTool(argv, timeoutMs, stop);
 }
 
@@ -106,6 +106,15 @@ protected:
         zel::util::internal::runProgram("test", {"ip", "-4", "addr", "show", "dev", "eth0"}, {}, nullptr, 10000, addr);
         zel::util::internal::runProgram("test", {"ip", "route"}, {}, nullptr, 10000, routes);
         return addr + routes;
+    }
+    // eth0's address as ip shows it, up to its scope ("inet 10.0.0.5/30 brd
+    // 10.0.0.7").
+    static std::string inet() {
+        std::string addr;
+        zel::util::internal::runProgram("test", {"ip", "-4", "addr", "show", "dev", "eth0"}, {}, nullptr, 10000, addr);
+        const size_t at = addr.find("inet ");
+        if (at == std::string::npos) return "(none)";
+        return addr.substr(at, addr.find(" scope", at) - at);
     }
     static std::vector<std::string> defaultRoutes() {
         std::string table;
@@ -171,10 +180,11 @@ TEST_F(EthernetOnTheDevice, AFailingNetmaskPutsTheEarlierAddressBack) {
 
 namespace {
 
-// eth0 at 192.168.50.7/24 (the broadcast address of 192.168.50.4/30) with
-// two default routes of their own metrics.
+// eth0 at 192.168.50.7/24 (the broadcast address of 192.168.50.4/30, with
+// its subnet's broadcast address) with two default routes of their own
+// metrics.
 void addressedWithTwoRoutes() {
-    ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "dev", "eth0"}), 0);
+    ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}), 0);
     ASSERT_EQ(run({"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10"}), 0);
     ASSERT_EQ(run({"ip", "route", "add", "default", "via", "192.168.50.2", "dev", "eth0", "metric", "50"}), 0);
 }
@@ -254,6 +264,121 @@ TEST_F(EthernetOnTheDevice, AFailedGatewayChangePutsEachRouteBackAsItWas) {
                                "unreachable; the earlier default routes are back as they were"),
               2)
         << log;
+}
+
+// Fails the step of an apply that `g_failingStep` names, as a tool that
+// refuses it would; passes every other tool on to the machine's.
+const char* g_failingStep = "";
+int failingStep(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
+    const std::string step = g_failingStep;
+    const bool ifconfig = argv.size() >= 3 && argv[0] == "ifconfig";
+    if (step == "address" && ifconfig && argv[2] == "192.168.51.0") return 1;
+    if (step == "netmask" && ifconfig && argv[2] == "netmask" && argv.size() >= 4 && argv[3] == "255.255.0.0")
+        return 1;
+    if (step == "gateway" && argv.size() >= 5 && argv[0] == "route" && argv[1] == "add" && argv[4] == "192.168.50.254")
+        return 1;
+    return net::runEthTool(argv, timeoutMs, stop);
+}
+
+// A new address takes the interface's routes away with the old one: a step
+// that fails after it puts the address back and every default route with
+// its metric, in its order.
+TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryDefaultRouteWithItsMetric) {
+    ASSERT_NO_FATAL_FAILURE(addressedWithTwoRoutes());
+    const std::string before = ipShow();
+    ASSERT_NE(before.find("via 192.168.50.2 dev eth0 metric 50"), std::string::npos) << before;
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const char* failing;
+        const char* address;
+        const char* netmask;
+    } const rows[] = {
+        // .51.0 is the network address of the old subnet: the old address
+        // goes first.
+        {"address", "192.168.51.0", "255.255.0.0"},
+        {"netmask", "192.168.50.9", "255.255.0.0"},
+        {"netmask", "192.168.51.0", "255.255.0.0"},
+        {"gateway", "192.168.50.9", "255.255.255.0"},
+        {"gateway", "192.168.51.0", "255.255.0.0"},
+    };
+    net::installEthToolRunner(&failingStep);
+    zel::util::DEBUG::set(2, true, false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("failing at the ") + r.failing + " of " + r.address + "/" + r.netmask);
+        g_failingStep = r.failing;
+        std::string log;
+        {
+            StdoutCapture out;
+            EXPECT_EQ(apply(page, r.address, r.netmask, "192.168.50.254"), "设置失败");
+            log = out.take();
+        }
+        EXPECT_EQ(ipShow(), before);
+        EXPECT_EQ(occurrences(log, std::string("eth0: the ") + r.failing +
+                                       " was not set; back as before: 192.168.50.7/255.255.255.0, default routes "
+                                       "via 192.168.50.1 metric 10, via 192.168.50.2 metric 50"),
+                  1)
+            << log;
+    }
+    zel::util::DEBUG::set(0, false, false);
+    g_failingStep = "";
+}
+
+// The platform checks an address against the interface's netmask and sets
+// it with that netmask: the mask of its class would make some of them a
+// network or broadcast address.
+TEST_F(EthernetOnTheDevice, AnAddressIsSetWithTheNetmaskItWasCheckedWith) {
+    struct Row {
+        const char* before;
+        const char* address;
+        int answer;
+        const char* after;
+    } const rows[] = {
+        {"192.168.1.7/16", "192.168.50.255", 0, "inet 192.168.50.255/16 brd 192.168.255.255"},
+        {"192.168.1.7/16", "192.168.50.0", 0, "inet 192.168.50.0/16 brd 192.168.255.255"},
+        {"172.16.1.7/12", "172.17.0.0", 0, "inet 172.17.0.0/12 brd 172.31.255.255"},
+        {"10.1.2.7/23", "10.1.3.0", 0, "inet 10.1.3.0/23 brd 10.1.3.255"},
+        // A host of its class, but the broadcast address of the subnet:
+        // refused, and nothing changes.
+        {"10.0.0.7/24", "10.0.1.255", -1, "inet 10.0.0.7/24 brd 10.0.0.255"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.before) + " to " + r.address);
+        ASSERT_EQ(run({"ip", "addr", "flush", "dev", "eth0"}), 0);
+        ASSERT_EQ(run({"ip", "addr", "add", r.before, "brd", "+", "dev", "eth0"}), 0);
+        EXPECT_EQ(zel::devicePlatform().setLocalIP("eth0", r.address), r.answer);
+        EXPECT_EQ(inet(), r.after);
+    }
+}
+
+// The broadcast address follows the netmask set: a /31 (two hosts of one
+// link) and a /32 have none.
+TEST_F(EthernetOnTheDevice, ThirtyOneAndThirtyTwoBitNetmasksHaveNoBroadcastAddress) {
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const char* address;
+        const char* netmask;
+        const char* gateway;  // through the page; null: through the platform
+        const char* after;
+    } const rows[] = {
+        {"10.0.0.0", "255.255.255.254", "10.0.0.1", "inet 10.0.0.0/31"},
+        {"10.0.0.1", "255.255.255.254", "10.0.0.0", "inet 10.0.0.1/31"},
+        {"10.0.0.5", "255.255.255.255", nullptr, "inet 10.0.0.5/32"},
+        {"192.168.7.9", "255.255.255.254", nullptr, "inet 192.168.7.9/31"},
+        {"10.0.0.5", "255.255.255.252", "10.0.0.6", "inet 10.0.0.5/30 brd 10.0.0.7"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.address) + "/" + r.netmask);
+        ASSERT_EQ(run({"ip", "addr", "flush", "dev", "eth0"}), 0);
+        if (r.gateway) {
+            EXPECT_EQ(apply(page, r.address, r.netmask, r.gateway), "设置成功");
+        } else {
+            EXPECT_EQ(EthInf::setLocalIP("eth0", r.address), 0);
+            EXPECT_EQ(EthInf::setLocalNetmask("eth0", r.netmask), 0);
+        }
+        EXPECT_EQ(inet(), r.after);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // platform, which on the device build would restart the machine, set its
 // clock or change its network.
 #include <string>
+#include <vector>
 
 #include "base/IDevicePlatform.h"
 
@@ -23,6 +24,8 @@ public:
     int setLocalGateway(const std::string&, const std::string&) override { return -1; }
     int isUp(const std::string&) override { return -1; }
     int callDHCP(const std::string&) override { return -1; }
+    int getDefaultRoutes(const std::string&, std::vector<DefaultRoute>&) override { return -1; }
+    int setDefaultRoutes(const std::string&, const std::vector<DefaultRoute>&) override { return -1; }
 };
 
 }  // namespace zel_test

@@ -86,7 +86,8 @@ int HostStandIns::SimEth::getLocalNetmask(const std::string& name, std::string& 
 int HostStandIns::SimEth::getLocalGateway(const std::string& name, std::string& out) {
     return get("getLocalGateway", name, Field::Gateway, out);
 }
-int HostStandIns::SimEth::setLocalIP(const std::string& name, const std::string& value) {
+// The netmask given is the interface's own (or none): the table keeps it.
+int HostStandIns::SimEth::setLocalIP(const std::string& name, const std::string& value, const std::string&) {
     return set("setLocalIP", name, Field::Address, value);
 }
 int HostStandIns::SimEth::setLocalNetmask(const std::string& name, const std::string& value) {
@@ -94,6 +95,25 @@ int HostStandIns::SimEth::setLocalNetmask(const std::string& name, const std::st
 }
 int HostStandIns::SimEth::setLocalGateway(const std::string& name, const std::string& value) {
     return set("setLocalGateway", name, Field::Gateway, value);
+}
+
+// An interface has one simulated default route at most, at metric 0.
+int HostStandIns::SimEth::getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record("getDefaultRoutes", name, std::string());
+    auto it = table_.find(name);
+    if (it == table_.end()) return -1;
+    out.clear();
+    if (!it->second.gateway.empty()) out.push_back(DefaultRoute{it->second.gateway, 0});
+    return 0;
+}
+int HostStandIns::SimEth::setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) {
+    if (routes.size() > 1 || (routes.size() == 1 && routes[0].metric != 0)) {
+        std::lock_guard<std::mutex> lk(mtx_);
+        record("setDefaultRoutes", name, std::string());
+        return -1;
+    }
+    return set("setDefaultRoutes", name, Field::Gateway, routes.empty() ? std::string() : routes[0].gateway);
 }
 
 int HostStandIns::SimEth::isUp(const std::string& name) {

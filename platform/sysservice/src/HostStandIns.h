@@ -68,13 +68,16 @@ private:
     // is recorded as "function name value".
     class SimEth : public misc::internal::EthBackend {
     public:
+        using DefaultRoute = IDevicePlatform::DefaultRoute;
         SimEth();
         int getLocalIP(const std::string& name, std::string& out) override;
         int getLocalNetmask(const std::string& name, std::string& out) override;
         int getLocalGateway(const std::string& name, std::string& out) override;
-        int setLocalIP(const std::string& name, const std::string& value) override;
+        int getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out) override;
+        int setLocalIP(const std::string& name, const std::string& value, const std::string& netmask) override;
         int setLocalNetmask(const std::string& name, const std::string& value) override;
         int setLocalGateway(const std::string& name, const std::string& value) override;
+        int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override;
         int isUp(const std::string& name) override;
         int callDHCP(const std::string& name) override;
         std::vector<std::string> calls() const;

@@ -30,16 +30,20 @@ int refused(const char* what, const std::string& name, const std::string& value,
 }  // namespace
 
 // Values that are no dotted quad go on to the backend, which refuses them
-// in its own words.
+// in its own words. The address goes with the netmask it was checked
+// against: the one the system would give it (its class's) could make it
+// its subnet's network or broadcast address.
 int NetworkPlatform::setLocalIP(const std::string& name, const std::string& value) {
     uint32_t address = 0, netmask = 0;
+    std::string mask;
+    const bool haveMask = net_.getLocalNetmask(name, mask) == 0 && parseIpv4(mask, netmask);
+    if (!haveMask) mask.clear();
     if (!value.empty() && parseIpv4(value, address)) {
-        const AddressProblem p = current(&misc::internal::EthBackend::getLocalNetmask, net_, name, netmask)
-                                     ? misc::internal::addressProblem(address, netmask)
-                                     : misc::internal::addressProblem(address);
+        const AddressProblem p = haveMask ? misc::internal::addressProblem(address, netmask)
+                                          : misc::internal::addressProblem(address);
         if (p != AddressProblem::None) return refused("setLocalIP", name, value, p);
     }
-    return net_.setLocalIP(name, value);
+    return net_.setLocalIP(name, value, mask);
 }
 
 int NetworkPlatform::setLocalNetmask(const std::string& name, const std::string& value) {
@@ -56,18 +60,31 @@ int NetworkPlatform::setLocalNetmask(const std::string& name, const std::string&
     return net_.setLocalNetmask(name, value);
 }
 
-int NetworkPlatform::setLocalGateway(const std::string& name, const std::string& value) {
+// Whether `value` is refused as a gateway of the interface (with a log
+// line saying why).
+bool NetworkPlatform::gatewayRefused(const char* what, const std::string& name, const std::string& value) {
     uint32_t gateway = 0, address = 0, netmask = 0;
-    if (!value.empty() && parseIpv4(value, gateway)) {
-        // Without an address the interface is in no subnet: the system
-        // itself finds no way to the gateway then.
-        const AddressProblem p = current(&misc::internal::EthBackend::getLocalIP, net_, name, address) &&
-                                         current(&misc::internal::EthBackend::getLocalNetmask, net_, name, netmask)
-                                     ? misc::internal::gatewayProblem(gateway, address, netmask)
-                                     : misc::internal::addressProblem(gateway);
-        if (p != AddressProblem::None) return refused("setLocalGateway", name, value, p);
-    }
+    if (value.empty() || !parseIpv4(value, gateway)) return false;
+    // Without an address the interface is in no subnet: the system itself
+    // finds no way to the gateway then.
+    const AddressProblem p = current(&misc::internal::EthBackend::getLocalIP, net_, name, address) &&
+                                     current(&misc::internal::EthBackend::getLocalNetmask, net_, name, netmask)
+                                 ? misc::internal::gatewayProblem(gateway, address, netmask)
+                                 : misc::internal::addressProblem(gateway);
+    if (p == AddressProblem::None) return false;
+    refused(what, name, value, p);
+    return true;
+}
+
+int NetworkPlatform::setLocalGateway(const std::string& name, const std::string& value) {
+    if (gatewayRefused("setLocalGateway", name, value)) return -1;
     return net_.setLocalGateway(name, value);
+}
+
+int NetworkPlatform::setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) {
+    for (const DefaultRoute& r : routes)
+        if (gatewayRefused("setDefaultRoutes", name, r.gateway)) return -1;
+    return net_.setDefaultRoutes(name, routes);
 }
 
 }  // namespace internal

@@ -5,6 +5,7 @@
 // (misc/internal/HostAddress.h) is refused here, before the backend runs
 // anything; the subnet is the one the interface has when asked.
 #include <string>
+#include <vector>
 
 #include "base/IDevicePlatform.h"
 #include "misc/internal/EthBackend.h"
@@ -30,8 +31,14 @@ public:
     int setLocalGateway(const std::string& name, const std::string& value) override;
     int isUp(const std::string& name) override { return net_.isUp(name); }
     int callDHCP(const std::string& name) override { return net_.callDHCP(name); }
+    int getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out) override {
+        return net_.getDefaultRoutes(name, out);
+    }
+    int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override;
 
 private:
+    bool gatewayRefused(const char* what, const std::string& name, const std::string& value);
+
     misc::internal::EthBackend& net_;
 };
 

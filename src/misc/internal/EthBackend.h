@@ -4,6 +4,9 @@
 // refuses every change, so the desktop's network is never touched; the
 // device's runs the system's network tools (EthTools.h).
 #include <string>
+#include <vector>
+
+#include "base/IDevicePlatform.h"
 
 namespace zel {
 namespace misc {
@@ -17,10 +20,14 @@ public:
     virtual int getLocalIP(const std::string& name, std::string& out) = 0;
     virtual int getLocalNetmask(const std::string& name, std::string& out) = 0;
     virtual int getLocalGateway(const std::string& name, std::string& out) = 0;
-    // 0 when done, -1 when refused or failed.
-    virtual int setLocalIP(const std::string& name, const std::string& value) = 0;
+    virtual int getDefaultRoutes(const std::string& name, std::vector<IDevicePlatform::DefaultRoute>& out) = 0;
+    // 0 when done, -1 when refused or failed. An address goes with
+    // `netmask` and the broadcast address that follows from it, or, when
+    // that is empty, with what the system gives its class.
+    virtual int setLocalIP(const std::string& name, const std::string& value, const std::string& netmask) = 0;
     virtual int setLocalNetmask(const std::string& name, const std::string& value) = 0;
     virtual int setLocalGateway(const std::string& name, const std::string& value) = 0;
+    virtual int setDefaultRoutes(const std::string& name, const std::vector<IDevicePlatform::DefaultRoute>& routes) = 0;
     // 1 up, 0 down, -1 no such interface.
     virtual int isUp(const std::string& name) = 0;
     // 0 once a lease is asked for (not awaited), -1 when refused.

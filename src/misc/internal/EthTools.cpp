@@ -145,6 +145,66 @@ Leases& leases() {
     return *l;
 }
 
+// The netmask and the broadcast address that follows from it after
+// `address` on an ifconfig line: the system would keep the broadcast address
+// of the netmask before, and its class's for a new address. A /31 or /32
+// has none (0.0.0.0 takes it away).
+void withNetmask(std::vector<std::string>& argv, const std::string& address, const std::string& netmask) {
+    uint32_t a = 0, m = 0;
+    std::string broadcast = "0.0.0.0";
+    if (parseIpv4(address, a) && parseIpv4(netmask, m) && ~m > 1u) broadcast = formatIpv4(a | ~m);
+    argv.insert(argv.end(), {"netmask", netmask, "broadcast", broadcast});
+}
+
+// A route is removed by its metric too; one is added at metric 0 unless
+// it says otherwise.
+int routeChange(const char* change, const std::string& name, const DefaultRoute& r) {
+    std::vector<std::string> argv = {"route", change, "default", "gw", r.gateway};
+    if (r.metric != 0 || std::string(change) == "del") argv.insert(argv.end(), {"metric", std::to_string(r.metric)});
+    argv.insert(argv.end(), {"dev", name});
+    return run(argv, kToolLimitMs);
+}
+
+// Makes `wanted` the default routes of `name`, in its order: the old ones
+// go first and come back, each as it was, when a new one cannot be added.
+// Since an added route goes before the others of its metric, routes are
+// added last one first. With `oneGateway`, one route through the gateway
+// already in place, whatever its metric, is as asked. `shown` names the
+// request in the log line of a failure.
+int replaceDefaultRoutes(const char* what, const std::string& name, const std::string& shown,
+                         const std::vector<DefaultRoute>& wanted, bool oneGateway) {
+    std::string table;
+    if (!readRouteTable(table)) {
+        ZLOG(2, "EthTools: %s of %s: the routing table cannot be read", what, name.c_str());
+        return -1;
+    }
+    const std::vector<DefaultRoute> old = defaultRoutes(table, name);
+    if (old == wanted ||
+        (oneGateway && old.size() == 1 && wanted.size() == 1 && old[0].gateway == wanted[0].gateway))
+        return 0;
+    std::vector<DefaultRoute> removed, added;
+    bool ok = true;
+    for (const DefaultRoute& r : old) {
+        if (routeChange("del", name, r) != 0) {
+            ok = false;
+            break;
+        }
+        removed.push_back(r);
+    }
+    for (auto r = wanted.rbegin(); ok && r != wanted.rend(); ++r) {
+        ok = routeChange("add", name, *r) == 0;
+        if (ok) added.push_back(*r);
+    }
+    if (ok) return 0;
+    const std::string why = complaint();
+    bool back = true;
+    for (const DefaultRoute& r : added) back = routeChange("del", name, r) == 0 && back;
+    for (auto r = removed.rbegin(); r != removed.rend(); ++r) back = routeChange("add", name, *r) == 0 && back;
+    ZLOG(2, "EthTools: %s of %s to \"%s\" failed%s; %s", what, name.c_str(), shown.c_str(), why.c_str(),
+         back ? "the earlier default routes are back as they were" : "the earlier default routes are not all back");
+    return -1;
+}
+
 class ToolsBackend : public EthBackend {
 public:
     int getLocalIP(const std::string& name, std::string& out) override {
@@ -158,10 +218,15 @@ public:
     }
     int isUp(const std::string& name) override { return hostEthBackend().isUp(name); }
 
-    int setLocalIP(const std::string& name, const std::string& value) override {
-        if (checked("setLocalIP", name, value) != 0) return -1;
-        const std::string addr = value.empty() ? "0.0.0.0" : value;
-        return result("setLocalIP", name, run({"ifconfig", name, addr}, kToolLimitMs));
+    int getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out) override {
+        return hostEthBackend().getDefaultRoutes(name, out);
+    }
+
+    int setLocalIP(const std::string& name, const std::string& value, const std::string& netmask) override {
+        if (checked("setLocalIP", name, value) != 0 || checked("setLocalIP", name, netmask) != 0) return -1;
+        std::vector<std::string> argv = {"ifconfig", name, value.empty() ? "0.0.0.0" : value};
+        if (!value.empty() && !netmask.empty()) withNetmask(argv, value, netmask);
+        return result("setLocalIP", name, run(argv, kToolLimitMs));
     }
     int setLocalNetmask(const std::string& name, const std::string& value) override {
         if (checked("setLocalNetmask", name, value) != 0) return -1;
@@ -169,44 +234,27 @@ public:
             ZLOG(2, "EthTools: setLocalNetmask of %s refused: empty netmask", name.c_str());
             return -1;
         }
-        return result("setLocalNetmask", name, run({"ifconfig", name, "netmask", value}, kToolLimitMs));
+        std::string address;
+        std::vector<std::string> argv = {"ifconfig", name};
+        if (hostEthBackend().getLocalIP(name, address) == 0 && plainQuad(address))
+            withNetmask(argv, address, value);
+        else
+            argv.insert(argv.end(), {"netmask", value});
+        return result("setLocalNetmask", name, run(argv, kToolLimitMs));
     }
     // The interface keeps one default route: adding beside an old one
-    // would leave both (or fail on the same one), so the old ones go first
-    // and come back, each as it was, when the new one cannot be added.
+    // would leave both (or fail on the same one).
     int setLocalGateway(const std::string& name, const std::string& value) override {
         if (checked("setLocalGateway", name, value) != 0) return -1;
-        std::string table;
-        if (!readRouteTable(table)) {
-            ZLOG(2, "EthTools: setLocalGateway of %s: the routing table cannot be read", name.c_str());
-            return -1;
-        }
-        const std::vector<DefaultRoute> old = defaultRoutes(table, name);
-        if (old.size() == (value.empty() ? 0u : 1u) && (value.empty() || old[0].gateway == value)) return 0;
-        std::vector<DefaultRoute> removed;
-        bool ok = true;
-        for (const DefaultRoute& r : old) {
-            if (run({"route", "del", "default", "gw", r.gateway, "metric", std::to_string(r.metric), "dev", name},
-                    kToolLimitMs) != 0) {
-                ok = false;
-                break;
-            }
-            removed.push_back(r);
-        }
-        if (ok && !value.empty()) ok = run({"route", "add", "default", "gw", value, "dev", name}, kToolLimitMs) == 0;
-        if (ok) return 0;
-        const std::string why = complaint();
-        // Which of them the kernel tries first is the gateway in use: each
-        // comes back with its metric, and since an added route goes before
-        // the others of its metric, the last one removed comes back first.
-        bool back = true;
-        for (auto r = removed.rbegin(); r != removed.rend(); ++r)
-            back = run({"route", "add", "default", "gw", r->gateway, "metric", std::to_string(r->metric), "dev", name},
-                       kToolLimitMs) == 0 &&
-                   back;
-        ZLOG(2, "EthTools: setLocalGateway of %s to \"%s\" failed%s; %s", name.c_str(), value.c_str(), why.c_str(),
-             back ? "the earlier default routes are back as they were" : "the earlier default routes are not all back");
-        return -1;
+        std::vector<DefaultRoute> one;
+        if (!value.empty()) one.push_back(DefaultRoute{value, 0});
+        return replaceDefaultRoutes("setLocalGateway", name, value, one, true);
+    }
+    int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override {
+        for (const DefaultRoute& r : routes)
+            if (r.gateway.empty() || checked("setDefaultRoutes", name, r.gateway) != 0) return -1;
+        if (checked("setDefaultRoutes", name, std::string()) != 0) return -1;
+        return replaceDefaultRoutes("setDefaultRoutes", name, routesText(routes), routes, false);
     }
     int callDHCP(const std::string& name) override {
         if (checked("callDHCP", name, std::string()) != 0) return -1;

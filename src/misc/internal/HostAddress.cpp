@@ -17,6 +17,13 @@ bool parseIpv4(const std::string& text, uint32_t& out) {
     return true;
 }
 
+std::string formatIpv4(uint32_t address) {
+    in_addr a;
+    a.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {0};
+    return inet_ntop(AF_INET, &a, text, sizeof text) ? std::string(text) : std::string();
+}
+
 AddressProblem addressProblem(uint32_t address) {
     if (address == 0) return AddressProblem::Unspecified;
     if (address == 0xFFFFFFFFu) return AddressProblem::LimitedBroadcast;

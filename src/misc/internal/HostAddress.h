@@ -28,6 +28,8 @@ enum class AddressProblem {
 // Four plain decimal parts (as the system's tools read them) into a value
 // in host byte order; false for anything else.
 bool parseIpv4(const std::string& text, uint32_t& out);
+// A value in host byte order as dotted decimal.
+std::string formatIpv4(uint32_t address);
 
 // What keeps `address` from being the panel's own, without a subnet.
 AddressProblem addressProblem(uint32_t address);

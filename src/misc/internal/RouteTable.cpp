@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+#include "misc/internal/HostAddress.h"
+
 namespace zel {
 namespace misc {
 namespace internal {
@@ -34,14 +36,9 @@ std::vector<DefaultRoute> defaultRoutes(const std::string& routeText, const std:
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<DefaultRoute> out;
-    for (const auto& f : found) {
-        // The kernel prints the address's bytes as one native integer, so
-        // the value is already in network byte order in memory.
-        in_addr a;
-        a.s_addr = f.second;
-        char buf[INET_ADDRSTRLEN] = {0};
-        if (inet_ntop(AF_INET, &a, buf, sizeof buf)) out.push_back(DefaultRoute{buf, f.first});
-    }
+    // The kernel prints the address's bytes as one native integer, so the
+    // value is already in network byte order in memory.
+    for (const auto& f : found) out.push_back(DefaultRoute{formatIpv4(ntohl(f.second)), f.first});
     return out;
 }
 
@@ -56,6 +53,14 @@ bool defaultGateway(const std::string& routeText, const std::string& name, std::
     if (all.empty()) return false;
     out = all.front();
     return true;
+}
+
+std::string routesText(const std::vector<DefaultRoute>& routes) {
+    if (routes.empty()) return "no default route";
+    std::string text = "default routes";
+    for (const DefaultRoute& r : routes)
+        text += (&r == &routes.front() ? " via " : ", via ") + r.gateway + " metric " + std::to_string(r.metric);
+    return text;
 }
 
 bool readRouteTable(std::string& out) {

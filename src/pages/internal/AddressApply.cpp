@@ -1,9 +1,13 @@
 #include "pages/internal/AddressApply.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "base/IDevicePlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/HostAddress.h"
+#include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -57,7 +61,12 @@ std::string applyIpv4(const std::string& name, const std::string& address, const
     std::string oldAddress, oldNetmask, oldGateway;
     EthInf::getLocalIP(name, oldAddress);
     EthInf::getLocalNetmask(name, oldNetmask);
-    EthInf::getLocalGateway(name, oldGateway);
+    // Every default route with its metric: a new address takes them all
+    // away with the old one. A platform that cannot list them is asked for
+    // the first gateway only.
+    std::vector<IDevicePlatform::DefaultRoute> oldRoutes;
+    const bool listed = devicePlatform().getDefaultRoutes(name, oldRoutes) == 0;
+    if (!listed) EthInf::getLocalGateway(name, oldGateway);
 
     bool changed = false;
     std::string failed = setAddress(name, address, netmask, changed);
@@ -65,17 +74,29 @@ std::string applyIpv4(const std::string& name, const std::string& address, const
     if (failed.empty() && EthInf::setLocalGateway(name, gateway) != 0) failed = "gateway";
     if (failed.empty()) return failed;
 
-    // A new address also takes the routes through the old one away, so the
-    // gateway is put back too, whichever step failed. A gateway that alone
-    // failed on the same address has its routes back from the platform
-    // already, each as it was: one put back here would replace them all.
     bool ignored = false;
-    bool restored = setAddress(name, oldAddress, oldNetmask, ignored).empty();
-    if (failed != "gateway" || address != oldAddress || netmask != oldNetmask)
-        restored = EthInf::setLocalGateway(name, oldGateway) == 0 && restored;
-    ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed.c_str(),
-         restored ? "the earlier address, netmask and gateway are back"
-                  : "the earlier address, netmask and gateway could not all be put back");
+    const bool addressBack = setAddress(name, oldAddress, oldNetmask, ignored).empty();
+    bool routesBack = true;
+    if (listed) {
+        // Routes still as they were are left alone.
+        routesBack = devicePlatform().setDefaultRoutes(name, oldRoutes) == 0;
+    } else if (failed != "gateway" || address != oldAddress || netmask != oldNetmask) {
+        // A gateway that alone failed on the same address has its routes
+        // back from the platform already: one put back here would replace
+        // them all.
+        routesBack = EthInf::setLocalGateway(name, oldGateway) == 0;
+    }
+    const std::string earlierAddress = oldAddress.empty() ? "no address" : oldAddress + "/" + oldNetmask;
+    const std::string earlierRoutes = listed ? misc::internal::routesText(oldRoutes)
+                                             : oldGateway.empty() ? "no default route" : "default route via " + oldGateway;
+    std::string back, lost;
+    for (const auto& part : {std::make_pair(addressBack, earlierAddress), std::make_pair(routesBack, earlierRoutes)}) {
+        std::string& into = part.first ? back : lost;
+        into += (into.empty() ? "" : ", ") + part.second;
+    }
+    std::string said = back.empty() ? std::string() : "back as before: " + back;
+    if (!lost.empty()) said += (said.empty() ? "" : "; ") + std::string("not put back: ") + lost;
+    ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed.c_str(), said.c_str());
     return failed;
 }
 

@@ -22,7 +22,8 @@ bool usableGateway(const std::string& gateway, const std::string& address, const
 // Sets the three values of interface `name` (plain dotted decimal). Empty
 // when all three are set; otherwise the name of the step that failed
 // ("address", "netmask" or "gateway"), after the interface got back the
-// address, netmask and default gateway it had (one log line says which).
+// address and netmask it had and its default routes, each with its metric
+// and in its order (one log line says what came back and what did not).
 std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
                       const std::string& gateway);
 
