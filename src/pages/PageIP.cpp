@@ -133,7 +133,7 @@ bool PageIP::regex_test(const std::string& address, const std::string& netmask, 
     if (!kit::usableAddress(plain, netmask)) {
         ZLOG(2, "Ethernet page: %s %s/%s is no host address of its subnet; nothing applied", prefix.c_str(),
              plain.c_str(), netmask.c_str());
-        kit::showMessage(this, prefix + kit::translate(this, "_L(\"IP地址格式有误\")"), fields[0]);
+        kit::showMessage(this, prefix + kit::translate(this, "_L(\"IP地址不可用\")"), fields[0]);
         return false;
     }
     if (!kit::isIpv4Text(gateway) || !kit::usableGateway(kit::normalIpv4(gateway), plain, netmask)) {

@@ -295,6 +295,14 @@ void PageWifi::wMButton5_clk_cb(uint16_t, zel::LvEvent) {
     }
     const std::string ip = kit::normalIpv4(address);
     const std::string gw = kit::normalIpv4(gateway);
+    // Well formed, but an address the panel would be cut off by (its
+    // subnet's broadcast address, loopback...): the field's own mistake,
+    // refused before anything runs.
+    if (!kit::usableAddress(ip, netmask)) {
+        ZLOG(2, "Wi-Fi page: %s/%s is no host address of its subnet; nothing applied", ip.c_str(), netmask.c_str());
+        message("_L(\"IP地址不可用\")", ipField);
+        return;
+    }
     const bool applied = kit::applyIpv4(kWifi, ip, netmask, gw).empty();
     const bool kept = applied && EnvVar::writeVar("wifi_ip_on", "1") && EnvVar::writeVar("wifi_ip", ip) &&
                       EnvVar::writeVar("wifi_mask", netmask) && EnvVar::writeVar("wifi_gateway", gw);

@@ -168,10 +168,13 @@ TEST_F(EthernetPage, AnAddressThatCutsThePanelOffIsTheFieldsOwnMistake) {
         const char* message;
         int field;  // 0 address, 2 gateway
     } const rows[] = {
-        {"zh_CN", "192.168.1.255", "192.168.1.1", "[网口1]IP地址格式有误", 0},
+        {"zh_CN", "192.168.1.255", "192.168.1.1", "[网口1]IP地址不可用", 0},
+        {"zh_CN", "192.168.1.0", "192.168.1.1", "[网口1]IP地址不可用", 0},
+        {"zh_CN", "127.0.0.5", "127.0.0.1", "[网口1]IP地址不可用", 0},
         {"zh_CN", "192.168.1.50", "10.0.0.1", "[网口1]网关格式错误", 2},
-        {"en_US", "192.168.1.255", "192.168.1.1", "[Port 1]Invalid IP address format", 0},
+        {"en_US", "192.168.1.255", "192.168.1.1", "[Port 1]This IP address cannot be used", 0},
         {"en_US", "192.168.1.50", "192.168.1.50", "[Port 1]Invalid gateway format", 2},
+        {"es_ES", "224.0.0.5", "192.168.1.1", "[Puerto 1]Esta dirección IP no se puede usar", 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.language) + " " + r.address + " via " + r.gateway);

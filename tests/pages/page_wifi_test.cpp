@@ -493,6 +493,46 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     EXPECT_EQ(messages(), std::vector<std::string>{"设置失败"});
 }
 
+// Well formed, but the panel would be cut off by it: the address field's
+// own message in the panel's language, nothing asked of the interface and
+// nothing stored.
+TEST_F(WifiPage, AnAddressThatCutsThePanelOffIsTheFieldsOwnMistake) {
+    struct Row {
+        const char* language;
+        const char* ip;
+        const char* mask;
+        const char* message;
+    } const rows[] = {
+        {"zh_CN", "192.168.1.255", "255.255.255.0", "IP地址不可用"},
+        {"zh_CN", "192.168.1.0", "255.255.255.0", "IP地址不可用"},
+        // The subnet of the netmask typed: .7 is 192.168.1.4/30's broadcast.
+        {"zh_CN", "192.168.1.7", "255.255.255.252", "IP地址不可用"},
+        {"en_US", "127.0.0.5", "255.0.0.0", "This IP address cannot be used"},
+        {"es_ES", "0.0.0.0", "255.255.255.0", "Esta dirección IP no se puede usar"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.language) + " " + r.ip + "/" + r.mask);
+        zel_test::kitRuntime()->setLanguage(r.language);
+        PageWifi* page = openWifi();
+        ASSERT_NE(page, nullptr);
+        if (!page->wMSwitch4->isOn()) click(page->wMSwitch4);
+        ASSERT_TRUE(page->wMSwitch4->isOn());
+        const size_t calls = fake_->ethCalls().size();
+        page->ipField->setTextValue(r.ip);
+        page->maskField->setTextValue(r.mask);
+        page->gatewayField->setTextValue("192.168.1.1");
+        click(page->wMButton5);
+        EXPECT_EQ(messages(), std::vector<std::string>{r.message});
+        EXPECT_EQ(page->getLastFocused(), page->ipField);
+        const std::vector<std::string> after = fake_->ethCalls();
+        for (size_t i = calls; i < after.size(); ++i) EXPECT_NE(after[i].rfind("set", 0), 0u) << after[i];
+        EXPECT_EQ(stored("wifi_ip_on"), "(none)");
+        dismissMessages();
+        ASSERT_TRUE(manager().close("$PageWifi"));
+    }
+    zel_test::kitRuntime()->setLanguage("zh_CN");
+}
+
 TEST_F(WifiPage, ClosedWithItsWaitingBoxOpen) {
     fake_->script("wifi", "open", {});
     PageWifi* page = openWifi();
