@@ -128,8 +128,7 @@ ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing exis
         // Held until the rename: the mark of a writer that still runs. A
         // cleaner that took the new file away before the lock was on it
         // (it found it unheld) makes this writer start over under a new
-        // name. Without locks on this file system the temporary is only
-        // never removed by another writer.
+        // name. On a file system without locks no other writer removes it.
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && !stillNamed(AT_FDCWD, tmp_.c_str(), fd_)) {
             ::close(fd_);
             fd_ = -1;
