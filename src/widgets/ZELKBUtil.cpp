@@ -93,6 +93,15 @@ void styleCandidates(lv_obj_t* ime) {
 
 void onStyledImeDeleted(lv_event_t*) { styledIme = nullptr; }
 
+// The page showIME shrank and scrolled, and where it was scrolled before;
+// the first opening counts, not a second field's while the keyboard is up.
+lv_obj_t* shrunkPage = nullptr;
+lv_coord_t pageScrollY = 0;
+
+void onShrunkPageDeleted(lv_event_t* e) {
+    if (lv_event_get_target(e) == shrunkPage) shrunkPage = nullptr;
+}
+
 }  // namespace
 
 lv_obj_t* ZELKBUtil::ime() {
@@ -114,6 +123,12 @@ void ZELKBUtil::showIME(ZELTextArea* field, bool showMinMax) {
     const int rootHeight = rootWidget ? rootWidget->getHeight() : lv_disp_get_ver_res(nullptr);
     const bool upper = field->getHeight() / 2 + field->getY() < rootHeight / 2;
     if (scrollable) {
+        if (shrunkPage != root) {
+            if (shrunkPage) lv_obj_remove_event_cb(shrunkPage, onShrunkPageDeleted);
+            shrunkPage = root;
+            pageScrollY = lv_obj_get_scroll_y(root);
+            lv_obj_add_event_cb(root, onShrunkPageDeleted, LV_EVENT_DELETE, nullptr);
+        }
         lv_obj_set_height(root, LV_PCT(50));
         lv_obj_scroll_to_view_recursive(field->getObj(), LV_ANIM_ON);
     } else {
@@ -146,6 +161,18 @@ void ZELKBUtil::showIME(ZELTextArea* field, bool showMinMax) {
 
 void ZELKBUtil::hideIME() {
     if (page1) page1->setHidden(true);
+}
+
+void ZELKBUtil::restorePage(ZELTextArea* field) {
+    lv_obj_t* root = field ? field->getRootObject() : nullptr;
+    if (!root) return;
+    lv_obj_set_height(root, LV_PCT(100));
+    if (root != shrunkPage) return;
+    lv_obj_remove_event_cb(root, onShrunkPageDeleted);
+    shrunkPage = nullptr;
+    // Unanimated: it also ends the scroll into view if that still runs.
+    lv_obj_update_layout(root);
+    lv_obj_scroll_to_y(root, pageScrollY, LV_ANIM_OFF);
 }
 
 void ZELKBUtil::setInputText(const std::string& text) {

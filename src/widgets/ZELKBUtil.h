@@ -28,6 +28,10 @@ public:
     static void showIME(ZELTextArea* field, bool showMinMax);
     // Hides the limits panel (the input method is the text area's to hide).
     static void hideIME();
+    // Gives `field`'s page its full height back and, when showIME scrolled
+    // that page, the scroll position it had before: the page is where it
+    // was when the keyboard goes.
+    static void restorePage(ZELTextArea* field);
     // The panel's centre text; nothing before the panel exists.
     static void setInputText(const std::string& text);
     // Colours (full alpha) of the key area: background, items, checked

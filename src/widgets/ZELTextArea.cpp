@@ -627,9 +627,7 @@ void ZELTextArea::selectAll() {
     lv_label_set_text_sel_end(label, n);
 }
 
-void ZELTextArea::rootToFullHeight() {
-    if (lv_obj_t* root = getRootObject()) lv_obj_set_height(root, LV_PCT(100));
-}
+void ZELTextArea::rootToFullHeight() { ZELKBUtil::restorePage(this); }
 
 void ZELTextArea::stopCursor() {
     if (getObj()) lv_obj_set_style_anim_time(getObj(), 0, LV_PART_CURSOR);

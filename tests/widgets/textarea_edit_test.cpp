@@ -631,4 +631,39 @@ TEST_F(ImePlacement, ScrollablePageShrinksAndScrollsTheFieldIntoView) {
     EXPECT_EQ(lv_obj_get_height(host->getObj()), 480) << "back to full height";
 }
 
+// However the editing ends (a value written, the keyboard closed, a value
+// refused), the page the keyboard scrolled goes back to where it was: its
+// top stays in view.
+TEST_F(ImePlacement, ThePageScrollsBackWhenTheKeyboardGoes) {
+    const struct {
+        const char* ending;
+        const char* typed;
+        const char* key;
+    } kEndings[] = {{"written", "5", LV_SYMBOL_OK}, {"closed", "5", LV_SYMBOL_CLOSE}, {"refused", "99", LV_SYMBOL_OK}};
+    for (const auto& e : kEndings) {
+        SCOPED_TRACE(e.ending);
+        auto host = page(true);
+        // Content a little taller than the page: it scrolls, and is at its
+        // top before the edit.
+        auto tall = make(nullptr, 0, host.get(), 500, "tall");
+        Typed v(0, "1");
+        auto ta = make(&v, 2, host.get(), 300);
+        ta->setLimit(0, 50);
+        ta->setTextValue("1");
+        lv_obj_update_layout(lv_scr_act());
+        ASSERT_EQ(lv_obj_get_scroll_y(host->getObj()), 0);
+        press(*ta);
+        advance(1000);  // the scroll animation
+        ASSERT_GT(lv_obj_get_scroll_y(host->getObj()), 0) << "the field was scrolled over the keyboard";
+        ta->setText(e.typed);  // as an input page would: 99 is past the limit
+        tap(e.key);
+        advance(1000);
+        lv_obj_update_layout(lv_scr_act());
+        EXPECT_EQ(lv_obj_get_height(host->getObj()), 480);
+        EXPECT_EQ(lv_obj_get_scroll_y(host->getObj()), 0);
+        ta.reset();
+        tall.reset();
+    }
+}
+
 }  // namespace
