@@ -341,6 +341,38 @@ TEST_F(Textarea, CursorBlinksWhileFocused) {
     EXPECT_TRUE(zel::lv::textareaCursorShown(ta)) << "steady";
 }
 
+// A key typed on a keypad over a selection replaces it, as the input
+// method's keys do; one the hook refuses leaves the text and the selection.
+TEST_F(Textarea, TypingOverASelectionReplacesIt) {
+    lv_obj_t* label = lv_textarea_get_label(ta);
+    const struct {
+        const char* text;
+        uint32_t from, to;
+        bool hooked;
+        const char* after;
+        bool stillSelected;
+    } kCases[] = {
+        {"85", 0, 2, false, "9", false},
+        {"hello", 1, 3, false, "h9lo", false},
+        // The hook judges the text as it will be: the selection gone.
+        {"123", 0, 3, true, "9", false},
+        {"1234", 0, 1, true, "1234", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        lv_textarea_set_pre_input_cb(ta, c.hooked ? hookAtMostThree : nullptr);
+        lv_textarea_set_text(ta, c.text);
+        lv_label_set_text_sel_start(label, c.from);
+        lv_label_set_text_sel_end(label, c.to);
+        g_changes.clear();
+        keypad(group).key('9');
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(lv_textarea_text_is_selected(ta), c.stillSelected);
+        EXPECT_EQ(g_changes.size(), c.stillSelected ? 0u : 1u);
+    }
+    lv_textarea_set_pre_input_cb(ta, nullptr);
+}
+
 TEST_F(Textarea, SelectionOneLineAndRegistrations) {
     lv_textarea_set_text(ta, "hello world");
     lv_obj_t* label = lv_textarea_get_label(ta);

@@ -131,29 +131,6 @@ void applyMode() {
     lv_obj_invalidate(keys);
 }
 
-// Inserts a key's text: a selection goes first, then the hook decides; a
-// refusal puts the text and the selection back. True when inserted.
-bool typeText(lv_obj_t* ta, const char* txt) {
-    lv_obj_t* label = lv_textarea_get_label(ta);
-    const uint32_t s = lv_label_get_text_selection_start(label), e = lv_label_get_text_selection_end(label);
-    const bool selected = lv_textarea_text_is_selected(ta);
-    const std::string before = lv_textarea_get_text(ta);
-    const uint32_t cursor = lv_textarea_get_cursor_pos(ta);
-    if (selected) {
-        const uint32_t lo = s < e ? s : e, hi = s < e ? e : s;
-        lv_textarea_clear_selection(ta);
-        lv_textarea_set_cursor_pos(ta, static_cast<int32_t>(hi));
-        for (uint32_t k = lo; k < hi; ++k) lv_textarea_del_char(ta);
-    }
-    if (textareaTypeText(ta, txt)) return true;
-    if (!selected) return false;
-    lv_textarea_set_text(ta, before.c_str());
-    lv_textarea_set_cursor_pos(ta, static_cast<int32_t>(cursor));
-    lv_label_set_text_sel_start(label, s);
-    lv_label_set_text_sel_end(label, e);
-    return false;
-}
-
 // Shows the page of candidates (the letters first, then previous, the
 // candidates and next), or hides the area while there are none. The shown
 // area joins the key area's group and leaves it when hidden.
@@ -217,7 +194,7 @@ void clearLetters() {
 // Types a candidate or the letters themselves; the buffer empties only when
 // the text area took the text.
 void commitPinyin(lv_obj_t* ta, const std::string& text) {
-    if (typeText(ta, text.c_str())) clearLetters();
+    if (textareaTypeText(ta, text.c_str())) clearLetters();
 }
 
 bool isLetter(const std::string& key) {
@@ -293,7 +270,7 @@ void onKey(lv_event_t* e) {
     } else if (label == LV_SYMBOL_RIGHT) {
         lv_textarea_cursor_right(ta);
     } else if (!key.empty()) {
-        typeText(ta, key.c_str());
+        textareaTypeText(ta, key.c_str());
     }
 }
 

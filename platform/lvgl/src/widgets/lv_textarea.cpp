@@ -290,6 +290,27 @@ uint32_t taLetterAt(lv_obj_t* obj, TextareaExt* x, lv_indev_t* indev) {
     return labelLetterOn(x->label, &rel);
 }
 
+// Inserts typed text: a selection goes first (typing over it replaces it),
+// then the hook decides; a refusal puts the text and the selection back.
+// True when inserted.
+bool taTypeOver(lv_obj_t* obj, TextareaExt* x, const char* txt) {
+    const uint32_t s = lv_label_get_text_selection_start(x->label), e = lv_label_get_text_selection_end(x->label);
+    const bool selected = lv_textarea_text_is_selected(obj);
+    if (!selected) return taInsert(obj, x, txt, true);
+    const std::string before = lv_textarea_get_text(obj);
+    const uint32_t cursor = taCursor(x);
+    const uint32_t lo = std::min(s, e), hi = std::max(s, e);
+    lv_textarea_clear_selection(obj);
+    taCut(obj, x, lo, hi - lo);
+    taSetCursor(obj, x, lo);
+    if (taInsert(obj, x, txt, true)) return true;
+    lv_textarea_set_text(obj, before.c_str());
+    taSetCursor(obj, x, cursor);
+    lv_label_set_text_sel_start(x->label, s);
+    lv_label_set_text_sel_end(x->label, e);
+    return false;
+}
+
 void taKey(lv_obj_t* obj, TextareaExt* x, uint32_t key) {
     bool changed = false;
     switch (key) {
@@ -314,7 +335,7 @@ void taKey(lv_obj_t* obj, TextareaExt* x, uint32_t key) {
     default: {
         const std::string ch = keyChar(key);
         if (ch.empty()) return;
-        changed = taInsert(obj, x, ch.c_str(), true);
+        changed = taTypeOver(obj, x, ch.c_str());
         break;
     }
     }
@@ -383,7 +404,7 @@ void taEvent(const lv_obj_class_t* class_p, lv_event_t* e) {
 
 bool textareaTypeText(lv_obj_t* ta, const char* txt) {
     TextareaExt* x = taOrWarn(ta, __func__);
-    return x != nullptr && taInsert(ta, x, txt, true);
+    return x != nullptr && taTypeOver(ta, x, txt);
 }
 
 bool textareaCursorShown(const lv_obj_t* ta) {

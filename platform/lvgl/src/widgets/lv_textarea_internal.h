@@ -6,9 +6,10 @@
 
 namespace zel::lv {
 
-// Inserts text typed on the input method at the cursor: the pre-input hook
-// (whatever its flag) and the filters apply; no event. True when the text
-// changed.
+// Inserts text typed on the input method at the cursor, in place of the
+// selection when there is one: the pre-input hook (whatever its flag) and
+// the filters apply; a refusal leaves the text and the selection as they
+// were; no event. True when the text changed.
 bool textareaTypeText(lv_obj_t* ta, const char* txt);
 // Whether the cursor shows now (focused and in the shown phase of its
 // blink).
