@@ -91,7 +91,9 @@ void UserLoginBox::createParts() {
     passwordArea->setText("");
     passwordArea->setPlaceholderText("");
     passwordArea->setMaxLength(0);
-    passwordArea->setImeMode(2);
+    // Passwords are letters as much as digits: the letter keyboard (its
+    // 123 key switches).
+    passwordArea->setImeMode(0);
     passwordArea->setPasswordMode(true);
     passwordArea->setAcceptedChars(kPasswordChars);
     passwordArea->setFont(0x000000, f2, kDialogFontFamily(), 0);

@@ -257,6 +257,8 @@ TEST_F(UserBoxes, GeometryAndThePasswordField) {
     EXPECT_EQ(box->users()->getId(), "用户下拉框");
     EXPECT_TRUE(pw->getPasswordMode());
     EXPECT_EQ(pw->getAcceptedChars(), "0123456789_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    // Passwords are mostly letters: the letter keyboard, not the number pad.
+    EXPECT_EQ(pw->getImeMode(), 0);
     pw->addText("ab-é1");
     EXPECT_EQ(pw->getText(), "ab1");
     box->dismiss();
