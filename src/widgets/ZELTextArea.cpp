@@ -6,6 +6,8 @@
 
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
+#include "base/IDialog.h"
+#include "base/IPageManager.h"
 #include "base/IFontManager.h"
 #include "base/ILanguageManager.h"
 #include "base/IRuntime.h"
@@ -563,9 +565,20 @@ void ZELTextArea::showValue() {
     if (IVariable* v = getVariable()) onDataChanged(nullptr, v);
 }
 
+std::string ZELTextArea::refusalTag(bool isNumber) {
+    return isNumber ? "_L(\"输入值超出范围\")" : "_L(\"输入值不是数字\")";
+}
+
 void ZELTextArea::refuse() {
+    double ignored = 0;
+    const bool isNumber = util::StringUtil::safeStod(lv_textarea_get_text(getObj()), ignored);
     showValue();
     util::DEBUG::LOG(2, __FILE__, __LINE__, "%s", "input number error.");
+    // The log is not where the operator looks: the box says why the value
+    // came back.
+    IRuntime* rt = getRuntime();
+    IPageManager* pm = rt ? rt->getIPageMgr() : nullptr;
+    if (IDialog* box = pm ? pm->getMessageBox(refusalTag(isNumber), 0) : nullptr) box->show();
 }
 
 void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {

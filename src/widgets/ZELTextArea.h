@@ -28,6 +28,10 @@ public:
     static bool isSelectAllOnFocus;
     // The number keyboard shows the MIN/MAX panel.
     static bool isShowMinMaxInNumberKB;
+    // What a refused entry tells the operator (a translation tag): that it
+    // is no number, or that it lies outside what the field takes. The cell
+    // editor says the same.
+    static std::string refusalTag(bool isNumber);
 
     ZELTextArea(IRuntime* runtime, ZELWidget* parent, const std::string& id);
     // Deletes the shared input method and leaves both limit variables; a
@@ -177,7 +181,7 @@ private:
     // be shown).
     void showValue();
     // A typed text that fails the check: never written, the value shown
-    // again, one WARN.
+    // again, one WARN, and a message box telling the operator why.
     void refuse();
     // After a passing check: the confirm box on leave when asked for, else
     // the commit and the handlers.

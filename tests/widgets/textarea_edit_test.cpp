@@ -6,6 +6,7 @@
 // panel go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "WidgetKit.h"
 #include "base/Constants.h"
 #include "base/IVarManager.h"
+#include "base/MsgBox.h"
 #include "base/internal/Wiring.h"
 #include "support/FakeDevice.h"
 #include "support/TestSupport.h"
 #include "type/DInt.h"
 #include "type/DLong.h"
 #include "util/Debug.h"
+#include "widgets/InternalUtil.h"
 #include "widgets/NumPad.h"
 #include "widgets/ZELKBUtil.h"
 #include "widgets/ZELLabel.h"
@@ -237,6 +240,76 @@ TEST_F(TextAreaEdit, ARejectedTextIsRestored) {
     EXPECT_EQ(ta->getText(), "150");
     EXPECT_TRUE(v.writes.empty());
     EXPECT_NE(out.find("WARN: input number error."), std::string::npos) << out;
+}
+
+namespace {
+// The kit's page manager, but its message boxes are real ones.
+class RealMessages : public RecPageManager {
+public:
+    zel::IDialog* getMessageBox(const std::string& text, int kind) override {
+        return new zel::MsgBox(kitRuntime(), nullptr, text, kind);
+    }
+};
+
+// The texts the labels on the screen show (hidden ones left out).
+Strings drawnTexts(lv_obj_t* obj = nullptr) {
+    Strings out;
+    if (!obj) {
+        for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top(), lv_layer_sys()})
+            for (const std::string& t : drawnTexts(layer)) out.push_back(t);
+        return out;
+    }
+    if (lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN)) return out;
+    if (lv_obj_has_class(obj, &lv_label_class)) out.push_back(lv_label_get_text(obj));
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
+        for (const std::string& t : drawnTexts(lv_obj_get_child(obj, static_cast<int32_t>(i)))) out.push_back(t);
+    return out;
+}
+
+bool drawn(const std::string& text) {
+    const Strings all = drawnTexts();
+    return std::find(all.begin(), all.end(), text) != all.end();
+}
+}  // namespace
+
+// A refused entry is not only logged: a box on the screen tells the
+// operator why, in the panel's language.
+TEST_F(TextAreaEdit, ARefusedValueSaysWhyOnTheScreen) {
+    RealMessages pm;
+    usePageManager(&pm);
+    zel::IVariable* language = zel::base::internal::Wiring::varManager()->get(zel::constant::SysVar::Language);
+    const struct {
+        const char* language;
+        const char* typed;
+        const char* shown;
+    } kCases[] = {
+        {"en_US", "150", "The value is out of range"},
+        {"en_US", "-", "The value is not a number"},
+        {"zh_CN", "150", "输入值超出范围"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed);
+        language->set(std::string(c.language));
+        Typed v(0, "50");
+        auto ta = make(&v, 2);
+        ta->setLimit(0, 100);
+        ta->setTextValue("50");
+        press(*ta);
+        ta->setText(c.typed);  // as an input page hands it over
+        EXPECT_FALSE(drawn(c.shown));
+        tap(LV_SYMBOL_OK);
+        pump();
+        EXPECT_EQ(ta->getText(), "50");
+        EXPECT_TRUE(drawn(c.shown)) << testing::PrintToString(drawnTexts());
+        for (lv_obj_t* layer : {lv_layer_top(), lv_scr_act()})
+            for (uint32_t i = lv_obj_get_child_cnt(layer); i-- > 0;)
+                if (auto* box = dynamic_cast<zel::MsgBox*>(
+                        zel::util::InternalUtil::findWidget(lv_obj_get_child(layer, static_cast<int32_t>(i)))))
+                    box->dismiss();
+        pump();
+        EXPECT_FALSE(drawn(c.shown)) << "the box closed";
+    }
+    language->set(std::string("zh_CN"));
 }
 
 // A number that passes the field's check but that the device register
