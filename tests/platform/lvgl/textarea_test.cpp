@@ -371,6 +371,22 @@ TEST_F(Textarea, TypingOverASelectionReplacesIt) {
         EXPECT_EQ(g_changes.size(), c.stillSelected ? 0u : 1u);
     }
     lv_textarea_set_pre_input_cb(ta, nullptr);
+
+    // A key that moves the cursor ends the selection; Backspace and Delete
+    // remove what is selected.
+    const struct {
+        uint32_t key;
+        const char* after;
+    } kKeys[] = {{LV_KEY_END, "85"}, {LV_KEY_HOME, "85"}, {LV_KEY_BACKSPACE, ""}, {LV_KEY_DEL, ""}};
+    for (const auto& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        lv_textarea_set_text(ta, "85");
+        lv_label_set_text_sel_start(label, 0);
+        lv_label_set_text_sel_end(label, 2);
+        keypad(group).key(k.key);
+        EXPECT_EQ(text(), k.after);
+        EXPECT_FALSE(lv_textarea_text_is_selected(ta));
+    }
 }
 
 TEST_F(Textarea, SelectionOneLineAndRegistrations) {

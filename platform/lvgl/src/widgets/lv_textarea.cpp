@@ -290,19 +290,26 @@ uint32_t taLetterAt(lv_obj_t* obj, TextareaExt* x, lv_indev_t* indev) {
     return labelLetterOn(x->label, &rel);
 }
 
+// Removes the selected letters, the cursor where they began. True when
+// there was a selection.
+bool taCutSelection(lv_obj_t* obj, TextareaExt* x) {
+    if (!lv_textarea_text_is_selected(obj)) return false;
+    const uint32_t s = lv_label_get_text_selection_start(x->label), e = lv_label_get_text_selection_end(x->label);
+    const uint32_t lo = std::min(s, e), hi = std::max(s, e);
+    lv_textarea_clear_selection(obj);
+    taCut(obj, x, lo, hi - lo);
+    taSetCursor(obj, x, lo);
+    return true;
+}
+
 // Inserts typed text: a selection goes first (typing over it replaces it),
 // then the hook decides; a refusal puts the text and the selection back.
 // True when inserted.
 bool taTypeOver(lv_obj_t* obj, TextareaExt* x, const char* txt) {
     const uint32_t s = lv_label_get_text_selection_start(x->label), e = lv_label_get_text_selection_end(x->label);
-    const bool selected = lv_textarea_text_is_selected(obj);
-    if (!selected) return taInsert(obj, x, txt, true);
     const std::string before = lv_textarea_get_text(obj);
     const uint32_t cursor = taCursor(x);
-    const uint32_t lo = std::min(s, e), hi = std::max(s, e);
-    lv_textarea_clear_selection(obj);
-    taCut(obj, x, lo, hi - lo);
-    taSetCursor(obj, x, lo);
+    if (!taCutSelection(obj, x)) return taInsert(obj, x, txt, true);
     if (taInsert(obj, x, txt, true)) return true;
     lv_textarea_set_text(obj, before.c_str());
     taSetCursor(obj, x, cursor);
@@ -313,6 +320,15 @@ bool taTypeOver(lv_obj_t* obj, TextareaExt* x, const char* txt) {
 
 void taKey(lv_obj_t* obj, TextareaExt* x, uint32_t key) {
     bool changed = false;
+    // A key that moves the cursor ends the selection; one that deletes
+    // deletes the selection.
+    const bool moves = key == LV_KEY_RIGHT || key == LV_KEY_LEFT || key == LV_KEY_UP || key == LV_KEY_DOWN ||
+                       key == LV_KEY_HOME || key == LV_KEY_END;
+    if (moves) lv_textarea_clear_selection(obj);
+    if ((key == LV_KEY_BACKSPACE || key == LV_KEY_DEL) && taCutSelection(obj, x)) {
+        lv_event_send(obj, LV_EVENT_VALUE_CHANGED, nullptr);
+        return;
+    }
     switch (key) {
     case LV_KEY_RIGHT: lv_textarea_cursor_right(obj); return;
     case LV_KEY_LEFT: lv_textarea_cursor_left(obj); return;
