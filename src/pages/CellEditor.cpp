@@ -1,11 +1,13 @@
 #include "pages/CellEditor.h"
 
 #include "base/AppRuntime.h"
+#include "base/ILanguageManager.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelTask.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
+#include "util/StringUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
@@ -99,6 +101,9 @@ void CellEditor::createParts() {
     wMTextArea1->setText("");
 
     wMLabel2 = editorLabel(mRuntime, wMPanel1, 20, 79, 101, "_L(\"类型：\")");
+    // Why a value was refused, in red under the field; empty until then.
+    wMLabel3 = editorLabel(mRuntime, wMPanel1, 20, 112, 265, "");
+    wMLabel3->setFonts(0xC00000, 16, zel::AppRuntime::kDefaultFontName, 0);
 }
 
 void CellEditor::onLoad() {}
@@ -115,15 +120,39 @@ void CellEditor::setEdit(int mode, const std::string& text) {
     lv_event_send(wMTextArea1->getObj(), LV_EVENT_PRESSED, nullptr);
 }
 
+void CellEditor::setLimits(double low, double up) {
+    limited_ = true;
+    low_ = low;
+    up_ = up;
+}
+
+std::string CellEditor::refusalOf(const std::string& text) {
+    auto* recipe = dynamic_cast<zel::data::TRecipe*>(editTablePtr ? editTablePtr->getData() : nullptr);
+    if (!recipe) return "";
+    const std::string column = recipe->getColumnName(editCellCol);
+    const int type = recipe->getColumnVariantType(column);
+    // A column bound to a number variable takes numbers only: the
+    // variable's own conversion would make "abc" or "12,5" some number.
+    const bool number = column != "LNAME" && type != -1 && type != 60 && type != 2 && type != 13;
+    double value = 0;
+    if (number && !zel::util::StringUtil::safeStod(text, value)) return zel::ZELTextArea::refusalTag(false);
+    if (number && limited_ && (value < low_ || value > up_)) return zel::ZELTextArea::refusalTag(true);
+    if (!recipe->takes(column, text)) return zel::ZELTextArea::refusalTag(true);
+    return "";
+}
+
 void CellEditor::onConfirm(const std::string& text) {
     zel::data::TTable* table = editTablePtr ? editTablePtr->getData() : nullptr;
     // A value the cell's variable cannot hold would only be refused when
     // the recipe is applied: refused here, the cell keeps its value and the
-    // editor stays open with it.
-    auto* recipe = dynamic_cast<zel::data::TRecipe*>(table);
-    if (recipe && !recipe->takes(recipe->getColumnName(editCellCol), text)) {
-        zel::util::DEBUG::setLastErrorString("输入值超出范围");
-        const std::string kept = recipe->getValue(editCellRow, editCellCol);
+    // editor stays open with it, saying why.
+    const std::string refusal = refusalOf(text);
+    if (!refusal.empty()) {
+        zel::ILanguageManager* lm = mRuntime ? mRuntime->getILanguageMgr() : nullptr;
+        const std::string why = lm ? lm->getTag(refusal) : refusal;
+        zel::util::DEBUG::setLastErrorString(why);
+        if (wMLabel3) wMLabel3->setText(refusal);
+        const std::string kept = table->getValue(editCellRow, editCellCol);
         eventLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this, kept] { setEdit(editMode_, kept); }));
         return;
     }

@@ -51,10 +51,14 @@ public:
     // Mode 1 edits with the text input method, any other with the number
     // pad; the text area shows `text` and opens its input method.
     void setEdit(int mode, const std::string& text);
+    // The limits of the edited column's values, both included.
+    void setLimits(double low, double up);
     // Writes `text` into the edited cell (nothing when the table is gone),
     // then closes the page 100 ms later. A text the recipe column's
-    // variable cannot hold is refused: the cell keeps its value, which the
-    // editor shows again for another try.
+    // variable cannot hold, that is no number for a number column, or that
+    // lies outside the column's limits is refused: the cell keeps its value,
+    // which the editor shows again for another try, and the panel says why
+    // in the panel's language.
     void onConfirm(const std::string& text);
     // Closes the page 100 ms later without writing.
     void onCancel();
@@ -68,17 +72,24 @@ public:
     zel::ZELLabel* titleLabel() const { return wMLabel1; }
     zel::ZELTextArea* textArea() const { return wMTextArea1; }
     zel::ZELLabel* typeLabel() const { return wMLabel2; }
+    // Why the last text was refused; empty before a refusal.
+    zel::ZELLabel* messageLabel() const { return wMLabel3; }
     zel::ZELTimer* closeTimer() const { return wMTimer1; }
 
 private:
     // Gives up being the editor in use, if it still is.
     void leave();
     void startCloseTimer();
+    // The refusal's translation tag for `text` in the edited cell, or "".
+    std::string refusalOf(const std::string& text);
 
     zel::ZELPanel* wMPanel1 = nullptr;
     zel::ZELLabel* wMLabel1 = nullptr;
     zel::ZELTextArea* wMTextArea1 = nullptr;
     zel::ZELLabel* wMLabel2 = nullptr;
+    zel::ZELLabel* wMLabel3 = nullptr;
     zel::ZELTimer* wMTimer1 = nullptr;
     int editMode_ = 0;
+    bool limited_ = false;
+    double low_ = 0, up_ = 0;
 };

@@ -104,6 +104,7 @@ public:
         std::vector<Column> columns;
         std::map<uint32_t, uint8_t> cellAlign;  // absent: 2, centred
         std::map<uint32_t, bool> noDoubleClick;
+        std::map<std::string, std::pair<double, double>> cellLimits;  // by field: low, up
         IVariable* language = nullptr;  // "$language", followed
         // What the sources and the recipe editor plug into the looks and the
         // taps: the alarm colouring of a body cell, the acknowledgement of a
@@ -283,7 +284,14 @@ public:
     // LID column, a row past the records and a column the recipe lacks are
     // refused with the last-error text; a column bound to no variable (other
     // than LNAME) silently.
+    // A table that is disabled (by its authority helper while the user
+    // lacks the right) opens no editor: a box says the right is missing.
     void editRCPCell(int row, int col);
+    // The limits of a recipe column's values, both included: its cell
+    // editor refuses a value outside them. A column has none until given.
+    void setCellLimits(const std::string& field, double low, double up);
+    // False when `field` has none.
+    bool getCellLimits(const std::string& field, double& low, double& up) const;
 
     // ---- parts, for the widget's own files and tests ----
     LVTable* headerGrid() const { return tp_->header; }

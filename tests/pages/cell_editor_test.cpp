@@ -15,6 +15,9 @@
 
 #include "RecipeKit.h"
 #include "WidgetKit.h"
+#include "base/Constants.h"
+#include "base/IVarManager.h"
+#include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelLooper.h"
 #include "op/RcpMgr.h"
@@ -352,6 +355,106 @@ TEST_F(CellEditorTest, AValueTheColumnsRegisterCannotHoldIsRefused) {
     table_.reset();
     recipe_.reset();
     kitVars()->remove("ce_range_a");
+}
+
+// What the editor refuses it says on the screen, under the field, in the
+// panel's language: a text that is no number in a number column (whatever
+// the variable's own conversion would make of it), and a number outside the
+// column's limits. A text column takes any text; a number within the
+// limits is written.
+TEST_F(CellEditorTest, ARefusedValueIsToldUnderTheField) {
+    build("ce_told");
+    table_->setCellLimits("A", 10, 95);
+    zel::IVariable* language = Wiring::varManager()->get(zel::constant::SysVar::Language);
+    const struct {
+        const char* language;
+        int col;
+        const char* typed;
+        const char* shown;  // "" when written
+    } kCases[] = {
+        {"en_US", kA, "abc", "The value is not a number"},
+        {"en_US", kA, "12,5", "The value is not a number"},
+        {"en_US", kA, "", "The value is not a number"},
+        {"en_US", kA, "200", "The value is out of range"},
+        {"en_US", kA, "9.5", "The value is out of range"},
+        {"zh_CN", kA, "96", "输入值超出范围"},
+        {"en_US", kN, "abc", ""},
+        {"en_US", kA, "95", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.language) + " \"" + c.typed + "\"");
+        language->set(std::string(c.language));
+        doubleTap(1, static_cast<uint16_t>(c.col));
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        const std::string before = recipe()->getValue(1, c.col == kA ? "A" : "N");
+        editor->textArea()->setText(c.typed);
+        ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        pump();
+        lv_obj_update_layout(lv_scr_act());
+        zel::ZELLabel* message = editor->messageLabel();
+        ASSERT_NE(message, nullptr);
+        if (!*c.shown) {
+            EXPECT_EQ(recipe()->getValue(1, c.col == kA ? "A" : "N"), c.typed);
+            EXPECT_STREQ(lv_label_get_text(message->getObj()), "");
+            EXPECT_NE(editor->closeTimer(), nullptr) << "closing";
+            editor->close();
+            pump();
+            continue;
+        }
+        EXPECT_EQ(recipe()->getValue(1, "A"), before) << "the cell keeps its value";
+        EXPECT_EQ(editor->textArea()->getText(), before);
+        EXPECT_STREQ(lv_label_get_text(message->getObj()), c.shown);
+        // Drawn: red ink in the message's box, which the keyboard leaves in
+        // sight.
+        lv_area_t box;
+        lv_obj_get_coords(message->getObj(), &box);
+        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+        int red = 0;
+        for (lv_coord_t y = box.y1; y <= box.y2; ++y)
+            for (lv_coord_t x = box.x1; x <= box.x2; ++x) {
+                const uint32_t px = f.rgb(x, y);
+                red += ((px >> 16) & 0xFF) > 0x90 && ((px >> 8) & 0xFF) < 0x60 && (px & 0xFF) < 0x60 ? 1 : 0;
+            }
+        EXPECT_GT(red, 30) << "the message is drawn";
+        lv_area_t ime;
+        lv_obj_get_coords(zel_ime_get_def(), &ime);
+        EXPECT_GT(ime.y1, box.y2) << "not under the keyboard";
+        editor->close();
+        pump();
+    }
+    language->set(std::string("zh_CN"));
+}
+
+// A table its authority helper disables (nobody of its groups logged in)
+// opens no editor: a double tap does not reach it, and asked from code it
+// shows a box saying the right is missing. With the right, the editor
+// opens.
+TEST_F(CellEditorTest, ATableWithoutTheRightOpensNoEditor) {
+    build("ce_right");
+    zel::IVariable* groups = Wiring::varManager()->get(zel::constant::SysVar::UserGrp);
+    ASSERT_NE(groups, nullptr);
+    groups->set(std::string(""));
+    table_->setAuth(true, "7");
+    table_->refresh();
+    pump();
+    kitPages().reset();
+    doubleTap(1, kA);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    table_->editRCPCell(1, kA);
+    EXPECT_EQ(CellEditor::cellEdtor, nullptr);
+    ASSERT_NE(kitPages().lastBox(), nullptr);
+    EXPECT_EQ(kitPages().lastBox()->kind, "message");
+    EXPECT_EQ(kitPages().lastBox()->text, "_L(\"用户无权限！\")");
+    EXPECT_EQ(kitPages().lastBox()->shown, 1);
+
+    groups->set(std::string("3,7"));
+    pump();
+    doubleTap(1, kA);
+    ASSERT_NE(CellEditor::cellEdtor, nullptr);
+    CellEditor::cellEdtor->close();
+    pump();
+    groups->set(std::string(""));
 }
 
 TEST_F(CellEditorTest, CancelWritesNothingAndClosesToo) {
