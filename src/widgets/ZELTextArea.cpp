@@ -548,7 +548,18 @@ void ZELTextArea::settleTyped() {
 }
 
 void ZELTextArea::askToConfirm() {
-    if (!askConfirm(priv()->confirmText, static_cast<LvEventHandler>(&ZELTextArea::onConfirm))) {
+    // A confirm text may name the value to be written ("{value}"): what is
+    // confirmed is then what is seen, not what one meant to type (a
+    // keystroke past the limits never went in).
+    std::string text = priv()->confirmText;
+    const size_t at = text.find(kConfirmValue);
+    if (at != std::string::npos) {
+        IRuntime* rt = getRuntime();
+        ILanguageManager* lm = rt ? rt->getILanguageMgr() : nullptr;
+        if (lm) text = lm->getTag(text);
+        text = util::StringUtil::replace(text, kConfirmValue, lv_textarea_get_text(getObj()));
+    }
+    if (!askConfirm(text, static_cast<LvEventHandler>(&ZELTextArea::onConfirm))) {
         // Nobody can confirm: the value comes back, nothing is written.
         LvEvent cancel;
         onConfirm(0, cancel);

@@ -32,6 +32,9 @@ public:
     // is no number, or that it lies outside what the field takes. The cell
     // editor says the same.
     static std::string refusalTag(bool isNumber);
+    // In a confirm text (setConfirm), stands for the value to be written;
+    // the text is translated first.
+    static constexpr const char* kConfirmValue = "{value}";
 
     ZELTextArea(IRuntime* runtime, ZELWidget* parent, const std::string& id);
     // Deletes the shared input method and leaves both limit variables; a

@@ -382,6 +382,38 @@ TEST_F(TextAreaEdit, ANumberTheDeviceRegisterRefusesShowsTheValueAgain) {
     dev.writeSignal.disconnect(&sink, &WriteSink::onWrite);
 }
 
+// A confirm text that names the value shows what is to be written, after
+// its translation; one that does not is handed over as it was given.
+TEST_F(TextAreaEdit, TheConfirmBoxNamesTheValueToBeWritten) {
+    zel::IVariable* language = zel::base::internal::Wiring::varManager()->get(zel::constant::SysVar::Language);
+    language->set(std::string("en_US"));
+    const struct {
+        const char* confirm;
+        const char* asked;
+    } kCases[] = {
+        {"Write {value} %?", "Write 20 %?"},
+        {"_L(\"写入 {value}？\")", "写入 20？"},  // no translation: the source text
+        {"_L(\"确认\")", "_L(\"确认\")"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.confirm);
+        Typed v(0, "1");
+        auto ta = make(&v, 2);
+        ta->setLimit(10, 95);
+        ta->setTextValue("1");
+        ta->setConfirm(true, c.confirm);
+        press(*ta);
+        // 200 typed: the last 0 would pass 95 and does not go in.
+        for (const char* key : {"2", "0", "0"}) tap(key);
+        tap(LV_SYMBOL_OK);
+        RecBox* box = pages().lastBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text, c.asked);
+        box->answer(0);
+    }
+    language->set(std::string("zh_CN"));
+}
+
 TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {
     Typed v(0, "1");
     auto ta = make(&v, 2);
