@@ -16,6 +16,7 @@
 #include "op/EventMgr.h"
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
+#include "util/StringUtil.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELFFmpeg.h"
@@ -72,18 +73,25 @@ void sinkInit(int rate, bool stereo) { zel_ao_init_4ffmpeg(rate, stereo ? 0 : 1)
 int sinkPlay(unsigned char* data, int len) { return zel_ao_play_4ffmpeg(data, len); }
 #endif
 
-// The recipe table's columns: the recipe's field, its title (translated)
-// and its width.
+// The set-point's limits, the same for its field on Home and its recipe
+// column.
+constexpr int kSetpointLow = 10;
+constexpr int kSetpointUp = 95;
+
+// The recipe table's columns: the recipe's field, its title (translated),
+// its width, and the limits of the value it feeds (none when low > up).
 struct RecipeColumn {
     const char* field;
     const char* title;
     int width;
+    int low = 1, up = 0;
+    bool limited() const { return low <= up; }
 };
 const RecipeColumn kRecipeColumns[] = {{"LID", "No.", 70},
                                        {"LNAME", "Name", 210},
-                                       {"Setpoint", "Set-point %", 160},
-                                       {"Inlet", "Inlet speed %", 160},
-                                       {"Outlet", "Outlet speed %", 160}};
+                                       {"Setpoint", "Set-point %", 160, kSetpointLow, kSetpointUp},
+                                       {"Inlet", "Inlet speed %", 160, 0, 100},
+                                       {"Outlet", "Outlet speed %", 160, 0, 100}};
 
 }  // namespace
 
@@ -142,8 +150,8 @@ void PlantPage::onLoad() {
 }
 
 void PlantPage::titleBar() {
-    auto* bar = label("title_bar", 0, 0, 800, kTitleHeight, "", 16, 0xFFFFFF);
-    bar->setMainStyle(0, kBarBlue, kBarBlue, 0, 0, 0, 255);
+    titleBar_ = label("title_bar", 0, 0, 800, kTitleHeight, "", 16, 0xFFFFFF);
+    titleBar_->setMainStyle(0, kBarBlue, kBarBlue, 0, 0, 0, 255);
     label("title", 12, 10, 200, 26, "Tank farm T1", 20, 0xFFFFFF);
     clock_ = label("clock", 215, 12, 190, 24, "", 16, 0xFFFFFF);
     user_ = label("user", 410, 12, 180, 24, "", 16, 0xFFFFFF);
@@ -167,6 +175,12 @@ void PlantPage::showClock() {
     const std::string name = userName();
     user_->setText(name.empty() ? PlantText::now("Not logged in") : PlantText::now("User") + ": " + name);
     showFlowUnit();
+    // Who may change the recipes is said where they are.
+    if (recipesTitle_) {
+        const std::string title =
+            PlantText::now(name.empty() ? "Recipes (log in to change them)" : "Recipes (double-tap a cell to edit it)");
+        if (title != recipesTitle_->getText()) recipesTitle_->setText(title);
+    }
     const std::string loginText = PlantText::now(name.empty() ? "Log in" : "Log out");
     if (loginText != loginShown_) {
         loginShown_ = loginText;
@@ -197,6 +211,7 @@ void PlantPage::navBar() {
                          current ? kNavCurrent : kNavBlue);
         // The settings menu opens over the panel and closes back to it.
         if (!current) b->bindOpenFormHandler(7, target, target[0] == '$' ? 1 : 0, nullptr);
+        if (i == 0) firstNav_ = b;
     }
 }
 
@@ -249,11 +264,15 @@ void PlantPage::buildHome() {
     slider->bindData(v->get("plc_setpoint"));
     slider->setAuth(true, g_operatorGroups);
     auto* field = new zel::ZELTextArea(zel::getRuntime(), this, "setpoint_field");
-    field->setMainArg(190, 250, 100, 40, false, true, 0, 3, 0, 10, 95, false);
+    field->setMainArg(190, 250, 100, 40, false, true, 0, 3, 0, kSetpointLow, kSetpointUp, false);
     field->bindData(v->get("plc_setpoint"));
-    field->setConfirm(true, PlantText::tag("Write the new set-point?"));
+    // A number: the number pad. The box names what is to be written (a
+    // digit past the limit never goes in: 200 typed is 20).
+    field->setImeMode(2);
+    field->setConfirm(true, PlantText::tag("Write the new set-point {value} %?"));
     field->setAuth(true, g_operatorGroups);
-    label("setpoint_limits", 300, 260, 140, 24, "10 - 95 %", 14, 0x55606E);
+    label("setpoint_limits", 300, 260, 140, 24,
+          std::to_string(kSetpointLow) + " - " + std::to_string(kSetpointUp) + " %", 14, 0x55606E);
 
     // The flow meter.
     label("flow_title", 520, 52, 200, 24, "Outlet flow (l/min)", 16, 0x1E3A5F);
@@ -363,20 +382,30 @@ void PlantPage::onExportAlarms(uint16_t, zel::LvEvent) {
 // ---- Recipes -------------------------------------------------------------
 
 void PlantPage::buildRecipes() {
-    label("recipes_title", 20, 50, 500, 24, "Recipes (double-tap a cell to edit it)", 16, 0x1E3A5F);
+    recipesTitle_ = label("recipes_title", 20, 50, 500, 24, "", 16, 0x1E3A5F);
     recipeTable_ = new zel::ZELTable(zel::getRuntime(), this, "recipe_table");
     std::string columns;
     for (const RecipeColumn& c : kRecipeColumns)
         columns += std::string(columns.empty() ? "" : ";") + c.field + ",_L" + c.title + "," + std::to_string(c.width);
     recipeTable_->setMainArg(20, 76, 760, 230, columns, 8, true, 4);
     tableLooks(recipeTable_);
+    // A recipe writes the set-point and the pumps' speeds: editing,
+    // importing and applying one take the right that writing them takes
+    // (the table is greyed without it, the buttons ask for a login), and
+    // each column keeps the limits of the value it feeds.
+    for (const RecipeColumn& c : kRecipeColumns)
+        if (c.limited()) recipeTable_->setCellLimits(c.field, c.low, c.up);
+    recipeTable_->setAuth(true, g_operatorGroups);
     if (recipeTable_->rcpBind("PlantRecipe") == 1) recipeTable_->setSelected(0);
     auto* apply = button("apply_recipe", 20, 320, 240, 42, "Apply to the plant", kNavBlue);
     apply->onEventHandler(7, this, static_cast<zel::LvEventHandler>(&PlantPage::onApplyRecipe));
+    apply->setAuth(true, g_operatorGroups);
     auto* exp = button("export_recipes", 280, 320, 240, 42, "Export", kNavBlue);
     exp->onEventHandler(7, this, static_cast<zel::LvEventHandler>(&PlantPage::onExportRecipes));
     auto* imp = button("import_recipes", 540, 320, 240, 42, "Import", kNavBlue);
     imp->onEventHandler(7, this, static_cast<zel::LvEventHandler>(&PlantPage::onImportRecipes));
+    imp->setAuth(true, g_operatorGroups);
+    showClock();
 }
 
 void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
@@ -387,23 +416,32 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
         return;
     }
     recipe->setSelectedIndex(row, nullptr);
-    // A value a controller's register cannot hold keeps the whole recipe
-    // back: the operator is told which field, the controller keeps its
-    // values.
-    const bool applied = recipe->confirm(recipeRefused_);
+    // A value outside its field's limits, or one a controller's register
+    // cannot hold, keeps the whole recipe back: the operator is told which
+    // field, the controller keeps its values.
+    recipeRefused_.clear();
+    for (const RecipeColumn& c : kRecipeColumns) {
+        double value = 0;
+        if (c.limited() && (!zel::util::StringUtil::safeStod(recipe->getValue(row, c.field), value) ||
+                            value < c.low || value > c.up))
+            recipeRefused_.push_back(c.field);
+    }
+    const bool applied = recipeRefused_.empty() && recipe->confirm(recipeRefused_);
     std::string refusedText, refusedTitles;
     for (const std::string& column : recipeRefused_) {
         refusedText += (refusedText.empty() ? " (refused: " : ", ") + column;
         std::string title = column;
         for (const RecipeColumn& c : kRecipeColumns)
-            if (column == c.field) title = PlantText::now(c.title);
+            if (column == c.field)
+                title = PlantText::now(c.title) +
+                        (c.limited() ? " (" + std::to_string(c.low) + " - " + std::to_string(c.up) + ")" : "");
         refusedTitles += (refusedTitles.empty() ? "" : ", ") + title;
     }
     if (!refusedText.empty()) refusedText += ")";
     std::printf("demo: recipe \"%s\" applied: %s%s\n", recipe->getValue(row, "LNAME").c_str(), applied ? "yes" : "no",
                 refusedText.c_str());
     if (!refusedTitles.empty()) {
-        const std::string text = PlantText::now("Recipe not applied. The controller cannot take:") + " " + refusedTitles;
+        const std::string text = PlantText::now("Recipe not applied. Outside the limits:") + " " + refusedTitles;
         if (zel::IDialog* box = pages()->getMessageBox(text, 0)) box->show();
     }
 }

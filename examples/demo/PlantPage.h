@@ -47,6 +47,9 @@ public:
     zel::ZELTable* alarmHistory() const { return alarmHistory_; }
     zel::ZELBar* tank() const { return tank_; }
     zel::ZELLed* outletLed() const { return outletLed_; }
+    // The title bar's background and the navigation bar's first button.
+    zel::ZELLabel* titleBarBackground() const { return titleBar_; }
+    zel::ZELButton* firstNavButton() const { return firstNav_; }
     // The recipe columns the controller refused at the last apply.
     const std::vector<std::string>& recipeRefused() const { return recipeRefused_; }
 
@@ -78,6 +81,9 @@ private:
     void showFlowUnit();
     void valueAxes(zel::ZELChart* trend, const std::string& id, int x, int y, int w);
 
+    zel::ZELLabel* titleBar_ = nullptr;
+    zel::ZELLabel* recipesTitle_ = nullptr;
+    zel::ZELButton* firstNav_ = nullptr;
     zel::ZELLabel* clock_ = nullptr;
     zel::ZELLabel* user_ = nullptr;
     zel::ZELButton* login_ = nullptr;

@@ -13,6 +13,7 @@
 #include "base/AppRuntime.h"
 #include "base/Constants.h"
 #include "base/IDialog.h"
+#include "base/ILanguageManager.h"
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
@@ -21,6 +22,7 @@
 #include "pages/CellEditor.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
+#include "util/StringUtil.h"
 #include "widgets/BrowseModeOperate.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
@@ -30,6 +32,7 @@
 #include "widgets/ZELHistoryTrend.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELLed.h"
+#include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_board_input.h"
@@ -117,6 +120,34 @@ zel::IDialog* boxButtonAt(int x, int y) {
             onButton = true;
     if (!hit || !onButton) return nullptr;
     return dynamic_cast<zel::IDialog*>(zel::util::InternalUtil::findWidget(static_cast<void*>(hit)));
+}
+
+// The texts the labels under `obj` show, one a line (hidden ones left out).
+std::string shownTexts(lv_obj_t* obj) {
+    if (!obj || lv_obj_has_flag(obj, LV_OBJ_FLAG_HIDDEN)) return {};
+    std::string out;
+    if (lv_obj_has_class(obj, &lv_label_class)) out = std::string(lv_label_get_text(obj)) + "\n";
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
+        out += shownTexts(lv_obj_get_child(obj, static_cast<int32_t>(i)));
+    return out;
+}
+
+// What the open boxes show.
+std::string boxTexts() {
+    std::string out;
+    lv_obj_t* screen = lv_scr_act();
+    for (uint32_t i = 0; screen && i < lv_obj_get_child_cnt(screen); ++i) {
+        lv_obj_t* child = lv_obj_get_child(screen, static_cast<int32_t>(i));
+        if (dynamic_cast<zel::IDialog*>(zel::util::InternalUtil::findWidget(static_cast<void*>(child))))
+            out += shownTexts(child);
+    }
+    return out;
+}
+
+// A library text in the panel's language.
+std::string translated(const std::string& tag) {
+    zel::ILanguageManager* lang = zel::getRuntime()->getILanguageMgr();
+    return lang ? lang->getTag(tag) : tag;
 }
 
 bool boxOpen(const zel::IDialog* box) {
@@ -360,6 +391,17 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
 #endif
          }},
         {"settings", "the settings menu", nullptr, onPage("$PageSetting")},
+        // Nobody has logged in yet: the recipes' table is locked (its title
+        // says to log in) and a double tap on a cell opens no editor.
+        {"recipes-locked", "the recipes locked without a login", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::ZELTable* table = p ? p->recipeTable() : nullptr;
+             if (currentPage() != "recipes" || !table || CellEditor::cellEdtor != nullptr ||
+                 !lv_obj_has_state(table->getObj(), LV_STATE_DISABLED))
+                 return false;
+             std::printf("demo: recipe edit refused without login: no editor opened, the table locked\n");
+             return true;
+         }},
         // Nobody has logged in yet: whatever was dragged, the controller
         // still holds the set-point it started with.
         {"login-box", "the login box open, the set-point unchanged without a login", nullptr, [this, ctl] {
@@ -480,31 +522,33 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              return editor && editor->textArea() && zel_ime_get_ta() == editor->textArea()->getObj() &&
                     editor->textArea()->getText() == std::to_string(setpointApplied_);
          }},
-        // A set-point its 16-bit register cannot hold, typed into the
-        // recipe's cell: the editor refuses it and shows the cell's value
-        // again, its keyboard up.
-        {"recipe-cell-refused", "the set-point 77777 refused by the cell's editor", nullptr, [this] {
+        // A set-point over the set-point's limits, typed into the recipe's
+        // cell: the editor refuses it, says so under the field and shows
+        // the cell's value again, its keyboard up.
+        {"recipe-cell-refused", "the set-point 200 refused by the cell's editor, which says why", nullptr, [this] {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
              CellEditor* editor = CellEditor::cellEdtor;
+             const std::string why = translated(zel::ZELTextArea::refusalTag(true));
              if (!recipe || !editor || !editor->textArea() || zel_ime_get_ta() != editor->textArea()->getObj() ||
                  recipe->getValue(row, "Setpoint") != std::to_string(setpointApplied_) ||
-                 editor->textArea()->getText() != std::to_string(setpointApplied_))
+                 editor->textArea()->getText() != std::to_string(setpointApplied_) ||
+                 shownTexts(editor->panel()->getObj()).find(why + "\n") == std::string::npos)
                  return false;
-             std::printf("demo: the cell's editor refused set-point 77777: the cell keeps %s\n",
-                         recipe->getValue(row, "Setpoint").c_str());
+             std::printf("demo: the cell's editor refused set-point 200: the cell keeps %s and says \"%s\"\n",
+                         recipe->getValue(row, "Setpoint").c_str(), why.c_str());
              return true;
          }},
         // The recipe file edited elsewhere: its selected recipe's set-point
-        // made 77777, to be imported.
-        {"recipe-file-edited", "the recipe file holding set-point 77777",
+        // made 200, to be imported.
+        {"recipe-file-edited", "the recipe file holding set-point 200",
          [] {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
              if (!recipe) return;
              const std::string path = std::string("./data/") + PlantPage::kRecipeFile;
              const std::string from = "," + recipe->getValue(row, "LNAME") + "," + recipe->getValue(row, "Setpoint") + ",";
-             const std::string to = "," + recipe->getValue(row, "LNAME") + ",77777,";
+             const std::string to = "," + recipe->getValue(row, "LNAME") + ",200,";
              std::string text = fileText(path);
              const size_t at = text.find(from);
              if (at == std::string::npos) return;
@@ -515,25 +559,25 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              }
          },
          [] {
-             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",77777,") != std::string::npos &&
+             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",200,") != std::string::npos &&
                     dialogs().empty();
          }},
-        // Imported and applied, the recipe with a field its register cannot
-        // hold is refused whole: the controller keeps every value the recipe
+        // Imported and applied, the recipe with a field outside its limits
+        // is refused whole: the controller keeps every value the recipe
         // gave it before, and a box names the field.
         {"recipe-refused", "the recipe refused whole, the controller's values kept and a box naming the field",
          nullptr, [this, ctl] {
              PlantPage* p = plantPage();
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(p, row);
-             if (!recipe || recipe->getValue(row, "Setpoint") != "77777" ||
+             if (!recipe || recipe->getValue(row, "Setpoint") != "200" ||
                  p->recipeRefused() != std::vector<std::string>{"Setpoint"} || dialogs().empty())
                  return false;
              const int set = ctl->reg(PlantController::kSetpoint);
              const int in = ctl->reg(PlantController::kInletSpeed);
              const int out = ctl->reg(PlantController::kOutletSpeed);
              if (set != setpointApplied_ || in != inletApplied_ || out != outletApplied_) return false;
-             std::printf("demo: set-point 77777 refused: the controller holds set-point %d, inlet %d, outlet %d "
+             std::printf("demo: set-point 200 refused: the controller holds set-point %d, inlet %d, outlet %d "
                          "(was %d, %d, %d)\n",
                          set, in, out, setpointApplied_, inletApplied_, outletApplied_);
              return true;
@@ -568,6 +612,44 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              PlantPage* p = plantPage();
              zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
              return op && op->current() && op->previousReady() && op->nextReady() && op->status().empty();
+         }},
+        // A set-point under the field's limits: refused with a box saying
+        // why; the controller keeps its set-point.
+        {"setpoint-refused", "the set-point 5 refused with a box saying why", nullptr, [this, ctl] {
+             const std::string why = translated(zel::ZELTextArea::refusalTag(true));
+             if (boxTexts().find(why + "\n") == std::string::npos ||
+                 ctl->reg(PlantController::kSetpoint) != setpointApplied_)
+                 return false;
+             std::printf("demo: set-point 5 refused: a box says \"%s\", the controller holds %d\n", why.c_str(),
+                         setpointApplied_);
+             return true;
+         }},
+        // 200 typed: its last digit never went in, and the confirmation
+        // names the 20 that would be written.
+        {"setpoint-confirm", "the confirmation naming the set-point 20", nullptr, [] {
+             const std::string asked = zel::util::StringUtil::replace(
+                 PlantText::now("Write the new set-point {value} %?"), zel::ZELTextArea::kConfirmValue, "20");
+             if (boxTexts().find(asked + "\n") == std::string::npos) return false;
+             std::printf("demo: the confirmation names the value: \"%s\"\n", asked.c_str());
+             return true;
+         }},
+        // Confirmed: the controller holds 20, and Home is where it was
+        // before the keyboard came (scrolled to its top: the title bar at
+        // the top of the screen, the navigation bar at the bottom).
+        {"home-after-edit", "the set-point 20 written and Home back where it was", nullptr, [ctl] {
+             PlantPage* p = plantPage();
+             if (!p || !dialogs().empty() || ctl->reg(PlantController::kSetpoint) != 20 || zel_ime_get_ta()) return false;
+             lv_obj_update_layout(lv_scr_act());
+             zel::ZELWidget* bar = p->titleBarBackground();
+             zel::ZELWidget* nav = p->firstNavButton();
+             if (!bar || !nav) return false;
+             lv_area_t barArea, navArea;
+             lv_obj_get_coords(bar->getObj(), &barArea);
+             lv_obj_get_coords(nav->getObj(), &navArea);
+             if (lv_obj_get_scroll_y(p->getObj()) != 0 || barArea.y1 != 0 || navArea.y1 != 424) return false;
+             std::printf("demo: after the edit the title bar is at y %d and the navigation bar at y %d\n",
+                         static_cast<int>(barArea.y1), static_cast<int>(navArea.y1));
+             return true;
          }},
         // The pump fault ended before the home page was shown again: its
         // banner shows no alarm.

@@ -11,6 +11,8 @@ expect_visit() {
   done
   grep -q '^demo: step .*"click 731 450" done: page \$PageSetting shown' "$out" ||
     fail "the click did not show the settings menu"
+  grep -q '^demo: recipe edit refused without login: no editor opened, the table locked$' "$out" ||
+    fail "a recipe cell could be edited without a login"
   grep -q '^demo: set-point write refused without login: the controller holds \([0-9]*\) (was \1)' "$out" ||
     fail "the set-point was not refused without a login"
   grep -q '^demo: set-point written after login' "$out" || fail "the set-point was not written after the login"
@@ -30,14 +32,20 @@ expect_visit() {
     fail "the recipe did not reach the controller"
   grep -q '^demo: recipe "Fill" edited on the keyboard: outlet speed 35$' "$out" ||
     fail "the keys typed into the recipe cell's editor did not reach the cell"
-  grep -q '^demo: the cell'"'"'s editor refused set-point 77777: the cell keeps 85$' "$out" ||
-    fail "the recipe cell's editor took a set-point beyond its register"
+  grep -q '^demo: the cell'"'"'s editor refused set-point 200: the cell keeps 85 and says "The value is out of range"$' "$out" ||
+    fail "the recipe cell's editor took a set-point beyond its limits, or did not say why"
   grep -q '^demo: recipe "Fill" applied: no (refused: Setpoint)$' "$out" ||
-    fail "the recipe's set-point beyond its register was not reported refused"
-  grep -q '^demo: set-point 77777 refused: the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
+    fail "the recipe's set-point beyond its limits was not reported refused"
+  grep -q '^demo: set-point 200 refused: the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
     fail "the refused recipe changed the controller"
+  grep -q '^demo: set-point 5 refused: a box says "The value is out of range", the controller holds 85$' "$out" ||
+    fail "the set-point field's refusal was not shown"
+  grep -q '^demo: the confirmation names the value: "Write the new set-point 20 %?"$' "$out" ||
+    fail "the confirmation did not name the value to be written"
+  grep -q '^demo: after the edit the title bar is at y 0 and the navigation bar at y 424$' "$out" ||
+    fail "Home stayed scrolled after the edit"
   [ "$(tail -n 1 "$out")" = "demo: the visit ended well" ] || fail "the last line: $(tail -n 1 "$out")"
   n=$(ls "$pages"/*.png 2>/dev/null | wc -l)
-  [ "$n" -eq 24 ] || fail "$n pictures written, 24 expected"
+  [ "$n" -eq 28 ] || fail "$n pictures written, 28 expected"
   "$probe" "$pages"/*.png || fail "a picture shows nothing"
 }
