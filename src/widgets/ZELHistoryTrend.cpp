@@ -29,6 +29,7 @@
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/ClockSource.h"
+#include "widgets/internal/ZELChartPrivate.h"
 #include "widgets/BrowseModeOperate.h"
 #include "widgets/HistoryTrendAlive.h"
 #include "widgets/internal/HistoryRefine.h"
@@ -42,6 +43,9 @@ using util::StringUtil;
 bool ZELHistoryTrend::is_nav_with_range = false;
 
 namespace {
+
+// More than a time axis has ticks.
+constexpr size_t kBlankTicks = 256;
 
 // Only onXSpanChanged takes it.
 std::mutex mtxHistoryTrend;
@@ -135,10 +139,15 @@ void ZELHistoryTrend::setDataSource(const std::string& sid, const std::string& d
 
 void ZELHistoryTrend::resizeSeries(int points) {
     setPointCount(points);
+    // Nor a time axis numbered 0, 1, 2...: the ticks stay blank until a
+    // read gives them their times.
+    chartRecord()->xLabels.assign(kBlankTicks, "");
     hist_->seriesArrays.clear();
     for (int i = 0; i < getSeriesCount() && i < 256; ++i) {
         std::vector<int32_t>& values = hist_->seriesArrays[static_cast<uint8_t>(i)];
-        values.assign(static_cast<size_t>(points), 0);
+        // No value until a read brings one: a point at 0 would be drawn as
+        // a sample that was never recorded.
+        values.assign(static_cast<size_t>(points), LV_CHART_POINT_NONE);
         LvChartSeries* s = getSeries(i);
         setExtYArray(s, values.data());
         fixFirstSeriesLine(s);

@@ -489,6 +489,42 @@ TEST_F(HistoryTrend, ReadsAreBoundedAndOvertakenReadsReadNothing) {
     zel::util::DEBUG::set(level, where);
 }
 
+// Before its first result, and with a file that holds no sample yet, a
+// trend shows no curve: nothing was recorded, and a curve at 0 would be
+// read as a value.
+TEST_F(HistoryTrend, NoSampleDrawsNoCurve) {
+    const struct {
+        const char* what;
+        int64_t first;  // 0: no file
+    } kCases[] = {{"no file", 0}, {"no sample in the window", kDay}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        define(std::string("e") + (c.first ? "1" : "0"), 1000, 0, c.first, c.first);
+        Trend t;
+        t.setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0);
+        t.setSeriesMinMax(t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
+        t.setDataSource(std::string("e") + (c.first ? "1" : "0"), "", false, "ht_a", R"({"xs":"10","xu":"63"})");
+        const std::vector<int32_t>& drawn = t.hist().seriesArrays.at(0);
+        ASSERT_EQ(drawn.size(), 10u);
+        for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], LV_CHART_POINT_NONE) << i;
+        // Nor a time axis numbered 0, 1, 2...: blank until a read.
+        ASSERT_FALSE(t.chart().xLabels.empty());
+        for (const std::string& label : t.chart().xLabels) EXPECT_EQ(label, "");
+        // Whatever the reads bring in meanwhile: a window with no sample.
+        pump();
+        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+        lv_area_t a;
+        lv_obj_get_coords(t.getObj(), &a);
+        int red = 0;
+        for (lv_coord_t y = a.y1; y <= a.y2; ++y)
+            for (lv_coord_t x = a.x1; x <= a.x2; ++x) {
+                const uint32_t px = f.rgb(x, y);
+                red += ((px >> 16) & 0xFF) > 0xC0 && ((px >> 8) & 0xFF) < 0x40 && (px & 0xFF) < 0x40 ? 1 : 0;
+            }
+        EXPECT_EQ(red, 0) << "a curve is drawn";
+    }
+}
+
 // Drawing a result on the trend's own thread.
 TEST_F(HistoryTrend, DrawingAResult) {
     define("d1", 1000, 0, kDay, kDay + 5 * kSec);
