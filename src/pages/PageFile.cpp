@@ -293,7 +293,7 @@ void PageFile::dynamicButtonClicked(uint16_t, zel::LvEvent event) {
         size = "-";
     else
         size = std::to_string(static_cast<long long>(st.st_size)) + "B";
-    wMLabel2->setText(kit::translate(this, "_L(\"大小：\")") + size);
+    wMLabel2->setText(captioned("_L(\"大小：\")", size));
     for (size_t i = 0; i < tiles_.size(); ++i) tileLook(tiles_[i], static_cast<int>(i) == n);
     lastSelectedPath_ = selectedPath_;
     selectionMade_ = true;
@@ -369,8 +369,15 @@ void PageFile::getFileSpace(const std::string& path) {
         wMLabel3->setText("_L(\"检测失败！\")");
         return;
     }
-    wMLabel3->setText(kit::translate(this, "_L(\"总空间：\")") + kit::sizeText(total * kBytesPerMiB) + " " +
-                      kit::translate(this, "_L(\"剩余空间：\")") + kit::sizeText(spare * kBytesPerMiB));
+    const bool internal = wMDropdown1->getSelectedIndex() <= 0;
+    wMLabel3->setText(kit::translate(this, internal ? "_L(\"屏内存储\")" : "_L(\"U盘\")") + "  " +
+                      captioned("_L(\"总空间：\")", kit::sizeText(total * kBytesPerMiB)) + "  " +
+                      captioned("_L(\"剩余空间：\")", kit::sizeText(spare * kBytesPerMiB)));
+}
+
+std::string PageFile::captioned(const std::string& caption, const std::string& value) {
+    const std::string text = kit::translate(this, caption);
+    return text + (!text.empty() && text.back() == ':' ? " " : "") + value;
 }
 
 void PageFile::wMButton5_clk_cb(uint16_t, zel::LvEvent) {

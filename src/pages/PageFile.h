@@ -75,7 +75,9 @@ public:
     void onConfirmMessage(uint16_t code, zel::LvEvent event);
     // Drops the selection (Cancel).
     void deleteCheck();
-    // The total and free space of the medium holding `path`.
+    // The total and free space of the medium holding `path`, after the
+    // medium's name: it stands under the selection's size and is not to be
+    // read as it.
     void getFileSpace(const std::string& path);
 
     // ---- state, for whoever drives the page ----
@@ -116,6 +118,9 @@ private:
     bool setMedia(const std::vector<std::string>& disks);
     // Title and Copy button for the selected medium.
     void showMedium();
+    // A label's translated caption ending in a colon, then `value`: a blank
+    // between them after a Latin colon (a full-width one has its own).
+    std::string captioned(const std::string& caption, const std::string& value);
     void tileLook(zel::ZELButton* tile, bool selected);
     void clearSelection();
     // Starts copying after every check passed.

@@ -26,6 +26,7 @@
 
 #include "PageTestSupport.h"
 #include "base/Constants.h"
+#include "base/IRuntime.h"
 #include "pages/PageFile.h"
 #include "pages/internal/FileCopy.h"
 #include "support/TickerClock.h"
@@ -722,17 +723,30 @@ TEST_F(FilePage, TheSpaceLabelShowsTotalAndFreeOrAFailure) {
         std::string path;
         bool readable;
     } const cases[] = {{".", true}, {folder().path(), true}, {folder().file("missing"), false}};
-    // One decimal at most, in a unit that keeps the number short.
-    const std::regex shape("总空间：[0-9]{1,4}(\\.[0-9])?(B|KB|MB|GB|TB) 剩余空间：[0-9]{1,4}(\\.[0-9])?(B|KB|MB|GB|TB)");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        page->getFileSpace(c.path);
-        const std::string text = page->wMLabel3->getText();
-        if (c.readable)
-            EXPECT_TRUE(std::regex_match(text, shape)) << text;
-        else
-            EXPECT_EQ(text, "检测失败！");
+    // The medium named first (the space is the medium's, not the
+    // selection's), one decimal at most, in a unit that keeps the number
+    // short; a blank after a Latin colon.
+    const char* const number = "[0-9]{1,4}(\\.[0-9])?(B|KB|MB|GB|TB)";
+    const struct {
+        const char* language;
+        std::string shape;
+    } languages[] = {
+        {"zh_CN", std::string("屏内存储  总空间：") + number + "  剩余空间：" + number},
+        {"en_US", std::string("Internal storage  Total: ") + number + "  Free: " + number},
+    };
+    for (const auto& l : languages) {
+        zel_test::kitRuntime()->setLanguage(l.language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.language) + " " + c.path);
+            page->getFileSpace(c.path);
+            const std::string text = page->wMLabel3->getText();
+            if (c.readable)
+                EXPECT_TRUE(std::regex_match(text, std::regex(l.shape))) << text;
+            else
+                EXPECT_EQ(text, std::string(l.language) == "zh_CN" ? "检测失败！" : "Detection failed!");
+        }
     }
+    zel_test::kitRuntime()->setLanguage("zh_CN");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Every built-in page fits the panel it is shown on: on an 800 x 480 panel
 // and on the 1024 x 600 panel the pages were first laid out for, in Chinese
 // and in each language of the built-in dictionary (whose texts are longer),
-// every control of every built-in page (buttons, switches, fields, lists,
+// no page is wider than the screen (nothing scrolls sideways), every
+// control of every built-in page (buttons, switches, fields, lists,
 // rollers, sliders, tables) can be brought wholly onto the screen by
 // scrolling its parents up or down, as a finger does, and a parent that
 // has to scroll for it shows its scrollbar before it is touched; walking
@@ -331,6 +332,11 @@ TEST_P(Walk, EveryControlCanBeReachedAndNoTextIsCut) {
             lv_obj_has_class(o, &lv_dropdown_class) || lv_obj_has_class(o, &lv_label_class))
             continue;
         for (uint32_t i = 0; i < lv_obj_get_child_cnt(o); ++i) todo.push_back(lv_obj_get_child(o, static_cast<int32_t>(i)));
+        // Nothing is wider than where it is shown: a page scrolls up and
+        // down, never sideways (a table's grids scroll inside it).
+        if (lv_obj_has_flag(o, LV_OBJ_FLAG_SCROLLABLE) && !isTable(o) && !isTable(lv_obj_get_parent(o))) {
+            EXPECT_LE(lv_obj_get_scroll_right(o), 0) << "wider than it shows: " << describe(o);
+        }
         if (!lv_obj_has_flag(o, LV_OBJ_FLAG_SCROLLABLE) || lv_obj_get_scroll_bottom(o) <= 0) continue;
         lv_area_t hor, ver;
         lv_obj_get_scrollbar_area(o, &hor, &ver);

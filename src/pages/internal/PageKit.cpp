@@ -162,6 +162,10 @@ ZELLabel* valueLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int 
 }
 
 ZELPanel* separator(PageSet* page, ZELWidget* parent, int x, int y, int w) {
+    // Never wider than its panel leaves it (as far from the right edge as
+    // from the left): a wider line would make the page scroll sideways.
+    const int room = innerWidth(parent) - 2 * x;
+    if (parent && room > 0) w = std::min(w, room);
     auto* line = new ZELPanel(pageRuntime(page), parent, "");
     line->setMainArg(x, y, w, 2, 0);
     line->setMainStyle(0, kPageWhite, kPageWhite, kGradNone, 255, 1, kLineGrey, "");

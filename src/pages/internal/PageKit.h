@@ -108,7 +108,8 @@ ZELLabel* textLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int h
 // Captions are white, values black; both size 1, left aligned.
 ZELLabel* captionLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, const std::string& text);
 ZELLabel* valueLabel(PageSet* page, ZELWidget* parent, int x, int y, int w, int h, const std::string& text);
-// A separator line: 2 pixels high, white, 1-pixel #C0C0C0 border.
+// A separator line: 2 pixels high, white, 1-pixel #C0C0C0 border; no
+// wider than its parent leaves it with x on both sides.
 ZELPanel* separator(PageSet* page, ZELWidget* parent, int x, int y, int w);
 // A button in the back button's look (white title, size 2 released and 3
 // pressed; #575757, #ACACAC pressed; radius 5), beep on press.
