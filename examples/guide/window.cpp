@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
     if (window) {
         host = std::make_unique<zel::sim::Host>(opts);
         if (!host->open(&error)) {
+            // A replay file with a bad line is the user's to mend (status
+            // 2), not a missing display.
+            if (host->badReplay()) {
+                std::fprintf(stderr, "guide: the replay cannot be played: %s\n", error.c_str());
+                return 2;
+            }
             std::fprintf(stderr, "guide: no window: %s\n", error.c_str());
             return 1;
         }

@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
     if (window) {
         host = std::make_unique<zel::sim::Host>(opts);
         if (!host->open(&error)) {
-            std::fprintf(stderr, "outside: no window: %s\n", error.c_str());
+            std::fprintf(stderr, host->badReplay() ? "outside: the replay cannot be played: %s\n"
+                                                   : "outside: no window: %s\n",
+                         error.c_str());
             return host->badReplay() ? 2 : 1;
         }
     } else {

@@ -275,7 +275,10 @@ db::IDatabase* EventHelper::getEventDB(const std::string& date, bool autoCreate)
     }
     if (result) return result;
     if (!existed && !autoCreate) {
-        ZLOG(2, "no file and no auto create.");
+        // Normal until the first alarm is logged: the line says which file
+        // and why, for a reader who meets it in a fresh application.
+        ZLOG(2, "no file and no auto create. (event log %s: not there yet, made when the first alarm is logged)",
+             path.c_str());
         return nullptr;
     }
 

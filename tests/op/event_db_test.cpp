@@ -175,7 +175,10 @@ TEST_F(EventDb, Opening) {
     {
         StdoutCapture out;
         EXPECT_EQ(EventHelper::getEventDB("20240301", false), nullptr);
-        EXPECT_NE(out.take().find("no file and no auto create."), std::string::npos);
+        // Which file, and that it comes with the first alarm.
+        EXPECT_NE(out.take().find("no file and no auto create. (event log ./data/20240301_EVENTLOG.db: not there "
+                                  "yet, made when the first alarm is logged)"),
+                  std::string::npos);
     }
     EXPECT_FALSE(exists("./data/20240301_EVENTLOG.db"));
     db::IDatabase* made = prepared("20240301");

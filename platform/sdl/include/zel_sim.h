@@ -23,7 +23,9 @@ struct Options {
     int height = 480;
     int rotation = 0;  // degrees: 0, 90, 180 or 270
     int scale = 0;     // 1-4; 0: from the desktop's DPI, lowered until the window fits
-    std::string screenshot;  // taken when the first picture is complete, then quit
+    // --screenshot PATH, only stored: the program takes it when it chooses
+    // (for example from setFirstFrameCallback, then quits).
+    std::string screenshot;
     std::string shotDir;     // the folder of F12's and a replay's shots; empty: the current one
     std::string replay;      // a file of scripted input steps
     bool replayWaits = false;  // the replay starts at startReplay(), not at once
