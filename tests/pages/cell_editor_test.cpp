@@ -409,14 +409,7 @@ TEST_F(CellEditorTest, ARefusedValueIsToldUnderTheField) {
         // sight.
         lv_area_t box;
         lv_obj_get_coords(message->getObj(), &box);
-        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
-        int red = 0;
-        for (lv_coord_t y = box.y1; y <= box.y2; ++y)
-            for (lv_coord_t x = box.x1; x <= box.x2; ++x) {
-                const uint32_t px = f.rgb(x, y);
-                red += ((px >> 16) & 0xFF) > 0x90 && ((px >> 8) & 0xFF) < 0x60 && (px & 0xFF) < 0x60 ? 1 : 0;
-            }
-        EXPECT_GT(red, 30) << "the message is drawn";
+        EXPECT_GT(zel::lvkit::refreshAndGrab().count(box, zel::lvkit::red), 30) << "the message is drawn";
         lv_area_t ime;
         lv_obj_get_coords(zel_ime_get_def(), &ime);
         EXPECT_GT(ime.y1, box.y2) << "not under the keyboard";

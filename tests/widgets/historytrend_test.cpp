@@ -512,16 +512,9 @@ TEST_F(HistoryTrend, NoSampleDrawsNoCurve) {
         for (const std::string& label : t.chart().xLabels) EXPECT_EQ(label, "");
         // Whatever the reads bring in meanwhile: a window with no sample.
         pump();
-        const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
         lv_area_t a;
         lv_obj_get_coords(t.getObj(), &a);
-        int red = 0;
-        for (lv_coord_t y = a.y1; y <= a.y2; ++y)
-            for (lv_coord_t x = a.x1; x <= a.x2; ++x) {
-                const uint32_t px = f.rgb(x, y);
-                red += ((px >> 16) & 0xFF) > 0xC0 && ((px >> 8) & 0xFF) < 0x40 && (px & 0xFF) < 0x40 ? 1 : 0;
-            }
-        EXPECT_EQ(red, 0) << "a curve is drawn";
+        EXPECT_EQ(zel::lvkit::refreshAndGrab().count(a, zel::lvkit::red), 0) << "a curve is drawn";
     }
 }
 

@@ -392,6 +392,13 @@ bool Frame::all(const lv_area_t& a, uint32_t rgbWant) const {
     return true;
 }
 
+int Frame::count(const lv_area_t& a, bool (*pick)(uint32_t)) const {
+    int n = 0;
+    for (lv_coord_t y = a.y1; y <= a.y2; ++y)
+        for (lv_coord_t x = a.x1; x <= a.x2; ++x) n += pick(rgb(x, y)) ? 1 : 0;
+    return n;
+}
+
 Frame grab(lv_disp_t* disp) {
     Frame f;
     if (disp == nullptr) disp = lv_disp_get_default();
@@ -415,6 +422,8 @@ int channelDiff(uint32_t a, uint32_t b) {
 }
 
 bool dark(uint32_t c) { return ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80; }
+
+bool red(uint32_t c) { return ((c >> 16) & 0xFF) > 0x90 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60; }
 
 Frame readPng(const std::string& path) {
     Frame f;

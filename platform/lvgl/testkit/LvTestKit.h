@@ -205,6 +205,8 @@ struct Frame {
     uint32_t rgb(lv_coord_t x, lv_coord_t y) const { return at(x, y) & 0xFFFFFFu; }
     // True when every pixel of the area (inclusive) has colour rgb.
     bool all(const lv_area_t& a, uint32_t rgb) const;
+    // How many pixels of the area (inclusive) `pick` takes.
+    int count(const lv_area_t& a, bool (*pick)(uint32_t)) const;
 };
 // The headless display's frame (NULL: the default display) after
 // lv_refr_now.
@@ -215,6 +217,9 @@ int channelDiff(uint32_t a, uint32_t b);
 // Whether a pixel is ink: red, green and blue of 0x..RRGGBB all below
 // 0x80 (alpha ignored).
 bool dark(uint32_t c);
+// Whether a pixel is a strong red: red above 0x90, green and blue below
+// 0x60 (alpha ignored).
+bool red(uint32_t c);
 
 // Compares a frame with tests/platform/lvgl/golden/<name>.png, every
 // channel within `tolerance`. On a difference the frame and a picture of
