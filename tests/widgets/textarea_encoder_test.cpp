@@ -201,7 +201,14 @@ TEST_F(TextAreaEncoder, EachDeviceWritesOnlyCheckedAndConfirmedEntries) {
                     zel::util::NumPad::sendCode(13);
                     break;
                 }
+                // A valid entry may ask to confirm; a refused one says why.
                 RecBox* box = inputPages.lastBox();
+                if (!entry.valid) {
+                    ASSERT_NE(box, nullptr) << "the refusal is told";
+                    EXPECT_EQ(box->kind, "message");
+                    EXPECT_EQ(inputPages.boxes.size(), 1u);
+                    box = nullptr;
+                }
                 EXPECT_EQ(box != nullptr, entry.valid && confirm) << "the box is asked for a valid entry only";
                 if (box) {
                     EXPECT_TRUE(box->open());
