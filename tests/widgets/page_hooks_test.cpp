@@ -331,9 +331,11 @@ TEST_F(PageHooks, WhateverAHookOpensOrClosesEveryPageGoesOnceAndTheCurrentOneSho
         }
         pump();
         pump();
-        for (size_t i : held)
-            if (!stacked(world().records[i].id) || world().records[i].destroyed)
+        for (size_t i : held) {
+            if (!stacked(world().records[i].id) || world().records[i].destroyed) {
                 EXPECT_EQ(world().records[i].destroyed, 1) << world().records[i].id;
+            }
+        }
         dismissBoxes();
 
         std::vector<std::string> stack;
