@@ -50,20 +50,29 @@ AVPacket* packet(int size, uint8_t tag) {
     return p;
 }
 
+// The defaults are what a process starts with: they are read in a process
+// of their own, whatever the tests before this one set.
 TEST_F(Player, OptionDefaultsBeforeAnySetting) {
-    for (int ch = 0; ch < MM_PLAYER_CHANNELS; ch++) {
-        const MmPlayOptions& o = g_opts_arr[ch];
-        EXPECT_EQ(o.video_ratio, 1);
-        EXPECT_STREQ(o.resolution, "2088960");
-        EXPECT_EQ(o.audio_only + o.video_only + o.video_rotate + o.audio_device + o.audio_layout + o.enable_scaler +
-                      o.play_mode,
-                  0);
-        EXPECT_STREQ(g_camera_opts_arr[ch].camera_resolution, "640x480");
-        EXPECT_STREQ(g_camera_opts_arr[ch].camera_framerate, "25");
-        EXPECT_STREQ(g_rtsp_opts_arr[ch].rtsp_transport, "");
-        EXPECT_STREQ(g_rtsp_opts_arr[ch].listen_timeout, "");
-        EXPECT_EQ(g_rtsp_opts_arr[ch].hard_decode + g_rtsp_opts_arr[ch].flip_image_hor, 0);
-    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            for (int ch = 0; ch < MM_PLAYER_CHANNELS; ch++) {
+                const MmPlayOptions& o = g_opts_arr[ch];
+                ok = ok && o.video_ratio == 1 && std::string(o.resolution) == "2088960" &&
+                     o.audio_only + o.video_only + o.video_rotate + o.audio_device + o.audio_layout +
+                             o.enable_scaler + o.play_mode ==
+                         0;
+                ok = ok && std::string(g_camera_opts_arr[ch].camera_resolution) == "640x480" &&
+                     std::string(g_camera_opts_arr[ch].camera_framerate) == "25";
+                ok = ok && std::string(g_rtsp_opts_arr[ch].rtsp_transport).empty() &&
+                     std::string(g_rtsp_opts_arr[ch].listen_timeout).empty() &&
+                     g_rtsp_opts_arr[ch].hard_decode + g_rtsp_opts_arr[ch].flip_image_hor == 0;
+                if (!ok) std::fprintf(stderr, "channel %d differs from the defaults\n", ch);
+            }
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Player, SetOpts) {
