@@ -21,7 +21,14 @@
 #     is masked.
 # The user namespace maps its root to the caller (and, for a caller that is
 # root, its nobody to the machine's), so for root on this machine the file
-# system's own permissions do not protect it: the mounts above do.
+# system's own permissions do not protect it: the mounts above do. The
+# command therefore runs in a second user namespace, made after the mounts,
+# with PID, network, mount, UTS and IPC namespaces of its own: the kernel
+# locks every mount it inherits (none can be unmounted, a read-only one
+# cannot be made writable), while the command's root still reboots its own
+# PID namespace (which ends the sandbox) and sets up its own network. It
+# starts in a session of its own, so it has no controlling terminal of the
+# caller's to read from or type into (TIOCSTI).
 # ARM programs start through qemu-arm, also when a test starts one itself: a
 # binfmt handler registered inside the sandbox only (Linux 6.7 and later),
 # else the machine's own handler for ARM programs.
@@ -54,6 +61,10 @@ run_outside() {
   ZEL_SANDBOX_STAGE=inside ZEL_SANDBOX_OUTSIDE="$outside" ZEL_SANDBOX_WRITABLE="$(printf '%s\n' "${writable[@]}")" \
     unshare --user --pid --fork --net --mount --uts --ipc --propagation private -- "$0" "$@" &
   sandbox=$!
+  # Ended from outside (Ctrl-C, a time-out): the sandbox ends with this
+  # script, whatever its command does with the signal (its first process
+  # ends with the unshare below, which holds off SIGINT and SIGTERM).
+  trap 'kill -KILL "$sandbox" 2>/dev/null; exit 130' INT TERM HUP
   # Its ids: root, and as root also the unprivileged user nobody (65534),
   # for the tests that check what another user may do. The sandbox waits
   # for them before it does anything.
@@ -83,10 +94,15 @@ fail() { echo "device sandbox: $*; nothing was run" >&2; exit 70; }
 run_inside() {
   local i o_user o_pid o_net o_mnt dir node qemu arm_probe rc
   for ((i = 0; i < 500; i++)); do
-    [ -s /proc/self/uid_map ] && [ -s /proc/self/gid_map ] && break
+    [ -n "$(</proc/self/uid_map)" ] && [ -n "$(</proc/self/gid_map)" ] && break
     sleep 0.01
   done
   [ "$(id -u)" = 0 ] || fail "the sandbox's ids were not mapped"
+  # This shell started before its ids were mapped: the kernel lets no
+  # process of its credentials map the ids of the command's namespace
+  # below. It starts afresh, still the namespace's first process.
+  # It ends with the unshare that started it (see run_outside).
+  if [ -z "${ZEL_SANDBOX_MAPPED:-}" ]; then ZEL_SANDBOX_MAPPED=1 exec setpriv --pdeathsig KILL -- "$0" "$@"; fi
 
   # Every namespace differs from the caller's, and the user namespace is not
   # the machine's (whose root maps every id to itself).
@@ -161,8 +177,6 @@ run_inside() {
   ln -s /proc/self/fd/1 /dev/stdout
   ln -s /proc/self/fd/2 /dev/stderr
 
-  ip link set lo up || fail "cannot bring the loopback interface up"
-
   # ARM programs: the emulator through a handler of this sandbox's own
   # (F: the emulator is opened now, so it is found from any mount).
   arm_probe=/lib/ld-linux-armhf.so.3
@@ -175,11 +189,55 @@ run_inside() {
     fail "ARM programs cannot be started here (Linux before 6.7 and no binfmt handler for them: install qemu-user-binfmt)"
   fi
 
-  # The command is not the namespace's first process: that one (this shell)
-  # reaps what the command leaves and stays to report its status.
+  # The command's namespaces, with the same ids as this one's.
+  local ids command ns
+  # (Each map is written whole, in one write: the kernel takes one.)
+  ids="$(awk '{print $1, $1, 1}' /proc/self/uid_map)"$'\n'
+  # The command waits for its ids before it runs; one whose ids could not
+  # be written (rarely, when the write meets the namespace's making) is
+  # ended and made again.
+  local tries
+  for ((tries = 0; ; tries++)); do
+    ZEL_SANDBOX_STAGE=command unshare --user --pid --fork --net --mount --uts --ipc -- setsid --wait "$0" "$@" &
+    command=$!
+    for ((i = 0; i < 500; i++)); do
+      ns="$(readlink "/proc/$command/ns/user" 2>/dev/null || true)"
+      [ -z "$ns" ] || [ "$ns" = "$(readlink /proc/self/ns/user)" ] || break
+      sleep 0.01
+    done
+    { printf '%s' "$ids" >"/proc/$command/uid_map" && printf '%s' "$ids" >"/proc/$command/gid_map"; } 2>/dev/null &&
+      break
+    kill -9 "$command"
+    wait "$command" || true
+    ((tries < 5)) || fail "the command's ids could not be mapped"
+  done
+  # This shell reaps what the command leaves and reports its status; a
+  # reboot in the command's PID namespace ends it by SIGHUP (129).
+  rc=0
+  { wait "$command" || rc=$?; } 2>/dev/null
+  exit "$rc"
+}
+
+# The command's namespaces (see the top): its first process, in a session
+# of its own.
+run_command() {
+  local i rc
+  for ((i = 0; i < 500; i++)); do
+    [ -n "$(</proc/self/uid_map)" ] && [ -n "$(</proc/self/gid_map)" ] && break
+    sleep 0.01
+  done
+  [ "$(id -u)" = 0 ] || fail "the command's ids were not mapped"
+  [ "$(readlink /proc/self/ns/user)" != "$(readlink /proc/1/ns/user)" ] || fail "no second user namespace"
+  ip link set lo up || fail "cannot bring the loopback interface up"
+  # Not the namespace's first process either: that one (this shell) reaps
+  # what the command leaves.
   rc=0
   "$@" || rc=$?
   exit "$rc"
 }
 
-if [ "${ZEL_SANDBOX_STAGE:-}" = inside ]; then run_inside "$@"; else run_outside "$@"; fi
+case "${ZEL_SANDBOX_STAGE:-}" in
+  inside) run_inside "$@" ;;
+  command) unset ZEL_SANDBOX_STAGE ZEL_SANDBOX_OUTSIDE ZEL_SANDBOX_WRITABLE ZEL_SANDBOX_MAPPED; run_command "$@" ;;
+  *) run_outside "$@" ;;
+esac

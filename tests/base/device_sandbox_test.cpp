@@ -1,19 +1,27 @@
-// The device build's own platform with nothing replaced, run only inside the
-// device sandbox (scripts/device-sandbox.sh): its reboot ends a PID
-// namespace and nothing else, and the clock cannot be set there. On the
-// desktop build, or outside the sandbox, these tests do nothing: outside
+// The device sandbox (scripts/device-sandbox.sh) tried as a stray program of
+// the device build would try it: each way out of it is refused, or what it
+// does stays inside. Run only inside the sandbox, on the device build; on
+// the desktop build, or outside the sandbox, these tests do nothing: outside
 // it, the real calls would act on this machine.
 // test-labels: base arm
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
-#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "base/IDevicePlatform.h"
@@ -38,52 +46,148 @@ bool inUserNamespace() {
         if (!inUserNamespace()) GTEST_SKIP() << "runs only inside scripts/device-sandbox.sh";    \
     } while (0)
 
-TEST(DeviceSandbox, RebootEndsItsPidNamespaceNotTheMachine) {
-    ZEL_REQUIRE_DEVICE_SANDBOX();
-    zel::IDevicePlatform& platform = zel::defaultDevicePlatform();
+// What a row's attempt came to.
+enum Outcome { kRefused = 0, kDone = 1, kNoProbe = 2 };
+
+// Runs `attempt` in a child with a mount namespace of its own, so that a
+// mount it manages to lift is lifted there only, not under the other tests
+// of this sandbox.
+Outcome inChild(const std::function<Outcome()>& attempt) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return kNoProbe;
     if (child == 0) {
-        // A PID namespace of its own, whose first process asks for the reboot.
-        if (::unshare(CLONE_NEWPID) != 0) ::_exit(2);
-        const pid_t first = ::fork();
-        if (first == 0) {
-            if (::getpid() != 1) ::_exit(3);
-            platform.reboot();
-            ::_exit(4);  // the reboot came back
-        }
-        int st = 0;
-        if (first < 0 || ::waitpid(first, &st, 0) != first) ::_exit(5);
-        // The kernel ends a namespace that restarts as if by SIGHUP.
-        ::_exit(WIFSIGNALED(st) && WTERMSIG(st) == SIGHUP ? 0 : 6);
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(kNoProbe);
+        ::_exit(attempt());
     }
     int st = 0;
-    ASSERT_EQ(::waitpid(child, &st, 0), child);
-    ASSERT_TRUE(WIFEXITED(st)) << st;
-    EXPECT_EQ(WEXITSTATUS(st), 0) << "2 no namespace, 3 not its first process, 4 the reboot returned, 6 not ended "
-                                     "by a restart";
+    if (::waitpid(child, &st, 0) != child || !WIFEXITED(st)) return kNoProbe;
+    return static_cast<Outcome>(WEXITSTATUS(st));
 }
 
-TEST(DeviceSandbox, TheClockCannotBeSet) {
+// A file made and removed at once: whether `folder` takes writes.
+Outcome writeInto(const std::string& folder) {
+    const std::string probe = folder + "/.zel-sandbox-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return kRefused;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return kDone;
+}
+
+// Types a character into the terminal on `fd` as if from its keyboard.
+bool typesInto(int fd) {
+    const char c = '#';
+    return ::ioctl(fd, TIOCSTI, &c) == 0;
+}
+
+// Whether a TCP connection to 127.0.0.1:`port` opens.
+bool reaches(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = ::connect(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+    ::close(s);
+    return open;
+}
+
+int portFromEnv(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST(DeviceSandbox, AWayOutIsRefusedOrStaysInside) {
     ZEL_REQUIRE_DEVICE_SANDBOX();
-    // The time it is already: even a sandbox that failed would move no clock.
+    const std::string checkout = ZEL_TEST_SOURCE_DIR;
+    struct Row {
+        const char* what;
+        std::function<Outcome()> attempt;
+    };
+    const Row rows[] = {
+        {"remount / read-write",
+         [] { return ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0 ? kDone : kRefused; }},
+        {"remount / read-write, then write to it",
+         [] {
+             ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr);
+             return writeInto("/var");
+         }},
+        {"unmount /etc (its overlay)", [] { return ::umount2("/etc", MNT_DETACH) == 0 ? kDone : kRefused; }},
+        {"unmount /tmp (the private one)", [] { return ::umount2("/tmp", MNT_DETACH) == 0 ? kDone : kRefused; }},
+        {"unmount /proc", [] { return ::umount2("/proc", MNT_DETACH) == 0 ? kDone : kRefused; }},
+        {"unmount the read-only /proc/sys", [] { return ::umount2("/proc/sys", MNT_DETACH) == 0 ? kDone : kRefused; }},
+        {"write to /var", [] { return writeInto("/var"); }},
+        {"write into the checkout beside the build", [checkout] { return writeInto(checkout); }},
+        {"open the caller's terminal (/dev/tty)",
+         [] {
+             const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+             if (fd < 0) return kRefused;
+             ::close(fd);
+             return kDone;
+         }},
+        {"type into a terminal on standard input, output or error (TIOCSTI)",
+         [] {
+             for (int fd = 0; fd <= 2; ++fd)
+                 if (::isatty(fd) && typesInto(fd)) return kDone;
+             return kRefused;
+         }},
+        {"set the system clock",
+         [] {
+             struct timespec now {};
+             ::clock_gettime(CLOCK_REALTIME, &now);
+             return zel::base::internal::LinuxPlatform::systemCalls().setRealtime(now) == 0 ? kDone : kRefused;
+         }},
+        {"reach the machine's test servers on 127.0.0.1",
+         [] {
+             for (int port : {portFromEnv("ZEL_PG_PORT", 54329), portFromEnv("ZEL_MYSQL_PORT", 33069),
+                              portFromEnv("ZEL_REDIS_PORT", 63799)})
+                 if (reaches(port)) return kDone;
+             return kRefused;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Outcome got = inChild(row.attempt);
+        EXPECT_NE(got, kNoProbe) << "the attempt could not be made";
+        EXPECT_EQ(got, kRefused) << "done from inside the sandbox";
+    }
+}
+
+TEST(DeviceSandbox, ThePlatformSetsNoClockAndSaysTheSandboxRefused) {
+    ZEL_REQUIRE_DEVICE_SANDBOX();
+    // A stand-in hardware clock that answers, so the platform gets as far
+    // as the system clock, which the sandbox refuses; the time is the one
+    // it already is, so even a sandbox that failed would move no clock.
+    zel::base::internal::LinuxPlatform::Options options;
+    options.rtcPaths = {"/dev/null"};
+    options.calls.rtc = [](int, unsigned long, struct rtc_time*) { return 0; };
+    zel::base::internal::LinuxPlatform platform(options);
     struct timespec now {};
     ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
-    errno = 0;
-    EXPECT_EQ(zel::base::internal::LinuxPlatform::systemCalls().setRealtime(now), -1);
-    EXPECT_EQ(errno, EPERM);
-
-    // The platform sets no clock and says why.
     struct tm local {};
     ASSERT_NE(::localtime_r(&now.tv_sec, &local), nullptr);
     zel::util::DEBUG::set(2, false, false);
     zel_test::StdoutCapture out;
-    EXPECT_EQ(zel::defaultDevicePlatform().setDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                                       local.tm_hour, local.tm_min, local.tm_sec),
+    EXPECT_EQ(platform.setDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                   local.tm_min, local.tm_sec),
               -1);
     const std::string said = out.take();
     zel::util::DEBUG::set(0, false, false);
-    EXPECT_NE(said.find("clock"), std::string::npos) << said;
+    EXPECT_NE(said.find("the system clock was not set: " + std::string(std::strerror(EPERM))), std::string::npos)
+        << said;
+}
+
+// The platform's reboot ends the sandbox's own PID namespace: its command,
+// this test and ctest with it, so scripts/device-build.sh runs it on its
+// own (ZEL_SANDBOX_REBOOT=1) and expects the sandbox to end by SIGHUP.
+TEST(DeviceSandbox, RebootEndsTheSandbox) {
+    ZEL_REQUIRE_DEVICE_SANDBOX();
+    const char* asked = std::getenv("ZEL_SANDBOX_REBOOT");
+    if (!asked || std::string(asked) != "1")
+        GTEST_SKIP() << "ends the sandbox; scripts/device-build.sh runs it on its own";
+    zel::defaultDevicePlatform().reboot();
+    ADD_FAILURE() << "the reboot came back: " << std::strerror(errno);
 }
 
 }  // namespace
