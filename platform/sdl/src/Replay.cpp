@@ -138,13 +138,14 @@ bool parseReplay(const std::string& path, std::vector<ReplayStep>& steps, std::s
     int no = 0;
     while (std::getline(f, line)) {
         ++no;
+        // A line's length is its text's, whichever line end the file uses.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kReplayMaxLineBytes) {
             if (error)
                 *error = path + ":" + std::to_string(no) + ": a line longer than " +
                          std::to_string(kReplayMaxLineBytes) + " bytes: " + replayExcerpt(line);
             return false;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         std::istringstream in(line);
         std::string verb;

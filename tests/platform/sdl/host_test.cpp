@@ -543,6 +543,34 @@ TEST_F(SimHost, AQuotedLineIsShortWhateverItsBytes) {
     }
 }
 
+TEST_F(SimHost, AReplayLineIsMeasuredWithoutItsLineEnd) {
+    const std::string longest = "text " + std::string(zel::sim::kReplayMaxLineBytes - 5, 'x');
+    const struct {
+        std::string line;
+        const char* end;
+        bool taken;
+    } cases[] = {
+        {longest, "\n", true},
+        {longest, "\r\n", true},
+        {longest + "x", "\n", false},
+        {longest + "x", "\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line.size()) + (c.end[0] == '\r' ? " bytes, CRLF" : " bytes, LF"));
+        const fs::path script = dir / "long.txt";
+        std::ofstream(script, std::ios::binary) << c.line << c.end << "quit" << c.end;
+        std::vector<zel::sim::ReplayStep> steps;
+        std::string err;
+        EXPECT_EQ(zel::sim::parseReplay(script.string(), steps, &err), c.taken) << err;
+        if (c.taken) {
+            ASSERT_EQ(steps.size(), 2u);
+            EXPECT_EQ(steps[0].text.size(), zel::sim::kReplayMaxLineBytes - 5);
+        } else {
+            EXPECT_NE(err.find("a line longer than"), std::string::npos) << err;
+        }
+    }
+}
+
 TEST_F(SimHost, AReplayedTextReachingNoFieldIsAnError) {
     const fs::path script = dir / "typed.txt";
     std::ofstream(script) << "text lost\nquit\n";
