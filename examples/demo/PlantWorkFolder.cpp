@@ -1,16 +1,21 @@
 #include "PlantWorkFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
-namespace fs = std::filesystem;
-
+// Only C calls on the files: on the device build they take the 64-bit
+// times and sizes the tree is built with, while the C++ library's own file
+// calls of a 32-bit target may not (they fail on a file dated past 2038 or
+// larger than 2 GiB, and the demo then took its own folder for another's).
 namespace {
 
 // Marks a folder the demo made; its lock keeps two demos apart.
@@ -30,24 +35,99 @@ const char* const kMadeFolders[] = {
 // What SQLite leaves beside a database a run ended in the middle of.
 const char* const kDatabaseSideFiles[] = {"-journal", "-wal", "-shm"};
 
+// What is at `path`, links not followed: 'd' a folder, 'f' a plain file,
+// 'o' anything else, 0 nothing (or nothing that can be looked at).
+char kindAt(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    return S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : 'o';
+}
+
+std::string join(const std::string& a, const std::string& b) {
+    return a.empty() || a.back() == '/' ? a + b : a + "/" + b;
+}
+
+std::vector<std::string> parts(const std::string& path) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= path.size()) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) out.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return out;
+}
+
 // Whether `rel` lies in `root` through real folders only: a link the user
 // put in place of one of the demo's folders is not followed.
-bool throughFolders(const fs::path& root, const fs::path& rel) {
-    std::error_code ec;
-    fs::path at = root;
-    for (const fs::path& part : rel.parent_path()) {
-        at /= part;
-        if (!fs::is_directory(fs::symlink_status(at, ec))) return false;
+bool throughFolders(const std::string& root, const std::string& rel) {
+    std::vector<std::string> folders = parts(rel);
+    if (!folders.empty()) folders.pop_back();
+    std::string at = root;
+    for (const std::string& part : folders) {
+        at = join(at, part);
+        if (kindAt(at) != 'd') return false;
     }
     return true;
 }
 
 // Removes `rel` under `root` when it is a plain file reached through real
 // folders; false only when such a file is there and cannot be removed.
-bool removeMadeFile(const fs::path& root, const fs::path& rel) {
-    std::error_code ec;
-    if (!throughFolders(root, rel) || !fs::is_regular_file(fs::symlink_status(root / rel, ec))) return true;
-    return fs::remove(root / rel, ec) && !ec;
+bool removeMadeFile(const std::string& root, const std::string& rel) {
+    if (!throughFolders(root, rel) || kindAt(join(root, rel)) != 'f') return true;
+    return ::unlink(join(root, rel).c_str()) == 0;
+}
+
+// Makes `path` and the folders above it that are missing.
+void makeFolders(const std::string& path) {
+    std::string at = path[0] == '/' ? "/" : "";
+    for (const std::string& part : parts(path)) {
+        at = join(at, part);
+        ::mkdir(at.c_str(), 0777);
+    }
+}
+
+// Whether the folder at `path` holds nothing (false also when it cannot be read).
+bool emptyFolder(const std::string& path) {
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return false;
+    bool empty = true;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(d);
+    return empty;
+}
+
+// `path` without "." parts, ".." taken back over the part before it.
+std::string normal(const std::string& path) {
+    std::vector<std::string> kept;
+    for (const std::string& part : parts(path)) {
+        if (part == ".") continue;
+        if (part == ".." && !kept.empty() && kept.back() != "..") {
+            kept.pop_back();
+            continue;
+        }
+        if (part == ".." && path[0] == '/') continue;
+        kept.push_back(part);
+    }
+    std::string out = path[0] == '/' ? "/" : "";
+    for (const std::string& part : kept) out = join(out, part);
+    return out.empty() ? "." : out;
+}
+
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -57,21 +137,24 @@ PlantWorkFolder::~PlantWorkFolder() {
 }
 
 std::string PlantWorkFolder::programFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : self.parent_path().string();
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    const std::string folder = parentOf(std::string(self, static_cast<size_t>(n)));
+    return folder.empty() ? "." : folder;
 }
 
 std::string PlantWorkFolder::buildFolder() {
-    const fs::path folder = programFolder();
-    return (folder.filename() == "bin" && folder.has_parent_path() ? folder.parent_path() : folder).string();
+    const std::string folder = programFolder();
+    const std::string parent = parentOf(folder);
+    return nameOf(folder) == "bin" && !parent.empty() ? parent : folder;
 }
 
-std::string PlantWorkFolder::defaultPath() { return (fs::path(buildFolder()) / "demo-work").string(); }
+std::string PlantWorkFolder::defaultPath() { return join(buildFolder(), "demo-work"); }
 
 std::string PlantWorkFolder::absolute(const std::string& from, const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    return (fs::path(from) / path).lexically_normal().string();
+    return normal(join(from, path));
 }
 
 bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
@@ -79,24 +162,25 @@ bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + why;
         return false;
     };
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (!fs::is_directory(path, ec)) return fail("not a folder the demo can make");
-    const std::string marker = (fs::path(path) / kMarker).string();
-    const bool ours = fs::is_regular_file(fs::symlink_status(marker, ec));
-    if (!ours && !fs::is_empty(path, ec)) return fail("holds files the demo did not make; give it an empty folder");
+    if (path.empty()) return fail("not a folder the demo can make");
+    makeFolders(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail("not a folder the demo can make");
+    const std::string marker = join(path, kMarker);
+    const bool ours = kindAt(marker) == 'f';
+    if (!ours && !emptyFolder(path)) return fail("holds files the demo did not make; give it an empty folder");
     // A link or anything else at one of the demo's names was put there by
     // someone else: the demo would write through it, or remove what is not
     // its own.
-    const fs::path root(path);
+    const std::string& root = path;
     for (const char* d : kMadeFolders) {
-        const fs::file_status st = fs::symlink_status(root / d, ec);
-        if (fs::exists(st) && !fs::is_directory(st))
+        const char kind = kindAt(join(root, d));
+        if (kind != 0 && kind != 'd')
             return fail(std::string("holds ") + d + ", which is not a folder the demo made; move it away");
     }
     for (const char* f : kMadeFiles) {
-        const fs::file_status st = fs::symlink_status(root / f, ec);
-        if (fs::exists(st) && !fs::is_regular_file(st))
+        const char kind = kindAt(join(root, f));
+        if (kind != 0 && kind != 'f')
             return fail(std::string("holds ") + f + ", which is not a file the demo wrote; move it away");
     }
     const int fd = ::open(marker.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -115,13 +199,14 @@ bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
             for (const char* side : kDatabaseSideFiles) emptied = removeMadeFile(root, name + side) && emptied;
     }
     for (const char* d : kMadeFolders)
-        if (throughFolders(root, d) && fs::is_directory(fs::symlink_status(root / d, ec)) && fs::is_empty(root / d, ec))
-            fs::remove(root / d, ec);
+        if (throughFolders(root, d) && kindAt(join(root, d)) == 'd' && emptyFolder(join(root, d)))
+            ::rmdir(join(root, d).c_str());
     if (!emptied || ::chdir(path.c_str()) != 0) {
         ::close(fd);
         return fail("cannot be cleared or entered");
     }
     lock_ = fd;
-    path_ = fs::current_path(ec).string();
+    char here[PATH_MAX];
+    path_ = ::getcwd(here, sizeof here) ? std::string(here) : path;
     return true;
 }

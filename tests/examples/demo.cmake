@@ -34,3 +34,8 @@ function(zel_add_demo_test)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zel_add_demo_test)
+
+# The demo's work folder, tested on its own (the device build's CI phase
+# builds no examples).
+target_sources(test_examples_plant_work_folder PRIVATE ${CMAKE_SOURCE_DIR}/examples/demo/PlantWorkFolder.cpp)
+target_include_directories(test_examples_plant_work_folder PRIVATE ${CMAKE_SOURCE_DIR}/examples/demo)

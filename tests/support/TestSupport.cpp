@@ -4,13 +4,14 @@
 #include "util/internal/ClockSource.h"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -22,26 +23,30 @@
 
 namespace zel_test {
 
+// C calls only: on the device build they take the tree's 64-bit times and
+// sizes, which the C++ library's file calls of a 32-bit target may not (a
+// folder holding a file dated past 2038 would stay behind).
+namespace {
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+}  // namespace
+
 TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zeltest.XXXXXX").string();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeltest.XXXXXX";
     if (!mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
 
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
+TempDir::~TempDir() { ::nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 TempCwd::TempCwd() {
-    old_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir_.path());
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) throw std::runtime_error("getcwd failed");
+    old_ = here;
+    if (::chdir(dir_.path().c_str()) != 0) throw std::runtime_error("chdir failed");
 }
 
-TempCwd::~TempCwd() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-}
+TempCwd::~TempCwd() { (void)::chdir(old_.c_str()); }
 
 StdoutCapture::StdoutCapture(int fd) : fd_(fd) {
     std::fflush(stdout);
