@@ -5,8 +5,11 @@
 #   scripts/fuzz.sh all SECONDS    every target (CI: about 10 s each), JOBS at a time
 # The build folder (BUILD_DIR, default build-asan) is configured with clang
 # and ZEL_SANITIZE=address when it is not yet. Inputs the fuzzer finds go to a
-# scratch folder, never into the committed corpus. A crash, leak or time-out
-# fails the run and prints the input that caused it.
+# scratch folder, never into the committed corpus, and so do the targets'
+# own scratch folders (TMPDIR). A crash, leak or hang fails the run and
+# prints the input that caused it; an input is taken as hung after 60 s
+# (ZEL_FUZZ_INPUT_SECONDS): some correct ones (long printf expressions) take
+# seconds under ASan on a busy machine, which is no fault of the code.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 NAME="${1:-all}"
 SECONDS_EACH="${2:-10}"
@@ -27,6 +30,8 @@ cmake --build "$BUILD" -j "$JOBS" --target "${NAMES[@]/#/fuzz_}"
 
 SCRATCH="$(mktemp -d)"
 trap 'rm -rf "$SCRATCH"' EXIT
+mkdir "$SCRATCH/tmp"
+export TMPDIR="$SCRATCH/tmp"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 # One target: its summary (and on failure the log's end and the inputs that
@@ -39,7 +44,7 @@ run_one() {
   # with the JPEG reader's 16 MB allowance no allocation may come near 32 MB.
   if [ "$n" = image ]; then limits=(-malloc_limit_mb=32); fi
   # -close_fd_mask=1: the code's own log lines on standard output stay quiet.
-  if "$bin" "$SCRATCH/$n" "$CORPORA/$n" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+  if "$bin" "$SCRATCH/$n" "$CORPORA/$n" -max_total_time="$SECONDS_EACH" -timeout="${ZEL_FUZZ_INPUT_SECONDS:-60}" -rss_limit_mb=2048 \
        "${limits[@]}" -max_len=65536 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$SCRATCH/artifacts-$n/" \
        >"$SCRATCH/$n.log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$SCRATCH/$n.log" | grep -o '[0-9]*$' || true)

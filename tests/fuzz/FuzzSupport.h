@@ -1,6 +1,12 @@
 #pragma once
-// Shared by the fuzz targets: splitting one input into several fields, and a
-// check that stops the run (libFuzzer then keeps the input that broke it).
+// Shared by the fuzz targets: splitting one input into several fields, a
+// check that stops the run (libFuzzer then keeps the input that broke it),
+// a scratch folder that goes with the run, and a search for a secret that
+// the fuzzer cannot learn from the search itself.
+#include <ftw.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,5 +37,56 @@ inline std::vector<std::string> fields(const uint8_t* data, size_t size, size_t 
             std::abort();                                                             \
         }                                                                             \
     } while (0)
+
+namespace detail {
+inline std::string& scratchPath() {
+    static std::string path;
+    return path;
+}
+inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+inline void removeScratch() {
+    if (!scratchPath().empty()) ::nftw(scratchPath().c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+}  // namespace detail
+
+// A folder of the run's own under $TMPDIR (else /tmp), made at the first
+// call and removed with everything in it when the run ends.
+inline const std::string& scratchFolder(const char* name) {
+    std::string& path = detail::scratchPath();
+    if (path.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-fuzz-" + name + ".XXXXXX";
+        const char* made = ::mkdtemp(&pattern[0]);
+        ZEL_FUZZ_CHECK(made != nullptr);
+        path = made;
+        std::atexit(detail::removeScratch);
+    }
+    return path;
+}
+
+// A hash of a text, and whether `text` holds a stretch of `length` bytes
+// with the hash `hash` (a rolling hash over every stretch). A check that
+// compares the output with a secret directly shows the fuzzer the secret at
+// every near match (libFuzzer records what memcmp and string searches
+// compare), and the fuzzer soon types it into an input that merely echoes
+// it; a hash it may record is no text to echo.
+constexpr uint64_t kHashBase = 1099511628211ULL;
+inline uint64_t textHash(const std::string& text) {
+    uint64_t h = 0;
+    for (unsigned char c : text) h = h * kHashBase + c + 1;
+    return h;
+}
+inline bool holdsHash(const std::string& text, size_t length, uint64_t hash) {
+    if (length == 0 || text.size() < length) return false;
+    uint64_t top = 1;  // kHashBase^(length-1): what the byte leaving the stretch weighs
+    for (size_t i = 1; i < length; ++i) top *= kHashBase;
+    uint64_t h = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i >= length) h -= (static_cast<unsigned char>(text[i - length]) + 1ULL) * top;
+        h = h * kHashBase + static_cast<unsigned char>(text[i]) + 1;
+        if (i + 1 >= length && h == hash) return true;
+    }
+    return false;
+}
 
 }  // namespace zel_fuzz

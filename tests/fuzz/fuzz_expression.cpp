@@ -16,7 +16,10 @@ using namespace zel;
 
 namespace {
 
-std::string g_secret;
+// The secret is kept only as its length and hash: the target holds nothing
+// the fuzzer could read out of a comparison and echo.
+size_t g_secretLength = 0;
+uint64_t g_secretHash = 0;
 
 std::string scalar(const std::string& sql) {
     db::IDatabase* db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
@@ -26,22 +29,26 @@ std::string scalar(const std::string& sql) {
     return t.size() > 0 ? t.getValue(0, 0) : "<none>";
 }
 
-std::string schema() { return scalar("SELECT group_concat(type || name || ifnull(sql, ''), ';') FROM sqlite_master"); }
-std::string config() { return scalar("SELECT group_concat(K || '=' || V, ';') FROM S_CFG"); }
+uint64_t schema() {
+    return zel_fuzz::textHash(scalar("SELECT group_concat(type || name || ifnull(sql, ''), ';') FROM sqlite_master"));
+}
+uint64_t config() { return zel_fuzz::textHash(scalar("SELECT group_concat(K || '=' || V, ';') FROM S_CFG")); }
 
 // A default database in a folder of its own, with a secret in a table and
 // in the configuration table that no expression may read.
 void setUp() {
-    char dir[] = "/tmp/zel-fuzz-expr.XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || mkdir("data", 0755) != 0) std::abort();
+    if (chdir(zel_fuzz::scratchFolder("expr").c_str()) != 0 || mkdir("data", 0755) != 0) std::abort();
     std::random_device rd;
-    for (int i = 0; i < 4; ++i) g_secret += std::to_string(rd());
+    std::string secret;
+    for (int i = 0; i < 4; ++i) secret += std::to_string(rd());
+    g_secretLength = secret.size();
+    g_secretHash = zel_fuzz::textHash(secret);
     db::IDatabase* db = db::DBMgr::getdb("", 0, "", 3306, "", "", "");
     if (!db || !db->execute("CREATE TABLE IF NOT EXISTS S_CFG (K TEXT PRIMARY KEY, V TEXT)") ||
         !db->execute("CREATE TABLE secret(v TEXT)") ||
-        !db->execute("INSERT INTO secret VALUES ('" + g_secret + "')"))
+        !db->execute("INSERT INTO secret VALUES ('" + secret + "')"))
         std::abort();
-    util::KVUtil::setVal("token", g_secret);
+    util::KVUtil::setVal("token", secret);
 }
 
 }  // namespace
@@ -52,10 +59,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string schemaBefore = schema(), configBefore = config();
+    static const uint64_t schemaBefore = schema(), configBefore = config();
     const std::string expression(reinterpret_cast<const char*>(data), size);
     const std::string result = util::Util::simpleCalc(expression);
-    ZEL_FUZZ_CHECK(result.find(g_secret) == std::string::npos);
+    ZEL_FUZZ_CHECK(!zel_fuzz::holdsHash(result, g_secretLength, g_secretHash));
     ZEL_FUZZ_CHECK(schema() == schemaBefore);
     ZEL_FUZZ_CHECK(config() == configBefore);
     return 0;

@@ -26,12 +26,7 @@ int quiet(const char*, ...) { return 0; }
 
 // A file of the run's own for the board's parser, which reads only files.
 const std::string& scratch() {
-    static const std::string path = [] {
-        char dir[] = "/tmp/zel-fuzz-ini.XXXXXX";
-        const char* made = ::mkdtemp(dir);
-        ZEL_FUZZ_CHECK(made != nullptr);
-        return std::string(made) + "/f.ini";
-    }();
+    static const std::string path = zel_fuzz::scratchFolder("ini") + "/f.ini";
     return path;
 }
 
