@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 
 #include "LvTestKit.h"
@@ -231,9 +230,9 @@ TEST_F(Launcher, RotationCodes) {
 
 TEST_F(Launcher, DefaultFontFromTheCustomerFolder) {
     const std::string font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    if (!std::filesystem::exists(font)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    if (!zel_test::pathExists(font)) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
     makeDirs("/customer/prm/fnt");
-    std::filesystem::copy_file(font, full("/customer/prm/fnt/wenquanyiweimihei.ttf"));
+    zel_test::writeFile(full("/customer/prm/fnt/wenquanyiweimihei.ttf"), zel_test::readFile(font));
     start();
     ASSERT_NE(fnt_app_default.font, nullptr);
     EXPECT_GT(lv_font_get_line_height(fnt_app_default.font), 10);
@@ -345,7 +344,7 @@ TEST_F(Launcher, LoggingWithoutZlogGoesOn) {
     } cases[] = {{nullptr, "zlog init failed\n"}, {"other_cat.DEBUG >stdout\n", "zlog get cat fail\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
-        std::filesystem::remove(full("/customer/zlog.conf"));
+        ::remove(full("/customer/zlog.conf").c_str());
         if (c.conf) zlogConf(c.conf);
         start();
         EXPECT_EQ(printed_.find(c.printed), 0u) << printed_;
@@ -735,9 +734,9 @@ TEST_F(LauncherDisplay, PanelVariantsAtBringUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(full("/customer/cfginfo.ini"));
-        std::filesystem::remove(full("/misc/config.ini"));
-        std::filesystem::remove(full("/env.json"));
+        ::remove(full("/customer/cfginfo.ini").c_str());
+        ::remove(full("/misc/config.ini").c_str());
+        ::remove(full("/env.json").c_str());
         zel_board_params_reset();
         if (c.cfginfo) put("/customer/cfginfo.ini", std::string("[display]\n") + c.cfginfo);
         if (c.configIni) {

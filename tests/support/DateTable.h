@@ -36,4 +36,9 @@ inline const TableDate kTableDates[] = {
     {2050, 12, 31, 23, 59, 59, 2556161999LL},
 };
 
+// An instant before 1970, a negative one: 18:00 in New York on the last day
+// of 1969 (23:00 UTC). Read through the paths that take an instant as a
+// signed number (the database's text takes an unsigned count).
+inline const TableDate kNegativeDate = {1969, 12, 31, 18, 0, 0, -3600};
+
 }  // namespace zel_test

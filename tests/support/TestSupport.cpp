@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -23,12 +24,24 @@
 
 namespace zel_test {
 
-// C calls only: on the device build they take the tree's 64-bit times and
-// sizes, which the C++ library's file calls of a 32-bit target may not (a
-// folder holding a file dated past 2038 would stay behind).
 namespace {
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 }  // namespace
+
+bool makeFolders(const std::string& path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        ::mkdir(path.substr(0, at).c_str(), 0777);
+    ::mkdir(path.c_str(), 0777);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void removeTree(const std::string& path) { ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 TempDir::TempDir() {
     const char* tmp = std::getenv("TMPDIR");
@@ -37,7 +50,7 @@ TempDir::TempDir() {
     path_ = tmpl;
 }
 
-TempDir::~TempDir() { ::nftw(path_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+TempDir::~TempDir() { removeTree(path_); }
 
 TempCwd::TempCwd() {
     char here[PATH_MAX];

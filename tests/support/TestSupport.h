@@ -9,6 +9,15 @@
 
 namespace zel_test {
 
+// Folders and files through the C library only: on the device build it
+// takes the tree's 64-bit times and sizes, which the C++ library's file
+// calls of a 32-bit target may not. Makes `path` and the folders above it
+// (true when it is a folder then); removes `path` with everything in it,
+// links not followed; whether anything is at `path` (links not followed).
+bool makeFolders(const std::string& path);
+void removeTree(const std::string& path);
+bool pathExists(const std::string& path);
+
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {
 public:

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,18 @@
 using zel::util::CrontabUtil;
 using zel::util::DateUtil;
 using zel::util::internal::ClockSource;
+using zel_test::kNegativeDate;
 using zel_test::kTableDates;
 using zel_test::TableDate;
 
 namespace {
+
+// The table and the negative instant.
+std::vector<TableDate> allDates() {
+    std::vector<TableDate> all(std::begin(kTableDates), std::end(kTableDates));
+    all.push_back(kNegativeDate);
+    return all;
+}
 
 class DateTable : public ::testing::Test {
 protected:
@@ -45,7 +54,7 @@ protected:
 zel_test::TempCwd* DateTable::cwd_ = nullptr;
 
 TEST_F(DateTable, TheClockReadsAsTheLocalTimeOfEveryDate) {
-    for (const TableDate& d : kTableDates) {
+    for (const TableDate& d : allDates()) {
         SCOPED_TRACE(d.text());
         // A quarter of a second past the date's second.
         ClockSource::pin((d.utcMs() + 250) * 1000000LL, 0);
@@ -63,7 +72,7 @@ TEST_F(DateTable, TheClockReadsAsTheLocalTimeOfEveryDate) {
 }
 
 TEST_F(DateTable, LocalTextsReadBackAsTheirInstants) {
-    for (const TableDate& d : kTableDates) {
+    for (const TableDate& d : allDates()) {
         SCOPED_TRACE(d.text());
         EXPECT_EQ(DateUtil::getMsTimeStamp2(d.text(), true), d.utcMs());
         EXPECT_EQ(DateUtil::getMsTimeStamp2(d.text(), false), d.utcMs() + 999);
@@ -72,7 +81,9 @@ TEST_F(DateTable, LocalTextsReadBackAsTheirInstants) {
                   std::chrono::seconds(d.utcSeconds));
         EXPECT_EQ(DateUtil::diffInSeconds(d.text(), "1969-12-31 19:00:00"), d.utcSeconds);
         // The database's text of the instant.
-        EXPECT_EQ(DateUtil::toString(static_cast<unsigned long long>(d.utcMs() + 999), ""), d.text());
+        if (d.utcSeconds >= 0) {
+            EXPECT_EQ(DateUtil::toString(static_cast<unsigned long long>(d.utcMs() + 999), ""), d.text());
+        }
     }
 }
 

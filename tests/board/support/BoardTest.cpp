@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 
 #include "display/board_params_internal.h"
 #include "io/board_pwm_internal.h"
@@ -41,14 +40,12 @@ VirtualClock& BoardTest::useVirtualClock(VirtualClock::Sleeps mode) {
 }
 
 void BoardTest::makeDirs(const std::string& devicePath) const {
-    std::error_code ec;
-    std::filesystem::create_directories(full(devicePath), ec);
+    zel_test::makeFolders(full(devicePath));
 }
 
 void BoardTest::put(const std::string& devicePath, const std::string& text) const {
     const std::string f = full(devicePath);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(f).parent_path(), ec);
+    zel_test::makeFolders(f.substr(0, f.find_last_of('/')));
     zel_test::writeFile(f, text);
 }
 

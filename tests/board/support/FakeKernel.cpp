@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 
 #include "support/TestSupport.h"
 
@@ -167,8 +166,8 @@ int FakeKernel::kOpen(const char* full, int flags, mode_t mode) {
         isNode = std::find(k->nodes_.begin(), k->nodes_.end(), dev) != k->nodes_.end();
     }
     if (isNode) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path(), ec);
+        const std::string path = full;
+        zel_test::makeFolders(path.substr(0, path.find_last_of('/')));
         const int created = ::open(full, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (created >= 0) ::close(created);
     }
@@ -359,21 +358,20 @@ long exportRule(const std::string& folder, const std::string& prefix,
         return -1;
     }
     const std::string dir = rootNow() + folder + "/" + prefix + std::to_string(n);
-    std::error_code ec;
-    const bool there = std::filesystem::exists(dir, ec);
+    const bool there = zel_test::pathExists(dir);
     if (add) {
         if (there) {
             errno = EBUSY;
             return -1;
         }
-        std::filesystem::create_directories(dir, ec);
+        zel_test::makeFolders(dir);
         for (const auto& f : files) zel_test::writeFile(dir + "/" + f.first, f.second);
     } else {
         if (!there) {
             errno = EINVAL;
             return -1;
         }
-        std::filesystem::remove_all(dir, ec);
+        zel_test::removeTree(dir);
     }
     return static_cast<long>(data.size());
 }
@@ -391,8 +389,7 @@ void FakeKernel::emulateSysfs() {
         {"/sys/class/gpio", "gpio", {{"direction", "in"}, {"value", "0"}}},
     };
     for (const Class& c : classes) {
-        std::error_code ec;
-        std::filesystem::create_directories(root + c.folder, ec);
+        zel_test::makeFolders(root + c.folder);
         zel_test::writeFile(root + c.folder + "/export", "");
         zel_test::writeFile(root + c.folder + "/unexport", "");
         onWrite(c.folder + "/export", [c](const std::string&, const std::string& data) {
@@ -468,9 +465,8 @@ FakeKernel::EventNode* FakeKernel::eventNode(const std::string& name) {
 void FakeKernel::addEventDevice(const std::string& name, const EventDevice& dev) {
     const std::string root = rootNow();
     const std::string path = "/dev/input/" + name;
-    std::error_code ec;
-    std::filesystem::create_directories(root + "/dev/input", ec);
-    std::filesystem::create_directories(root + "/sys/class/input", ec);
+    zel_test::makeFolders(root + "/dev/input");
+    zel_test::makeFolders(root + "/sys/class/input");
     EXPECT_EQ(::mkfifo((root + path).c_str(), 0644), 0) << path;
     if (!dev.link.empty()) {
         EXPECT_EQ(::symlink(dev.link.c_str(), (root + "/sys/class/input/" + name).c_str()), 0);
