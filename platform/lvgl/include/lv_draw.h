@@ -26,6 +26,11 @@
  *   lv_draw_img_dsc_t   28: angle 0 (int16, 0.1 degree), zoom 2 (uint16,
  *       256 = 1:1), pivot 4, recolor 12, recolor_opa 16, opa 17,
  *       blend_mode:4 in byte 18, frame_id 20, antialias:1 in byte 24.
+ * On 32-bit ARM pointers take 4 bytes: lv_draw_rect_dsc_t is 100
+ *   (bg_img_symbol_font 36, bg_img_recolor 40, and all after it 4 bytes
+ *   earlier), lv_draw_label_dsc_t 48 (every field after font 4 bytes
+ *   earlier), lv_draw_arc_dsc_t 20 (img_src 12, opa 16) and the image
+ *   descriptor 12 (data 8); the line and image draw descriptors are as above.
  * Bit fields fill their byte from the least significant bit, in order.
  */
 /* Included alone, it takes lvgl.h first, which brings this file in at its

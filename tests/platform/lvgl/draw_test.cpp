@@ -16,10 +16,10 @@ using zel::lvkit::LvKitTest;
 namespace {
 
 TEST(DrawLayout, OffsetsAndSizesAsTheMirroredRecordsExpect) {
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the table is the layout of the 64-bit targets (lv_draw.h)";
     // Sizes and offsets in bytes, in the order of draw_layout_check.c (the
-    // table in lv_draw.h).
-    const std::vector<long> want = {
+    // table in lv_draw.h), on the 64-bit targets and on 32-bit ARM, where
+    // pointers take 4 bytes and 4-byte alignment.
+    const std::vector<long> want64 = {
         // rectangle: size, then radius .. shadow_opa
         112, 0, 4, 5, 8, 12, 16, 20, 24, 28, 32, 40, 48, 52, 53, 54, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100,
         104,
@@ -33,13 +33,22 @@ TEST(DrawLayout, OffsetsAndSizesAsTheMirroredRecordsExpect) {
         28, 0, 2, 4, 12, 16, 17, 20,
         // image header and descriptor
         4, 16, 4, 8};
+    const std::vector<long> want32 = {
+        100, 0, 4, 5, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 45, 46, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96,
+        48, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 41, 42, 43,
+        20, 0, 4, 8, 12, 16,
+        20, 0, 4, 8, 10, 12, 16,
+        28, 0, 2, 4, 12, 16, 17, 20,
+        4, 12, 4, 8};
+    static_assert(sizeof(void*) == 8 || sizeof(void*) == 4, "a table for this target's pointers");
+    const std::vector<long>& want = sizeof(void*) == 8 ? want64 : want32;
     long got[128];
     const int n = zel_draw_layout(got);
     ASSERT_EQ(static_cast<size_t>(n), want.size());
     for (int i = 0; i < n; ++i) EXPECT_EQ(got[i], want[static_cast<size_t>(i)]) << "entry " << i;
     // The C++ view of the same records.
-    EXPECT_EQ(sizeof(lv_draw_rect_dsc_t), 112u);
-    EXPECT_EQ(sizeof(lv_draw_label_dsc_t), 56u);
+    EXPECT_EQ(static_cast<long>(sizeof(lv_draw_rect_dsc_t)), want[0]);
+    EXPECT_EQ(static_cast<long>(sizeof(lv_draw_label_dsc_t)), want[29]);
     EXPECT_EQ(sizeof(lv_obj_draw_part_dsc_t) % sizeof(void*), 0u);
 }
 
