@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // WAV playback and the media player's PCM sink on the fake audio out.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The display and touch parameters: defaults, "/misc/config.ini" with the
 // "dispout" section, "/customer/cfginfo.ini", the command list and the
 // number reader.

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The environment store shared by the board library and the core.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // GPIO lines on the fake kernel's sysfs, I2C transfers on its i2c-dev bus,
 // the sensor test and the chip id.
 #include <fcntl.h>

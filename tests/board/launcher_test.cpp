@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The device start-up against the fakes: logging, the display driver and
 // its framebuffer, the event-device discovery and readers, the tick.
 #include <tslib.h>

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The vendor SDK stand-in the board library runs on in desktop and test
 // builds: call log, injected failures, memory, port buffers, blits and audio
 // out.

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The display layer's framebuffer utilities on the fake kernel's memory
 // framebuffer, and the hardware decoder channel on the fake SDK.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // Panel initialisation: the bit-banged 3-wire link over the fake kernel's
 // GPIO files, the sequences and the stored command table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// test-labels: board arm
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

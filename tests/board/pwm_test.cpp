@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // PWM channels, the backlight and the beeper on the fake kernel's sysfs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The device-path root, the device I/O seam's guard and the virtual clock
 // every board test runs on.
 #include <fcntl.h>

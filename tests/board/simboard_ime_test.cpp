@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The input method on the simulated board: pinyin candidates from the
 // board's syllable table, and typing with the encoder while the field keeps
 // its focus.

@@ -1,3 +1,4 @@
+// test-labels: board arm
 // The simulated board's input module: start-up, encoder, button and keypad
 // readers fed through the exported posting functions.
 #include "LvTestKit.h"

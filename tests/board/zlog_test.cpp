@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The logger stand-in the board library writes to through zlog's calls.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// test-labels: db arm
 // One statement run for many rows of bound values: exact values, NULLs, the
 // rollback of the whole batch, and a batch inside a transaction already open.
 #include <gtest/gtest.h>

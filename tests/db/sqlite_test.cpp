@@ -1,3 +1,4 @@
+// test-labels: db arm
 // The SQLite connection on real files: statement results and their codes and
 // texts, query results, statement lists and transactions, expressions under
 // the restricted evaluator, and recovery from a lost file and a locked one.

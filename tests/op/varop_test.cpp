@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The button variable operations on real internal and device variables; the
 // ticking ones on the real "varop" ticker driven through the pinned clock.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // Numbers and texts written to the device registers of every value type
 // (codes 10 to 19) by every path a value takes to them: the variable
 // manager's setFloat (queued and direct), setInt, setLong and setChar, a

@@ -1,3 +1,4 @@
+// test-labels: type arm
 // The recipe table over a real SQLite file: loading in key order, saving and
 // reloading, applying a row to typed variables, bindings and row edits, and
 // the recipe lookup behind the variable manager's type 4.

@@ -1,3 +1,4 @@
+// test-labels: type arm
 // The paged table view over real SQLite files: counting and paging, bound
 // page variables, the statements it builds for each kind of back end, and
 // the names of the event tables.

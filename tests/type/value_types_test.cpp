@@ -1,3 +1,4 @@
+// test-labels: type arm
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// test-labels: type arm
 // Variant: tags, text parsing by tag, conversions, ownership.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The configuration store on S_CFG, the expression evaluator and the
 // settings password, on a real default database in a temporary folder.
 #include <gtest/gtest.h>

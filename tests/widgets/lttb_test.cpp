@@ -1,3 +1,4 @@
+// test-labels: widgets arm
 // Trend down-sampling: worked examples, the gap rules, the time grid, and a
 // point-for-point comparison with plain reference versions on seeded data.
 #include <gtest/gtest.h>

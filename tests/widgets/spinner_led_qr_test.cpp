@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The spinner's speed from a bound variable, the LED and the QR code, with
 // real variables registered with the variable manager.
 #include <gtest/gtest.h>
