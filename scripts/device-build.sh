@@ -9,9 +9,9 @@
 #
 # usage: scripts/device-build.sh [--ci] [-- CTEST-ARGS...]
 #   without --ci: installs what is missing (ZEL_DEVICE_PACKAGES of
-#     scripts/common.sh), builds everything but the benchmarks into
-#     build-device ($DEVICE_BUILD_DIR) and runs the emulated suite: every
-#     test but those labelled
+#     scripts/common.sh, and qemu-user-binfmt before Linux 6.7), builds
+#     everything but the benchmarks into build-device ($DEVICE_BUILD_DIR)
+#     and runs the emulated suite: every test but those labelled
 #       servers  needs the database test servers, which listen on this
 #                machine's network (the sandbox has its own);
 #       clients  loads the MySQL and PostgreSQL client libraries, which have
@@ -36,7 +36,16 @@ main() {
   if [ "${1:-}" = "--" ]; then shift; fi
   cd "$ROOT"
 
-  if ! (ensure_packages "${ZEL_DEVICE_PACKAGES[@]}"); then
+  # Before Linux 6.7 the sandbox cannot register the emulator for ARM
+  # programs itself (binfmt handlers belong to the machine then), and the
+  # tests that start one need the machine's handler: qemu-user-binfmt
+  # registers it (Debian 12's own kernel is 6.1).
+  local packages=("${ZEL_DEVICE_PACKAGES[@]}") kernel
+  kernel="$(uname -r)"
+  if (( $(echo "$kernel" | cut -d. -f1) * 1000 + $(echo "$kernel" | cut -d. -f2 | tr -cd '0-9') < 6007 )); then
+    packages+=(qemu-user-binfmt)
+  fi
+  if ! (ensure_packages "${packages[@]}"); then
     say "skipped, the packages of the device build cannot be installed"
     exit 77
   fi
