@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -74,7 +73,7 @@ char threadState(long tid) {
 TEST(HmiApp, SavedValuesReachTheNextProcess) {
     SharedDir shared;
     runInChild([&] {
-        std::filesystem::current_path(shared.path());
+        if (::chdir(shared.path().c_str()) != 0) std::abort();
         auto* app = new TestApp();
         app->onReadyFn = [app] {
             zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
@@ -89,7 +88,7 @@ TEST(HmiApp, SavedValuesReachTheNextProcess) {
         app->init();
     });
     runInChild([&] {
-        std::filesystem::current_path(shared.path());
+        if (::chdir(shared.path().c_str()) != 0) std::abort();
         auto* app = new TestApp();
         zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
         app->onConstruct = [vars] {
@@ -122,7 +121,7 @@ TEST(HmiApp, SavedValuesReturnExactly) {
         vars->add("unsaved", 1, R"({"s":false})");
     };
     runInChild([&] {
-        std::filesystem::current_path(shared.path());
+        if (::chdir(shared.path().c_str()) != 0) std::abort();
         auto* app = new TestApp();
         zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
         app->onConstruct = [vars, declare] { declare(vars); };
@@ -141,7 +140,7 @@ TEST(HmiApp, SavedValuesReturnExactly) {
         app->init();
     });
     runInChild([&] {
-        std::filesystem::current_path(shared.path());
+        if (::chdir(shared.path().c_str()) != 0) std::abort();
         auto* app = new TestApp();
         zel::IVarManager* vars = app->getRuntime()->getIVarMgr();
         app->onConstruct = [vars, declare] { declare(vars); };

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -324,7 +323,7 @@ TEST_F(SampleDb, AFileReplacedBetweenSavesGetsTheNextRows) {
         {"a copy put back",
          [&] {
              ::unlink(kFile);
-             std::filesystem::copy_file(copy, kFile);
+             zel_test::writeFile(kFile, zel_test::readFile(copy));
          },
          3},
         {"another file renamed over it", [&] { ASSERT_EQ(::rename(other.c_str(), kFile), 0); }, 2000},

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -127,8 +126,7 @@ TEST_F(DllTest, ConcurrentBindersLoadOnce) {
 namespace {
 // Puts a copy of the full fixture library at `to`, as an installer would.
 void installFullLibrary(const std::string& to) {
-    std::filesystem::copy_file(zel_test::builtLib("libzt_full.so"), to,
-                               std::filesystem::copy_options::overwrite_existing);
+    zel_test::writeFile(to, zel_test::readFile(zel_test::builtLib("libzt_full.so")));
 }
 }  // namespace
 

@@ -2,10 +2,11 @@
 
 #include "op/internal/ManagerViews.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "base/IVariable.h"
 #include "db/DBMgr.h"
@@ -148,9 +149,12 @@ void OpTest::TearDown() {
     zel::op::internal::forgetSampleViews();
     forget(zel::db::DBMgr::kDefaultDb);
     zel::op::internal::forgetEventConnections();
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("data", ec))
-        forget("./data/" + entry.path().filename().string());
+    if (DIR* d = ::opendir("data")) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                forget(std::string("./data/") + e->d_name);
+        ::closedir(d);
+    }
     rt_.vm = nullptr;
     vm_.reset();
     ClockSource::unpin();
