@@ -5,6 +5,7 @@
 // the runtime are process-wide.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -12,13 +13,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -81,12 +83,19 @@ int closedPort() {
     return ntohs(a.sin_port);
 }
 
-bool exists(const std::string& p) { return std::filesystem::exists(p); }
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
 
 // The names in a folder, sorted.
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+        ::closedir(d);
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -94,10 +103,12 @@ std::vector<std::string> namesIn(const std::string& dir) {
 // The temporary files a download of `target` keeps beside it while it runs:
 // hidden names that begin with the target's name.
 std::vector<std::string> temporariesOf(const std::string& target) {
-    const std::filesystem::path t(target);
-    const std::string prefix = "." + t.filename().string().substr(0, 32);
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string prefix = "." + base.substr(0, 32);
     std::vector<std::string> out;
-    for (const std::string& name : namesIn(t.parent_path().string()))
+    for (const std::string& name : namesIn(folder))
         if (name.rfind(prefix, 0) == 0) out.push_back(name);
     return out;
 }
@@ -441,7 +452,7 @@ TEST(ZELHttp, TwoDownloadsToOneTargetLeaveTheLastCompleteBody) {
             const std::string target = dir + "/" + names[i];
             LoopbackHttpServer* server = servers[i].get();
             steps.list.push_back([&, dir, target, server] {
-                std::filesystem::create_directory(dir);
+                ::mkdir(dir.c_str(), 0755);
                 writeFile(target, "old content");
                 CHILD_CHECK(slow->download(server->url("/slow"), target) >= 10001);
                 CHILD_CHECK(waitFor([&] { return server->slowStarted(); }));
@@ -640,7 +651,7 @@ TEST(ZELHttp, LibraryLoading) {
             TempDir dir;
             const std::string path = dir.file("libcurl-under-test.so");
             CHILD_CHECK(zel::widgets::internal::setCurlLibraryFiles({path}));
-            if (c.lacking) std::filesystem::copy_file(builtLib("libzt_curl17.so"), path);
+            if (c.lacking) writeFile(path, readFile(builtLib("libzt_curl17.so")));
             StdoutCapture out;
             {
                 ZELHttp http(nullptr, nullptr, "http");
@@ -658,7 +669,7 @@ TEST(ZELHttp, LibraryLoading) {
             CHILD_CHECK_EQ(occurrences(log, "\n"), 1);
             CHILD_CHECK_EQ(occurrences(log, "curl_easy_strerror"), c.lacking ? 1 : 0);
             if (c.lacking) return;
-            std::filesystem::create_symlink(real, path);
+            CHILD_CHECK_EQ(::symlink(real.c_str(), path.c_str()), 0);
             ZELHttp http(nullptr, nullptr, "http");
             CHILD_CHECK_EQ(ZELHttpInfo::mInitFlag, 0);
             CHILD_CHECK(ZELHttpInfo::ptrlib_curl != nullptr);

@@ -3,6 +3,7 @@
 // not at all.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,24 +21,27 @@ extern "C" {
 }
 
 #include "lvgl.h"
+#include "support/TestSupport.h"
 #include "zel_lvgl_ext.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/zel-save-png-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
+    zel_test::TempDir made;
+    const std::string& path = made.path();
+    ~TempDir() { ::chmod(path.c_str(), 0700); }
 };
+
+// How many entries a folder holds.
+int entriesIn(const std::string& dir) {
+    int n = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+        ::closedir(d);
+    }
+    return n;
+}
 
 std::vector<uint32_t> pattern(uint32_t w, uint32_t h) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
@@ -99,7 +103,7 @@ bool readJpegSize(const std::string& path, unsigned* w, unsigned* h, unsigned* c
 TEST(SavePng, PngKeepsAlphaJpegDropsIt) {
     TempDir dir;
     const auto px = pattern(64, 32);
-    const std::string png = (dir.path / "snap.png").string();
+    const std::string png = dir.path + "/snap.png";
     ASSERT_TRUE(save_png(png.c_str(), px.data(), 64, 32, false));
     png_image img;
     std::vector<uint8_t> rgba;
@@ -114,7 +118,7 @@ TEST(SavePng, PngKeepsAlphaJpegDropsIt) {
         ASSERT_EQ(rgba[k * 4 + 3], p >> 24) << k;
     }
 
-    const std::string jpg = (dir.path / "snap.jpg").string();
+    const std::string jpg = dir.path + "/snap.jpg";
     ASSERT_TRUE(save_png(jpg.c_str(), px.data(), 64, 32, true));
     unsigned w = 0, h = 0, comps = 0;
     ASSERT_TRUE(readJpegSize(jpg, &w, &h, &comps));
@@ -122,7 +126,7 @@ TEST(SavePng, PngKeepsAlphaJpegDropsIt) {
     EXPECT_EQ(h, 32u);
     EXPECT_EQ(comps, 3u);
     // Only the two files: no temporary left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(entriesIn(dir.path), 2);
     // Replacing an existing file works the same way.
     ASSERT_TRUE(save_png(png.c_str(), px.data(), 16, 2, false));
     ASSERT_TRUE(readPng(png, &img, &rgba));
@@ -132,30 +136,30 @@ TEST(SavePng, PngKeepsAlphaJpegDropsIt) {
 TEST(SavePng, BadArgumentsAndUnwritableFolders) {
     TempDir dir;
     const auto px = pattern(4, 4);
-    const std::string ok = (dir.path / "x.png").string();
+    const std::string ok = dir.path + "/x.png";
     EXPECT_FALSE(save_png(nullptr, px.data(), 4, 4, false));
     EXPECT_FALSE(save_png("", px.data(), 4, 4, false));
     EXPECT_FALSE(save_png(ok.c_str(), nullptr, 4, 4, false));
     EXPECT_FALSE(save_png(ok.c_str(), px.data(), 0, 4, false));
     EXPECT_FALSE(save_png(ok.c_str(), px.data(), 4, 0, true));
-    EXPECT_FALSE(fs::exists(ok));
-    EXPECT_FALSE(save_png((dir.path / "missing" / "x.png").c_str(), px.data(), 4, 4, false));
+    EXPECT_FALSE(zel_test::pathExists(ok));
+    EXPECT_FALSE(save_png((dir.path + "/missing/x.png").c_str(), px.data(), 4, 4, false));
     if (geteuid() != 0) {  // root writes anywhere
-        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+        ::chmod(dir.path.c_str(), 0500);
         EXPECT_FALSE(save_png(ok.c_str(), px.data(), 4, 4, false));
-        fs::permissions(dir.path, fs::perms::owner_all);
+        ::chmod(dir.path.c_str(), 0700);
     }
     // A target that is a folder: the rename fails and the temporary goes.
-    fs::create_directory(dir.path / "folder.png");
-    EXPECT_FALSE(save_png((dir.path / "folder.png").c_str(), px.data(), 4, 4, false));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    ::mkdir((dir.path + "/folder.png").c_str(), 0755);
+    EXPECT_FALSE(save_png((dir.path + "/folder.png").c_str(), px.data(), 4, 4, false));
+    EXPECT_EQ(entriesIn(dir.path), 1);
 }
 
 TEST(SavePng, APollingReaderNeverSeesAPartialFile) {
     TempDir dir;
     const uint32_t side = 2047;
     const auto px = pattern(side, side);
-    const std::string path = (dir.path / "big.png").string();
+    const std::string path = dir.path + "/big.png";
     std::atomic<bool> done{false};
     std::atomic<int> seen{0}, broken{0};
     std::thread reader([&] {
