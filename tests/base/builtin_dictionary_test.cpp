@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -232,12 +231,14 @@ TEST(BuiltinDictionary, EveryMarkedTextOfTheLibraryHasBothReadings) {
     const std::string open = "_L(\\\"", close = "\\\")";
     std::set<std::string> seen;
     std::vector<std::string> missing;
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::recursive_directory_iterator(std::string(ZEL_TEST_SOURCE_DIR) + "/src")) {
-        const fs::path& path = entry.path();
-        if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
-        if (path.filename() == "BuiltinDictionary.cpp") continue;
-        const std::string code = codeOf(zel_test::readFile(path.string()));
+    const auto endsWith = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    for (const std::string& path : zel_test::filesUnder(std::string(ZEL_TEST_SOURCE_DIR) + "/src")) {
+        if (!endsWith(path, ".cpp") && !endsWith(path, ".h")) continue;
+        const std::string filename = path.substr(path.find_last_of('/') + 1);
+        if (filename == "BuiltinDictionary.cpp") continue;
+        const std::string code = codeOf(zel_test::readFile(path));
         for (size_t at = code.find(open); at != std::string::npos; at = code.find(open, at + 1)) {
             const size_t end = code.find(close, at + open.size());
             if (end == std::string::npos) break;
@@ -246,7 +247,7 @@ TEST(BuiltinDictionary, EveryMarkedTextOfTheLibraryHasBothReadings) {
             if (key.find_first_of("%\"") != std::string::npos) continue;
             seen.insert(key);
             if (!en.count(key) || !es.count(key))
-                missing.push_back(path.filename().string() + ": " + key + (en.count(key) ? "" : " (no English)") +
+                missing.push_back(filename + ": " + key + (en.count(key) ? "" : " (no English)") +
                                   (es.count(key) ? "" : " (no Spanish)"));
         }
     }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -37,6 +38,25 @@ bool makeFolders(const std::string& path) {
 }
 
 void removeTree(const std::string& path) { ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+namespace {
+std::vector<std::string>* g_found = nullptr;
+int noteFile(const char* path, const struct stat* st, int kind, struct FTW*) {
+    if (kind == FTW_F && S_ISREG(st->st_mode)) g_found->push_back(path);
+    return 0;
+}
+}  // namespace
+
+std::vector<std::string> filesUnder(const std::string& dir) {
+    static std::mutex walking;
+    std::lock_guard<std::mutex> lock(walking);
+    std::vector<std::string> found;
+    g_found = &found;
+    ::nftw(dir.c_str(), noteFile, 16, FTW_PHYS);
+    g_found = nullptr;
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 bool pathExists(const std::string& path) {
     struct stat st;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ZelLooper.h"
 #include "core/ZelThread.h"
@@ -17,6 +18,8 @@ namespace zel_test {
 bool makeFolders(const std::string& path);
 void removeTree(const std::string& path);
 bool pathExists(const std::string& path);
+// The plain files under `dir`, at any depth, sorted (links not followed).
+std::vector<std::string> filesUnder(const std::string& dir);
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {
