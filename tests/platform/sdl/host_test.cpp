@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "LvTestKit.h"
 #include "scenes.h"
+#include "support/TestSupport.h"
 #include "zel_board_input.h"
 #include "zel_sim.h"
 
 using namespace zel::lvkit;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,12 +29,13 @@ class SimHost : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        dir = fs::temp_directory_path() / ("zel-sim-test-" + std::to_string(getpid()));
-        fs::create_directories(dir);
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-sim-test-" + std::to_string(getpid());
+        zel_test::makeFolders(dir);
     }
     void TearDown() override {
         close();
-        fs::remove_all(dir);
+        zel_test::removeTree(dir);
     }
     void close() {
         host.reset();
@@ -47,7 +47,7 @@ protected:
     }
     // Opens a host; the graphics layer runs on the harness's fake tick.
     void open(zel::sim::Options o) {
-        if (o.shotDir.empty()) o.shotDir = dir.string();
+        if (o.shotDir.empty()) o.shotDir = dir;
         kit = std::make_unique<Harness>(0, 0);
         host = std::make_unique<zel::sim::Host>(o);
         std::string err;
@@ -83,7 +83,7 @@ protected:
         return o;
     }
 
-    fs::path dir;
+    std::string dir;
     std::unique_ptr<Harness> kit;
     std::unique_ptr<zel::sim::Host> host;
     int quits = 0;
@@ -150,7 +150,7 @@ TEST_F(SimHost, WindowShowsTheFrameAtEveryScaleAndRotation) {
         EXPECT_EQ(host->windowWidth(), c.winW);
         EXPECT_EQ(host->windowHeight(), c.winH);
         EXPECT_GE(host->framesPresented(), 1u);
-        const std::string png = (dir / "w.png").string();
+        const std::string png = dir + "/w.png";
         ASSERT_TRUE(host->screenshot(png)) << "rotation " << c.rotation << " scale " << c.scale;
         Decoded shot;
         ASSERT_EQ(zel_lv_img_decode_file(png.c_str(), 1u << 24, &shot.img), ZEL_LV_IMG_OK);
@@ -288,9 +288,9 @@ TEST_F(SimHost, ScreenshotKeyAndQuit) {
     key(SDLK_F12);
     key(SDLK_F12);
     run(20);
-    EXPECT_TRUE(fs::exists(dir / "zel-sim-001.png"));
-    EXPECT_TRUE(fs::exists(dir / "zel-sim-002.png"));
-    EXPECT_EQ(host->nextShotPath(), (dir / "zel-sim-003.png").string());
+    EXPECT_TRUE(zel_test::pathExists(dir + "/zel-sim-001.png"));
+    EXPECT_TRUE(zel_test::pathExists(dir + "/zel-sim-002.png"));
+    EXPECT_EQ(host->nextShotPath(), dir + "/zel-sim-003.png");
     SDL_Event q{};
     q.type = SDL_QUIT;
     push(q);
@@ -300,11 +300,11 @@ TEST_F(SimHost, ScreenshotKeyAndQuit) {
 }
 
 TEST_F(SimHost, ReplayTakesAPersonsPath) {
-    const fs::path script = dir / "steps.txt";
-    const fs::path shot = dir / "after.png";  // a shot goes into the shot folder
+    const std::string script = dir + "/steps.txt";
+    const std::string shot = dir + "/after.png";  // a shot goes into the shot folder
     std::ofstream(script) << "# a click, a key, a shot\nclick 60 40\nkey Right\nshot after.png\nquit\n";
     zel::sim::Options o;
-    o.replay = script.string();
+    o.replay = script;
     open(o);
     lv_obj_t* a = box(20, 20, 80, 40);
     lv_obj_t* b = box(200, 20, 80, 40);
@@ -315,7 +315,7 @@ TEST_F(SimHost, ReplayTakesAPersonsPath) {
     for (int i = 0; i < 40 && quits == 0; ++i) run(kReadPeriod);
     EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
     EXPECT_EQ(lv_group_get_focused(get_global_group()), b);
-    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(zel_test::pathExists(shot));
     EXPECT_TRUE(host->replayFinished());
     EXPECT_EQ(host->replayErrors(), 0);
     EXPECT_EQ(quits, 1);
@@ -325,10 +325,10 @@ TEST_F(SimHost, ReplayTypesATextLongerThanOneTextEvent) {
     // 38 bytes; an SDL text event holds 31, and the cut falls inside the
     // second of the three-byte characters.
     const std::string text = "0123456789abcdefghijklmnopqrstuvw\xE4\xB8\xAD\xE6\x96\x87";
-    const fs::path script = dir / "typed.txt";
+    const std::string script = dir + "/typed.txt";
     std::ofstream(script) << "text " << text << "\n";
     zel::sim::Options o;
-    o.replay = script.string();
+    o.replay = script;
     open(o);
     lv_obj_t* a = lv_textarea_create(lv_scr_act());
     lv_group_add_obj(get_global_group(), a);
@@ -367,24 +367,24 @@ TEST_F(SimHost, PacedStepsPlayOneAtATime) {
     // Shots and quits are the program's; a point off the screen is no input.
     zel::sim::ReplayStep shot;
     shot.kind = zel::sim::ReplayStep::Shot;
-    shot.text = (dir / "no.png").string();
+    shot.text = dir + "/no.png";
     EXPECT_FALSE(host->playStep(shot));
     click.x1 = 800;
     EXPECT_FALSE(host->playStep(click));
     run(kReadPeriod * 4);
-    EXPECT_FALSE(fs::exists(dir / "no.png"));
+    EXPECT_FALSE(zel_test::pathExists(dir + "/no.png"));
     EXPECT_EQ(rec.count(LV_EVENT_CLICKED), 1u);
     EXPECT_EQ(quits, 0);
 }
 
 TEST_F(SimHost, ReplayFileReadsIntoStepsWithTheirLines) {
     using zel::sim::ReplayStep;
-    const fs::path script = dir / "visit.txt";
+    const std::string script = dir + "/visit.txt";
     std::ofstream(script) << "# a visit\n\nclick 60 40\r\ndrag 1 2 3 4\nwheel -2\nkey ShiftTab\ntext zel 12\n"
                              "shot home\nquit\n";
     std::vector<ReplayStep> steps;
     std::string err;
-    ASSERT_TRUE(zel::sim::parseReplay(script.string(), steps, &err)) << err;
+    ASSERT_TRUE(zel::sim::parseReplay(script, steps, &err)) << err;
     ASSERT_EQ(steps.size(), 7u);
     const struct {
         ReplayStep::Kind kind;
@@ -426,7 +426,7 @@ TEST_F(SimHost, ReplayFileReadsIntoStepsWithTheirLines) {
 
     // A bad line names itself and leaves what was read before untouched.
     std::ofstream(script) << "click 5 5\nclick 5\n";
-    EXPECT_FALSE(zel::sim::parseReplay(script.string(), steps, &err));
+    EXPECT_FALSE(zel::sim::parseReplay(script, steps, &err));
     EXPECT_NE(err.find("visit.txt:2: not a replay step: click 5"), std::string::npos) << err;
     EXPECT_EQ(steps.size(), 7u);
 }
@@ -435,10 +435,10 @@ TEST_F(SimHost, TheReplayOwnsThePointerWhileItPlays) {
     // The person's click on c comes while the replay types (its click on a
     // waits for the typed keys): it is not the replay's, so it is ignored.
     // Once the replay has ended, the person's pointer counts again.
-    const fs::path script = dir / "steps.txt";
+    const std::string script = dir + "/steps.txt";
     std::ofstream(script) << "text abcdef\nclick 60 40\n";
     zel::sim::Options o;
-    o.replay = script.string();
+    o.replay = script;
     open(o);
     lv_obj_t* a = box(20, 20, 80, 40);
     lv_obj_t* c = box(20, 150, 80, 40);
@@ -479,10 +479,10 @@ TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
         {"shot ..\n", "the folder above"},
     };
     for (const auto& [text, why] : bad) {
-        const fs::path script = dir / "bad.txt";
+        const std::string script = dir + "/bad.txt";
         std::ofstream(script) << "click 5 5\n" << text;
         zel::sim::Options o;
-        o.replay = script.string();
+        o.replay = script;
         zel::sim::Host h(o);
         std::string err;
         EXPECT_FALSE(h.open(&err)) << why;
@@ -493,7 +493,7 @@ TEST_F(SimHost, BadReplayLinesStopBeforeAnythingOpens) {
         EXPECT_FALSE(h.isOpen());
     }
     zel::sim::Options o;
-    o.replay = (dir / "missing.txt").string();
+    o.replay = dir + "/missing.txt";
     zel::sim::Host h(o);
     std::string err;
     EXPECT_FALSE(h.open(&err));
@@ -527,13 +527,13 @@ TEST_F(SimHost, AQuotedLineIsShortWhateverItsBytes) {
         {"jump \x01\x1B[2J", "jump \\x01\\x1B[2J"},
     };
     for (const auto& c : cases) {
-        const fs::path script = dir / "odd.txt";
+        const std::string script = dir + "/odd.txt";
         std::ofstream(script, std::ios::binary) << c.line << "\n";
         std::vector<zel::sim::ReplayStep> steps;
         std::string err;
-        ASSERT_FALSE(zel::sim::parseReplay(script.string(), steps, &err));
-        EXPECT_LE(err.size(), script.string().size() + 60 + 80 * 4 + 3) << err.substr(0, 200);
-        const size_t at = err.find(": ", script.string().size() + 1);
+        ASSERT_FALSE(zel::sim::parseReplay(script, steps, &err));
+        EXPECT_LE(err.size(), script.size() + 60 + 80 * 4 + 3) << err.substr(0, 200);
+        const size_t at = err.find(": ", script.size() + 1);
         ASSERT_NE(at, std::string::npos) << err;
         const std::string quote = err.substr(err.find(": ", at + 2) + 2);
         if (!c.quoted.empty()) {
@@ -557,11 +557,11 @@ TEST_F(SimHost, AReplayLineIsMeasuredWithoutItsLineEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line.size()) + (c.end[0] == '\r' ? " bytes, CRLF" : " bytes, LF"));
-        const fs::path script = dir / "long.txt";
+        const std::string script = dir + "/long.txt";
         std::ofstream(script, std::ios::binary) << c.line << c.end << "quit" << c.end;
         std::vector<zel::sim::ReplayStep> steps;
         std::string err;
-        EXPECT_EQ(zel::sim::parseReplay(script.string(), steps, &err), c.taken) << err;
+        EXPECT_EQ(zel::sim::parseReplay(script, steps, &err), c.taken) << err;
         if (c.taken) {
             ASSERT_EQ(steps.size(), 2u);
             EXPECT_EQ(steps[0].text.size(), zel::sim::kReplayMaxLineBytes - 5);
@@ -572,10 +572,10 @@ TEST_F(SimHost, AReplayLineIsMeasuredWithoutItsLineEnd) {
 }
 
 TEST_F(SimHost, AReplayedTextReachingNoFieldIsAnError) {
-    const fs::path script = dir / "typed.txt";
+    const std::string script = dir + "/typed.txt";
     std::ofstream(script) << "text lost\nquit\n";
     zel::sim::Options o;
-    o.replay = script.string();
+    o.replay = script;
     open(o);
     lv_obj_t* a = box(10, 10, 60, 30);  // nothing focused takes the keys
     Recorder rec;
@@ -619,14 +619,14 @@ TEST_F(SimHost, AClickAfterADragLandsWhereTheScrollingStopped) {
     // A quick flick throws the list on after the finger has left; the click
     // after it must reach the row that rests under the point once the list
     // has stopped, the same every time, and must not stop the list early.
-    const fs::path script = dir / "flick.txt";
+    const std::string script = dir + "/flick.txt";
     std::ofstream(script) << "drag 100 380 100 60\nclick 100 200\nquit\n";
 
     // Where the flick alone leaves the list, and which row then lies under
     // the click's point.
-    std::ofstream(dir / "alone.txt") << "drag 100 380 100 60\nquit\n";
+    std::ofstream(dir + "/alone.txt") << "drag 100 380 100 60\nquit\n";
     zel::sim::Options o;
-    o.replay = (dir / "alone.txt").string();
+    o.replay = dir + "/alone.txt";
     open(o);
     std::vector<lv_obj_t*> rows = scrollingList();
     lv_obj_t* list = lv_obj_get_parent(rows[0]);
@@ -640,7 +640,7 @@ TEST_F(SimHost, AClickAfterADragLandsWhereTheScrollingStopped) {
     close();
     quits = 0;
 
-    o.replay = script.string();
+    o.replay = script;
     open(o);
     rows = scrollingList();
     list = lv_obj_get_parent(rows[0]);
