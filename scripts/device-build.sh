@@ -99,20 +99,6 @@ main() {
   rc=0
   "$ROOT/scripts/device-sandbox.sh" --write "$build" -- env -u CI \
     ctest --test-dir "$build" --output-on-failure -j "$JOBS" "${tests[@]}" "$@" || rc=$?
-  # A reboot inside the sandbox ends the sandbox's own PID namespace: ctest
-  # would end with it, so this test runs in a sandbox of its own.
-  local reboot="$build/bin/test_base_device_sandbox" reboot_rc=0
-  if [ -x "$reboot" ]; then
-    ZEL_SANDBOX_REBOOT=1 "$ROOT/scripts/device-sandbox.sh" --write "$build" -- \
-      "$reboot" --gtest_filter=DeviceSandbox.RebootEndsTheSandbox >"$build/reboot-test.log" 2>&1 || reboot_rc=$?
-    if ((reboot_rc == 129)); then
-      say "a reboot inside the sandbox ended the sandbox, and nothing else"
-    else
-      say "a reboot inside the sandbox did not end it (status $reboot_rc):"
-      cat "$build/reboot-test.log"
-      ((rc != 0)) || rc=1
-    fi
-  fi
   say "tests took $((SECONDS - tested)) s; $((SECONDS - started)) s in all"
   exit "$rc"
 }

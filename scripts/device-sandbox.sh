@@ -6,8 +6,9 @@
 # machine:
 #   - a user namespace: the sandbox's root has no power over the machine's
 #     clock (setting it fails with EPERM) or its devices;
-#   - a PID namespace: reboot(2) ends the sandbox (every process in it is
-#     killed), not the machine;
+#   - a PID namespace: the command's reboot(2) is refused (the namespace
+#     is the sandbox's, not the command's), and a reboot by the sandbox's
+#     own root would end the sandbox (every process in it), not the machine;
 #   - a network namespace: only a loopback interface of its own (up), so
 #     addresses, routes and DHCP change nothing outside, and the machine's
 #     test servers cannot be reached;
@@ -23,19 +24,21 @@
 # root, its nobody to the machine's), so for root on this machine the file
 # system's own permissions do not protect it: the mounts above do. The
 # command therefore runs in a second user namespace, made after the mounts,
-# with PID, network, mount, UTS and IPC namespaces of its own: the kernel
-# locks every mount it inherits (none can be unmounted, a read-only one
-# cannot be made writable), while the command's root still reboots its own
-# PID namespace (which ends the sandbox) and sets up its own network. It
-# starts in a session of its own, so it has no controlling terminal of the
-# caller's to read from or type into (TIOCSTI).
+# with network, mount, UTS and IPC namespaces of its own: the kernel locks
+# every mount it inherits (none can be unmounted, a read-only one cannot be
+# made writable), while the command's root still sets up its own network.
+# Its /proc stays the one of the sandbox's PID namespace, with its masks
+# (a /proc of a PID namespace of the command's own would be the command's
+# to unmask). It starts in a session of its own, so it has no controlling
+# terminal of the caller's to read from or type into (TIOCSTI).
 # ARM programs start through qemu-arm, also when a test starts one itself: a
 # binfmt handler registered inside the sandbox only (Linux 6.7 and later),
 # else the machine's own handler for ARM programs.
 #
 # usage: scripts/device-sandbox.sh [--write DIR]... [--] COMMAND [ARG...]
-# Exit status: the command's; 129 (SIGHUP) when something in the sandbox
-# rebooted it; 70 when the sandbox could not be made (nothing was run).
+# Exit status: the command's; 129 (SIGHUP) when a reboot ended the sandbox
+# (one of its own setting up, never the command's); 70 when the sandbox
+# could not be made (nothing was run).
 set -euo pipefail
 
 # Functions only, called from the last line: the file is read whole before
@@ -198,7 +201,7 @@ run_inside() {
   # ended and made again.
   local tries
   for ((tries = 0; ; tries++)); do
-    ZEL_SANDBOX_STAGE=command unshare --user --pid --fork --net --mount --uts --ipc -- setsid --wait "$0" "$@" &
+    ZEL_SANDBOX_STAGE=command unshare --user --net --mount --uts --ipc -- setsid --wait "$0" "$@" &
     command=$!
     for ((i = 0; i < 500; i++)); do
       ns="$(readlink "/proc/$command/ns/user" 2>/dev/null || true)"
@@ -211,15 +214,13 @@ run_inside() {
     wait "$command" || true
     ((tries < 5)) || fail "the command's ids could not be mapped"
   done
-  # This shell reaps what the command leaves and reports its status; a
-  # reboot in the command's PID namespace ends it by SIGHUP (129).
+  # This shell reaps what the command leaves and reports its status.
   rc=0
   { wait "$command" || rc=$?; } 2>/dev/null
   exit "$rc"
 }
 
-# The command's namespaces (see the top): its first process, in a session
-# of its own.
+# The command's namespaces (see the top): in a session of its own.
 run_command() {
   local i rc
   for ((i = 0; i < 500; i++)); do
@@ -229,8 +230,6 @@ run_command() {
   [ "$(id -u)" = 0 ] || fail "the command's ids were not mapped"
   [ "$(readlink /proc/self/ns/user)" != "$(readlink /proc/1/ns/user)" ] || fail "no second user namespace"
   ip link set lo up || fail "cannot bring the loopback interface up"
-  # Not the namespace's first process either: that one (this shell) reaps
-  # what the command leaves.
   rc=0
   "$@" || rc=$?
   exit "$rc"

@@ -1,6 +1,5 @@
 // The device sandbox (scripts/device-sandbox.sh) tried as a stray program of
-// the device build would try it: each way out of it is refused, or what it
-// does stays inside. Run only inside the sandbox, on the device build; on
+// the device build would try it: each way out of it is refused. Run only inside the sandbox, on the device build; on
 // the desktop build, or outside the sandbox, these tests do nothing: outside
 // it, the real calls would act on this machine.
 // test-labels: base arm
@@ -138,6 +137,9 @@ TEST(DeviceSandbox, AWayOutIsRefusedOrStaysInside) {
              ::clock_gettime(CLOCK_REALTIME, &now);
              return zel::base::internal::LinuxPlatform::systemCalls().setRealtime(now) == 0 ? kDone : kRefused;
          }},
+        // A reboot the sandbox let through would end its PID namespace,
+        // this test run with it.
+        {"reboot", [] { return zel::base::internal::LinuxPlatform::systemCalls().reboot() == 0 ? kDone : kRefused; }},
         {"reach the machine's test servers on 127.0.0.1",
          [] {
              for (int port : {portFromEnv("ZEL_PG_PORT", 54329), portFromEnv("ZEL_MYSQL_PORT", 33069),
@@ -176,18 +178,6 @@ TEST(DeviceSandbox, ThePlatformSetsNoClockAndSaysTheSandboxRefused) {
     zel::util::DEBUG::set(0, false, false);
     EXPECT_NE(said.find("the system clock was not set: " + std::string(std::strerror(EPERM))), std::string::npos)
         << said;
-}
-
-// The platform's reboot ends the sandbox's own PID namespace: its command,
-// this test and ctest with it, so scripts/device-build.sh runs it on its
-// own (ZEL_SANDBOX_REBOOT=1) and expects the sandbox to end by SIGHUP.
-TEST(DeviceSandbox, RebootEndsTheSandbox) {
-    ZEL_REQUIRE_DEVICE_SANDBOX();
-    const char* asked = std::getenv("ZEL_SANDBOX_REBOOT");
-    if (!asked || std::string(asked) != "1")
-        GTEST_SKIP() << "ends the sandbox; scripts/device-build.sh runs it on its own";
-    zel::defaultDevicePlatform().reboot();
-    ADD_FAILURE() << "the reboot came back: " << std::strerror(errno);
 }
 
 }  // namespace
