@@ -240,6 +240,16 @@ void Helper::onVar(ZelObject*, zel::IVariable*) {
 }
 
 // The boxes on the screen now.
+// How many handlers of closed pages ran since the last call.
+size_t takeLateRuns() {
+    size_t late = 0;
+    for (PageRecord& rec : world().records) {
+        late += rec.late.size();
+        rec.late.clear();
+    }
+    return late;
+}
+
 size_t boxesShown() {
     size_t n = 0;
     for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top()})
@@ -587,10 +597,7 @@ TEST_F(PageLife, TenThousandOpenCloseCyclesLeaveNothingBehind) {
         pointer().click(150, 125);  // A opens B
         pointer().click(150, 125);  // B closes itself
         pump();
-        for (PageRecord& rec : world().records) {
-            late += rec.late.size();
-            rec.late.clear();
-        }
+        late += takeLateRuns();
         if (i == 0) first = counts();
     }
     EXPECT_EQ(late, 0u) << "handlers of closed pages ran";
@@ -638,10 +645,7 @@ TEST_F(PageLife, TenThousandPagesOpenedByATimerEachClosingItselfOverABox) {
         };
         ASSERT_TRUE(until("B tick1")) << "cycle " << i;
         pump();
-        for (PageRecord& rec : world().records) {
-            late += rec.late.size();
-            rec.late.clear();
-        }
+        late += takeLateRuns();
         if (i == 0) first = counts();
     }
     EXPECT_EQ(late, 0u) << "handlers of closed pages ran";
