@@ -106,7 +106,11 @@ void flushToFile(const std::string& path) {
 }
 
 // Removes a database file with its -wal and -shm, its connection closed first.
+// What was prepared on that connection belongs to the removed file: a file
+// made again at the path (the same connection object reopened) is prepared
+// afresh.
 bool removeDbFile(const std::string& path) {
+    internal::forgetEventConnection(path);
     if (db::IDatabase* db = db::DBMgr::isDbConnected(path)) db->close();
     const bool ok = util::FileUtil::removeFile(path);
     for (const char* suffix : {"-wal", "-shm"})

@@ -348,6 +348,25 @@ TEST_F(EventDb, SingleFileToDailyCarriesEveryRow) {
     EXPECT_EQ(sqlite3("./data/20240305_EVENTLOG.db", "PRAGMA integrity_check"), "ok\n");
 }
 
+// The single file, removed when the log went daily, is made again once the
+// log is back in one file: the new file gets its tables, and alarms are
+// logged into it (the connection object reopened on it is the old one).
+TEST_F(EventDb, ASingleFileMadeAgainAfterTheDailyModeGetsItsTables) {
+    EventHelper::cloneEventTable(&mgr_);
+    logRow(prepared(), 1, nowMs());
+    byDay(true);
+    {
+        StdoutCapture out;
+        EventHelper::cloneEventTable(&mgr_);
+        ASSERT_NE(out.take().find("remove file ok.\n"), std::string::npos);
+    }
+    byDay(false);
+    db::IDatabase* single = prepared();
+    ASSERT_NE(single, nullptr);
+    logRow(single, 2, nowMs());
+    EXPECT_EQ(sqlite3(kSingle, "SELECT EID FROM S_EVENTLOG"), "2\n");
+}
+
 TEST_F(EventDb, DailyToSingleFileCopiesTheNewestDailyFile) {
     byDay(true);
     for (const char* date : {"20240226", "20240228", "20240227"}) {

@@ -95,7 +95,11 @@ TEST_F(BrowseThreads, Paging) {
     t.browseModeEnter(10, 1);
     zel::BrowseModeOperate* op = t.op();
     ASSERT_NE(op, nullptr);
-    ASSERT_TRUE(until([&] { return op->previousReady() && op->nextReady() && !t.labels().empty(); }));
+    // The neighbours may be ready before the pass that shows the first
+    // window (blank ticks until then).
+    ASSERT_TRUE(until([&] {
+        return op->previousReady() && op->nextReady() && !t.labels().empty() && !t.labels().front().empty();
+    }));
     EXPECT_EQ(t.labels().front(), "24-05-06\r00:00:20");
 
     // The second finds the window loaded or waits for it; either way the

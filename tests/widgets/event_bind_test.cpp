@@ -95,7 +95,6 @@ protected:
         zel::op::internal::setEventRuntime(zel_test::kitRuntime());
         zel::op::internal::resetEventMgr();
         ASSERT_TRUE(db_->execute("DELETE FROM S_EVENTS"));
-        byDay(false);
         // 2024-05-06 10:00 local time.
         struct tm fields {};
         fields.tm_year = 124;
@@ -105,6 +104,12 @@ protected:
         fields.tm_isdst = -1;
         ClockSource::pin(static_cast<int64_t>(ClockSource::makeTime(&fields)) * 1000000000LL, 5000000000000LL);
         previous_ = Wiring::installTablePageSize(&pageSizeOfSeven);
+        // Daily files an earlier test left (the log kept a file a day
+        // there) go: the single file missing, the log would start from a
+        // copy of the newest.
+        byDay(true);
+        EventHelper::deleteDB(19700101, 99991231);
+        byDay(false);
         // An alarm an earlier test of this program raised (it may still
         // stand, in the log and among the current alarms) is no part of this
         // one. A log without its tables yet has nothing to forget.
