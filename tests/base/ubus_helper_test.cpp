@@ -293,6 +293,8 @@ TEST_F(LinkTest, ServiceOfAnotherUserIsRefused) {
         }
     }
     zel::util::DEBUG::set(3, false, false);
+    // What earlier tests of this program left queued on this thread.
+    const size_t queued = zel::ZelLooper::currentLooper()->pending();
     StdoutCapture cap;
     ASSERT_EQ(link_.start(), 1);
     const bool refused = waitFor([&] { return cap.peek().find("runs as uid 65534") != std::string::npos; },
@@ -306,6 +308,6 @@ TEST_F(LinkTest, ServiceOfAnotherUserIsRefused) {
     EXPECT_TRUE(refused) << out;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the service ended by itself: " << status;
     EXPECT_EQ(text(SysVar::FG_IP), "");
-    EXPECT_EQ(zel::ZelLooper::currentLooper()->pending(), 0u);
+    EXPECT_EQ(zel::ZelLooper::currentLooper()->pending(), queued);
     EXPECT_TRUE(l.replies.empty());
 }

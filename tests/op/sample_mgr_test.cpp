@@ -687,13 +687,21 @@ TEST_F(SampleManager, SweepTicks) {
 TEST_F(SampleManager, SweepOnItsTickerAndTheFactory) {
     // The factory every page manager uses: registered on the ticker, swept
     // at once, and not ticked once deleted.
+    // The alarms' sweep is recorded, not run: the real one would make the
+    // alarm manager, whose refresher thread outlives this test's folder.
     define("5", 0, "1");
+    std::vector<std::string> log;
+    g_sweepLog = &log;
+    op::internal::EventSweepHook before = op::internal::installEventSweepHook(&recordEventSweep);
     touch("./data/20240101_SAMPLE_5.db");
     std::unique_ptr<ZelObject> helper(base::internal::Wiring::makeExportHelper(&rt_, 60000));
     ASSERT_NE(helper, nullptr);
     EXPECT_FALSE(exists("./data/20240101_SAMPLE_5.db"));
+    EXPECT_EQ(log, std::vector<std::string>{"events"});
     EXPECT_EQ(helper->eventLooper(), op::_RTThread_VarOpHelper::ExportSampeAndEventInstance().looper());
     helper.reset();
+    op::internal::installEventSweepHook(before);
+    g_sweepLog = nullptr;
 }
 
 }  // namespace

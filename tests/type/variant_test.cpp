@@ -224,7 +224,8 @@ TEST(Variant, CopyMoveAndSelfAssignment) {
     Variant c;
     c = a;
     EXPECT_EQ(c.toString(), "original");
-    c = c;  // self-assignment
+    const Variant& self = c;  // through a reference: compilers warn of the plain form
+    c = self;
     EXPECT_EQ(c.toString(), "original");
 
     Variant m(std::move(c));

@@ -121,6 +121,9 @@ TEST_F(FocusNav, WhileTheEncoderIsOffItsOperationsChangeNothing) {
     lv_group_add_obj(g, b->getObj());
     auto c = widget(&page, "c", 10, 110);
 
+    // The button table an earlier test of this program made, if any.
+    const zel::LvPoint* points = zel::util::btn_points;
+
     ENCODER::addObject(c.get(), &page);
     ENCODER::sendKey(3);
     ENCODER::enter();
@@ -145,7 +148,7 @@ TEST_F(FocusNav, WhileTheEncoderIsOffItsOperationsChangeNothing) {
     EXPECT_EQ(ENCODER::lastKey, 0u);
     EXPECT_EQ(pages().evdevCount(), 0);
     EXPECT_TRUE(clicks.codes.empty());
-    EXPECT_EQ(zel::util::btn_points, nullptr);
+    EXPECT_EQ(zel::util::btn_points, points);
 
     // The outline settings and the input method's switch work regardless.
     ENCODER::showOutline(true);
