@@ -55,8 +55,9 @@ ZEL_PACKAGES=(
   sqlite3
   # the tests write their pictures with stb
   libstb-dev
-  # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev)
-  clang libclang-rt-dev
+  # the fuzz targets of the sanitizer build (libFuzzer ships in libclang-rt-dev);
+  # lld links CI's sanitizer builds
+  clang libclang-rt-dev lld
   # test servers and ODBC drivers (scripts/services.sh)
   postgresql mariadb-server redis-server unixodbc odbc-postgresql libsqliteodbc
   # an X server without a screen for the window test under X11 (xvfb-run

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# whole-binaries.sh [BUILD_DIR] [SEED]: runs every test binary of BUILD_DIR
-# (default build) once as a whole, its tests in a shuffled order, so that a
-# test that depends on what another test of its program left behind fails
-# here (ctest runs each test in a process of its own). The seed is printed;
-# give it again to repeat an order. Binaries run side by side, JOBS at once.
+# whole-binaries.sh [BUILD_DIR] [SEED] [LABEL]: runs every test program built
+# in BUILD_DIR (default build) once as a whole, its tests in a shuffled
+# order, so that a test that depends on what another test of its program
+# left behind fails here (ctest runs each test in a process of its own).
+# With LABEL, only the programs whose tests carry it. The seed is printed;
+# give it again to repeat an order. Programs run side by side, JOBS at once,
+# but those that time playing against the wall clock (ctest gives them
+# several slots) run afterwards, one at a time.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)" || exit 2
 SEED="${2:-$(( $(date +%s) % 99999 + 1 ))}"
+LABEL="${3:-}"
 JOBS="${JOBS:-$(nproc)}"
 LIMIT="${ZEL_WHOLE_TIMEOUT:-900}"
-echo "whole binaries: seed $SEED (repeat: $0 $BUILD $SEED)"
+LIST="$BUILD/tests/test_programs.txt"
+if [ ! -f "$LIST" ]; then
+  echo "whole binaries: $LIST is missing (configure $BUILD with the tests on)" >&2
+  exit 2
+fi
+echo "whole binaries: seed $SEED${LABEL:+, label $LABEL} (repeat: $0 $BUILD $SEED${LABEL:+ $LABEL})"
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 run_one() {
@@ -26,8 +35,16 @@ run_one() {
 }
 export -f run_one
 export logs SEED LIMIT BUILD
-find "$BUILD/bin" -maxdepth 1 -type f -name 'test_*' -perm -u+x | sort |
-  xargs -r -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {}
+# Lines of the list: program, ctest slots, labels.
+together=() alone=()
+while read -r name procs labels; do
+  [ -n "$name" ] && [ -x "$BUILD/bin/$name" ] || continue
+  if [ -n "$LABEL" ] && [[ " $labels " != *" $LABEL "* ]]; then continue; fi
+  if [ "${procs:-1}" -gt 1 ]; then alone+=("$BUILD/bin/$name"); else together+=("$BUILD/bin/$name"); fi
+done <"$LIST"
+echo "whole binaries: ${#together[@]} programs, $JOBS at once, then ${#alone[@]} alone"
+printf '%s\n' "${together[@]}" | xargs -r -P "$JOBS" -I{} bash -c 'run_one "$@"' _ {}
+for bin in "${alone[@]}"; do run_one "$bin"; done
 failed=0
 for f in "$logs"/*.log; do
   [ -e "$f" ] || continue

@@ -43,7 +43,7 @@ find_program(ZEL_NM NAMES nm REQUIRED)
 add_test(NAME board_exports
   COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:zel_assets> -DNM=${ZEL_NM} "-DHEADERS=${zel_assets_headers}"
           -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
-set_tests_properties(board_exports PROPERTIES LABELS board)
+set_tests_properties(board_exports PROPERTIES LABELS "board;standalone")
 
 # The player's test clips, made once at build time into the build tree;
 # the tests find them under ZEL_TEST_BIN_DIR/test-media.

@@ -16,4 +16,4 @@ add_test(NAME install_outside
     -DCC=${CMAKE_C_COMPILER} -DCXX=${CMAKE_CXX_COMPILER} -DLAUNCHER=${CCACHE_PROGRAM}
     "-DSAN_FLAGS=${zel_install_san}"
     -P ${CMAKE_SOURCE_DIR}/cmake/CheckInstall.cmake)
-set_tests_properties(install_outside PROPERTIES TIMEOUT 900 LABELS install)
+set_tests_properties(install_outside PROPERTIES TIMEOUT 900 LABELS "install;standalone")

@@ -12,5 +12,5 @@ if(TARGET zel-sim AND TARGET zel-lvgl-shot)
       $<TARGET_FILE:zel-sim> $<TARGET_FILE:zel-lvgl-shot>)
   add_test(NAME SimTool.BadOptionExitsWith2
     COMMAND sh -c "SDL_VIDEODRIVER=dummy \"$0\" --rotation 45 --scene plain_page; test $? -eq 2" $<TARGET_FILE:zel-sim>)
-  set_tests_properties(SimTool.ScreenshotEqualsHeadlessShot SimTool.BadOptionExitsWith2 PROPERTIES LABELS platform_sdl TIMEOUT 60)
+  set_tests_properties(SimTool.ScreenshotEqualsHeadlessShot SimTool.BadOptionExitsWith2 PROPERTIES LABELS "platform_sdl;standalone" TIMEOUT 60)
 endif()
