@@ -126,7 +126,9 @@ TEST_F(KeyboardWorkerTest, RepeatedTextNotifiesEachTimeAndReportsActivity) {
     ASSERT_TRUE(k->keyText->changed.connect(&rec, &Recorder::onChange));
     dl_sdl_keyboard_read_driver_handle.store(&scriptedReader);
     g_pending = 2;
-    ASSERT_TRUE(runUntil([&] { return rec.seen().size() == 2; }));
+    // The activity is reported on the ticker's thread after the text is set,
+    // so the second change may be seen here before the second report.
+    ASSERT_TRUE(runUntil([&] { return rec.seen().size() == 2 && g_activity.load() == 2; }));
     EXPECT_EQ(rec.seen(), (std::vector<std::string>{"123", "123"}));
     EXPECT_EQ(g_activity.load(), 2);
     k->keyText->changed.disconnect(&rec, &Recorder::onChange);
