@@ -135,7 +135,17 @@ TEST_F(DeviceZoneFile, AZoneFileThatIsNoRegularFileIsRefusedAtOnce) {
     zel::util::DEBUG::set(2, true, false);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        ASSERT_EQ(::mknod(path.c_str(), r.type | 0644, r.device), 0) << std::strerror(errno);
+        // In a user namespace (the device sandbox) no device node can be
+        // made: the machine's /dev/null is bound over a file instead.
+        bool bound = false;
+        if (::mknod(path.c_str(), r.type | 0644, r.device) != 0) {
+            ASSERT_TRUE(errno == EPERM && r.type == S_IFCHR) << std::strerror(errno);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            ::close(fd);
+            ASSERT_EQ(::mount("/dev/null", path.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+            bound = true;
+        }
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
@@ -169,6 +179,9 @@ TEST_F(DeviceZoneFile, AZoneFileThatIsNoRegularFileIsRefusedAtOnce) {
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, r.type) << "the node was replaced";
         EXPECT_STREQ(std::getenv("TZ"), "UTC0");
+        if (bound) {
+            ASSERT_EQ(::umount2(path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
         ASSERT_EQ(::unlink(path.c_str()), 0);
     }
     zel::util::DEBUG::set(0, false, false);
