@@ -657,11 +657,23 @@ void recordEventSweep(IRuntime*) {
     if (g_sweepLog) g_sweepLog->push_back(exists("./data/20240101_SAMPLE_5.db") ? "events, samples left" : "events");
 }
 
+// While it lives, the alarms' sweep is recorded in `log`, not run: the real
+// one would make the alarm manager, whose refresher thread outlives the
+// test's folder.
+struct RecordedEventSweeps {
+    RecordedEventSweeps() : before(op::internal::installEventSweepHook(&recordEventSweep)) { g_sweepLog = &log; }
+    ~RecordedEventSweeps() {
+        op::internal::installEventSweepHook(before);
+        g_sweepLog = nullptr;
+    }
+    std::vector<std::string> log;
+    op::internal::EventSweepHook before;
+};
+
 TEST_F(SampleManager, SweepTicks) {
     define("5", 0, "1");
-    std::vector<std::string> log;
-    g_sweepLog = &log;
-    op::internal::EventSweepHook before = op::internal::installEventSweepHook(&recordEventSweep);
+    RecordedEventSweeps sweeps;
+    std::vector<std::string>& log = sweeps.log;
     {
         touch("./data/20240101_SAMPLE_5.db");
         op::ExportSampleAndEventHelper helper(&rt_, 60000, nullptr);
@@ -680,28 +692,20 @@ TEST_F(SampleManager, SweepTicks) {
             EXPECT_EQ(log.back(), "events") << t.at;
         }
     }
-    op::internal::installEventSweepHook(before);
-    g_sweepLog = nullptr;
 }
 
 TEST_F(SampleManager, SweepOnItsTickerAndTheFactory) {
     // The factory every page manager uses: registered on the ticker, swept
     // at once, and not ticked once deleted.
-    // The alarms' sweep is recorded, not run: the real one would make the
-    // alarm manager, whose refresher thread outlives this test's folder.
     define("5", 0, "1");
-    std::vector<std::string> log;
-    g_sweepLog = &log;
-    op::internal::EventSweepHook before = op::internal::installEventSweepHook(&recordEventSweep);
+    RecordedEventSweeps sweeps;
     touch("./data/20240101_SAMPLE_5.db");
     std::unique_ptr<ZelObject> helper(base::internal::Wiring::makeExportHelper(&rt_, 60000));
     ASSERT_NE(helper, nullptr);
     EXPECT_FALSE(exists("./data/20240101_SAMPLE_5.db"));
-    EXPECT_EQ(log, std::vector<std::string>{"events"});
+    EXPECT_EQ(sweeps.log, std::vector<std::string>{"events"});
     EXPECT_EQ(helper->eventLooper(), op::_RTThread_VarOpHelper::ExportSampeAndEventInstance().looper());
     helper.reset();
-    op::internal::installEventSweepHook(before);
-    g_sweepLog = nullptr;
 }
 
 }  // namespace

@@ -239,7 +239,6 @@ void Helper::onVar(ZelObject*, zel::IVariable*) {
     page_->ran("helper slot");
 }
 
-// The boxes on the screen now.
 // How many handlers of closed pages ran since the last call.
 size_t takeLateRuns() {
     size_t late = 0;
@@ -250,6 +249,7 @@ size_t takeLateRuns() {
     return late;
 }
 
+// The boxes on the screen now.
 size_t boxesShown() {
     size_t n = 0;
     for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top()})
