@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/DBMgr.h"
@@ -46,6 +48,17 @@ inline std::string missingVars(const std::vector<std::string>& names) {
                          << missing_;                                                           \
         }                                                                                       \
     } while (0)
+
+// Gives each variable the value named (when it is not empty) before main
+// runs: unixODBC and libpq read their environment once per process, so a
+// program that needs them pointed somewhere says so itself and runs the same
+// under ctest and on its own.
+struct ProcessEnvironment {
+    ProcessEnvironment(std::initializer_list<std::pair<const char*, std::string>> vars) {
+        for (const auto& [name, value] : vars)
+            if (!value.empty()) ::setenv(name, value.c_str(), 1);
+    }
+};
 
 #define ZEL_REQUIRE_MYSQL() \
     ZEL_REQUIRE_VARS("ZEL_MYSQL_HOST", "ZEL_MYSQL_PORT", "ZEL_MYSQL_USER", "ZEL_MYSQL_PASSWORD", "ZEL_MYSQL_DB")

@@ -16,7 +16,14 @@ using zel::data::TTableView;
 
 namespace {
 
-#define ZEL_REQUIRE_ODBC_PG() ZEL_REQUIRE_VARS("ZEL_ODBC_PG_DIR", "ODBCSYSINI", "PGPORT")
+#define ZEL_REQUIRE_ODBC_PG() ZEL_REQUIRE_VARS("ZEL_ODBC_PG_DIR", "ZEL_PG_PORT")
+
+// The alias folder scripts/services.sh wrote. psqlODBC hands "host,port" to
+// libpq as a list of hosts, so the port comes from PGPORT; PGCONNECT_TIMEOUT
+// bounds a connect that would hang.
+const zel_test::ProcessEnvironment kOdbcEnvironment{{"ODBCSYSINI", zel_test::env("ZEL_ODBC_PG_DIR")},
+                                                    {"PGPORT", zel_test::env("ZEL_PG_PORT")},
+                                                    {"PGCONNECT_TIMEOUT", "5"}};
 
 const char* const kUser = "test";  // the trusted user of the test server
 

@@ -13,7 +13,10 @@ using zel_test::LogCapture;
 
 namespace {
 
-#define ZEL_REQUIRE_ODBC_SQLITE() ZEL_REQUIRE_VARS("ZEL_ODBC_SQLITE_DIR", "ODBCSYSINI")
+#define ZEL_REQUIRE_ODBC_SQLITE() ZEL_REQUIRE_VARS("ZEL_ODBC_SQLITE_DIR")
+
+// The alias folder scripts/services.sh wrote.
+const zel_test::ProcessEnvironment kOdbcEnvironment{{"ODBCSYSINI", zel_test::env("ZEL_ODBC_SQLITE_DIR")}};
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;

@@ -44,6 +44,9 @@ protected:
         ASSERT_TRUE(fake_->waitForClient());
         ASSERT_TRUE(zel::misc::EnvVar::writeVar("e_uwifi", "1"));
         kitVars()->setChar("$wifissid", "", false);
+        // The variables outlive a test: a marker an earlier test left would
+        // let the next wait for one end before its replies were handled.
+        kitVars()->setChar("$rcvmsg", "", false);
     }
     void TearDown() override {
         PageTest::TearDown();
