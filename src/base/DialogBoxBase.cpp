@@ -105,6 +105,11 @@ bool DialogBoxBase::startShow() {
     }
     shown_ = true;
     if (!opener_->runs()) {
+        // Code of a page that closed itself asked for it (a "saved" box
+        // after close() in the same handler): it never shows, which is said.
+        auto* page = dynamic_cast<ZELWidget*>(opener_->page());
+        ZLOG(2, "dialog %s: opened by page %s after that page was closed; it is not shown", getId().c_str(),
+             page ? page->getId().c_str() : "?");
         close();
         return false;
     }
@@ -171,7 +176,7 @@ void DialogBoxBase::close() {
     // It tells that the box is gone, so it runs whatever became of the page
     // that opened the box.
     opener_->runAlways(disposeCallback);
-    base::internal::PageLife::retire(static_cast<ZELWidget*>(this));
+    base::internal::PageLife::retireWithoutDispose(static_cast<ZELWidget*>(this));
 }
 
 void DialogBoxBase::dismiss() {

@@ -5,8 +5,6 @@
 #include "base/PageMgrBase.h"
 
 #include <algorithm>
-#include <cassert>
-#include <cstdio>
 
 #include "base/IApplication.h"
 #include "base/IDevicePlatform.h"
@@ -129,9 +127,9 @@ PageMgrBase::~PageMgrBase() {
     ssSignal_.disconnect(this, &PageMgrBase::onSSndBLChanged);
     // The mask and the built-in saver page would outlive the manager; a
     // project saver page is stacked and goes with the others.
-    if (mask_) PageLife::retire(static_cast<ZELWidget*>(mask_));
+    if (mask_) PageLife::retireWithoutDispose(static_cast<ZELWidget*>(mask_));
     mask_ = nullptr;
-    if (saverPage_ && ssType_ == 0) PageLife::retire(saverPage_);
+    if (saverPage_ && ssType_ == 0) PageLife::retireWithoutDispose(saverPage_);
     saverPage_ = nullptr;
     for (IVariable* v : d_->switchVars) v->changed.disconnect(this, &PageMgrBase::onSwitchPageVarChanged);
     d_->switchVars.clear();
@@ -142,8 +140,10 @@ PageMgrBase::~PageMgrBase() {
     d_->pages.setCurrent(nullptr);
     // No page outlives the manager, unless the manager goes under code of
     // theirs (a handler deletes it): then the main loop's next sweep frees
-    // them, once that code has returned.
-    PageLife::sweep();
+    // them, once that code has returned. An action of a page's worker still
+    // running on its thread is waited for, within a bound.
+    constexpr int kSweepWaitMs = 2000;
+    PageLife::sweepWaiting(kSweepWaitMs);
     // Each leaves its ticker first, so no tick reaches it afterwards.
     delete ssHelper_;
     ssHelper_ = nullptr;
@@ -152,10 +152,10 @@ PageMgrBase::~PageMgrBase() {
     d_->exportHelper.reset();
 }
 
-void PageMgrBase::assertUiThread(const char* what) const {
-    if (std::this_thread::get_id() == uiThread_) return;
-    std::fprintf(stderr, "page manager: %s called outside the user-interface thread\n", what);
-    assert(!"page manager used outside the user-interface thread");
+bool PageMgrBase::onUiThread(const char* what) const {
+    if (std::this_thread::get_id() == uiThread_) return true;
+    ZLOG(3, "page manager: %s called outside the user-interface thread: refused", what);
+    return false;
 }
 
 void PageMgrBase::raiseDevsRefresh() {
@@ -201,13 +201,16 @@ bool PageMgrBase::replaceAllWith(IPage* page, bool leave) {
     return true;
 }
 
-void PageMgrBase::retire(IPage* page) {
+void PageMgrBase::disposeAndRetire(IPage* page) {
     if (PageLife::isRetired(page)) return;
     const std::shared_ptr<bool> alive = tokenOf(page);
     ZELPage* p = PageStack::pageOf(page);
     // Its boxes close while it is whole: their dispose callbacks may still
-    // use it.
+    // use it. Its workers stop, and an action of theirs under way returns
+    // (within a bound) before onDispose frees what it may read.
     if (p) PageLife::closeBoxesOf(p);
+    constexpr int kWorkWaitMs = 1000;
+    if (p) PageLife::stopWork(p, kWorkWaitMs);
     runHook(page, &IPage::onDispose);
     if (!lives(alive)) return;
     if (p) {
@@ -219,20 +222,18 @@ void PageMgrBase::retire(IPage* page) {
     // From here on nothing of it runs by dispatch (timers, handlers, queued
     // calls, boxes); only the code already on the call stack returns. It is
     // freed between two passes of the main loop.
-    PageLife::retire(page);
+    PageLife::retireWithoutDispose(page);
     // A box its onDispose opened.
     if (p) PageLife::closeBoxesOf(p);
 }
 
 IPage* PageMgrBase::build(const std::string& name, int kind, ZELWidget* parent) {
-    assertUiThread("build");
-    if (!app_) return nullptr;
+    if (!onUiThread("build") || !app_) return nullptr;
     return app_->buildPage(std::string(name), static_cast<uint8_t>(kind), parent);
 }
 
 IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
-    assertUiThread("open");
-    if (!app_ || d_->shuttingDown) return nullptr;
+    if (!onUiThread("open") || !app_ || d_->shuttingDown) return nullptr;
     if (static_cast<unsigned>(kind) > 3) return nullptr;
 
     if (name == kRebootCommand) {
@@ -284,7 +285,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             return nullptr;
         }
         if (!replaceAllWith(home, false)) {
-            PageLife::retire(home);
+            PageLife::retireWithoutDispose(home);
             return nullptr;
         }
         if (!runLifeCycle(home, true)) return nullptr;
@@ -334,7 +335,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
             return nullptr;
         }
         if (!replaceAllWith(page, true)) {
-            PageLife::retire(page);
+            PageLife::retireWithoutDispose(page);
             restoreStyleRefresh();
             return nullptr;
         }
@@ -356,7 +357,7 @@ IPage* PageMgrBase::open(const std::string& name, int kind, ZELWidget* parent) {
 }
 
 bool PageMgrBase::close(const std::string& name) {
-    assertUiThread("close");
+    if (!onUiThread("close")) return false;
     Wiring::mediaCloseAll(50);
     PageStack& pages = d_->pages;
     IPage* page = pages.firstNamed(name);
@@ -393,7 +394,7 @@ bool PageMgrBase::close(const std::string& name) {
         pages.remove(page);
         pages.setCurrent(pages.top());
     }
-    retire(page);
+    disposeAndRetire(page);
     return true;
 }
 
@@ -419,7 +420,7 @@ bool PageMgrBase::closeAll() {
         }
         if (std::find(closing.begin(), closing.end(), page) != closing.end()) continue;
         agreesToClose(page);
-        retire(page);
+        disposeAndRetire(page);
     }
     // What the hooks opened meanwhile.
     if (!d_->pages.empty()) d_->pages.setCurrent(d_->pages.top());
@@ -440,13 +441,13 @@ void PageMgrBase::removeResidentPage(const std::string& name) {
     PageStack::removeResident(name);
     ZELPage* page = PageStack::uncache(name);
     if (!page || d_->pages.contains(page)) return;
-    retire(page);
+    disposeAndRetire(page);
 }
 
 void PageMgrBase::clearCache() {
     for (ZELPage* page : PageStack::takeCache()) {
         if (!page || d_->pages.contains(page)) continue;
-        retire(page);
+        disposeAndRetire(page);
     }
 }
 

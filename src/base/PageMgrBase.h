@@ -147,7 +147,7 @@ private:
     // close, onDispose, its resident pages go to the cache, and it is
     // retired (dead to dispatch and hidden now, freed between two passes of
     // the main loop).
-    void retire(IPage* page);
+    void disposeAndRetire(IPage* page);
     // onInit, createParts, onLoad, display; false as soon as a step has
     // deleted the page or (when `stacked`) taken it off the stack.
     bool runLifeCycle(IPage* page, bool stacked);
@@ -162,7 +162,9 @@ private:
     // Runs the graphics layer's style refresh again after a kind-0 switch.
     void restoreStyleRefresh();
     IRuntime* runtime() const { return runtime_; }
-    void assertUiThread(const char* what) const;
+    // False, with an ERR line, outside the user-interface thread: the page
+    // stack and the graphics layer are that thread's alone, in every build.
+    bool onUiThread(const char* what) const;
 
     IApplication* app_;
     IRuntime* runtime_ = nullptr;

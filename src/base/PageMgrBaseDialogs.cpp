@@ -23,44 +23,44 @@ using base::internal::Wiring;
 static bool canShowDialogs() { return lv_disp_get_default() != nullptr; }
 
 IDialog* PageMgrBase::getMessageBox(const std::string& text, int kind) {
-    assertUiThread("getMessageBox");
+    if (!onUiThread("getMessageBox")) return d_->nullDialogs->refusedBox("message", text);
     if (canShowDialogs()) return new MsgBox(runtime_, nullptr, text, kind);
     return d_->nullDialogs->getMessageBox(text, kind);
 }
 
 IDialog* PageMgrBase::getConfirmBox(const std::string& text) {
-    assertUiThread("getConfirmBox");
+    if (!onUiThread("getConfirmBox")) return d_->nullDialogs->refusedBox("confirm", text);
     if (canShowDialogs()) return new ConfirmDialog(runtime_, nullptr, text);
     return d_->nullDialogs->getConfirmBox(text);
 }
 
 IDialog* PageMgrBase::getInputBox(const std::string& prompt, const std::string& text) {
-    assertUiThread("getInputBox");
+    if (!onUiThread("getInputBox")) return d_->nullDialogs->refusedBox("input", prompt);
     if (canShowDialogs()) return new InputDialog(runtime_, nullptr, prompt, text);
     return d_->nullDialogs->getInputBox(prompt, text);
 }
 
 IDialog* PageMgrBase::getFileBox(const std::string& text) {
-    assertUiThread("getFileBox");
+    if (!onUiThread("getFileBox")) return d_->nullDialogs->refusedBox("file", text);
     if (canShowDialogs()) return new FileDialog(runtime_, nullptr, text);
     return d_->nullDialogs->getFileBox(text);
 }
 
 IDialog* PageMgrBase::getProgressBox(const std::string& text, int mode, const std::string& source) {
-    assertUiThread("getProgressBox");
+    if (!onUiThread("getProgressBox")) return d_->nullDialogs->refusedBox("progress", text);
     if (canShowDialogs()) return new ProgressDialog(runtime_, nullptr, text, mode, source);
     return d_->nullDialogs->getProgressBox(text, mode, source);
 }
 
 IDialog* PageMgrBase::getLoginBox(const std::string& title) {
-    assertUiThread("getLoginBox");
+    if (!onUiThread("getLoginBox")) return d_->nullDialogs->refusedBox("login", title);
     if (canShowDialogs())
         if (IDialog* box = Wiring::makeLoginBox(runtime_, nullptr, title)) return box;
     return d_->nullDialogs->getLoginBox(title);
 }
 
 IDialog* PageMgrBase::getLogoutBox(const std::string& title, const std::string& unused) {
-    assertUiThread("getLogoutBox");
+    if (!onUiThread("getLogoutBox")) return d_->nullDialogs->refusedBox("logout", title);
     if (canShowDialogs())
         if (IDialog* box = Wiring::makeLogoutBox(runtime_, nullptr, title)) return box;
     return d_->nullDialogs->getLogoutBox(title, unused);

@@ -23,7 +23,7 @@ std::map<int, std::string>& mapPage() {
 }  // namespace
 
 IPage* PageMgrBase::open2(int number, int kind, ZELWidget* parent) {
-    assertUiThread("open2");
+    if (!onUiThread("open2")) return nullptr;
     // An unmapped number opens the home page.
     std::string name = mapPage()[number];
     return open(name, kind, parent);

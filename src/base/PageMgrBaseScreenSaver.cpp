@@ -73,7 +73,7 @@ void PageMgrBase::closeMaskScreen() {
         // Its own click usually wakes the screen: retired, not deleted.
         ScreenSaverMask* mask = mask_;
         mask_ = nullptr;
-        base::internal::PageLife::retire(static_cast<ZELWidget*>(mask));
+        base::internal::PageLife::retireWithoutDispose(static_cast<ZELWidget*>(mask));
         if (blStatus_ == 1) {
             blStatus_ = 0;
             const int level = misc::BackLight::get();
@@ -84,7 +84,7 @@ void PageMgrBase::closeMaskScreen() {
         IPage* page = saverPage_;
         saverPage_ = nullptr;
         if (ssType_ == 0) {
-            base::internal::PageLife::retire(page);
+            base::internal::PageLife::retireWithoutDispose(page);
         } else if (!ssPageName_.empty() && firstStacked(ssPageName_) == page) {
             // Only the page the saver opened, while it is still the first of
             // its name on the stack: close() goes by name.

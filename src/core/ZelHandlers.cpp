@@ -30,12 +30,12 @@ void ZelHandlers::watchOnce(ZelObject* receiver) {
     receiver->addWatcher(this);
 }
 
-void ZelHandlers::add(uint16_t code, ZelObject* receiver, LvEventHandler handler, bool watch) {
+void ZelHandlers::add(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
     {
         std::lock_guard<std::mutex> lk(mtx_);
         entries_.push_back(EHandlerEntry{code, receiver, handler});
     }
-    if (receiver && watch && receiver != source_) watchOnce(receiver);
+    if (receiver) watchOnce(receiver);
 }
 
 void ZelHandlers::set(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
@@ -61,10 +61,18 @@ EHandlerEntry ZelHandlers::at(size_t i) const {
     return i < entries_.size() ? entries_[i] : EHandlerEntry{};
 }
 
-bool ZelHandlers::callAt(size_t i, uint16_t code, const LvEvent& event) {
-    const EHandlerEntry e = at(i);
+bool ZelHandlers::callAt(size_t i, uint16_t code, const LvEvent& event, const std::atomic<bool>* halted) {
     const std::shared_ptr<bool> alive = alive_;
-    ZelDispatch::call(source_, e.receiver, e.handler, code, event);
+    std::unique_lock<std::mutex> lk(mtx_);
+    const EHandlerEntry e = i < entries_.size() ? entries_[i] : EHandlerEntry{};
+    if (!e.receiver || !e.handler) return true;
+    // Asked with the list's lock held: a receiver destroyed on another
+    // thread meanwhile empties its entries under this lock, so it is either
+    // found gone here or still listed as ended (a retired page's) while the
+    // frame is asked for.
+    const ZelDispatch::Frame frame(source_, e.receiver, ZelLife(), nullptr, halted);
+    lk.unlock();
+    if (frame) (e.receiver->*e.handler)(code, event);
     return *alive;
 }
 

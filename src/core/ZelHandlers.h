@@ -8,6 +8,7 @@
 //
 // The list may be filled, read and called from any thread; calls happen
 // outside its lock.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,11 @@ public:
     ZelHandlers(const ZelHandlers&) = delete;
     ZelHandlers& operator=(const ZelHandlers&) = delete;
 
-    // Appends an entry (twice: called twice). `watch` false for a receiver
-    // known to be destroyed after the list (the keeper itself, or a widget
-    // it lies in).
-    void add(uint16_t code, ZelObject* receiver, LvEventHandler handler, bool watch = true);
+    // Appends an entry (twice: called twice). Every receiver is watched,
+    // whatever it is to the keeper: one that "surely" outlives the list (a
+    // page the widget lies in today) may leave it (a resident page cached
+    // out of its host) and go first.
+    void add(uint16_t code, ZelObject* receiver, LvEventHandler handler);
     // The list holds this one entry only (a keeper of a single handler).
     void set(uint16_t code, ZelObject* receiver, LvEventHandler handler);
     // Empties the list.
@@ -43,10 +45,11 @@ public:
     // past the end).
     EHandlerEntry at(size_t i) const;
 
-    // Calls entry i with `code` and `event` through ZelDispatch. False when
-    // the list itself was destroyed by the handler: the caller must not
-    // touch the list (nor whatever held it) any more.
-    bool callAt(size_t i, uint16_t code, const LvEvent& event);
+    // Calls entry i with `code` and `event` through ZelDispatch; not when
+    // `halted` (a keeper's own stop) is set by then. False when the list
+    // itself was destroyed by the handler: the caller must not touch the
+    // list (nor whatever held it) any more.
+    bool callAt(size_t i, uint16_t code, const LvEvent& event, const std::atomic<bool>* halted = nullptr);
     // Calls, in order, every entry registered for `code` before this call
     // began. False as for callAt.
     bool callAll(uint16_t code, const LvEvent& event);

@@ -12,9 +12,6 @@
 namespace zel {
 
 namespace {
-// The calling thread's looper. Loopers are never freed while threads run, so
-// the cached pointer stays valid; retire() clears it for its own thread.
-thread_local ZelLooper* t_current ZEL_FAST_TLS = nullptr;
 
 // Retired loopers stay reachable here: objects may still hold them.
 std::vector<ZelLooper*>& graveyard() {
@@ -22,6 +19,10 @@ std::vector<ZelLooper*>& graveyard() {
     return *g;
 }
 }  // namespace
+
+// The calling thread's looper. Loopers are never freed while threads run, so
+// the cached pointer stays valid; retire() clears it for its own thread.
+thread_local ZelLooper* ZelLooper::current_ ZEL_FAST_TLS = nullptr;
 
 // Created on first use and never destroyed: ticker threads use the map from
 // library load until the process exits, after static destructors have run.
@@ -46,8 +47,8 @@ ZelLooper* ZelLooper::getLooper(const std::thread::id& id) {
 }
 
 ZelLooper* ZelLooper::currentLooper() {
-    if (!t_current) t_current = getLooper(std::this_thread::get_id());
-    return t_current;
+    if (!current_) current_ = getLooper(std::this_thread::get_id());
+    return current_;
 }
 
 void ZelLooper::retire(const std::thread::id& id) {
@@ -62,13 +63,13 @@ void ZelLooper::retire(const std::thread::id& id) {
             graveyard().push_back(l);
         }
     }
-    if (id == std::this_thread::get_id()) t_current = nullptr;
+    if (id == std::this_thread::get_id()) current_ = nullptr;
     if (l) l->queue_.close();
 }
 
 void ZelLooper::enqueue(ZelTaskBase* task) {
     // The calling thread's own looper: it is the consumer, not waiting.
-    if (this == t_current)
+    if (this == current_)
         queue_.enqueueFromConsumer(task);
     else
         queue_.enqueue(task);
@@ -87,15 +88,14 @@ void ZelLooper::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) { q
 bool ZelLooper::dispatch(ZelTaskBase* raw) {
     // Owned from here: deleted after it ran, also when it throws.
     std::unique_ptr<ZelTaskBase> task(raw);
-    // Queued for an object whose dispatch has ended since: dropped.
-    if (!ZelObject::ownerMayRun(task->getObj())) return false;
     const int type = task->type();
     if (type == 1 || (type == 2 && task->ttl() == 0)) {
         // The last guard: what a task throws ends that task only, never the
         // looper's thread (an exception leaving a thread ends the process).
+        // Queued for an object whose dispatch has ended since, or for a
+        // receiver destroyed since: dropped there.
         try {
-            const ZelDispatch::Frame frame(task->object());
-            task->run();
+            ZelDispatch::runTask(*task, this);
         } catch (const std::exception& e) {
             ZLOG(3, "looper: a task ended with an exception: %s", e.what());
         } catch (...) {
@@ -160,7 +160,7 @@ void ZelLooper::clean() {
         std::lock_guard<std::mutex> lk(m_mutex());
         all.swap(m_loopers());
     }
-    t_current = nullptr;
+    current_ = nullptr;
     // Deleting a looper deletes its queue and the tasks still in it.
     for (auto& kv : all) delete kv.second;
 }

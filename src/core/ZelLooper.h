@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ZelQueue.h"
+#include "util/internal/FastTls.h"
 
 namespace zel {
 
@@ -27,6 +28,7 @@ public:
     void remove(ZelObject* owner);
     void take(void* owner, std::vector<ZelTaskBase*>& out);
     void takeFrom(const void* source, std::vector<ZelTaskBase*>& out);
+    bool holdsFrom(const void* source) const { return queue_.holdsFrom(source); }
 
     // Runs tasks until the queue is found empty, then waits at most once
     // (ms < 0: until woken) and returns 1. Tasks posted while it runs, also by
@@ -72,6 +74,12 @@ private:
     ZelLooper() = default;
     ZelLooper(const ZelLooper&) = delete;
     ZelLooper& operator=(const ZelLooper&) = delete;
+
+    // The calling thread's looper once it has one. Read on every
+    // dispatched call, so the library reads it directly (initial-exec:
+    // one load relative to the thread pointer); never outside the library.
+    friend class ZelDispatch;
+    static thread_local ZelLooper* current_ ZEL_FAST_TLS;
 
     static std::map<std::thread::id, ZelLooper*>& m_loopers();
     static std::mutex& m_mutex();

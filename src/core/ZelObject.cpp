@@ -32,17 +32,20 @@ Watches& watches() {
 struct EndedObjects {
     std::mutex m;
     std::unordered_set<const void*> keys;
-    std::atomic<size_t> count{0};
 
-    void add(const void* key) {
+    // Each takes the count to store (under the lock, so stores keep the
+    // order of the changes).
+    template <class Store>
+    void add(const void* key, Store store) {
         std::lock_guard<std::mutex> lk(m);
         keys.insert(key);
-        count.store(keys.size(), std::memory_order_release);
+        store(keys.size());
     }
-    void drop(const void* key) {
+    template <class Store>
+    void drop(const void* key, Store store) {
         std::lock_guard<std::mutex> lk(m);
         keys.erase(key);
-        count.store(keys.size(), std::memory_order_release);
+        store(keys.size());
     }
 };
 EndedObjects& endedObjects() {
@@ -50,6 +53,10 @@ EndedObjects& endedObjects() {
     return *e;
 }
 }  // namespace
+
+std::atomic<size_t> ZelObject::endedCount_{0};
+
+void ZelObject::storeEndedCount(size_t n) { endedCount_.store(n, std::memory_order_release); }
 
 ZelObject::ZelObject(ZelObject* parent) : looper_(ZelLooper::currentLooper()), parent_(nullptr) {
     if (parent) parent->addChild(this);
@@ -66,10 +73,12 @@ ZelObject::~ZelObject() {
         c->parent_ = nullptr;
         c->runAgain();
     }
-    if (dispatch_ != Dispatch::Runs) endedObjects().drop(this);
     // A frame of its code still open (it was deleted by its own handler)
     // must not name it any more.
     ZelDispatch::forget(this);
+    // The watchers are told before the object leaves the list of ended
+    // objects: a thread that finds it may run (no longer ended) then also
+    // finds what its keeper held of it gone (see ZelDispatch::Frame).
     if (watched_.load(std::memory_order_acquire)) {
         // Held while the watchers are told, so that none is destroyed by
         // another thread between being taken from the list and being told.
@@ -82,6 +91,7 @@ ZelObject::~ZelObject() {
             for (ZelObjectWatcher* w : told) w->watchedDestroyed(this);
         }
     }
+    if (dispatch_ != Dispatch::Runs) endedObjects().drop(this, storeEndedCount);
     // Safety net for receivers that did not disconnect: a task left behind
     // would call into freed memory.
     looper_->remove(this);
@@ -162,7 +172,7 @@ void ZelObject::endUnder(Dispatch how) {
     dispatch_ = how;
     // Ended above already: so is everything under it.
     if (was != Dispatch::Runs) return;
-    endedObjects().add(this);
+    endedObjects().add(this, storeEndedCount);
     looper_->remove(this);
     const std::vector<ZelObject*> kids = children_;
     for (ZelObject* c : kids) c->endUnder(Dispatch::EndedAbove);
@@ -171,15 +181,120 @@ void ZelObject::endUnder(Dispatch how) {
 void ZelObject::runAgain() {
     if (dispatch_ != Dispatch::EndedAbove) return;
     dispatch_ = Dispatch::Runs;
-    endedObjects().drop(this);
+    endedObjects().drop(this, storeEndedCount);
     for (ZelObject* c : children_) c->runAgain();
 }
 
 bool ZelObject::mayRun(const ZelObject* object) { return ownerMayRun(object); }
 
+// The life cells of receiver watches: allocated in blocks that are never
+// freed, reused once no delivery can name them (the cell has moved on
+// since, so an old stamp never matches again).
+struct LifeCells {
+    std::mutex m;
+    std::vector<uint32_t> unused;
+    size_t blocks = 0;
+
+    // 0 when every cell is taken (four million watches at once): the
+    // connection then goes unwatched, as before watches existed, and says so.
+    uint32_t take() {
+        std::lock_guard<std::mutex> lk(m);
+        if (unused.empty()) {
+            if (blocks == ZelLife::kBlocks) return 0;
+            auto* block = new std::atomic<uint32_t>[ZelLife::kBlockCells];
+            for (size_t i = 0; i < ZelLife::kBlockCells; ++i) block[i].store(0);
+            const auto first = static_cast<uint32_t>(blocks * ZelLife::kBlockCells);
+            for (size_t i = ZelLife::kBlockCells; i-- > 0;)
+                if (first + i != 0) unused.push_back(first + static_cast<uint32_t>(i));
+            ZelLife::publish(blocks, block);
+            ++blocks;
+        }
+        const uint32_t index = unused.back();
+        unused.pop_back();
+        return index;
+    }
+    void giveBack(uint32_t index) {
+        std::lock_guard<std::mutex> lk(m);
+        unused.push_back(index);
+    }
+};
+namespace {
+
+LifeCells& lifeCells() {
+    static auto* c = new LifeCells();
+    return *c;
+}
+
+}  // namespace
+
+std::atomic<std::atomic<uint32_t>*> ZelLife::blocks_[ZelLife::kBlocks];
+
+void ZelLife::publish(size_t block, std::atomic<uint32_t>* cells) {
+    blocks_[block].store(cells, std::memory_order_release);
+}
+
+std::atomic<uint32_t>& ZelLife::cellToMove(uint32_t index) {
+    return blocks_[index / kBlockCells].load(std::memory_order_acquire)[index % kBlockCells];
+}
+
+ZelReceiverWatch::ZelReceiverWatch(ZelObject* object, ZelLooper* home, void* owner)
+    : object_(object), home_(home), owner_(owner) {
+    if (!object_) return;
+    cell_ = lifeCells().take();
+    if (!cell_) {
+        ZLOG(3, "%s", "signal: no life cell left, a connection is not watched");
+        return;
+    }
+    life_ = ZelLife(cell_, ZelLife::cell(cell_).load());
+    object_->addWatcher(this);
+}
+
+ZelReceiverWatch::~ZelReceiverWatch() {
+    if (!cell_) return;
+    // By address: the receiver may be gone (then it has no watchers left).
+    ZelObject::unwatch(object_, this);
+    // No delivery names the cell any more (its receiver's went with it, or
+    // the connection's were purged or delivered): it may serve another.
+    ZelLife::cellToMove(cell_).fetch_add(1);
+    lifeCells().giveBack(cell_);
+}
+
+void ZelReceiverWatch::end(ZelReceiverWatch* watch, bool deliveriesQueued) {
+    if (!watch) return;
+    if (deliveriesQueued && watch->cell_ != 0) {
+        // Under the watchers' lock: the receiver's destruction, telling this
+        // watch, either has happened (then it goes now) or comes later and
+        // finds it kept.
+        std::lock_guard<std::recursive_mutex> lk(watches().m);
+        if (!watch->gone()) {
+            watch->kept_ = true;
+            return;
+        }
+    }
+    delete watch;
+}
+
+void ZelReceiverWatch::watchedDestroyed(ZelObject*) {
+    // Before the object leaves the list of ended objects (see ~ZelObject),
+    // so ZelDispatch can rely on the order.
+    ZelLife::cellToMove(cell_).fetch_add(1);
+    // Deliveries queued on a looper the receiver no longer belongs to go
+    // too: no delivery outlives the receiver (its own looper is purged by
+    // ~ZelObject).
+    if (home_) home_->remove(owner_);
+    if (kept_) {
+        // Told under the watchers' lock, which the destructor's unwatch
+        // takes again (recursive): this watch is taken out first.
+        object_ = nullptr;
+        lifeCells().giveBack(cell_);
+        cell_ = 0;
+        delete this;
+    }
+}
+
 bool ZelObject::ownerMayRun(const void* owner) {
+    if (!owner || endedCount_.load(std::memory_order_acquire) == 0) return true;
     EndedObjects& e = endedObjects();
-    if (!owner || e.count.load(std::memory_order_acquire) == 0) return true;
     std::lock_guard<std::mutex> lk(e.m);
     return e.keys.count(owner) == 0;
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/ZelLife.h"
 #include "core/ZelLooper.h"
 
 namespace zel {
@@ -81,15 +82,22 @@ public:
     // an ended parent (a resident page cached out of a panel) runs again
     // unless it was ended itself. Owning thread only; there is no way back.
     void endDispatch();
-    // The one answer to "may this object's code still run": false from its
-    // endDispatch, or that of an object it lies under, until it is
-    // destroyed. Any thread; the object must exist.
+private:
+    // Whether this object's code may still run is asked of ZelDispatch, the
+    // one place that decides it; these are its inputs. False from the
+    // object's endDispatch, or that of an object it lies under, until it is
+    // destroyed; by address, so any thread may ask.
+    friend class ZelDispatch;
+    friend class ZelReceiverWatch;
     static bool mayRun(const ZelObject* object);
     // The same for the owner key of a task (zelOwnerOf): false only for the
     // key of an object whose dispatch has ended.
     static bool ownerMayRun(const void* owner);
+    // How many objects have ended dispatch; mostly none, which answers both
+    // above without a lock.
+    static std::atomic<size_t> endedCount_;
+    static void storeEndedCount(size_t n);
 
-private:
     // Where the object stands: running, ended itself, or ended because an
     // object above it was. Changed on the owning thread only; what other
     // threads ask is answered from the process-wide list of ended objects.
@@ -105,6 +113,41 @@ private:
     // kept by address, apart from the object.
     std::atomic<bool> watched_{false};
     Dispatch dispatch_ = Dispatch::Runs;
+};
+
+// What a signal connection holds of its receiver: a watch that notices the
+// receiver's destruction however long the connection lives. From then on
+// the connection and every delivery it queued find the receiver gone
+// (ZelLife), and the deliveries still queued on the connection's looper are
+// deleted.
+class ZelReceiverWatch final : private ZelObjectWatcher {
+public:
+    // `object` null: nothing to watch (a receiver that is no ZelObject).
+    // `home`: the looper the connection posts to; `owner`: the owner key of
+    // its deliveries.
+    ZelReceiverWatch(ZelObject* object, ZelLooper* home, void* owner);
+    ZelReceiverWatch(const ZelReceiverWatch&) = delete;
+    ZelReceiverWatch& operator=(const ZelReceiverWatch&) = delete;
+
+    ZelLife life() const { return life_; }
+    bool gone() const { return life_.gone(); }
+
+    // Ends the watch of a connection that goes. `deliveriesQueued`: some of
+    // its deliveries may still wait on its looper (a signal destroyed
+    // before they ran, which keeps them): the watch then stays, unseen,
+    // until the receiver goes, so they still find out. Any thread.
+    static void end(ZelReceiverWatch* watch, bool deliveriesQueued);
+
+private:
+    ~ZelReceiverWatch();
+    void watchedDestroyed(ZelObject* object) override;
+
+    ZelObject* object_;
+    ZelLooper* home_;
+    void* owner_;
+    uint32_t cell_ = 0;  // 0: none
+    ZelLife life_;
+    bool kept_ = false;  // ended while deliveries waited; under the watch lock
 };
 
 // The owner key a task carries for `receiver`: its ZelObject sub-object's

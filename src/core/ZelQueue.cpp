@@ -161,6 +161,15 @@ void ZelQueue::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) {
     takeWhere([source](ZelTaskBase* t) { return t->source() == source; }, out);
 }
 
+bool ZelQueue::holdsFrom(const void* source) const {
+    std::lock_guard<SpinLock> hl(headMtx_);
+    std::lock_guard<std::mutex> lk(mtx_);
+    for (const auto* list : {&head_, &tasks_})
+        for (const ZelTaskBase* t : *list)
+            if (t->source() == source) return true;
+    return false;
+}
+
 void ZelQueue::remove(void* owner) {
     std::vector<ZelTaskBase*> gone;
     take(owner, gone);

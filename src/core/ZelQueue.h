@@ -57,6 +57,8 @@ public:
     void take(void* owner, std::vector<ZelTaskBase*>& out);
     // The same for the tasks posted by the signal `source`.
     void takeFrom(const void* source, std::vector<ZelTaskBase*>& out);
+    // Whether a task posted by the signal `source` is queued.
+    bool holdsFrom(const void* source) const;
 
     // Sleeps until the soonest queued task is due, or until anything is
     // posted. Returns at once when the queue is empty or a task is due.

@@ -16,6 +16,7 @@
 #include "core/ZelDispatch.h"
 #include "core/ZelLooper.h"
 #include "core/ZelObject.h"
+#include "core/ZelSignalLock.h"
 #include "core/ZelTask.h"
 #include "util/Debug.h"
 
@@ -36,51 +37,117 @@ public:
     // Identity of the connection: same receiver and same member function.
     virtual bool sameAs(const void* receiver, const std::type_info& fnType, const void* fn) const = 0;
     virtual void* owner() const = 0;
+    // True once the receiver is destroyed: the connection ends with it.
+    virtual bool gone() const = 0;
+    // Deliveries of the connection may outlive it (its signal goes first):
+    // the receiver stays watched for them.
+    virtual void keepWatchForQueued() = 0;
 };
 
+// A delivery of a connection to a receiver that is a ZelObject: the owner
+// is the receiver's ZelObject part, from which the receiver is found again.
+// The most common task of all, kept to one cache line where its arguments
+// allow (two pointers do).
+template <class Receiver, class MemberFn, class... Args>
+class ZelSlotTask final : public ZelTaskBase {
+public:
+    ZelSlotTask(Receiver* r, const MemberFn& fn, Args&&... args)
+        : fn_(fn), copies_(std::forward<Args>(args)...) {
+        setObject(r);
+    }
+
+    void run() override {
+        auto* r = static_cast<Receiver*>(object());
+        std::apply([&](auto&... a) { (r->*fn_)(a...); }, copies_);
+    }
+    int64_t ttl() override { return 0; }
+    int type() override { return 1; }
+    void setTtl(int) override {}
+    void* getObj() override { return object(); }
+
+private:
+    MemberFn fn_;
+    std::tuple<std::decay_t<Args>...> copies_;
+};
+
+// A connection's slot. It watches its receiver (a ZelObject): once the
+// receiver is destroyed neither a direct call nor a delivery queued before
+// reaches it, whether or not it disconnected; the signal then drops the
+// connection. Every call goes through ZelDispatch.
 template <class Receiver, class MemberFn, class... Args>
 class __Impl_Slot : public __Impl_Slot_base<Args...> {
 public:
-    __Impl_Slot(Receiver* r, const MemberFn& fn) : receiver_(r), fn_(fn) {}
+    __Impl_Slot(Receiver* r, const MemberFn& fn, ZelLooper* home)
+        : receiver_(r), fn_(fn), home_(home), watch_(new ZelReceiverWatch(zelObjectOf(r), home, zelOwnerOf(r))) {}
+    ~__Impl_Slot() override { ZelReceiverWatch::end(watch_, keepWatch_); }
 
-    // A queued delivery is checked by the looper that runs it.
     void run(Args&&... args) override {
-        if (!ZelObject::ownerMayRun(zelOwnerOf(receiver_))) return;
-        const ZelDispatch::Frame frame(zelObjectOf(receiver_));
+        const ZelDispatch::Frame frame(nullptr, zelObjectOf(receiver_), watch_->life(), home_);
+        if (!frame || !ownerRuns()) return;
         (receiver_->*fn_)(std::forward<Args>(args)...);
     }
 
     ZelTaskBase* convertTask(Args&&... args) override {
         // The task holds copies of the arguments, never references into the
-        // emitter's frame.
-        auto bound = [r = receiver_, fn = fn_,
-                      copies = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
-            std::apply([&](auto&... a) { (r->*fn)(a...); }, copies);
-        };
-        ZelTaskBase* task = makeZelTask<ZelCommonTaskPolicy>(zelOwnerOf(receiver_), std::move(bound));
-        task->setObject(zelObjectOf(receiver_));
+        // emitter's frame, and the receiver's life, which the looper asks.
+        ZelTaskBase* task;
+        if constexpr (std::is_base_of_v<ZelObject, Receiver>) {
+            task = new ZelSlotTask<Receiver, MemberFn, Args...>(receiver_, fn_, std::forward<Args>(args)...);
+        } else {
+            auto bound = [r = receiver_, fn = fn_,
+                          copies = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
+                std::apply([&](auto&... a) { (r->*fn)(a...); }, copies);
+            };
+            task = makeZelTask<ZelCommonTaskPolicy>(zelOwnerOf(receiver_), std::move(bound));
+        }
+        task->setLife(watch_->life());
         return task;
     }
 
     bool sameAs(const void* receiver, const std::type_info& fnType, const void* fn) const override {
         // Equal member-function pointers: same target and same this-adjustment.
-        return receiver == static_cast<const void*>(receiver_) && fnType == typeid(MemberFn) &&
+        return !gone() && receiver == static_cast<const void*>(receiver_) && fnType == typeid(MemberFn) &&
                *static_cast<const MemberFn*>(fn) == fn_;
     }
 
     void* owner() const override { return zelOwnerOf(receiver_); }
+    bool gone() const override { return watch_->gone(); }
+    void keepWatchForQueued() override { keepWatch_ = true; }
 
 private:
+    // A receiver that is no ZelObject has no dispatch of its own to end; its
+    // owner key is still asked, as a task's is.
+    bool ownerRuns() const {
+        if constexpr (std::is_base_of_v<ZelObject, Receiver>) {
+            return true;
+        } else {
+            return ZelDispatch::ownerMayRun(zelOwnerOf(receiver_));
+        }
+    }
+
     Receiver* receiver_;
     MemberFn fn_;
+    ZelLooper* home_;
+    ZelReceiverWatch* watch_;
+    bool keepWatch_ = false;
 };
 
 template <class... Args>
 class ZelSignal {
 public:
     ZelSignal() : mtx_(std::make_shared<SignalMutex>()) {}
-    // Tasks already queued by the signal stay queued.
-    ~ZelSignal() = default;
+    // Tasks already queued by the signal stay queued; they still find out
+    // when their receiver is destroyed before they run.
+    ~ZelSignal() {
+        std::vector<ZelLooper*> seen;
+        for (const Connection& c : conns_) {
+            if (std::find(seen.begin(), seen.end(), c.looper) != seen.end()) continue;
+            seen.push_back(c.looper);
+            if (!c.looper->holdsFrom(this)) continue;
+            for (const Connection& k : conns_)
+                if (k.looper == c.looper) k.slot->keepWatchForQueued();
+        }
+    }
     ZelSignal(const ZelSignal&) = delete;
     ZelSignal& operator=(const ZelSignal&) = delete;
 
@@ -95,9 +162,13 @@ public:
         }
         Guard g(*mtx_, "connect");
         if (!g) return false;
+        // A receiver destroyed earlier may have left its connection here; a
+        // new object at its address connects anew.
+        dropGone();
         if (find(r, fn) != conns_.end()) return false;
-        conns_.push_back(Connection{std::make_shared<__Impl_Slot<Receiver, MemberFn, Args...>>(r, fn), type,
-                                    r->eventLooper()});
+        ZelLooper* home = r->eventLooper();
+        conns_.push_back(
+            Connection{std::make_shared<__Impl_Slot<Receiver, MemberFn, Args...>>(r, fn, home), type, home});
         count_.v.store(conns_.size(), std::memory_order_release);
         return true;
     }
@@ -132,7 +203,12 @@ public:
         ZelLooper* here = ZelLooper::currentLooper();
         Guard g(*mtx_, "emit");
         if (!g) return;
+        bool someGone = false;
         for (const Connection& c : conns_) {
+            if (c.slot->gone()) {
+                someGone = true;
+                continue;
+            }
             switch (c.type) {
             case CONNECT_DIRECT:
                 c.slot->run(Args(args)...);
@@ -151,6 +227,7 @@ public:
                 break;
             }
         }
+        if (someGone) dropGone();
     }
 
     // Deletes every delivery of this signal still queued on the loopers of
@@ -193,7 +270,7 @@ private:
     };
 
     struct SignalMutex {
-        std::mutex m;
+        ZelSignalLock m;
         // The thread inside emit/connect/disconnect, so that a slot run
         // directly that calls back into the same signal gets an error line
         // instead of a deadlock.
@@ -203,12 +280,13 @@ private:
     class Guard {
     public:
         Guard(SignalMutex& sm, const char* what) : sm_(sm) {
-            if (sm_.holder.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+            const std::thread::id self = std::this_thread::get_id();
+            if (sm_.holder.load(std::memory_order_relaxed) == self) {
                 ZLOG(3, "signal %s from a slot of the same signal refused", what);
                 return;
             }
             sm_.m.lock();
-            sm_.holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+            sm_.holder.store(self, std::memory_order_relaxed);
             locked_ = true;
         }
         ~Guard() {
@@ -227,6 +305,15 @@ private:
         ZelTaskBase* task = c.slot->convertTask(Args(args)...);
         task->setSource(this);
         c.looper->enqueue(task);
+    }
+
+    // The connections of destroyed receivers go (their slots may live on in
+    // deliveries still queued, which find them gone). Signal mutex held.
+    void dropGone() {
+        const size_t before = conns_.size();
+        conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const Connection& c) { return c.slot->gone(); }),
+                     conns_.end());
+        if (conns_.size() != before) count_.v.store(conns_.size(), std::memory_order_release);
     }
 
     template <class Receiver, class MemberFn>

@@ -48,6 +48,9 @@ void ZelDelayTaskPolicy::setTtl(std::chrono::milliseconds ms) {
 namespace {
 
 constexpr std::size_t kTaskBlockSize = 128;
+// On cache-line bounds: a task then spans as few lines as its size needs,
+// which the queued call writes and the looper reads once each.
+constexpr std::align_val_t kTaskBlockAlign{64};
 constexpr std::size_t kTaskBatch = 64;
 // At most this many batches wait in the depot; beyond it blocks go back to
 // the heap, so a burst does not keep its memory for good.
@@ -89,7 +92,7 @@ struct TaskCache {
                     continue;
                 }
             }
-            for (void* p : batch) ::operator delete(p);
+            for (void* p : batch) ::operator delete(p, kTaskBlockAlign);
         }
     }
 
@@ -137,7 +140,7 @@ void* ZelTaskBase::operator new(std::size_t size) {
             c->blocks.pop_back();
             return p;
         }
-        return ::operator new(kTaskBlockSize);
+        return ::operator new(kTaskBlockSize, kTaskBlockAlign);
     }
 #endif
     return ::operator new(size);
@@ -150,7 +153,7 @@ void ZelTaskBase::operator delete(void* p, std::size_t size) {
     if (size <= kTaskBlockSize) {
         TaskCache* c = taskCache();
         if (!c) {
-            ::operator delete(p);
+            ::operator delete(p, kTaskBlockAlign);
             return;
         }
         c->blocks.push_back(p);

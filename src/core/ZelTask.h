@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/ZelLife.h"
+
 namespace zel {
 
 class ZelObject;
@@ -41,9 +43,15 @@ public:
     ZelObject* object() const { return object_; }
     void setObject(ZelObject* object) { object_ = object; }
 
+    // The life of the receiver the task calls (a delivery of a signal
+    // connection): the task is dropped once that receiver is gone.
+    const ZelLife& life() const { return life_; }
+    void setLife(const ZelLife& life) { life_ = life; }
+
 private:
     const void* source_ = nullptr;
     ZelObject* object_ = nullptr;
+    ZelLife life_;
 };
 
 class ZelTaskPolicy {

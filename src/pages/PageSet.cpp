@@ -27,7 +27,7 @@ void PageSet::close() {
     // Its own button usually asks: it is retired (hidden, dead to dispatch)
     // and freed between two passes of the main loop; its boxes close now.
     zel::base::internal::PageLife::closeBoxesOf(this);
-    zel::base::internal::PageLife::retire(static_cast<zel::ZELWidget*>(this));
+    zel::base::internal::PageLife::retireWithoutDispose(static_cast<zel::ZELWidget*>(this));
 }
 
 void PageSet::onBackClicked(uint16_t, zel::LvEvent) {

@@ -23,10 +23,16 @@ namespace zel {
 struct ZELAsyncWorkerLoop {
     static constexpr uint16_t kCode = 31;
 
-    explicit ZELAsyncWorkerLoop(std::string workerName) : name(std::move(workerName)) {}
+    ZELAsyncWorkerLoop(std::string workerName, const ZelObject* self) : name(std::move(workerName)), key(self) {}
 
     const std::string name;
+    // The worker, by address only: once its page (or whatever it lies
+    // under) is retired, its dispatch has ended and the loop stops.
+    const ZelObject* const key;
     std::atomic<int16_t> state{0};
+    // Set by stop(): an action not yet under way then never starts (asked
+    // together with the page's state, see act()).
+    std::atomic<bool> halted{false};
     std::atomic<int> period{10};
     std::atomic<AsynWorker*> worker{nullptr};
     // User-interface thread only: the object, null once destroyed.
@@ -39,11 +45,14 @@ struct ZELAsyncWorkerLoop {
     ZelHandlers action;
     ZelHandlers finish;
 
-    // The action, on the worker thread; not once its page is closed.
-    void act(uint16_t value) {
+    // The action, on the worker thread; not once its page is closed or the
+    // worker stopped. A page being closed stops the worker and then waits
+    // for an action under way: ZelDispatch asks both in one step with
+    // listing the action, so the action either is waited for or never runs.
+    void act(uint16_t value, bool fromLoop) {
         LvEvent ev;
         ev.code = value;
-        action.callAt(0, kCode, ev);
+        action.callAt(0, kCode, ev, fromLoop ? &halted : nullptr);
     }
 
     // The worker's job: an action every period until stopped. An action
@@ -57,9 +66,15 @@ struct ZELAsyncWorkerLoop {
                 wake.wait_for(lk, std::chrono::milliseconds(p > 0 ? p : 10), [this] { return dying; });
                 if (dying) break;
             }
+            // Stopped while it waited out its period: no further action.
+            if (state.load() == 0) break;
             if (state.load() == 2) continue;
+            // Its page was closed: the worker stops as by stop(). An action
+            // already under way keeps the page from being freed until it
+            // returns (ZelDispatch lists it).
+            if (!ZelDispatch::mayRun(key)) break;
             try {
-                act(kCode);
+                act(kCode, true);
             } catch (const std::exception& e) {
                 ZLOG(3, "async worker [%s]: the action failed, the worker stopped: %s", name.c_str(), e.what());
                 break;
@@ -75,7 +90,7 @@ struct ZELAsyncWorkerLoop {
 };
 
 ZELAsyncWorker::ZELAsyncWorker(IRuntime*, ZELWidget* parent, const std::string& name)
-    : ZelObject(parent), loop_(std::make_shared<ZELAsyncWorkerLoop>(name)) {
+    : ZelObject(parent), loop_(std::make_shared<ZELAsyncWorkerLoop>(name, this)) {
     loop_->owner = this;
 }
 
@@ -105,6 +120,7 @@ bool ZELAsyncWorker::start() {
     IRuntime* rt = getRuntime();
     HmiAppBase* app = rt ? rt->getAppInstance(std::this_thread::get_id()) : nullptr;
     if (!app) return false;
+    loop_->halted.store(false);
     loop_->state.store(1);
     auto* w = new AsynWorker(app);
     loop_->worker.store(w);
@@ -128,6 +144,7 @@ bool ZELAsyncWorker::resume() {
 }
 
 bool ZELAsyncWorker::stop() {
+    loop_->halted.store(true);
     int16_t s = loop_->state.load();
     while (s == 1 || s == 2) {
         if (loop_->state.compare_exchange_weak(s, 0)) return true;
@@ -145,7 +162,7 @@ void ZELAsyncWorker::onFinishHandler(ZelObject* receiver, LvEventHandler handler
     loop_->finish.set(ZELAsyncWorkerLoop::kCode, receiver, handler);
 }
 
-void ZELAsyncWorker::onAct(ZelObject*, uint16_t value) { loop_->act(value); }
+void ZELAsyncWorker::onAct(ZelObject*, uint16_t value) { loop_->act(value, false); }
 
 void ZELAsyncWorker::onFinish(ZelObject*, uint16_t value) {
     LvEvent ev;

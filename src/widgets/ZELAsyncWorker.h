@@ -12,7 +12,9 @@
 //   w->start();
 //
 // The action runs on the worker thread: it must not call the graphics layer
-// (hand such work to the user-interface looper). An action that throws ends
+// (hand such work to the user-interface looper). A worker stops when the
+// page it lies in is closed; an action under way when that happens finishes,
+// and the page is freed only after it has returned. An action that throws ends
 // the loop as stop() would: one ERR line with the worker's name, the finish
 // handler as after any end, and the worker can be started again. The
 // control operations are called on the user-interface thread.
@@ -46,8 +48,8 @@ public:
     bool pause();
     // Paused -> running.
     bool resume();
-    // Running or paused -> stopped. An action may still run once if the
-    // loop was waiting out its period.
+    // Running or paused -> stopped: no action starts after it (one under
+    // way finishes).
     bool stop();
     // 0 stopped, 1 running, 2 paused.
     int16_t status() const;

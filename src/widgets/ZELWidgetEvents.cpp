@@ -48,14 +48,7 @@ uint8_t flagBitsOf(const lv_event_t* e) {
 }  // namespace
 
 void ZELWidget::onEventHandler(uint16_t code, ZelObject* receiver, LvEventHandler handler) {
-    // The widget itself and the widgets it lies in (its page) are destroyed
-    // after it (a widget deletes its children first): they need no watch.
-    bool outlives = false;
-    for (const ZelObject* o = this; o && !outlives; o = o->parent()) {
-        outlives = o == receiver;
-        if (!dynamic_cast<const ZELWidget*>(o)) break;
-    }
-    d_->handlers.add(code, receiver, handler, !outlives);
+    d_->handlers.add(code, receiver, handler);
 }
 
 LvEvent ZELWidget::eventFrom(lv_event_t* e) {

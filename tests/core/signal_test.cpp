@@ -333,3 +333,85 @@ TEST(ObjectTest, AnObjectBelongsToItsConstructingThreadUntilMoved) {
     ASSERT_TRUE(worker.call([&] { delete made; }));
     worker.stop();
 }
+
+// Receivers written carelessly: connected and never disconnected, then
+// destroyed. Nothing reaches them afterwards, by any delivery kind, also a
+// delivery queued before (on a looper the receiver no longer belongs to),
+// and the signal forgets their connections, so a new object at the same
+// address connects anew. Under AddressSanitizer a call into one of them is
+// a heap-use-after-free.
+TEST_F(SignalTest, AReceiverDestroyedWithoutDisconnectingIsNeverCalledAgain) {
+    struct Row {
+        const char* what;
+        CONNECT_TYPE type;
+        bool emitBefore;  // a delivery is queued before the receiver goes
+        bool movedAway;   // moved to another thread after connecting
+    };
+    const Row rows[] = {
+        {"queued, emitted after", CONNECT_QUEUED, false, false},
+        {"queued, a delivery waiting when it goes", CONNECT_QUEUED, true, false},
+        {"queued, waiting on the looper it left", CONNECT_QUEUED, true, true},
+        {"direct", CONNECT_DIRECT, false, false},
+        {"auto", CONNECT_AUTO, false, false},
+    };
+    zel_test::LooperThread other;
+    ASSERT_TRUE(other.start());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZelSignal<int> sig;
+        Recv bystander;
+        ASSERT_TRUE(sig.connect(&bystander, &Recv::onA, row.type));
+        auto* r = new Recv();
+        ASSERT_TRUE(sig.connect(r, &Recv::onA, row.type));
+        if (row.movedAway) r->moveToThread(&other);
+        if (row.emitBefore) sig.emit(1);
+        void* const address = r;
+        // Made and destroyed on the other thread when it was moved there:
+        // an object goes on its own thread.
+        if (row.movedAway) {
+            ASSERT_TRUE(other.call([r] { delete r; }));
+        } else {
+            delete r;
+        }
+        sig.emit(2);
+        drainHere();
+        EXPECT_EQ(sig.connectionCount(), 1u) << "the destroyed receiver's connection stays";
+        EXPECT_EQ(members(bystander.calls()), row.emitBefore ? (std::vector<std::string>{"a1", "a2"})
+                                                             : (std::vector<std::string>{"a2"}));
+        // Whatever lands at the same address is a receiver of its own.
+        auto* again = new Recv();
+        if (static_cast<void*>(again) == address) {
+            EXPECT_TRUE(sig.connect(again, &Recv::onA, row.type));
+        }
+        delete again;
+        sig.disconnect(&bystander, &Recv::onA);
+    }
+    other.stop();
+}
+
+// A receiver on this thread is destroyed and made again over and over
+// (never disconnecting) while another thread emits to it queued as fast as
+// it can: no delivery reaches a destroyed receiver, whether it was queued
+// before or after the destruction.
+TEST_F(SignalTest, EmissionsFromAnotherThreadRaceTheReceiversDestruction) {
+    ZelSignal<int> sig;
+    std::atomic<bool> stop{false};
+    std::thread emitter([&] {
+        while (!stop.load()) sig.emit(1);
+    });
+    size_t delivered = 0;
+    for (int round = 0; round < 2000; ++round) {
+        auto* r = new Recv();
+        sig.connect(r, &Recv::onA, CONNECT_QUEUED);
+        for (int k = 0; k < 3; ++k) ZelLooper::currentLooper()->exec_once(1);
+        delivered += r->count();
+        delete r;
+        drainHere();
+    }
+    stop.store(true);
+    emitter.join();
+    sig.emit(2);  // finds the last receiver gone
+    drainHere();
+    EXPECT_GT(delivered, 0u);
+    EXPECT_EQ(sig.connectionCount(), 0u);
+}

@@ -6,15 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/AppTestSupport.h"
 #include "base/AsynWorker.h"
+#include "base/IPageManager.h"
+#include "base/AppRuntime.h"
 #include "support/TestSupport.h"
 #include "util/Debug.h"
 #include "widgets/ZELAsyncWorker.h"
+#include "widgets/ZELPage.h"
+#include "zel_board_input.h"
 
 using namespace zel_test;
 
@@ -163,5 +171,133 @@ TEST(ZELAsyncWorker, DeletedInEveryState) {
         CHILD_CHECK_EQ(thrown.calls.load(), 1);
         CHILD_CHECK_EQ(self.finishes, 1);
         CHILD_CHECK_EQ(self.calls.load(), 2);
+    });
+}
+
+namespace {
+
+// What the polling page and the test share across the worker's thread.
+struct PollBook {
+    std::mutex m;
+    std::condition_variable changed;
+    std::set<const void*> live;  // the polling pages that exist
+    bool inAction = false;       // an action waits for `release`
+    bool release = false;
+    bool closed = false;  // close() has returned
+    int actions = 0;
+    int lateActions = 0;  // began after close() returned
+    int onFreedPage = 0;  // ran on a page that was gone
+};
+PollBook& pollBook() {
+    static auto* b = new PollBook();
+    return *b;
+}
+
+// A page that polls with a worker, as the worker's own header shows, and
+// frees a member in onDispose; it never stops its worker itself.
+class PollPage : public zel::ZELPage {
+public:
+    PollPage() : zel::ZELPage(zel::getRuntime(), -1, "poll", "") {
+        std::lock_guard<std::mutex> lk(pollBook().m);
+        pollBook().live.insert(this);
+    }
+    ~PollPage() override {
+        std::lock_guard<std::mutex> lk(pollBook().m);
+        pollBook().live.erase(this);
+    }
+    void createParts() override {
+        auto* w = new zel::ZELAsyncWorker(mRuntime, this, "poller");
+        w->onActionHandler(this, static_cast<zel::LvEventHandler>(&PollPage::poll));
+        w->setPeriod(2);
+        CHILD_CHECK(w->start());
+    }
+    void onDispose() override { delete samples_; }
+
+    // On the worker's thread: the first action waits until the test lets
+    // it go, then writes to the page.
+    void poll(uint16_t, zel::LvEvent) {
+        PollBook& b = pollBook();
+        std::unique_lock<std::mutex> lk(b.m);
+        ++b.actions;
+        if (b.closed) ++b.lateActions;
+        if (b.actions == 1) {
+            b.inAction = true;
+            b.changed.notify_all();
+            if (!b.changed.wait_for(lk, std::chrono::seconds(20), [&] { return b.release; }))
+                ChildChecks::get().fail("the action was never released", __FILE__, __LINE__);
+            b.inAction = false;
+        }
+        if (b.live.count(this) == 0) ++b.onFreedPage;
+        ++polls_;
+    }
+
+private:
+    int* samples_ = new int[16]();
+    int polls_ = 0;
+};
+
+class PollApp : public TestApp {
+public:
+    zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget*) override {
+        if (name == "poll") return new PollPage();
+        return new zel::ZELPage(zel::getRuntime(), -1, "Home", "");
+    }
+};
+
+}  // namespace
+
+// A page is closed while an action of its worker is under way (the guide's
+// own form of page code: a worker on the page, its action a member of the
+// page). The action returns on a page that is still there: the page's
+// memory goes only after it, however many passes of the loop come between;
+// no action starts after the close; then the page is freed.
+TEST(ZELAsyncWorker, APageClosedDuringItsWorkersActionIsFreedOnlyAfterTheActionReturned) {
+    runInChild([] {
+        TempCwd cwd;
+        zel::util::DEBUG::set(3, false);
+        StdoutCapture out;
+        zel_simboard_init(800, 480, 0);
+        auto* app = new PollApp();
+        PollBook& b = pollBook();
+        int step = 0, passes = 0;
+        bool done = false;
+        quitWhen(app, [&] {
+            zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
+            std::unique_lock<std::mutex> lk(b.m);
+            switch (step) {
+            case 0:
+                lk.unlock();
+                if (pm->open("poll", 1, nullptr)) step = 1;
+                break;
+            case 1:
+                if (!b.inAction) break;
+                lk.unlock();
+                // Closed from outside the page: the action cannot end before
+                // the test lets it go, whatever the close waits for.
+                pm->close("poll");
+                lk.lock();
+                b.closed = true;
+                step = 2;
+                break;
+            case 2:
+                // Several passes, each ending with the sweep: the page stays.
+                if (++passes < 5) break;
+                CHILD_CHECK_EQ(b.live.size(), 1u);
+                b.release = true;
+                b.changed.notify_all();
+                step = 3;
+                break;
+            case 3:
+                done = !b.inAction && b.live.empty();
+                break;
+            }
+            return done;
+        });
+        app->init();
+        const std::string log = out.take();
+        CHILD_CHECK(done);
+        CHILD_CHECK_EQ(b.onFreedPage, 0);
+        CHILD_CHECK_EQ(b.lateActions, 0);
+        CHILD_CHECK_EQ(occurrences(log, "page poll: code of it still runs on another thread"), 1);
     });
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PageMgrKit.h"
@@ -26,6 +27,8 @@
 #include "base/PageMgrBase.h"
 #include "base/internal/PageLife.h"
 #include "core/ZelLooper.h"
+#include "support/TestSupport.h"
+#include "util/Debug.h"
 #include "type/TInt.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/LVTimer.h"
@@ -66,6 +69,8 @@ struct World : PageBook {
     // Each page's onDispose makes a helper object with a started timer.
     bool timerInDispose = false;
     bool withField = false;  // each page has a text field
+    // An embedded page's button also calls the page it lies in ("host").
+    bool hostClick = false;
     // Timers their parents (helper objects) left behind, deleted by the test.
     std::vector<zel::LVTimer*> strays;
     PageMgrBase* pm = nullptr;
@@ -89,9 +94,6 @@ public:
 class Helper : public ZelObject {
 public:
     Helper(ZelObject* parent, LifePage* page) : ZelObject(parent), page_(page) {}
-    ~Helper() override {
-        if (world().var) world().var->changed.disconnect(this, &Helper::onVar);
-    }
     void onTick(uint16_t, LvEvent);
     void onVar(ZelObject*, zel::IVariable*);
     // A started timer of its own, which its destruction leaves behind.
@@ -112,8 +114,9 @@ constexpr int kBoxOkX = 330, kBoxOkY = 300;
 class LifePage : public CountedPage {
 public:
     LifePage(ZELWidget* parent, const std::string& id) : CountedPage(world(), parent, id) {}
+    // As careless as page code gets: it never disconnects and keeps no
+    // handler back.
     ~LifePage() override {
-        if (world().var) world().var->changed.disconnect(this, &LifePage::onVar);
         // An embedded page goes with its panel and is never disposed.
         if (!freed_) delete member_;
     }
@@ -125,6 +128,10 @@ public:
         button_ = new zel::ZELButton(kitRuntime(), this, "b", 0);
         button_->setMainArg(embedded ? 10 : 100, embedded ? 10 : 100, 100, 50, false);
         button_->onEventHandler(LV_EVENT_CLICKED, this, handler(&LifePage::onClick1));
+        if (embedded && world().hostClick) {
+            auto* host = dynamic_cast<LifePage*>(getParentWidget()->getParentWidget());
+            if (host) button_->onEventHandler(LV_EVENT_CLICKED, host, handler(&LifePage::onHostClick));
+        }
         if (world().secondClick) button_->onEventHandler(LV_EVENT_CLICKED, this, handler(&LifePage::onClick2));
         if (!embedded) {
             slot_ = new zel::ZELPanel(kitRuntime(), this, "slot");
@@ -161,6 +168,7 @@ public:
 
     void onClick1(uint16_t, LvEvent) { ran("click1"); }
     void onClick2(uint16_t, LvEvent) { ran("click2"); }
+    void onHostClick(uint16_t, LvEvent) { ran("host click"); }
     void onTick1(uint16_t, LvEvent) { ran("tick1"); }
     void onTick2(uint16_t, LvEvent) { ran("tick2"); }
     void onVar(ZelObject*, zel::IVariable*) { ran("slot"); }
@@ -517,6 +525,83 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
              EXPECT_EQ(zel_ime_get_ta(), a->field()->getObj());
              EXPECT_FALSE(lv_obj_has_flag(zel_ime_get_def(), LV_OBJ_FLAG_HIDDEN));
          }},
+        {"a page connected queued to a variable, never disconnected, is freed and the variable changes",
+         {},
+         [&]() {
+             openAB();
+             pm->close("B");
+             pump();
+             world().var->set(std::to_string(++world().varValue));
+             pump();
+         }},
+        {"a page connected directly to a variable, never disconnected, is freed and the variable changes",
+         {},
+         [&]() {
+             world().directSlot = true;
+             openAB();
+             pm->close("B");
+             pump();
+             world().var->set(std::to_string(++world().varValue));
+         }},
+        {"a change queued to a page when it closes is delivered after the page is freed",
+         {},
+         [&]() {
+             openAB();
+             world().var->set(std::to_string(++world().varValue));
+             pm->close("B");
+             pump();
+         }},
+        {"a resident page's button wired to its host: the host is freed, the resident page is clicked",
+         {{"E click1", [](LifePage* p) { p->goOn(); }}},
+         [&]() {
+             world().hostClick = true;
+             pm->addResidentPage("E");
+             openAB();
+             pm->open("E", 2, stacked("B")->slot());
+             pm->close("B");
+             pump();
+             ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+             pm->open("E", 1, nullptr);
+             pointer().click(50, 30);
+         }},
+        {"close and open called from another thread are refused, with a line each",
+         {},
+         [&]() {
+             openAB();
+             const int level = zel::util::DEBUG::level();
+             zel::util::DEBUG::set(3, false);
+             StdoutCapture out;
+             bool closed = true;
+             zel::IPage* opened = stacked("A");
+             std::thread([&] {
+                 closed = pm->close("B");
+                 opened = pm->open("C", 1, nullptr);
+             }).join();
+             const std::string said = out.take();
+             zel::util::DEBUG::set(level, false);
+             EXPECT_FALSE(closed);
+             EXPECT_EQ(opened, nullptr);
+             EXPECT_NE(stacked("B"), nullptr);
+             EXPECT_EQ(pm->getPage("C"), nullptr);
+             EXPECT_EQ(occurrences(said, "outside the user-interface thread"), 2) << said;
+         }},
+        {"a box the page's handler opens after closing its page never shows, and a line says so",
+         {{"B click1",
+           [](LifePage* p) {
+               world().pm->close("B");
+               const int level = zel::util::DEBUG::level();
+               zel::util::DEBUG::set(3, false);
+               StdoutCapture out;
+               world().pm->getMessageBox("saved", 0)->show();
+               const std::string said = out.take();
+               zel::util::DEBUG::set(level, false);
+               EXPECT_NE(said.find("opened by page B after that page was closed"), std::string::npos) << said;
+               p->goOn();
+           }}},
+         [&]() {
+             clickB();
+             EXPECT_EQ(boxesShown(), 0u);
+         }},
         {"the page's handler deletes the page manager",
          {{"B click1",
            [&](LifePage* p) {
@@ -562,7 +647,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
         world().records.clear();
         world().acts.clear();
         world().secondClick = world().directSlot = world().helperSlot = false;
-        world().helperTimer = world().timerInDispose = world().withField = false;
+        world().helperTimer = world().timerInDispose = world().withField = world().hostClick = false;
         startManager();
     }
 }

@@ -27,7 +27,9 @@ IDevice* NullDeviceManager::addDevice(const std::string& id, const std::string&)
 }
 
 NullDialog::NullDialog(NullPageManager* owner, std::string text, int kind, NullDialogKind mode, std::string what)
-    : owner_(owner), text_(std::move(text)), kind_(kind), mode_(mode), what_(std::move(what)) {}
+    : owner_(owner), text_(std::move(text)), kind_(kind), mode_(mode), what_(std::move(what)) {
+    if (mode_ != NullDialogKind::Refused) opener_ = std::make_unique<BoxOpener>(this);
+}
 
 NullDialog::~NullDialog() {
     if (looper_) looper_->remove(static_cast<void*>(this));
@@ -54,6 +56,10 @@ IDialog* NullDialog::onDispose(std::function<void()> fn) {
 }
 
 void NullDialog::show() {
+    if (mode_ == NullDialogKind::Refused) {
+        ZLOG(3, "%s box [%s] asked for outside the user-interface thread: not shown", what_.c_str(), text_.c_str());
+        return;
+    }
     if (mode_ == NullDialogKind::Message) {
         ZLOG(1, "message box: %s", text_.c_str());
         owner_->recordShown(text_);
@@ -72,16 +78,16 @@ void NullDialog::answerCancel() {
     if (done_) return;
     done_ = true;
     // A handler may register more; only those present now are called.
-    if (!opener_.callHandlers(handlers_, 0, LvEvent{})) return;
-    opener_.run(cancel_);
-    opener_.runAlways(dispose_);
+    if (!opener_->callHandlers(handlers_, 0, LvEvent{})) return;
+    opener_->run(cancel_);
+    opener_->runAlways(dispose_);
 }
 
 void NullDialog::dismiss() {
     if (looper_) looper_->remove(static_cast<void*>(this));
-    if (!shown_ || done_) return;
+    if (!shown_ || done_ || !opener_) return;
     done_ = true;
-    opener_.runAlways(dispose_);
+    opener_->runAlways(dispose_);
 }
 
 IPage* NullPageManager::open(const std::string& name, int kind, ZELWidget*) {
@@ -132,6 +138,10 @@ IDialog* NullPageManager::getFileBox(const std::string& text) {
 
 IDialog* NullPageManager::getLoginBox(const std::string& title) {
     return keep(std::make_unique<NullDialog>(this, title, 0, NullDialogKind::Answer, "login"));
+}
+
+IDialog* NullPageManager::refusedBox(const std::string& what, const std::string& text) {
+    return keep(std::make_unique<NullDialog>(this, text, 0, NullDialogKind::Refused, what));
 }
 
 IDialog* NullPageManager::getLogoutBox(const std::string& title, const std::string&) {

@@ -71,6 +71,9 @@ class NullPageManager;
 enum class NullDialogKind : uint8_t {
     Message,  // logs its text and records it with its page manager
     Answer,   // logs one WARN and answers Cancel from a queued task
+    // Asked for outside the user-interface thread, where no box can be
+    // made: logs one ERR when shown and never answers.
+    Refused,
 };
 
 // The dialogs of the null page manager, which owns them.
@@ -108,7 +111,9 @@ private:
     ZelHandlers handlers_;
     std::function<void()> ok_, cancel_, dispose_;
     ZelLooper* looper_ = nullptr;  // where the Cancel is queued
-    BoxOpener opener_{this};  // the answer runs as its code
+    // The answer runs as its opener's code; a refused box has no opener (it
+    // was asked for on another thread, where the opener cannot be known).
+    std::unique_ptr<BoxOpener> opener_;
     bool shown_ = false;
     bool done_ = false;  // answered or dismissed
 };
@@ -130,6 +135,10 @@ public:
     IDialog* getFileBox(const std::string& text) override;
     IDialog* getLoginBox(const std::string& title) override;
     IDialog* getLogoutBox(const std::string& title, const std::string& unused) override;
+    // A box asked for of a page manager outside its user-interface thread
+    // (`what`: the kind of box): it shows nothing and never answers. Any
+    // thread.
+    IDialog* refusedBox(const std::string& what, const std::string& text);
     void setScreenSaver(const std::string&, int, int) override {}
     void setBackLightHoldingTime(int, int) override {}
     void notifyEvdevInput(bool flag) override { evdevInput_.store(flag); }

@@ -1,6 +1,8 @@
 #include "base/internal/PageLife.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "core/ZelDispatch.h"
 #include "core/ZelHandlers.h"
 #include "lvgl.h"
+#include "util/Debug.h"
+#include "util/internal/ClockSource.h"
+#include "widgets/ZELAsyncWorker.h"
 #include "widgets/ZELPage.h"
 
 namespace zel {
@@ -24,7 +29,15 @@ struct Retired {
     ZELWidget* widget;
     IPage* page;
     std::shared_ptr<bool> alive;
+    // Since when code of it has been found running on another thread (the
+    // monotonic clock, ns; -1: not found), and whether that was said.
+    int64_t busySinceNs = -1;
+    bool warned = false;
 };
+
+// How long a retired page may wait for code of it on another thread before
+// the wait is said.
+constexpr int64_t kBusyWarnNs = 1000 * 1000 * 1000;
 
 std::vector<Retired>& retiredList() {
     static auto* r = new std::vector<Retired>();
@@ -91,16 +104,16 @@ ZelObject* PageLife::runningPage() {
     return subject;
 }
 
-void PageLife::retire(IPage* page) {
+void PageLife::retireWithoutDispose(IPage* page) {
     if (!page || isRetired(page)) return;
     if (ZELPage* p = PageStack::pageOf(page)) {
-        retire(static_cast<ZELWidget*>(p));
+        retireWithoutDispose(static_cast<ZELWidget*>(p));
         return;
     }
     retiredList().push_back(Retired{nullptr, page, nullptr});
 }
 
-void PageLife::retire(ZELWidget* widget) {
+void PageLife::retireWithoutDispose(ZELWidget* widget) {
     if (!widget) return;
     for (const Retired& r : retiredList())
         if (r.widget == widget) return;
@@ -117,27 +130,79 @@ bool PageLife::isRetired(const IPage* page) {
     return false;
 }
 
-void PageLife::sweep() {
+namespace {
+
+const char* nameOf(const Retired& r) {
+    static const std::string none = "?";
+    return r.widget ? r.widget->getId().c_str() : none.c_str();
+}
+
+// Frees what was retired and is no longer running anywhere; keeps the rest.
+// `waitMs` > 0: waits that long in all for code still running elsewhere.
+void sweepRetired(int waitMs) {
     if (t_sweeping || ZelDispatch::depth() > 0) return;
     t_sweeping = true;
+    const int64_t deadlineNs = util::internal::ClockSource::monoNowNs() + int64_t(waitMs) * 1000000;
+    std::vector<Retired> kept;
     // Freeing a page may retire more (the boxes its widgets held): they go
     // in the same sweep. The bound only stops a destructor that retires
     // something new every time.
     for (int round = 0; round < 64 && !retiredList().empty(); ++round) {
         std::vector<Retired> batch;
         batch.swap(retiredList());
-        for (const Retired& r : batch) {
+        for (Retired& r : batch) {
             if (r.alive && !*r.alive) continue;
+            if (r.widget && ZelDispatch::runsElsewhere(r.widget)) {
+                const int64_t now = util::internal::ClockSource::monoNowNs();
+                const int64_t leftMs = (deadlineNs - now) / 1000000;
+                if (leftMs <= 0 || !ZelDispatch::waitElsewhere(r.widget, static_cast<int>(leftMs))) {
+                    if (r.busySinceNs < 0) r.busySinceNs = now;
+                    if (!r.warned && (waitMs > 0 || now - r.busySinceNs >= kBusyWarnNs)) {
+                        r.warned = true;
+                        ZLOG(2, "page %s: closed, but code of it still runs on another thread; it is freed once that "
+                             "has returned", nameOf(r));
+                    }
+                    kept.push_back(r);
+                    continue;
+                }
+            }
             if (r.widget)
                 delete r.widget;
             else
                 delete r.page;
         }
     }
+    for (Retired& r : kept) retiredList().push_back(r);
     t_sweeping = false;
 }
 
+}  // namespace
+
+void PageLife::sweep() { sweepRetired(0); }
+
+void PageLife::sweepWaiting(int ms) { sweepRetired(ms > 0 ? ms : 0); }
+
 size_t PageLife::waiting() { return retiredList().size(); }
+
+namespace {
+
+void stopWorkersUnder(ZelObject* object) {
+    for (ZelObject* child : object->children()) {
+        if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
+        if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child)) worker->stop();
+        stopWorkersUnder(child);
+    }
+}
+
+}  // namespace
+
+void PageLife::stopWork(ZELWidget* page, int ms) {
+    if (!page) return;
+    stopWorkersUnder(page);
+    if (ZelDispatch::waitElsewhere(page, ms)) return;
+    ZLOG(2, "page %s: code of it still runs on another thread %d ms after it was closed; its onDispose runs now",
+         page->getId().c_str(), ms);
+}
 
 void PageLife::closeBoxesOf(ZelObject* root) {
     if (!root) return;
@@ -167,7 +232,7 @@ void PageLife::retireEmbedded(ZELWidget* widget) {
     for (ZELPage* page : pages) {
         closeBoxesOf(page);
         toScreen(page);
-        retire(static_cast<ZELWidget*>(page));
+        retireWithoutDispose(static_cast<ZELWidget*>(page));
     }
 }
 
@@ -190,7 +255,7 @@ void BoxOpener::watchedDestroyed(ZelObject* object) {
     gone_ = true;
 }
 
-bool BoxOpener::runs() const { return !gone_ && (!page_ || ZelObject::mayRun(page_)); }
+bool BoxOpener::runs() const { return !gone_ && ZelDispatch::mayRun(page_); }
 
 bool BoxOpener::callHandlers(ZelHandlers& handlers, uint16_t key, const LvEvent& event) {
     const size_t n = handlers.size();

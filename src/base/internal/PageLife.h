@@ -46,19 +46,36 @@ public:
     // no page; null outside every frame.
     static ZelObject* runningPage();
 
-    // Retires `page` (a page or a box; null: nothing), once. A page that is
-    // no widget is only put on the sweep's list.
-    static void retire(IPage* page);
-    static void retire(ZELWidget* widget);
+    // Retires `page` (a page or a box; null: nothing), once, without
+    // running any hook of it: for what never opened or is not disposed (a
+    // page built but not shown, a box, a page embedded in a panel that
+    // goes). A page that was open is closed by the page manager, which runs
+    // its onDispose first and then calls this. A page that is no widget is
+    // only put on the sweep's list.
+    static void retireWithoutDispose(IPage* page);
+    static void retireWithoutDispose(ZELWidget* widget);
     // True from retire until the page is freed.
     static bool isRetired(const IPage* page);
     // Frees what was retired, unless dispatched code is on this thread's
-    // call stack (then the next sweep does). What the freeing retires in
-    // turn is freed in the same sweep.
+    // call stack (then the next sweep does). A page whose code (or code of
+    // anything under it) still runs on another thread, a worker's action
+    // say, stays for a later sweep, with one WARN once it has waited a
+    // second. What the freeing retires in turn is freed in the same sweep.
     static void sweep();
+    // The same, waiting at most `ms` in all for code of the retired pages
+    // still running on other threads, for an owner about to go (the page
+    // manager); what is still busy then stays listed, with a WARN.
+    static void sweepWaiting(int ms);
     // How many wait for the sweep.
     static size_t waiting();
 
+    // For a page about to be disposed: stops the workers under it (not
+    // those of a resident page it holds, which lives on) and waits, at most
+    // `ms`, for their actions and any other code of it still running on
+    // another thread, so that onDispose may free what that code reads. What
+    // is still running then is said (WARN); the sweep keeps the page until
+    // it has returned.
+    static void stopWork(ZELWidget* page, int ms);
     // Closes every open box that code of `root`, or of an object under it,
     // opened (a box answering at the moment closes itself when it is done).
     static void closeBoxesOf(ZelObject* root);
