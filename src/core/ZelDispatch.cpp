@@ -9,6 +9,7 @@
 #include "core/ZelLooper.h"
 #include "core/ZelObject.h"
 #include "core/ZelTask.h"
+#include "core/internal/CurrentLooper.h"
 #include "util/internal/FastTls.h"
 
 namespace zel {
@@ -116,7 +117,7 @@ void ZelDispatch::unlist(Record& rec) {
 }
 
 ZelDispatch::Frame::Frame(ZelObject* object) {
-    if (object && object->eventLooper() != ZelLooper::current_) {
+    if (object && object->eventLooper() != g_currentLooper) {
         ZelDispatchElsewhere& e = elsewhere();
         std::lock_guard<std::mutex> lk(e.m);
         listLocked(e, rec_, object);
@@ -127,7 +128,7 @@ ZelDispatch::Frame::Frame(ZelObject* object) {
 
 ZelDispatch::Frame::Frame(ZelObject* source, ZelObject* object, const ZelLife& life, const ZelLooper* home,
                           const std::atomic<bool>* halted) {
-    if (object && (home ? home : object->eventLooper()) != ZelLooper::current_) {
+    if (object && (home ? home : object->eventLooper()) != g_currentLooper) {
         if (!openElsewhere(rec_, source, object, life, halted)) return;
     } else if (!allowed(source, object, life, halted)) {
         return;
@@ -148,7 +149,7 @@ void ZelDispatch::runTask(ZelTaskBase& task, const ZelLooper* looper) {
         !ZelObject::ownerMayRun(task.getObj()))
         return;
     Record rec;
-    if (object && looper != ZelLooper::current_) {
+    if (object && looper != g_currentLooper) {
         if (!openElsewhere(rec, nullptr, object, task.life(), nullptr)) return;
     } else if (!allowed(nullptr, object, task.life(), nullptr)) {
         return;

@@ -6,6 +6,7 @@
 
 #include "core/ZelDispatch.h"
 #include "core/ZelObject.h"
+#include "core/internal/CurrentLooper.h"
 #include "util/Debug.h"
 #include "util/internal/FastTls.h"
 
@@ -20,9 +21,9 @@ std::vector<ZelLooper*>& graveyard() {
 }
 }  // namespace
 
-// The calling thread's looper. Loopers are never freed while threads run, so
-// the cached pointer stays valid; retire() clears it for its own thread.
-thread_local ZelLooper* ZelLooper::current_ ZEL_FAST_TLS = nullptr;
+// Loopers are never freed while threads run, so the cached pointer stays
+// valid; retire() clears it for its own thread.
+thread_local ZelLooper* g_currentLooper ZEL_FAST_TLS = nullptr;
 
 // Created on first use and never destroyed: ticker threads use the map from
 // library load until the process exits, after static destructors have run.
@@ -47,8 +48,8 @@ ZelLooper* ZelLooper::getLooper(const std::thread::id& id) {
 }
 
 ZelLooper* ZelLooper::currentLooper() {
-    if (!current_) current_ = getLooper(std::this_thread::get_id());
-    return current_;
+    if (!g_currentLooper) g_currentLooper = getLooper(std::this_thread::get_id());
+    return g_currentLooper;
 }
 
 void ZelLooper::retire(const std::thread::id& id) {
@@ -63,13 +64,13 @@ void ZelLooper::retire(const std::thread::id& id) {
             graveyard().push_back(l);
         }
     }
-    if (id == std::this_thread::get_id()) current_ = nullptr;
+    if (id == std::this_thread::get_id()) g_currentLooper = nullptr;
     if (l) l->queue_.close();
 }
 
 void ZelLooper::enqueue(ZelTaskBase* task) {
     // The calling thread's own looper: it is the consumer, not waiting.
-    if (this == current_)
+    if (this == g_currentLooper)
         queue_.enqueueFromConsumer(task);
     else
         queue_.enqueue(task);
@@ -160,7 +161,7 @@ void ZelLooper::clean() {
         std::lock_guard<std::mutex> lk(m_mutex());
         all.swap(m_loopers());
     }
-    current_ = nullptr;
+    g_currentLooper = nullptr;
     // Deleting a looper deletes its queue and the tasks still in it.
     for (auto& kv : all) delete kv.second;
 }

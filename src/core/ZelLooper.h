@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/ZelQueue.h"
-#include "util/internal/FastTls.h"
 
 namespace zel {
 
@@ -74,12 +73,6 @@ private:
     ZelLooper() = default;
     ZelLooper(const ZelLooper&) = delete;
     ZelLooper& operator=(const ZelLooper&) = delete;
-
-    // The calling thread's looper once it has one. Read on every
-    // dispatched call, so the library reads it directly (initial-exec:
-    // one load relative to the thread pointer); never outside the library.
-    friend class ZelDispatch;
-    static thread_local ZelLooper* current_ ZEL_FAST_TLS;
 
     static std::map<std::thread::id, ZelLooper*>& m_loopers();
     static std::mutex& m_mutex();
