@@ -134,14 +134,38 @@ TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
         {"delUser missing", AuthMgr::delUser("7"), false},
         {"renUser empty name", AuthMgr::renUser("1", ""), false},
         {"renGroup empty name", AuthMgr::renGroup("1", ""), false},
-        {"renGroup missing", AuthMgr::renGroup("7", "x"), true},
-        {"delGroup missing", AuthMgr::delGroup("7"), true},
+        {"renGroup missing", AuthMgr::renGroup("7", "x"), false},
+        {"delGroup missing", AuthMgr::delGroup("7"), false},
         {"renUser", AuthMgr::renUser("1", "anna"), true},
         {"renGroup", AuthMgr::renGroup("1", "it's"), true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_EQ(sqlite3(kDb, "SELECT UNAME FROM S_USER"), "anna\n");
     EXPECT_EQ(sqlite3(kDb, "SELECT GNAME FROM S_GRP"), "it's\n");
+}
+
+// A group takes no other group's name, in sequence as in a race.
+TEST_F(Auth, ARenamedGroupTakesNoOtherGroupsName) {
+    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('1', 'one'), ('2', 'two')"));
+    struct Case {
+        const char* what;
+        const char* gid;
+        const char* name;
+        bool ok;
+        const char* groups;  // GID=GNAME after it
+    } const cases[] = {
+        {"another group's name", "2", "one", false, "1=one,2=two"},
+        {"its own name", "1", "one", true, "1=one,2=two"},
+        {"a free name", "2", "zwei", true, "1=one,2=zwei"},
+        {"the name given up", "1", "two", true, "1=two,2=zwei"},
+        {"the name of an unknown group", "7", "seven", false, "1=two,2=zwei"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AuthMgr::renGroup(c.gid, c.name), c.ok) << c.what;
+        EXPECT_EQ(scalar("SELECT group_concat(GID || '=' || GNAME) FROM (SELECT * FROM S_GRP ORDER BY GID)"),
+                  c.groups)
+            << c.what;
+    }
 }
 
 TEST_F(Auth, ARenameTakesNoOtherUsersNameAndReportsItsWrite) {
@@ -336,6 +360,60 @@ TEST_F(Auth, GroupChangesOnTwoThreadsStayOneUnitEach) {
         EXPECT_EQ(scalar(listed), scalar(joined));
         ASSERT_TRUE(AuthMgr::delGroup(other));
         if (HasFailure()) break;
+    }
+}
+
+// Renames, new groups and deletions racing on two threads: one name makes
+// one group whichever call gives it, and of two deletions of one user or
+// one group one is done.
+TEST_F(Auth, GroupNamesAndDeletionsStayOneUnitOnTwoThreads) {
+    auto both = [](const std::function<void()>& a, const std::function<void()>& b) {
+        std::atomic<bool> ready{false};
+        std::thread t([&] {
+            ready = true;
+            a();
+        });
+        while (!ready) std::this_thread::yield();
+        b();
+        t.join();
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string name = "g" + std::to_string(round);
+        const std::string a = AuthMgr::addGroup(name + "a"), b = AuthMgr::addGroup(name + "b");
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        bool first = false, second = false;
+        both([&] { first = AuthMgr::renGroup(a, name); }, [&] { second = AuthMgr::renGroup(b, name); });
+        EXPECT_NE(first, second) << "two renames";
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP WHERE GNAME = '" + name + "'"), "1");
+        std::string added;
+        const std::string other = name + "c";
+        both([&] { first = AuthMgr::renGroup(a, other); }, [&] { added = AuthMgr::addGroup(other); });
+        EXPECT_NE(first, !added.empty()) << "a rename and a new group";
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP WHERE GNAME = '" + other + "'"), "1");
+
+        const std::string uid = "u" + std::to_string(round);
+        ASSERT_TRUE(db_->execute("INSERT INTO S_USER(UID, UNAME) VALUES ('" + uid + "', '" + uid + "')"));
+        ASSERT_TRUE(AuthMgr::addUserToGroup(uid, a));
+        both([&] { first = AuthMgr::delGroup(a); }, [&] { second = AuthMgr::delGroup(a); });
+        EXPECT_NE(first, second) << "two deletions of a group";
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP_USERS WHERE UID = '" + uid + "' OR GID = '" + a + "'"), "0");
+        for (const std::string& g : {b, added}) {
+            if (!g.empty()) {
+                ASSERT_TRUE(AuthMgr::delGroup(g));
+            }
+        }
+        if (HasFailure()) return;
+    }
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("user " + std::to_string(round));
+        const std::string uid = "v" + std::to_string(round);
+        ASSERT_TRUE(db_->execute("INSERT INTO S_USER(UID, UNAME) VALUES ('" + uid + "', '" + uid + "')"));
+        bool first = false, second = false;
+        both([&] { first = AuthMgr::delUser(uid); }, [&] { second = AuthMgr::delUser(uid); });
+        EXPECT_NE(first, second) << "two deletions of a user";
+        if (HasFailure()) return;
     }
 }
 
