@@ -14,9 +14,11 @@
 #include "PageTestSupport.h"
 #include "base/IRuntime.h"
 #include "misc/EnvVar.h"
+#include "misc/EthInf.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PageIP.h"
 #include "pages/internal/Ipv4Text.h"
+#include "misc/internal/EnvVarStore.h"
 #include "support/RefusingPlatform.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_sysservice_fake.h"
@@ -247,6 +249,23 @@ private:
         return rc;
     }
 };
+
+// Values set whose gateway cannot be stored (the store's folder is a
+// file): the page says they are set and not saved, not that setting failed.
+TEST_F(EthernetPage, AGatewaySetButNotStoredIsSaidSo) {
+    PageIP* page = openPage();
+    ASSERT_NE(page, nullptr);
+    zel_test::writeFile(folder().file("file"), "");
+    const std::string before = zel::misc::internal::setEnvVarPath(folder().file("file/envvar.json"));
+    enter(page, 1, "192.168.1.10", "255.255.255.0", "192.168.1.254");
+    click(page->wMButton4);
+    zel::misc::internal::setEnvVarPath(before);
+    EXPECT_EQ(messages(), std::vector<std::string>{"已设置，但未保存"});
+    std::string gateway;
+    EXPECT_EQ(zel::misc::EthInf::getLocalGateway("eth0", gateway), 0);
+    EXPECT_EQ(gateway, "192.168.1.254");
+    EXPECT_EQ(stored("gateway"), "(none)");
+}
 
 TEST_F(EthernetPage, ARefusedChangeIsReportedUndoneAndTheGatewayNotStored) {
     PageIP* page = openPage();

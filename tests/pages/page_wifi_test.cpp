@@ -13,6 +13,7 @@
 #include "WifiPageSupport.h"
 #include "base/internal/ReplyMailbox.h"
 #include "misc/EthInf.h"
+#include "misc/internal/EnvVarStore.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageWifi.h"
@@ -458,7 +459,20 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     EXPECT_EQ(stored("wifi_ip"), "(none)");
     dismissMessages();
 
+    // Applied, but the store's folder is a file: said so, and the address
+    // stays.
     page->maskField->setTextValue("255.255.255.0");
+    zel_test::writeFile(folder().file("file"), "");
+    const std::string envPath = zel::misc::internal::setEnvVarPath(folder().file("file/envvar.json"));
+    click(page->wMButton5);
+    zel::misc::internal::setEnvVarPath(envPath);
+    EXPECT_EQ(messages(), std::vector<std::string>{"已设置，但未保存"});
+    std::string applied;
+    ASSERT_EQ(zel::misc::EthInf::getLocalIP("wlan0", applied), 0);
+    EXPECT_EQ(applied, "192.168.1.10");
+    EXPECT_EQ(stored("wifi_ip"), "(none)");
+    dismissMessages();
+
     click(page->wMButton5);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置成功"});
     std::string ip;
