@@ -290,7 +290,7 @@ public:
     int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override {
         for (const DefaultRoute& r : routes) {
             if (r.gateway.empty() || checked("setDefaultRoutes", name, r.gateway) != 0) return -1;
-            if (r.metric > UINT32_MAX) {
+            if (!fitsRouteMetric(r.metric)) {
                 ZLOG(2, "EthTools: setDefaultRoutes of %s refused: metric %lu is more than %u", name.c_str(),
                      r.metric, UINT32_MAX);
                 return -1;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -159,6 +160,8 @@ std::vector<DefaultRoute> defaultRoutes(const std::vector<Route>& routes) {
     for (const Route& r : mainDefaultRoutes(routes)) out.push_back(DefaultRoute{formatIpv4(r.gateway), r.metric});
     return out;
 }
+
+bool fitsRouteMetric(unsigned long long metric) { return metric <= UINT32_MAX; }
 
 Route mainDefaultRoute(const DefaultRoute& d) {
     Route r;

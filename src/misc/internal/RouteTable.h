@@ -51,8 +51,11 @@ bool readRoutes(const std::string& name, std::vector<Route>& out);
 std::vector<Route> mainDefaultRoutes(const std::vector<Route>& routes);
 // The same as gateway and metric.
 std::vector<DefaultRoute> defaultRoutes(const std::vector<Route>& routes);
+// Whether `metric` is one the system can keep (32 bits; an unsigned long
+// may have 64).
+bool fitsRouteMetric(unsigned long long metric);
 // A plain default route of the main table through `r`'s gateway at its
-// metric (which must fit 32 bits).
+// metric (which must fit).
 Route mainDefaultRoute(const DefaultRoute& r);
 
 // ip(8)'s argument list that adds ("prepend": before the others of its
