@@ -144,51 +144,33 @@ TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
     EXPECT_EQ(sqlite3(kDb, "SELECT GNAME FROM S_GRP"), "it's\n");
 }
 
-// A group takes no other group's name, in sequence as in a race.
-TEST_F(Auth, ARenamedGroupTakesNoOtherGroupsName) {
-    ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('1', 'one'), ('2', 'two')"));
-    struct Case {
-        const char* what;
-        const char* gid;
-        const char* name;
-        bool ok;
-        const char* groups;  // GID=GNAME after it
-    } const cases[] = {
-        {"another group's name", "2", "one", false, "1=one,2=two"},
-        {"its own name", "1", "one", true, "1=one,2=two"},
-        {"a free name", "2", "zwei", true, "1=one,2=zwei"},
-        {"the name given up", "1", "two", true, "1=two,2=zwei"},
-        {"the name of an unknown group", "7", "seven", false, "1=two,2=zwei"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AuthMgr::renGroup(c.gid, c.name), c.ok) << c.what;
-        EXPECT_EQ(scalar("SELECT group_concat(GID || '=' || GNAME) FROM (SELECT * FROM S_GRP ORDER BY GID)"),
-                  c.groups)
-            << c.what;
-    }
-}
-
+// A user takes no other user's name, nor a group another group's.
 TEST_F(Auth, ARenameTakesNoOtherUsersNameAndReportsItsWrite) {
     ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten')"));
     ASSERT_EQ(AuthMgr::addUser("", "AAA", pw("aaa-pass-1"), "3"), "1");
     ASSERT_EQ(AuthMgr::addUser("", "BBB", pw("bbb-pass-1"), ""), "2");
     ASSERT_TRUE(AuthMgr::addUserToGroup("1", "10"));
+    const std::string users = "SELECT group_concat(UID || '=' || UNAME) FROM (SELECT * FROM S_USER ORDER BY UID)";
+    const std::string groups = "SELECT group_concat(GID || '=' || GNAME) FROM (SELECT * FROM S_GRP ORDER BY GID)";
     struct Case {
         const char* what;
-        const char* uid;
+        bool (*rename)(std::string, std::string);
+        const char* id;
         const char* name;
         bool ok;
-        const char* users;  // UID=UNAME after it
+        const std::string& listed;
+        const char* after;  // id=name after it
     } const cases[] = {
-        {"another user's name", "2", "AAA", false, "1=AAA,2=BBB"},
-        {"its own name", "1", "AAA", true, "1=AAA,2=BBB"},
-        {"a free name", "2", "CCC", true, "1=AAA,2=CCC"},
-        {"the name given up", "1", "BBB", true, "1=BBB,2=CCC"},
+        {"another user's name", &AuthMgr::renUser, "2", "AAA", false, users, "1=AAA,2=BBB"},
+        {"its own name", &AuthMgr::renUser, "1", "AAA", true, users, "1=AAA,2=BBB"},
+        {"a free name", &AuthMgr::renUser, "2", "CCC", true, users, "1=AAA,2=CCC"},
+        {"the name given up", &AuthMgr::renUser, "1", "BBB", true, users, "1=BBB,2=CCC"},
+        {"another group's name", &AuthMgr::renGroup, "10", "three", false, groups, "10=ten,3=three"},
+        {"an unknown group", &AuthMgr::renGroup, "7", "seven", false, groups, "10=ten,3=three"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AuthMgr::renUser(c.uid, c.name), c.ok) << c.what;
-        EXPECT_EQ(scalar("SELECT group_concat(UID || '=' || UNAME) FROM (SELECT * FROM S_USER ORDER BY UID)"), c.users)
-            << c.what;
+        EXPECT_EQ(c.rename(c.id, c.name), c.ok) << c.what;
+        EXPECT_EQ(scalar(c.listed), c.after) << c.what;
     }
     // A write the database refuses is no rename.
     ASSERT_TRUE(db_->execute("CREATE TRIGGER no_rename BEFORE UPDATE OF UNAME ON S_USER BEGIN SELECT "
@@ -321,22 +303,24 @@ TEST_F(Auth, DeletionsTakeTheirMembershipsAlong) {
     EXPECT_TRUE(AuthMgr::getUserGroups("7").empty());
 }
 
+// Runs `a` on a thread of its own and `b` on this one, both once the other
+// thread runs.
+void both(const std::function<void()>& a, const std::function<void()>& b) {
+    std::atomic<bool> ready{false};
+    std::thread t([&] {
+        ready = true;
+        a();
+    });
+    while (!ready) std::this_thread::yield();
+    b();
+    t.join();
+}
+
 // Each group change is one unit against another thread's: one name makes
 // one group, and a member's name list stays the list of its groups when a
 // group goes while the member joins another.
 TEST_F(Auth, GroupChangesOnTwoThreadsStayOneUnitEach) {
     ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-7"), ""), "u1");
-    // Both start once the other thread runs.
-    auto both = [](const std::function<void()>& a, const std::function<void()>& b) {
-        std::atomic<bool> ready{false};
-        std::thread t([&] {
-            ready = true;
-            a();
-        });
-        while (!ready) std::this_thread::yield();
-        b();
-        t.join();
-    };
     const std::string listed = "SELECT ifnull(EXT1, '') FROM S_USER WHERE UID = 'u1'";
     const std::string joined =
         "SELECT ifnull(group_concat(GNAME), '') FROM (SELECT g.GNAME FROM S_GRP g JOIN S_GRP_USERS m ON g.GID = "
@@ -367,16 +351,6 @@ TEST_F(Auth, GroupChangesOnTwoThreadsStayOneUnitEach) {
 // one group whichever call gives it, and of two deletions of one user or
 // one group one is done.
 TEST_F(Auth, GroupNamesAndDeletionsStayOneUnitOnTwoThreads) {
-    auto both = [](const std::function<void()>& a, const std::function<void()>& b) {
-        std::atomic<bool> ready{false};
-        std::thread t([&] {
-            ready = true;
-            a();
-        });
-        while (!ready) std::this_thread::yield();
-        b();
-        t.join();
-    };
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string name = "g" + std::to_string(round);

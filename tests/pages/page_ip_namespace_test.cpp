@@ -153,6 +153,14 @@ protected:
         return shown.size() == 1 ? shown[0] : "(" + std::to_string(shown.size()) + " messages)";
     }
 
+    // The same, with what was printed meanwhile into `log`.
+    std::string apply(PageIP* page, const char* address, const char* netmask, const char* gateway, std::string& log) {
+        StdoutCapture out;
+        const std::string shown = apply(page, address, netmask, gateway);
+        log = out.take();
+        return shown;
+    }
+
     int hostNs_ = -1;
     std::unique_ptr<InertLinuxPlatform> device_;
     zel::IDevicePlatform* before_ = nullptr;
@@ -327,11 +335,7 @@ TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryDefaultRouteWithItsMetric) 
         SCOPED_TRACE(std::string("failing at the ") + r.failing + " of " + r.address + "/" + r.netmask);
         g_failingStep = r.failing;
         std::string log;
-        {
-            StdoutCapture out;
-            EXPECT_EQ(apply(page, r.address, r.netmask, "192.168.50.254"), "设置失败");
-            log = out.take();
-        }
+        EXPECT_EQ(apply(page, r.address, r.netmask, "192.168.50.254", log), "设置失败");
         EXPECT_EQ(ipShow(), before);
         EXPECT_EQ(occurrences(log, std::string("eth0: the ") + r.step +
                                        " was not set; back as before: 192.168.50.7/255.255.255.0, default routes "
@@ -522,11 +526,7 @@ TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryRouteAndTheLinkAtEveryStep)
             const std::string before = everything();
             g_halfDone = s.halfDone;
             std::string log;
-            {
-                StdoutCapture out;
-                EXPECT_EQ(apply(page, s.address, s.netmask, "192.168.50.254"), "设置失败");
-                log = out.take();
-            }
+            EXPECT_EQ(apply(page, s.address, s.netmask, "192.168.50.254", log), "设置失败");
             EXPECT_EQ(everything(), before);
             EXPECT_EQ(occurrences(log, std::string("eth0: the ") + s.step +
                                            " was not set; back as before: 192.168.50.7/255.255.255.0, " + held.said +
@@ -565,11 +565,7 @@ TEST_F(EthernetOnTheDevice, WhatAFailedApplyCannotPutBackIsNamed) {
         g_halfDone = "address";
         g_refused = r.refused;
         std::string log;
-        {
-            StdoutCapture out;
-            EXPECT_EQ(apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254"), "设置失败");
-            log = out.take();
-        }
+        EXPECT_EQ(apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log), "设置失败");
         g_refused = "";
         EXPECT_NE(everything(), before);
         EXPECT_EQ(inet(), "inet 192.168.50.7/24 brd 192.168.50.255");

@@ -18,7 +18,6 @@
 #include "base/IDevicePlatform.h"
 #include "pages/PageIP.h"
 #include "pages/internal/Ipv4Text.h"
-#include "misc/internal/EnvVarStore.h"
 #include "support/RefusingPlatform.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_sysservice_fake.h"
@@ -255,11 +254,10 @@ private:
 TEST_F(EthernetPage, AGatewaySetButNotStoredIsSaidSo) {
     PageIP* page = openPage();
     ASSERT_NE(page, nullptr);
-    zel_test::writeFile(folder().file("file"), "");
-    const std::string before = zel::misc::internal::setEnvVarPath(folder().file("file/envvar.json"));
+    envStoreUnwritable(true);
     enter(page, 1, "192.168.1.10", "255.255.255.0", "192.168.1.254");
     click(page->wMButton4);
-    zel::misc::internal::setEnvVarPath(before);
+    envStoreUnwritable(false);
     EXPECT_EQ(messages(), std::vector<std::string>{"已设置，但未保存"});
     std::string gateway;
     EXPECT_EQ(zel::misc::EthInf::getLocalGateway("eth0", gateway), 0);

@@ -13,7 +13,6 @@
 #include "WifiPageSupport.h"
 #include "base/internal/ReplyMailbox.h"
 #include "misc/EthInf.h"
-#include "misc/internal/EnvVarStore.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageWifi.h"
@@ -462,10 +461,9 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     // Applied, but the store's folder is a file: said so, and the address
     // stays.
     page->maskField->setTextValue("255.255.255.0");
-    zel_test::writeFile(folder().file("file"), "");
-    const std::string envPath = zel::misc::internal::setEnvVarPath(folder().file("file/envvar.json"));
+    envStoreUnwritable(true);
     click(page->wMButton5);
-    zel::misc::internal::setEnvVarPath(envPath);
+    envStoreUnwritable(false);
     EXPECT_EQ(messages(), std::vector<std::string>{"已设置，但未保存"});
     std::string applied;
     ASSERT_EQ(zel::misc::EthInf::getLocalIP("wlan0", applied), 0);
