@@ -289,6 +289,34 @@ TEST_F(EthernetOnTheDevice, AFailedGatewayChangePutsEachRouteBackAsItWas) {
         << log;
 }
 
+// As unreachable254, and refuses to put back the route through .2.
+int unreachable254NoWayBack(const std::vector<std::string>& argv, int timeoutMs,
+                            const zel::util::internal::ProgramStop* stop) {
+    if (addsRouteVia(argv, "192.168.50.2")) return 2;
+    return unreachable254(argv, timeoutMs, stop);
+}
+
+// A route that cannot be put back is named in the line of the failed
+// request, with what is there instead.
+TEST_F(EthernetOnTheDevice, AFailedGatewayChangeNamesTheRoutesNotPutBack) {
+    ASSERT_NO_FATAL_FAILURE(addressedWithTwoRoutes());
+    net::installEthToolRunner(&unreachable254NoWayBack);
+    zel::util::DEBUG::set(2, true, false);
+    std::string log;
+    {
+        StdoutCapture out;
+        EXPECT_EQ(zel::devicePlatform().setLocalGateway("eth0", "192.168.50.254"), -1);
+        log = out.take();
+    }
+    zel::util::DEBUG::set(0, false, false);
+    EXPECT_EQ(defaultRoutes(), std::vector<std::string>{"192.168.50.1"});
+    EXPECT_EQ(occurrences(log, "the earlier default routes are not all back: they were default routes via "
+                               "192.168.50.1 metric 10, via 192.168.50.2 metric 50, now default routes via "
+                               "192.168.50.1 metric 10\n"),
+              1)
+        << log;
+}
+
 // Fails what `g_failingStep` names, as a tool that refuses it would; passes
 // every other tool on to the machine's: "address" the address
 // 192.168.51.0, "netmask" the netmask 255.255.0.0 (set alone or with an
