@@ -289,28 +289,32 @@ TEST(ReplacingFile, TwoWritersOfOneTargetLoseNoCommit) {
         const std::string dir = root.file("export");
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
         const std::string target = dir + "/data.csv";
-        // The whole race runs in a process of its own, which may make a
-        // mount namespace; what it found comes back through a pipe.
+        const auto raceThere = [&] {
+            zel_test::writeFile(target, "old\n");
+            HeldWriter killed(target);
+            const bool held = killed.held();
+            killed.kill();
+            std::string said = race(target, r.writers, kCommits);
+            const std::string now = zel_test::readFile(target);
+            return said + (held ? "" : " (no writer killed)") +
+                   (now == content('a', kCommits - 1) || now == content('b', kCommits - 1) ? "" : " torn") +
+                   " left=" + std::to_string(hidden(dir).size());
+        };
+        if (!r.tmpfs) {
+            EXPECT_EQ(raceThere(), "lost=0+0 left=0");
+            continue;
+        }
+        // The race on a tmpfs runs in a process of its own, in a mount
+        // namespace of its own; what it found comes back through a pipe.
         int found[2];
         ASSERT_EQ(pipe(found), 0);
         const int status = inChild([&] {
             close(found[0]);
-            std::string said;
-            if (r.tmpfs &&
-                (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                 mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)) {
-                said = "no mount namespace";
-            } else {
-                zel_test::writeFile(target, "old\n");
-                HeldWriter killed(target);
-                const bool held = killed.held();
-                killed.kill();
-                said = race(target, r.writers, kCommits);
-                const std::string now = zel_test::readFile(target);
-                said += std::string(held ? "" : " (no writer killed)") +
-                        (now == content('a', kCommits - 1) || now == content('b', kCommits - 1) ? "" : " torn") +
-                        " left=" + std::to_string(hidden(dir).size());
-            }
+            const std::string said =
+                unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0
+                    ? "no mount namespace"
+                    : raceThere();
             return write(found[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
         });
         close(found[1]);
