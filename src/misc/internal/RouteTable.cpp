@@ -87,9 +87,11 @@ bool readDump(int fd, unsigned seq, unsigned index, std::vector<Route>& out) {
         const ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
-        int left = static_cast<int>(n);
-        for (const auto* h = reinterpret_cast<const nlmsghdr*>(buf.data()); NLMSG_OK(h, left);
-             h = NLMSG_NEXT(h, left)) {
+        const size_t got = static_cast<size_t>(n);
+        for (size_t at = 0; at + sizeof(nlmsghdr) <= got;) {
+            const auto* h = reinterpret_cast<const nlmsghdr*>(buf.data() + at);
+            if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > got - at) return false;
+            at += NLMSG_ALIGN(h->nlmsg_len);
             if (h->nlmsg_seq != seq) continue;
             if (h->nlmsg_type == NLMSG_DONE) return true;
             if (h->nlmsg_type == NLMSG_ERROR) return false;
