@@ -68,21 +68,21 @@ public:
     virtual int callDHCP(const std::string& name);
 
     // A default route of an interface: its gateway (dotted decimal) and its
-    // metric.
+    // metric (0 to 4294967295, as the system keeps it).
     struct DefaultRoute {
         std::string gateway;
         unsigned long metric = 0;
         bool operator==(const DefaultRoute& o) const { return gateway == o.gateway && metric == o.metric; }
         bool operator!=(const DefaultRoute& o) const { return !(*this == o); }
     };
-    // The interface's default routes through a gateway, in the order the
-    // system tries them: lowest metric first.
+    // The interface's default routes of the main routing table through a
+    // gateway, in the order the system tries them: lowest metric first.
     virtual int getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out);
     // Makes `routes` (in that order) the interface's default routes, each
     // with its metric; an empty list removes them all, and routes already
     // as asked are done at once. Each gateway is refused as
-    // setLocalGateway's is. A change that fails leaves the default routes
-    // as they were.
+    // setLocalGateway's is, and a metric beyond 4294967295. A change that
+    // fails leaves the default routes as they were.
     virtual int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes);
 };
 

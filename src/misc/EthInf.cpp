@@ -83,14 +83,15 @@ public:
         return readField(name, Field::Netmask, out);
     }
     int getLocalGateway(const std::string& name, std::string& out) override {
-        std::string table;
-        if (!validName(name) || !internal::readRouteTable(table)) return -1;
-        return internal::defaultGateway(table, name, out) ? 0 : -1;
+        std::vector<internal::DefaultRoute> routes;
+        if (getDefaultRoutes(name, routes) != 0 || routes.empty()) return -1;
+        out = routes.front().gateway;
+        return 0;
     }
     int getDefaultRoutes(const std::string& name, std::vector<internal::DefaultRoute>& out) override {
-        std::string table;
-        if (!validName(name) || !internal::readRouteTable(table)) return -1;
-        out = internal::defaultRoutes(table, name);
+        std::vector<internal::Route> routes;
+        if (!internal::readRoutes(name, routes)) return -1;
+        out = internal::defaultRoutes(routes);
         return 0;
     }
     int setLocalIP(const std::string& name, const std::string&, const std::string&) override {
@@ -119,6 +120,16 @@ public:
         return rc;
     }
     int callDHCP(const std::string& name) override { return refuse("callDHCP", name); }
+    int readLinkState(const std::string& name, internal::LinkState& out) override {
+        internal::LinkState state;
+        if (!internal::readRoutes(name, state.routes)) return -1;
+        state.up = isUp(name);
+        out = state;
+        return 0;
+    }
+    int restoreLinkState(const std::string& name, const internal::LinkState&) override {
+        return refuse("restoreLinkState", name);
+    }
 };
 
 }  // namespace

@@ -379,6 +379,7 @@ bool AuthMgr::delGroup(std::string gid) {
     // The former members' name lists lose the group in the same unit, with
     // no member joining or leaving in between.
     std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
+    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
     data::TTable members = query(db, "SELECT UID FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'");
     std::list<std::string> sqls{"DELETE FROM S_GRP WHERE GID = '" + q(gid) + "'",
                                 "DELETE FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'"};
@@ -393,8 +394,14 @@ bool AuthMgr::renGroup(std::string gid, std::string name) {
     if (name.empty()) return false;
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
-    // The members' name lists take the new name in the same unit.
+    // The checks and the members' name lists in the same unit as the new
+    // name, so that group names stay unique (as addGroup keeps them).
     std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
+    if (!rowExists(db, "SELECT GID FROM S_GRP WHERE GID = '" + q(gid) + "'")) return false;
+    if (rowExists(db, "SELECT GID FROM S_GRP WHERE GNAME = '" + q(name) + "' AND GID <> '" + q(gid) + "'")) {
+        ZLOG(2, "%s", "auth: renaming a group refused: another group has that name");
+        return false;
+    }
     data::TTable members = query(db, "SELECT UID FROM S_GRP_USERS WHERE GID = '" + q(gid) + "'");
     std::list<std::string> sqls{"UPDATE S_GRP SET GNAME = '" + q(name) + "' WHERE GID = '" + q(gid) + "'"};
     KV_Str_Str renamed;
@@ -428,6 +435,9 @@ bool AuthMgr::renUser(std::string uid, std::string name) {
 bool AuthMgr::delUser(std::string uid) {
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
+    // The check and the deletion as one unit: of two deletions of one user
+    // one is done.
+    std::lock_guard<std::recursive_mutex> lk(db->connectionLock());
     if (query(db, "SELECT UID, PWD FROM S_USER WHERE UID = '" + q(uid) + "'").size() != 1) return false;
     std::list<std::string> sqls{"DELETE FROM S_USER WHERE UID = '" + q(uid) + "';",
                                 "DELETE FROM S_GRP_USERS WHERE UID = '" + q(uid) + "'"};

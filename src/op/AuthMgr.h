@@ -67,11 +67,12 @@ public:
     // taken name or a failed write.
     static std::string addGroup(std::string name);
     // Deletes the group with its memberships and rewrites the former
-    // members' lists of group names (EXT1), all or nothing. True also when
+    // members' lists of group names (EXT1), all or nothing. False when
     // there is no such group.
     static bool delGroup(std::string gid);
-    // False for an empty name; else the update's success (true also when
-    // there is no such group), the members' EXT1 lists renamed with it.
+    // False for an empty name, an unknown group or a name another group has
+    // (checked and written as one unit, as addGroup does); else the
+    // update's success, the members' EXT1 lists renamed with it.
     static bool renGroup(std::string gid, std::string name);
     // False for a name isValidName refuses, an unknown user, a name another
     // user has (checked and written as one unit, as addUser does) or a

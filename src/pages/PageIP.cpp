@@ -158,6 +158,11 @@ void PageIP::apply(int port) {
         kit::showMessage(this, "_L(\"设置失败\")", first ? wMButton4 : wMButton9);
         return;
     }
-    if (first) zel::misc::EnvVar::writeVar(kGatewayKey, gateway);
+    if (first && !zel::misc::EnvVar::writeVar(kGatewayKey, gateway)) {
+        // The values are in place; the page shows the gateway stored.
+        ZLOG(2, "Ethernet page: the gateway of %s is set but not stored", name);
+        kit::showMessage(this, "_L(\"已设置，但未保存\")", wMButton4);
+        return;
+    }
     kit::showMessage(this, "_L(\"设置成功\")", first ? wMButton4 : wMButton9);
 }

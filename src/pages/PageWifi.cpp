@@ -303,12 +303,17 @@ void PageWifi::wMButton5_clk_cb(uint16_t, zel::LvEvent) {
         message("_L(\"IP地址不可用\")", ipField);
         return;
     }
-    const bool applied = kit::applyIpv4(kWifi, ip, netmask, gw).empty();
-    const bool kept = applied && EnvVar::writeVar("wifi_ip_on", "1") && EnvVar::writeVar("wifi_ip", ip) &&
+    if (!kit::applyIpv4(kWifi, ip, netmask, gw).empty()) {
+        ZLOG(2, "Wi-Fi page: the fixed address of %s was not applied", kWifi);
+        message("_L(\"设置失败\")", wMButton5);
+        return;
+    }
+    const bool kept = EnvVar::writeVar("wifi_ip_on", "1") && EnvVar::writeVar("wifi_ip", ip) &&
                       EnvVar::writeVar("wifi_mask", netmask) && EnvVar::writeVar("wifi_gateway", gw);
     if (!kept) {
-        ZLOG(2, "Wi-Fi page: the fixed address of %s was %s", kWifi, applied ? "not stored" : "not applied");
-        message("_L(\"设置失败\")", wMButton5);
+        // The address is in place; only the next start will not know it.
+        ZLOG(2, "Wi-Fi page: the fixed address of %s is applied but not stored", kWifi);
+        message("_L(\"已设置，但未保存\")", wMButton5);
         return;
     }
     message("_L(\"设置成功\")", wMButton5);

@@ -48,7 +48,7 @@ const char* const kBoth[] = {
     "WIFI列表为空", "请选择要连接的WIFI", "WIFI未开启", "可用WIFI列表", "输入WIFI密码:",
     "请选择要忘记的WIFI", "确认忘记该WIFI吗？",
     "重启失败", "域名解析失败", "连接失败", "扫描失败", "该WIFI已不存在",
-    "系统时钟已修改，硬件时钟未修改", "升级失败", "IP地址不可用",
+    "系统时钟已修改，硬件时钟未修改", "升级失败", "IP地址不可用", "已设置，但未保存",
     "密码", "验证失败", "确认注销用户？", "添加", "权限", "权限组", "原密码：",
     "新密码：", "确认密码：", "重置密码", "密码可见：", "密码更新",
     "有密码为空值!", "确认覆盖原密码吗？", "新密码或确认密码为空!",
@@ -105,7 +105,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 616u);
+    ASSERT_EQ(rows.size(), 618u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -114,9 +114,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 306u);
-    EXPECT_EQ(es, 310u);
-    EXPECT_EQ(localesOf.size(), 307u);
+    EXPECT_EQ(en, 307u);
+    EXPECT_EQ(es, 311u);
+    EXPECT_EQ(localesOf.size(), 308u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -124,7 +124,7 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 300u);
+    EXPECT_EQ(both.size(), 301u);
     EXPECT_EQ(enOnly.size(), 1u);
     EXPECT_EQ(esOnly.size(), 6u);
 }

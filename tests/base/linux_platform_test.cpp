@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,36 @@ TEST_F(LinuxPlatformTest, AProcessStartedWithoutTzTakesTheZoneChosenLast) {
     EXPECT_TRUE(platform.adoptZoneFile());
     EXPECT_STREQ(std::getenv("TZ"), "UTC-3");
     EXPECT_EQ(zel::util::DateUtil::getTimezone(), -3);
+}
+
+// A process takes its zone only from a zone file setTimezone would write
+// (a regular file or a link to one) that holds a zone text: a link to
+// /dev/zero, or zero bytes, read as a zone would be TZ="", UTC whatever
+// zone was chosen.
+TEST_F(LinuxPlatformTest, AZoneIsTakenOnlyFromAFileSetTimezoneWouldWrite) {
+    zel_test::ScopedTz saved("UTC0");
+    const std::string path = dir_.file("etc/TZ");
+    struct Row {
+        const char* what;
+        void (*make)(const std::string& path);
+        int written;  // setTimezone's answer
+    } const rows[] = {
+        {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, -1},
+        {"zero bytes", [](const std::string& p) { zel_test::writeFile(p, std::string(8, '\0')); }, 0},
+    };
+    LinuxPlatform platform(options());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NO_FATAL_FAILURE(r.make(path));
+        {
+            std::lock_guard<std::mutex> lk(zel::util::internal::ClockSource::tzMutex());
+            unsetenv("TZ");
+        }
+        EXPECT_FALSE(platform.adoptZoneFile());
+        EXPECT_EQ(std::getenv("TZ"), nullptr);
+        EXPECT_EQ(platform.setTimezone(8), r.written);
+        ::unlink(path.c_str());
+    }
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ TEST_F(EthToolsTest, EachSetterRunsItsToolWithAnArgumentVector) {
         {&EthInf::setLocalIP, "", {"ifconfig", kIf, "0.0.0.0"}},
         {&EthInf::setLocalNetmask, "255.255.255.0", {"ifconfig", kIf, "netmask", "255.255.255.0"}},
         // No default route to replace: only the new one is added.
-        {&EthInf::setLocalGateway, "192.168.1.1", {"route", "add", "default", "gw", "192.168.1.1", "dev", kIf}},
+        {&EthInf::setLocalGateway, "192.168.1.1",
+         {"ip", "route", "prepend", "default", "via", "192.168.1.1", "dev", kIf, "metric", "0"}},
     };
     for (const Case& c : cases) {
         clear();

@@ -18,6 +18,7 @@
 #include "misc/WavePlayer.h"
 #include "misc/internal/EnvVarStore.h"
 #include "misc/internal/HardwareHooks.h"
+#include "misc/internal/HostAddress.h"
 #include "misc/internal/RouteTable.h"
 #include "support/ScopedHardwareTarget.h"
 #include "support/TestSupport.h"
@@ -335,31 +336,37 @@ TEST(EthInfTest, MissingInterfaceLeavesOutputsUntouched) {
 }
 
 TEST(EthInfTest, DefaultGatewayFromTheRouteTable) {
-    // The kernel prints each address's bytes as one native (here
-    // little-endian) integer: 0101A8C0 is 192.168.1.1.
-    const std::string table =
-        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-        "eth0\t0000A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-        "eth1\t00000000\t0101A8C0\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
-        "eth1\t00000000\tFE01A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-        "wlan0\t00000000\t01000A0A\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
-        "eth2\t00000000\t0100000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
-        "garbage line\n";
+    using internal::DefaultRoute;
+    using internal::Route;
+    const auto route = [](uint32_t table, uint8_t prefix, const char* gateway, uint32_t metric, bool onlink) {
+        Route r;
+        r.table = table;
+        r.prefix = prefix;
+        if (prefix != 0) r.destination = 0xC0A80100u;  // 192.168.1.0
+        internal::parseIpv4(gateway, r.gateway);
+        r.metric = metric;
+        r.onlink = onlink;
+        return r;
+    };
     struct Case {
-        const char* name;
-        bool found;
-        const char* gateway;
-    } cases[] = {
-        {"eth1", true, "192.168.1.254"},  // the lower metric wins
-        {"eth0", false, ""},              // no default route
-        {"wlan0", false, ""},             // no gateway flag
-        {"eth2", false, ""},              // route not up
-        {"eth", false, ""},
+        const char* what;
+        std::vector<Route> routes;  // in the kernel's order
+        std::vector<DefaultRoute> found;
+    } const cases[] = {
+        {"the lower metric first",
+         {route(254, 0, "192.168.1.1", 200, false), route(254, 0, "192.168.1.254", 100, false)},
+         {{"192.168.1.254", 100}, {"192.168.1.1", 200}}},
+        {"one metric in the kernel's order",
+         {route(254, 0, "192.168.1.3", 50, false), route(254, 0, "192.168.1.2", 50, false)},
+         {{"192.168.1.3", 50}, {"192.168.1.2", 50}}},
+        {"32-bit metrics", {route(254, 0, "192.168.1.1", 4294967295u, false)}, {{"192.168.1.1", 4294967295ul}}},
+        {"a gateway on the link", {route(254, 0, "10.9.9.9", 0, true)}, {{"10.9.9.9", 0}}},
+        {"no default route", {route(254, 24, "192.168.1.1", 0, false)}, {}},
+        {"no gateway", {route(254, 0, "0.0.0.0", 0, false)}, {}},
+        {"another table", {route(100, 0, "192.168.1.1", 0, false)}, {}},
     };
     for (const Case& c : cases) {
-        std::string out = "untouched";
-        EXPECT_EQ(internal::defaultGateway(table, c.name, out), c.found) << c.name;
-        EXPECT_EQ(out, c.found ? c.gateway : "untouched") << c.name;
+        EXPECT_EQ(internal::defaultRoutes(c.routes), c.found) << c.what;
     }
 }
 

@@ -134,8 +134,8 @@ TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
         {"delUser missing", AuthMgr::delUser("7"), false},
         {"renUser empty name", AuthMgr::renUser("1", ""), false},
         {"renGroup empty name", AuthMgr::renGroup("1", ""), false},
-        {"renGroup missing", AuthMgr::renGroup("7", "x"), true},
-        {"delGroup missing", AuthMgr::delGroup("7"), true},
+        {"renGroup missing", AuthMgr::renGroup("7", "x"), false},
+        {"delGroup missing", AuthMgr::delGroup("7"), false},
         {"renUser", AuthMgr::renUser("1", "anna"), true},
         {"renGroup", AuthMgr::renGroup("1", "it's"), true},
     };
@@ -144,27 +144,33 @@ TEST_F(Auth, RenamesAndDeletesOfMissingIds) {
     EXPECT_EQ(sqlite3(kDb, "SELECT GNAME FROM S_GRP"), "it's\n");
 }
 
+// A user takes no other user's name, nor a group another group's.
 TEST_F(Auth, ARenameTakesNoOtherUsersNameAndReportsItsWrite) {
     ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten')"));
     ASSERT_EQ(AuthMgr::addUser("", "AAA", pw("aaa-pass-1"), "3"), "1");
     ASSERT_EQ(AuthMgr::addUser("", "BBB", pw("bbb-pass-1"), ""), "2");
     ASSERT_TRUE(AuthMgr::addUserToGroup("1", "10"));
+    const std::string users = "SELECT group_concat(UID || '=' || UNAME) FROM (SELECT * FROM S_USER ORDER BY UID)";
+    const std::string groups = "SELECT group_concat(GID || '=' || GNAME) FROM (SELECT * FROM S_GRP ORDER BY GID)";
     struct Case {
         const char* what;
-        const char* uid;
+        bool (*rename)(std::string, std::string);
+        const char* id;
         const char* name;
         bool ok;
-        const char* users;  // UID=UNAME after it
+        const std::string& listed;
+        const char* after;  // id=name after it
     } const cases[] = {
-        {"another user's name", "2", "AAA", false, "1=AAA,2=BBB"},
-        {"its own name", "1", "AAA", true, "1=AAA,2=BBB"},
-        {"a free name", "2", "CCC", true, "1=AAA,2=CCC"},
-        {"the name given up", "1", "BBB", true, "1=BBB,2=CCC"},
+        {"another user's name", &AuthMgr::renUser, "2", "AAA", false, users, "1=AAA,2=BBB"},
+        {"its own name", &AuthMgr::renUser, "1", "AAA", true, users, "1=AAA,2=BBB"},
+        {"a free name", &AuthMgr::renUser, "2", "CCC", true, users, "1=AAA,2=CCC"},
+        {"the name given up", &AuthMgr::renUser, "1", "BBB", true, users, "1=BBB,2=CCC"},
+        {"another group's name", &AuthMgr::renGroup, "10", "three", false, groups, "10=ten,3=three"},
+        {"an unknown group", &AuthMgr::renGroup, "7", "seven", false, groups, "10=ten,3=three"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AuthMgr::renUser(c.uid, c.name), c.ok) << c.what;
-        EXPECT_EQ(scalar("SELECT group_concat(UID || '=' || UNAME) FROM (SELECT * FROM S_USER ORDER BY UID)"), c.users)
-            << c.what;
+        EXPECT_EQ(c.rename(c.id, c.name), c.ok) << c.what;
+        EXPECT_EQ(scalar(c.listed), c.after) << c.what;
     }
     // A write the database refuses is no rename.
     ASSERT_TRUE(db_->execute("CREATE TRIGGER no_rename BEFORE UPDATE OF UNAME ON S_USER BEGIN SELECT "
@@ -297,22 +303,24 @@ TEST_F(Auth, DeletionsTakeTheirMembershipsAlong) {
     EXPECT_TRUE(AuthMgr::getUserGroups("7").empty());
 }
 
+// Runs `a` on a thread of its own and `b` on this one, both once the other
+// thread runs.
+void both(const std::function<void()>& a, const std::function<void()>& b) {
+    std::atomic<bool> ready{false};
+    std::thread t([&] {
+        ready = true;
+        a();
+    });
+    while (!ready) std::this_thread::yield();
+    b();
+    t.join();
+}
+
 // Each group change is one unit against another thread's: one name makes
 // one group, and a member's name list stays the list of its groups when a
 // group goes while the member joins another.
 TEST_F(Auth, GroupChangesOnTwoThreadsStayOneUnitEach) {
     ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-7"), ""), "u1");
-    // Both start once the other thread runs.
-    auto both = [](const std::function<void()>& a, const std::function<void()>& b) {
-        std::atomic<bool> ready{false};
-        std::thread t([&] {
-            ready = true;
-            a();
-        });
-        while (!ready) std::this_thread::yield();
-        b();
-        t.join();
-    };
     const std::string listed = "SELECT ifnull(EXT1, '') FROM S_USER WHERE UID = 'u1'";
     const std::string joined =
         "SELECT ifnull(group_concat(GNAME), '') FROM (SELECT g.GNAME FROM S_GRP g JOIN S_GRP_USERS m ON g.GID = "
@@ -336,6 +344,50 @@ TEST_F(Auth, GroupChangesOnTwoThreadsStayOneUnitEach) {
         EXPECT_EQ(scalar(listed), scalar(joined));
         ASSERT_TRUE(AuthMgr::delGroup(other));
         if (HasFailure()) break;
+    }
+}
+
+// Renames, new groups and deletions racing on two threads: one name makes
+// one group whichever call gives it, and of two deletions of one user or
+// one group one is done.
+TEST_F(Auth, GroupNamesAndDeletionsStayOneUnitOnTwoThreads) {
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string name = "g" + std::to_string(round);
+        const std::string a = AuthMgr::addGroup(name + "a"), b = AuthMgr::addGroup(name + "b");
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        bool first = false, second = false;
+        both([&] { first = AuthMgr::renGroup(a, name); }, [&] { second = AuthMgr::renGroup(b, name); });
+        EXPECT_NE(first, second) << "two renames";
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP WHERE GNAME = '" + name + "'"), "1");
+        std::string added;
+        const std::string other = name + "c";
+        both([&] { first = AuthMgr::renGroup(a, other); }, [&] { added = AuthMgr::addGroup(other); });
+        EXPECT_NE(first, !added.empty()) << "a rename and a new group";
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP WHERE GNAME = '" + other + "'"), "1");
+
+        const std::string uid = "u" + std::to_string(round);
+        ASSERT_TRUE(db_->execute("INSERT INTO S_USER(UID, UNAME) VALUES ('" + uid + "', '" + uid + "')"));
+        ASSERT_TRUE(AuthMgr::addUserToGroup(uid, a));
+        both([&] { first = AuthMgr::delGroup(a); }, [&] { second = AuthMgr::delGroup(a); });
+        EXPECT_NE(first, second) << "two deletions of a group";
+        EXPECT_EQ(scalar("SELECT count(*) FROM S_GRP_USERS WHERE UID = '" + uid + "' OR GID = '" + a + "'"), "0");
+        for (const std::string& g : {b, added}) {
+            if (!g.empty()) {
+                ASSERT_TRUE(AuthMgr::delGroup(g));
+            }
+        }
+        if (HasFailure()) return;
+    }
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("user " + std::to_string(round));
+        const std::string uid = "v" + std::to_string(round);
+        ASSERT_TRUE(db_->execute("INSERT INTO S_USER(UID, UNAME) VALUES ('" + uid + "', '" + uid + "')"));
+        bool first = false, second = false;
+        both([&] { first = AuthMgr::delUser(uid); }, [&] { second = AuthMgr::delUser(uid); });
+        EXPECT_NE(first, second) << "two deletions of a user";
+        if (HasFailure()) return;
     }
 }
 

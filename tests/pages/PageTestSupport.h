@@ -114,6 +114,12 @@ protected:
     RecordingPlatformHook& platform() { return platform_; }
     // The test's folder: device root and environment store.
     const TempDir& folder() const { return dir_; }
+    // While `on`, every write to the environment store fails (its folder is
+    // a file); off, the store is the test's own again.
+    void envStoreUnwritable(bool on) {
+        if (on) writeFile(dir_.file("file"), "");
+        zel::misc::internal::setEnvVarPath(dir_.file(on ? "file/envvar.json" : "envvar.json"));
+    }
 
     // Opens a page by name through the manager, as kind 0 (built-in pages
     // ignore the kind); null when it did not open or is of another class.

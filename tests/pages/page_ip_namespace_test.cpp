@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,6 @@
 #include "base/IDevicePlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/EthTools.h"
-#include "misc/internal/RouteTable.h"
 #include "pages/PageIP.h"
 #include "support/InertLinuxPlatform.h"
 #include "util/Debug.h"
@@ -56,11 +58,18 @@ int counted(const std::vector<std::string>& argv, int timeoutMs, const zel::util
     return net::runEthTool(argv, timeoutMs, stop);
 }
 
+// Whether `argv` adds a route through `gateway`.
+bool addsRouteVia(const std::vector<std::string>& argv, const std::string& gateway) {
+    const bool adds = argv.size() > 2 && ((argv[0] == "route" && argv[1] == "add") ||
+                                          (argv[0] == "ip" && argv[1] == "route" && argv[2] != "del"));
+    return adds && std::find(argv.begin(), argv.end(), gateway) != argv.end();
+}
+
 // Passes every tool on, except the new default route through .254, which
 // the kernel refuses as a gateway it cannot reach.
 int unreachable254(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
     std::vector<std::string> run = argv;
-    if (argv.size() >= 5 && argv[0] == "route" && argv[1] == "add" && argv[4] == "192.168.50.254") run[4] = "10.9.9.9";
+    if (addsRouteVia(argv, "192.168.50.254")) std::replace(run.begin(), run.end(), std::string("192.168.50.254"), std::string("10.9.9.9"));
     return net::runEthTool(run, timeoutMs, stop);
 }
 
@@ -116,10 +125,16 @@ protected:
         if (at == std::string::npos) return "(none)";
         return addr.substr(at, addr.find(" scope", at) - at);
     }
+    // The gateways of eth0's default routes of the main table, in order.
     static std::vector<std::string> defaultRoutes() {
-        std::string table;
-        EXPECT_TRUE(net::readRouteTable(table));
-        return net::defaultGateways(table, "eth0");
+        std::string shown;
+        zel::util::internal::runProgram("test", {"ip", "-4", "route", "show", "default", "dev", "eth0"}, {}, nullptr,
+                                        10000, shown);
+        std::vector<std::string> out;
+        std::istringstream words(shown);
+        for (std::string w; words >> w;)
+            if (w == "via" && words >> w) out.push_back(w);
+        return out;
     }
     static std::string get(int (*read)(const std::string&, std::string&)) {
         std::string v = "(none)";
@@ -136,6 +151,14 @@ protected:
         for (zel::MsgBox* box : onScreen<zel::MsgBox>()) box->dismiss();
         pump();
         return shown.size() == 1 ? shown[0] : "(" + std::to_string(shown.size()) + " messages)";
+    }
+
+    // The same, with what was printed meanwhile into `log`.
+    std::string apply(PageIP* page, const char* address, const char* netmask, const char* gateway, std::string& log) {
+        StdoutCapture out;
+        const std::string shown = apply(page, address, netmask, gateway);
+        log = out.take();
+        return shown;
     }
 
     int hostNs_ = -1;
@@ -260,23 +283,54 @@ TEST_F(EthernetOnTheDevice, AFailedGatewayChangePutsEachRouteBackAsItWas) {
     }
     zel::util::DEBUG::set(0, false, false);
     // The tool's own words are in the line of the failed request.
-    EXPECT_EQ(occurrences(log, "setLocalGateway of eth0 to \"192.168.50.254\" failed: SIOCADDRT: Network is "
-                               "unreachable; the earlier default routes are back as they were"),
+    EXPECT_EQ(occurrences(log, "setLocalGateway of eth0 to \"192.168.50.254\" failed: Error: Nexthop has invalid "
+                               "gateway.; the earlier default routes are back as they were"),
               2)
         << log;
 }
 
-// Fails the step of an apply that `g_failingStep` names, as a tool that
-// refuses it would; passes every other tool on to the machine's.
+// As unreachable254, and refuses to put back the route through .2.
+int unreachable254NoWayBack(const std::vector<std::string>& argv, int timeoutMs,
+                            const zel::util::internal::ProgramStop* stop) {
+    if (addsRouteVia(argv, "192.168.50.2")) return 2;
+    return unreachable254(argv, timeoutMs, stop);
+}
+
+// A route that cannot be put back is named in the line of the failed
+// request, with what is there instead.
+TEST_F(EthernetOnTheDevice, AFailedGatewayChangeNamesTheRoutesNotPutBack) {
+    ASSERT_NO_FATAL_FAILURE(addressedWithTwoRoutes());
+    net::installEthToolRunner(&unreachable254NoWayBack);
+    zel::util::DEBUG::set(2, true, false);
+    std::string log;
+    {
+        StdoutCapture out;
+        EXPECT_EQ(zel::devicePlatform().setLocalGateway("eth0", "192.168.50.254"), -1);
+        log = out.take();
+    }
+    zel::util::DEBUG::set(0, false, false);
+    EXPECT_EQ(defaultRoutes(), std::vector<std::string>{"192.168.50.1"});
+    EXPECT_EQ(occurrences(log, "the earlier default routes are not all back: they were default routes via "
+                               "192.168.50.1 metric 10, via 192.168.50.2 metric 50, now default routes via "
+                               "192.168.50.1 metric 10\n"),
+              1)
+        << log;
+}
+
+// Fails what `g_failingStep` names, as a tool that refuses it would; passes
+// every other tool on to the machine's: "address" the address
+// 192.168.51.0, "netmask" the netmask 255.255.0.0 (set alone or with an
+// address), "gateway" a route through 192.168.50.254.
 const char* g_failingStep = "";
 int failingStep(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
     const std::string step = g_failingStep;
     const bool ifconfig = argv.size() >= 3 && argv[0] == "ifconfig";
     if (step == "address" && ifconfig && argv[2] == "192.168.51.0") return 1;
-    if (step == "netmask" && ifconfig && argv[2] == "netmask" && argv.size() >= 4 && argv[3] == "255.255.0.0")
+    const auto netmask = std::find(argv.begin(), argv.end(), std::string("netmask"));
+    if (step == "netmask" && ifconfig && netmask != argv.end() && netmask + 1 != argv.end() &&
+        netmask[1] == "255.255.0.0")
         return 1;
-    if (step == "gateway" && argv.size() >= 5 && argv[0] == "route" && argv[1] == "add" && argv[4] == "192.168.50.254")
-        return 1;
+    if (step == "gateway" && addsRouteVia(argv, "192.168.50.254")) return 1;
     return net::runEthTool(argv, timeoutMs, stop);
 }
 
@@ -290,17 +344,18 @@ TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryDefaultRouteWithItsMetric) 
     PageIP* page = open<PageIP>("$PageIP");
     ASSERT_NE(page, nullptr);
     struct Row {
-        const char* failing;
+        const char* failing;  // what the tools refuse
+        const char* step;     // the step that fails
         const char* address;
         const char* netmask;
     } const rows[] = {
-        // .51.0 is the network address of the old subnet: the old address
-        // goes first.
-        {"address", "192.168.51.0", "255.255.0.0"},
-        {"netmask", "192.168.50.9", "255.255.0.0"},
-        {"netmask", "192.168.51.0", "255.255.0.0"},
-        {"gateway", "192.168.50.9", "255.255.255.0"},
-        {"gateway", "192.168.51.0", "255.255.0.0"},
+        // .51.0 is the network address of the old subnet: it goes with its
+        // netmask in one step.
+        {"address", "address", "192.168.51.0", "255.255.0.0"},
+        {"netmask", "netmask", "192.168.50.9", "255.255.0.0"},
+        {"netmask", "address", "192.168.51.0", "255.255.0.0"},
+        {"gateway", "gateway", "192.168.50.9", "255.255.255.0"},
+        {"gateway", "gateway", "192.168.51.0", "255.255.0.0"},
     };
     net::installEthToolRunner(&failingStep);
     zel::util::DEBUG::set(2, true, false);
@@ -308,13 +363,9 @@ TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryDefaultRouteWithItsMetric) 
         SCOPED_TRACE(std::string("failing at the ") + r.failing + " of " + r.address + "/" + r.netmask);
         g_failingStep = r.failing;
         std::string log;
-        {
-            StdoutCapture out;
-            EXPECT_EQ(apply(page, r.address, r.netmask, "192.168.50.254"), "设置失败");
-            log = out.take();
-        }
+        EXPECT_EQ(apply(page, r.address, r.netmask, "192.168.50.254", log), "设置失败");
         EXPECT_EQ(ipShow(), before);
-        EXPECT_EQ(occurrences(log, std::string("eth0: the ") + r.failing +
+        EXPECT_EQ(occurrences(log, std::string("eth0: the ") + r.step +
                                        " was not set; back as before: 192.168.50.7/255.255.255.0, default routes "
                                        "via 192.168.50.1 metric 10, via 192.168.50.2 metric 50"),
                   1)
@@ -341,11 +392,22 @@ TEST_F(EthernetOnTheDevice, AnAddressIsSetWithTheNetmaskItWasCheckedWith) {
         // A host of its class, but the broadcast address of the subnet:
         // refused, and nothing changes.
         {"10.0.0.7/24", "10.0.1.255", -1, "inet 10.0.0.7/24 brd 10.0.0.255"},
+        // Without an address the system gives one its class's netmask:
+        // checked against that one.
+        {nullptr, "192.168.50.255", -1, "(none)"},
+        {nullptr, "192.168.50.0", -1, "(none)"},
+        {nullptr, "10.0.0.0", -1, "(none)"},
+        {nullptr, "172.16.255.255", -1, "(none)"},
+        {nullptr, "192.168.50.7", 0, "inet 192.168.50.7/24 brd 192.168.50.255"},
+        {nullptr, "10.0.1.255", 0, "inet 10.0.1.255/8 brd 10.255.255.255"},
+        {nullptr, "172.16.1.0", 0, "inet 172.16.1.0/16 brd 172.16.255.255"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.before) + " to " + r.address);
+        SCOPED_TRACE(std::string(r.before ? r.before : "no address") + " to " + r.address);
         ASSERT_EQ(run({"ip", "addr", "flush", "dev", "eth0"}), 0);
-        ASSERT_EQ(run({"ip", "addr", "add", r.before, "brd", "+", "dev", "eth0"}), 0);
+        if (r.before) {
+            ASSERT_EQ(run({"ip", "addr", "add", r.before, "brd", "+", "dev", "eth0"}), 0);
+        }
         EXPECT_EQ(zel::devicePlatform().setLocalIP("eth0", r.address), r.answer);
         EXPECT_EQ(inet(), r.after);
     }
@@ -378,6 +440,227 @@ TEST_F(EthernetOnTheDevice, ThirtyOneAndThirtyTwoBitNetmasksHaveNoBroadcastAddre
             EXPECT_EQ(EthInf::setLocalNetmask("eth0", r.netmask), 0);
         }
         EXPECT_EQ(inet(), r.after);
+    }
+}
+
+// ---- what a failed apply takes away and puts back ----------------------------------
+
+// eth0 and its routes in every table, and its link's flags, as ip shows
+// them.
+std::string everything() {
+    std::string addr, link, routes;
+    zel::util::internal::runProgram("test", {"ip", "-4", "addr", "show", "dev", "eth0"}, {}, nullptr, 10000, addr);
+    zel::util::internal::runProgram("test", {"ip", "link", "show", "dev", "eth0"}, {}, nullptr, 10000, link);
+    zel::util::internal::runProgram("test", {"ip", "route", "show", "table", "all"}, {}, nullptr, 10000, routes);
+    return addr + link + routes;
+}
+
+// Lets the tool named by `g_halfDone` do its work and then answers a
+// failure, as a tool that stops half-way would: "address" the address
+// 192.168.50.9, "netmask" the netmask 255.255.0.0 set alone, "with netmask"
+// the address 192.168.51.0 with its netmask, "gateway" a route through
+// 192.168.50.254. Refuses outright, running nothing, what `g_refused` names:
+// "onlink" a route through 10.9.9.9, "down" taking the link down. Passes
+// every other tool on to the machine's.
+const char* g_halfDone = "";
+const char* g_refused = "";
+int halfDone(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
+    const std::string refused = g_refused;
+    if (refused == "onlink" && addsRouteVia(argv, "10.9.9.9")) return 2;
+    if (refused == "down" && argv.size() >= 2 && argv[0] == "ip" && argv[1] == "link" && argv.back() == "down")
+        return 2;
+    const std::string step = g_halfDone;
+    const bool ifconfig = argv.size() >= 4 && argv[0] == "ifconfig";
+    const bool fails = (step == "address" && ifconfig && argv[2] == "192.168.50.9") ||
+                       (step == "netmask" && ifconfig && argv[2] == "netmask" && argv[3] == "255.255.0.0") ||
+                       (step == "with netmask" && ifconfig && argv[2] == "192.168.51.0") ||
+                       (step == "gateway" && addsRouteVia(argv, "192.168.50.254"));
+    const int status = net::runEthTool(argv, timeoutMs, stop);
+    return fails && status == 0 ? 1 : status;
+}
+
+// What eth0 has besides its address 192.168.50.7/24, made with ip.
+struct Held {
+    const char* what;
+    std::vector<std::vector<std::string>> commands;
+    const char* said;  // how the log line names the routes and the link
+};
+
+const Held kHeld[] = {
+    {"a route at metric 32767",
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "32767"}},
+     "default routes via 192.168.50.1 metric 32767"},
+    {"a backup route at metric 65535",
+     {{"ip", "route", "add", "default", "via", "192.168.50.2", "dev", "eth0", "metric", "10"},
+      {"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "65535"}},
+     "default routes via 192.168.50.2 metric 10, via 192.168.50.1 metric 65535"},
+    {"a route at metric 100000",
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "100000"}},
+     "default routes via 192.168.50.1 metric 100000"},
+    {"a route at the highest metric",
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "4294967295"}},
+     "default routes via 192.168.50.1 metric 4294967295"},
+    {"a gateway on the link outside the subnet",
+     {{"ip", "route", "add", "default", "via", "10.9.9.9", "dev", "eth0", "onlink"}},
+     "default routes via 10.9.9.9 metric 0 onlink"},
+    {"a route in table 100 beside one of the main table",
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "table", "100"},
+      {"ip", "route", "add", "default", "via", "192.168.50.2", "dev", "eth0", "metric", "10"}},
+     "default routes via 192.168.50.1 metric 0 table 100, via 192.168.50.2 metric 10"},
+    {"a default route without a gateway",
+     {{"ip", "route", "add", "default", "dev", "eth0", "metric", "5"}},
+     "default routes on the link metric 5"},
+    {"a route to another network",
+     {{"ip", "route", "add", "10.1.0.0/16", "via", "192.168.50.1", "dev", "eth0", "proto", "static"}},
+     "no default route, routes to 10.1.0.0/16 via 192.168.50.1 metric 0"},
+    {"an administratively down interface", {{"ip", "link", "set", "dev", "eth0", "down"}},
+     "no default route, the link down"},
+};
+
+// eth0 made again at 192.168.50.7/24, up, with what `held` adds.
+void makeEth0(const Held& held) {
+    run({"ip", "link", "del", "eth0"});
+    ASSERT_EQ(run({"ip", "tuntap", "add", "dev", "eth0", "mode", "tap"}), 0);
+    ASSERT_EQ(run({"ip", "link", "set", "eth0", "up"}), 0);
+    ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}), 0);
+    for (const auto& c : held.commands) ASSERT_EQ(run(c), 0) << c[2];
+}
+
+// A failed apply, whatever step fails, puts back what the interface had:
+// every route through it in every table, each as it was (its metric, on
+// the link, its table, without a gateway), and the link down when it was.
+// The log line says so only when that is what it reads.
+TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryRouteAndTheLinkAtEveryStep) {
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    struct Step {
+        const char* halfDone;
+        const char* step;  // as the log line names it
+        const char* address;
+        const char* netmask;
+    } const steps[] = {
+        {"address", "address", "192.168.50.9", "255.255.255.0"},
+        {"netmask", "netmask", "192.168.50.9", "255.255.0.0"},
+        // No host of the old subnet: it goes with its netmask.
+        {"with netmask", "address", "192.168.51.0", "255.255.0.0"},
+        {"gateway", "gateway", "192.168.50.9", "255.255.255.0"},
+    };
+    net::installEthToolRunner(&halfDone);
+    zel::util::DEBUG::set(2, true, false);
+    for (const Held& held : kHeld) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(held.what) + ", failing at the " + s.halfDone);
+            ASSERT_NO_FATAL_FAILURE(makeEth0(held));
+            const std::string before = everything();
+            g_halfDone = s.halfDone;
+            std::string log;
+            EXPECT_EQ(apply(page, s.address, s.netmask, "192.168.50.254", log), "设置失败");
+            EXPECT_EQ(everything(), before);
+            EXPECT_EQ(occurrences(log, std::string("eth0: the ") + s.step +
+                                           " was not set; back as before: 192.168.50.7/255.255.255.0, " + held.said +
+                                           "\n"),
+                      1)
+                << log;
+        }
+    }
+    zel::util::DEBUG::set(0, false, false);
+    g_halfDone = "";
+}
+
+// What cannot be put back is named in the log line, with what is there
+// instead; what was put back is still said to be.
+TEST_F(EthernetOnTheDevice, WhatAFailedApplyCannotPutBackIsNamed) {
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const Held& held;
+        const char* refused;
+        const char* said;
+    } const rows[] = {
+        {kHeld[4], "onlink",
+         "back as before: 192.168.50.7/255.255.255.0; not put back: default routes via 10.9.9.9 metric 0 onlink "
+         "(now no default route)"},
+        {kHeld[8], "down",
+         "back as before: 192.168.50.7/255.255.255.0, no default route; not put back: the link down (now the link "
+         "up)"},
+    };
+    net::installEthToolRunner(&halfDone);
+    zel::util::DEBUG::set(2, true, false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.held.what);
+        ASSERT_NO_FATAL_FAILURE(makeEth0(r.held));
+        const std::string before = everything();
+        g_halfDone = "address";
+        g_refused = r.refused;
+        std::string log;
+        EXPECT_EQ(apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log), "设置失败");
+        g_refused = "";
+        EXPECT_NE(everything(), before);
+        EXPECT_EQ(inet(), "inet 192.168.50.7/24 brd 192.168.50.255");
+        EXPECT_EQ(occurrences(log, std::string("eth0: the address was not set; ") + r.said + "\n"), 1) << log;
+    }
+    zel::util::DEBUG::set(0, false, false);
+    g_halfDone = "";
+}
+
+// Default routes keep their 32-bit metrics through the platform; a metric
+// beyond them is refused and changes nothing. A route at a metric beyond 16
+// bits stands in the way of no gateway change.
+TEST_F(EthernetOnTheDevice, DefaultRoutesKeepTheirMetrics) {
+    using Route = zel::IDevicePlatform::DefaultRoute;
+    ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}), 0);
+    const bool wide = ULONG_MAX > 4294967295ul;
+    struct Row {
+        unsigned long metric;
+        int answer;
+        const char* shown;  // eth0's default routes after it, as ip shows them
+    } const rows[] = {
+        {32767, 0, "default via 192.168.50.1 dev eth0 metric 32767"},
+        {65535, 0, "default via 192.168.50.1 dev eth0 metric 65535"},
+        {100000, 0, "default via 192.168.50.1 dev eth0 metric 100000"},
+        {4294967295ul, 0, "default via 192.168.50.1 dev eth0 metric 4294967295"},
+        // Where unsigned long has 32 bits ULONG_MAX is the highest metric.
+        {ULONG_MAX, wide ? -1 : 0, "default via 192.168.50.1 dev eth0 metric 4294967295"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.metric);
+        EXPECT_EQ(zel::devicePlatform().setDefaultRoutes("eth0", {Route{"192.168.50.1", r.metric}}), r.answer);
+        std::string shown;
+        zel::util::internal::runProgram("test", {"ip", "-4", "route", "show", "default"}, {}, nullptr, 10000, shown);
+        EXPECT_EQ(shown.substr(0, shown.find(" linkdown")), r.shown);
+        std::vector<Route> read;
+        EXPECT_EQ(zel::devicePlatform().getDefaultRoutes("eth0", read), 0);
+        EXPECT_EQ(read.size(), 1u);
+        if (!read.empty()) {
+            EXPECT_EQ(read[0].metric, r.answer == 0 ? r.metric : 4294967295ul);
+        }
+    }
+    ASSERT_EQ(run({"ip", "route", "flush", "exact", "0.0.0.0/0", "dev", "eth0"}), 0);
+    ASSERT_EQ(run({"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "40000"}), 0);
+    EXPECT_EQ(EthInf::setLocalGateway("eth0", "192.168.50.254"), 0);
+    EXPECT_EQ(defaultRoutes(), std::vector<std::string>{"192.168.50.254"});
+}
+
+// On an interface without an address, an address that is no host of its
+// class's subnet, only of the one asked for, is set with its netmask.
+TEST_F(EthernetOnTheDevice, AnInterfaceWithoutAnAddressTakesOneWithItsNetmask) {
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const char* address;
+        const char* netmask;
+        const char* gateway;
+        const char* after;
+    } const rows[] = {
+        {"192.168.51.0", "255.255.0.0", "192.168.50.1", "inet 192.168.51.0/16 brd 192.168.255.255"},
+        {"192.168.50.255", "255.255.254.0", "192.168.50.1", "inet 192.168.50.255/23 brd 192.168.51.255"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.address) + "/" + r.netmask);
+        ASSERT_EQ(run({"ip", "addr", "flush", "dev", "eth0"}), 0);
+        EXPECT_EQ(apply(page, r.address, r.netmask, r.gateway), "设置成功");
+        EXPECT_EQ(inet(), r.after);
+        EXPECT_EQ(defaultRoutes(), std::vector<std::string>{r.gateway});
     }
 }
 

@@ -14,6 +14,7 @@
 #include "PageTestSupport.h"
 #include "base/IRuntime.h"
 #include "misc/EnvVar.h"
+#include "misc/EthInf.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PageIP.h"
 #include "pages/internal/Ipv4Text.h"
@@ -247,6 +248,22 @@ private:
         return rc;
     }
 };
+
+// Values set whose gateway cannot be stored (the store's folder is a
+// file): the page says they are set and not saved, not that setting failed.
+TEST_F(EthernetPage, AGatewaySetButNotStoredIsSaidSo) {
+    PageIP* page = openPage();
+    ASSERT_NE(page, nullptr);
+    envStoreUnwritable(true);
+    enter(page, 1, "192.168.1.10", "255.255.255.0", "192.168.1.254");
+    click(page->wMButton4);
+    envStoreUnwritable(false);
+    EXPECT_EQ(messages(), std::vector<std::string>{"已设置，但未保存"});
+    std::string gateway;
+    EXPECT_EQ(zel::misc::EthInf::getLocalGateway("eth0", gateway), 0);
+    EXPECT_EQ(gateway, "192.168.1.254");
+    EXPECT_EQ(stored("gateway"), "(none)");
+}
 
 TEST_F(EthernetPage, ARefusedChangeIsReportedUndoneAndTheGatewayNotStored) {
     PageIP* page = openPage();

@@ -458,7 +458,19 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
     EXPECT_EQ(stored("wifi_ip"), "(none)");
     dismissMessages();
 
+    // Applied, but the store's folder is a file: said so, and the address
+    // stays.
     page->maskField->setTextValue("255.255.255.0");
+    envStoreUnwritable(true);
+    click(page->wMButton5);
+    envStoreUnwritable(false);
+    EXPECT_EQ(messages(), std::vector<std::string>{"已设置，但未保存"});
+    std::string applied;
+    ASSERT_EQ(zel::misc::EthInf::getLocalIP("wlan0", applied), 0);
+    EXPECT_EQ(applied, "192.168.1.10");
+    EXPECT_EQ(stored("wifi_ip"), "(none)");
+    dismissMessages();
+
     click(page->wMButton5);
     EXPECT_EQ(messages(), std::vector<std::string>{"设置成功"});
     std::string ip;

@@ -1,17 +1,27 @@
+// test-labels: threads
 // Temporary files that a writer killed in mid-write leaves beside its target
 // are removed by the next replacement of that target, and only those: not
 // a running writer's, not another target's. The killed writer is a real
-// process, held in mid-write until it is killed.
+// process, held in mid-write until it is killed. Two writers replacing one
+// target over and over, as threads, processes, processes of two PID
+// namespaces, and on a tmpfs of a mount namespace of the test's own, lose
+// no commit.
 #include <dirent.h>
 #include <sched.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -157,6 +167,163 @@ TEST(ReplacingFile, AWriterInAnotherPidNamespaceKeepsALiveWritersTemporary) {
     EXPECT_TRUE(mine.commit()) << "this process's write";
     EXPECT_EQ(zel_test::readFile(target), "[s]\nk = mine\n");
     EXPECT_EQ(hidden(root.path()), std::vector<std::string>{});
+}
+
+// ---- two writers of one target ----------------------------------------------------
+
+enum class Writers { Threads, Processes, PidNamespaces };
+
+// What one writer writes in its commit `n`: its name, the number and
+// enough bytes that a part of it would show.
+std::string content(char writer, int n) {
+    return std::string(1, writer) + " " + std::to_string(n) + "\n" + std::string(300, writer) + "\n";
+}
+
+// Replaces `target` `commits` times; the commits that failed.
+int replaceOver(const std::string& target, char writer, int commits) {
+    int lost = 0;
+    for (int n = 0; n < commits; ++n) {
+        ReplacingFile out(target);
+        if (!(out.write(content(writer, n)) && out.commit())) ++lost;
+    }
+    return lost;
+}
+
+// Runs `body` in a child process; its exit status (-1 when it did not exit).
+template <class Body>
+int inChild(Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Starts `body` in a process of its own (with `how` PidNamespaces, the first
+// process of a PID namespace of its own: every such writer has the number
+// 1, as two containers' first processes do). -1 when it cannot be made.
+template <class Body>
+pid_t start(Writers how, Body body) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (how == Writers::PidNamespaces) _exit(unshare(CLONE_NEWPID) == 0 ? inChild(body) : 1);
+    _exit(body());
+}
+
+// A replacement of `target` started and given up (an export that fails
+// half-way): it removes what no writer holds, as every replacement does.
+void giveUpOne(const std::string& target) {
+    ReplacingFile out(target);
+    out.write(std::string("given up\n"));
+}
+
+// Writers 'a' and 'b' each replacing `target` `commits` times, started as
+// `how` says, while a third keeps starting replacements and giving them up;
+// "lost=A+B". A writer that cannot be made counts all its commits lost.
+std::string race(const std::string& target, Writers how, int commits) {
+    // Seen by every thread and process of the race, in whatever namespace.
+    struct Shared {
+        std::atomic<int> done{0};
+        std::atomic<int> lost[2];
+    };
+    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return "no shared memory";
+    Shared* shared = new (memory) Shared;
+    std::atomic<int>& done = shared->done;
+    std::atomic<int>* lost = shared->lost;
+    lost[0] = lost[1] = commits;
+    const auto third = [&] {
+        while (!done) giveUpOne(target);
+        return 0;
+    };
+    const auto writer = [&](int w) {
+        lost[w] = replaceOver(target, w == 0 ? 'a' : 'b', commits);
+        return 0;
+    };
+    if (how == Writers::Threads) {
+        std::thread t(third), a(writer, 0);
+        writer(1);
+        a.join();
+        done = 1;
+        t.join();
+    } else {
+        const pid_t t = start(how, third);
+        const pid_t a = start(how, [&] { return writer(0); });
+        const pid_t b = start(how, [&] { return writer(1); });
+        for (pid_t p : {a, b})
+            if (p > 0) waitpid(p, nullptr, 0);
+        done = 1;
+        if (t > 0) waitpid(t, nullptr, 0);
+    }
+    const std::string said = "lost=" + std::to_string(lost[0]) + "+" + std::to_string(lost[1]);
+    shared->~Shared();
+    munmap(memory, sizeof(Shared));
+    return said;
+}
+
+// Two writers replace one target thousands of times each, a third starts
+// replacements and gives them up, and a fourth, killed in mid-write, has
+// left its temporary beside it: no commit of either is lost, the target is
+// one of the two last commits whole, and nothing is left beside it, the
+// killed writer's temporary included.
+TEST(ReplacingFile, TwoWritersOfOneTargetLoseNoCommit) {
+    struct Row {
+        const char* what;
+        Writers writers;
+        bool tmpfs;  // the folder is a tmpfs of a mount namespace of its own
+        bool root;   // needs root to make the namespaces
+    } const rows[] = {
+        {"two threads of one process", Writers::Threads, false, false},
+        {"two processes", Writers::Processes, false, false},
+        {"two PID namespaces", Writers::PidNamespaces, false, true},
+        {"two processes on a tmpfs", Writers::Processes, true, true},
+    };
+    const int kCommits = 2000;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.root && geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root to make its namespaces\n", r.what);
+            continue;
+        }
+        zel_test::TempDir root;
+        const std::string dir = root.file("export");
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        const std::string target = dir + "/data.csv";
+        const auto raceThere = [&] {
+            zel_test::writeFile(target, "old\n");
+            HeldWriter killed(target);
+            const bool held = killed.held();
+            killed.kill();
+            std::string said = race(target, r.writers, kCommits);
+            const std::string now = zel_test::readFile(target);
+            return said + (held ? "" : " (no writer killed)") +
+                   (now == content('a', kCommits - 1) || now == content('b', kCommits - 1) ? "" : " torn") +
+                   " left=" + std::to_string(hidden(dir).size());
+        };
+        if (!r.tmpfs) {
+            EXPECT_EQ(raceThere(), "lost=0+0 left=0");
+            continue;
+        }
+        // The race on a tmpfs runs in a process of its own, in a mount
+        // namespace of its own; what it found comes back through a pipe.
+        int found[2];
+        ASSERT_EQ(pipe(found), 0);
+        const int status = inChild([&] {
+            close(found[0]);
+            const std::string said =
+                unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0
+                    ? "no mount namespace"
+                    : raceThere();
+            return write(found[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+        });
+        close(found[1]);
+        char buf[256] = {0};
+        const ssize_t n = read(found[0], buf, sizeof buf - 1);
+        close(found[0]);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "lost=0+0 left=0");
+    }
 }
 
 }  // namespace

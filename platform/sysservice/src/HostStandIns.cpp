@@ -86,9 +86,13 @@ int HostStandIns::SimEth::getLocalNetmask(const std::string& name, std::string& 
 int HostStandIns::SimEth::getLocalGateway(const std::string& name, std::string& out) {
     return get("getLocalGateway", name, Field::Gateway, out);
 }
-// The netmask given is the interface's own (or none): the table keeps it.
-int HostStandIns::SimEth::setLocalIP(const std::string& name, const std::string& value, const std::string&) {
-    return set("setLocalIP", name, Field::Address, value);
+// A netmask given goes with the address; without one the table keeps its.
+int HostStandIns::SimEth::setLocalIP(const std::string& name, const std::string& value, const std::string& netmask) {
+    const int rc = set("setLocalIP", name, Field::Address, value);
+    if (rc != 0 || value.empty() || netmask.empty()) return rc;
+    std::lock_guard<std::mutex> lk(mtx_);
+    table_[name].netmask = netmask;
+    return 0;
 }
 int HostStandIns::SimEth::setLocalNetmask(const std::string& name, const std::string& value) {
     return set("setLocalNetmask", name, Field::Netmask, value);
@@ -114,6 +118,29 @@ int HostStandIns::SimEth::setDefaultRoutes(const std::string& name, const std::v
         return -1;
     }
     return set("setDefaultRoutes", name, Field::Gateway, routes.empty() ? std::string() : routes[0].gateway);
+}
+
+// The link and its one simulated default route.
+int HostStandIns::SimEth::readLinkState(const std::string& name, misc::internal::LinkState& out) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record("readLinkState", name, std::string());
+    auto it = table_.find(name);
+    if (it == table_.end()) return -1;
+    out = misc::internal::LinkState();
+    out.up = it->second.up ? 1 : 0;
+    if (!it->second.gateway.empty())
+        out.routes.push_back(misc::internal::mainDefaultRoute(DefaultRoute{it->second.gateway, 0}));
+    return 0;
+}
+int HostStandIns::SimEth::restoreLinkState(const std::string& name, const misc::internal::LinkState& state) {
+    std::lock_guard<std::mutex> lk(mtx_);
+    record("restoreLinkState", name, std::string());
+    auto it = table_.find(name);
+    if (it == table_.end()) return -1;
+    const std::vector<DefaultRoute> routes = misc::internal::defaultRoutes(state.routes);
+    it->second.gateway = routes.empty() ? std::string() : routes.front().gateway;
+    if (state.up >= 0) it->second.up = state.up == 1;
+    return 0;
 }
 
 int HostStandIns::SimEth::isUp(const std::string& name) {

@@ -80,6 +80,8 @@ private:
         int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override;
         int isUp(const std::string& name) override;
         int callDHCP(const std::string& name) override;
+        int readLinkState(const std::string& name, misc::internal::LinkState& out) override;
+        int restoreLinkState(const std::string& name, const misc::internal::LinkState& state) override;
         std::vector<std::string> calls() const;
         void lease(const std::string& name, bool leased);
 

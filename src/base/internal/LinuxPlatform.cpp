@@ -76,25 +76,37 @@ bool writeInPlace(const std::string& path, const std::string& text, bool follow,
     return ok;
 }
 
+// What the zone file is, for writers and readers alike: a regular file, a
+// link (to a regular file, or to nothing yet), or something else (a FIFO,
+// which would hold a writer or reader for ever, a socket, a device, a
+// folder, or a link to one), which is refused.
+enum class ZoneFile { Missing, Regular, Link, NoRegularFile };
+
+ZoneFile zoneFileForm(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return ZoneFile::Missing;
+    if (S_ISREG(st.st_mode)) return ZoneFile::Regular;
+    struct stat target {};
+    if (!S_ISLNK(st.st_mode) || (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)))
+        return ZoneFile::NoRegularFile;
+    return ZoneFile::Link;
+}
+
 // The zone file is replaced whole, unless it cannot be: on a panel whose
 // root is read-only it is often a file of the writable partition mounted
 // over the root's, which a rename cannot replace (EBUSY); a link is written
-// through. Both are written in place then. Anything else that is no regular
-// file (a FIFO, which would hold the writer for ever, a socket, a device) is
-// refused before it is opened. False with errno set; `noRegularFile` tells
-// when that is why.
+// through. Both are written in place then. Anything else is refused before
+// it is opened. False with errno set; `noRegularFile` tells when that is
+// why.
 bool writeZoneFile(const std::string& path, const std::string& text, bool& noRegularFile) {
     noRegularFile = false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        struct stat target {};
-        if (!S_ISLNK(st.st_mode) || (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))) {
-            noRegularFile = true;
-            errno = EINVAL;
-            return false;
-        }
-        return writeInPlace(path, text, true, noRegularFile);
+    const ZoneFile form = zoneFileForm(path);
+    if (form == ZoneFile::NoRegularFile) {
+        noRegularFile = true;
+        errno = EINVAL;
+        return false;
     }
+    if (form == ZoneFile::Link) return writeInPlace(path, text, true, noRegularFile);
     int err = 0;
     {
         // A node put in place of the file after the check is replaced, not
@@ -179,18 +191,25 @@ std::string LinuxPlatform::zoneText(int hoursEast) {
     return std::string("UTC") + (hoursEast > 0 ? "-" : "+") + std::to_string(std::abs(hoursEast));
 }
 
+// The zone file is read where setTimezone would write it: a regular file or
+// a link to one (checked again on what was opened, should it have changed
+// in between). A zone text holds no zero byte. No log line: this runs
+// while the library is being loaded.
 bool LinuxPlatform::adoptZoneFile() const {
     std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
     if (::getenv("TZ")) return false;
     const std::string path = util::internal::devicePath(opt_.zoneFile);
+    const ZoneFile form = zoneFileForm(path);
+    if (form != ZoneFile::Regular && form != ZoneFile::Link) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
     char buf[64] = {0};
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, buf, sizeof buf - 1) : -1;
     ::close(fd);
     std::string zone(buf, n > 0 ? static_cast<size_t>(n) : 0);
     zone = zone.substr(0, zone.find_first_of("\r\n"));
-    if (zone.empty()) return false;
+    if (zone.empty() || zone.find('\0') != std::string::npos) return false;
     ::setenv("TZ", zone.c_str(), 1);
     ::tzset();
     return true;

@@ -58,7 +58,9 @@ public:
     static std::string zoneText(int hoursEast);
     // At start: a process without TZ takes the zone from the zone file, so
     // the zone chosen last holds whatever the C library reads by itself.
-    // False when TZ was set already or the file holds no zone.
+    // False when TZ was set already, when the file is one setTimezone
+    // would refuse to write (no regular file, nor a link to one) or when
+    // it holds no zone.
     bool adoptZoneFile() const;
 
 private:

@@ -27,23 +27,41 @@ int refused(const char* what, const std::string& name, const std::string& value,
     return -1;
 }
 
+// Whether address `value` is refused within the subnet of `netmask` (with
+// a log line saying why). Values that are no dotted quad go on to the
+// backend, which refuses them in its own words.
+bool addressRefused(const char* what, const std::string& name, const std::string& value, uint32_t netmask) {
+    uint32_t address = 0;
+    if (value.empty() || !parseIpv4(value, address)) return false;
+    const AddressProblem p = misc::internal::addressProblem(address, netmask);
+    if (p == AddressProblem::None) return false;
+    refused(what, name, value, p);
+    return true;
+}
+
 }  // namespace
 
-// Values that are no dotted quad go on to the backend, which refuses them
-// in its own words. The address goes with the netmask it was checked
-// against: the one the system would give it (its class's) could make it
-// its subnet's network or broadcast address.
+// The address goes with the netmask it was checked against: the one the
+// system would give it (its class's) could make it its subnet's network or
+// broadcast address. An interface without an address gets its class's from
+// the system, and the address is checked against that.
 int NetworkPlatform::setLocalIP(const std::string& name, const std::string& value) {
     uint32_t address = 0, netmask = 0;
     std::string mask;
     const bool haveMask = net_.getLocalNetmask(name, mask) == 0 && parseIpv4(mask, netmask);
-    if (!haveMask) mask.clear();
-    if (!value.empty() && parseIpv4(value, address)) {
-        const AddressProblem p = haveMask ? misc::internal::addressProblem(address, netmask)
-                                          : misc::internal::addressProblem(address);
-        if (p != AddressProblem::None) return refused("setLocalIP", name, value, p);
+    if (!haveMask) {
+        mask.clear();
+        netmask = parseIpv4(value, address) ? misc::internal::classfulNetmask(address) : 0;
     }
+    if (addressRefused("setLocalIP", name, value, netmask)) return -1;
     return net_.setLocalIP(name, value, mask);
+}
+
+int NetworkPlatform::setLocalAddress(const std::string& name, const std::string& value, const std::string& netmask) {
+    if (netmask.empty()) return setLocalIP(name, value);
+    uint32_t mask = 0;
+    if (parseIpv4(netmask, mask) && addressRefused("setLocalIP", name, value, mask)) return -1;
+    return net_.setLocalIP(name, value, netmask);
 }
 
 int NetworkPlatform::setLocalNetmask(const std::string& name, const std::string& value) {

@@ -36,6 +36,21 @@ public:
     }
     int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override;
 
+    // The address with its netmask in one step: checked against that
+    // netmask, as setLocalIP checks one against the interface's, and set
+    // with it and the broadcast address that follows. For an address no
+    // host of the interface's subnet (or of its class, on an interface
+    // without an address) that is one of the new one.
+    int setLocalAddress(const std::string& name, const std::string& value, const std::string& netmask);
+    // What a failed change of an address puts back: every route through
+    // the interface and whether the link is up (misc/internal/EthBackend.h).
+    int readLinkState(const std::string& name, misc::internal::LinkState& out) {
+        return net_.readLinkState(name, out);
+    }
+    int restoreLinkState(const std::string& name, const misc::internal::LinkState& state) {
+        return net_.restoreLinkState(name, state);
+    }
+
 private:
     bool gatewayRefused(const char* what, const std::string& name, const std::string& value);
 

@@ -7,10 +7,22 @@
 #include <vector>
 
 #include "base/IDevicePlatform.h"
+#include "misc/internal/RouteTable.h"
 
 namespace zel {
 namespace misc {
 namespace internal {
+
+// What a new address takes from an interface besides its address and
+// netmask: every route through it, in every table, goes with the old
+// address, and the tools that set one raise the link. A failed change
+// reads it first and puts it back after.
+struct LinkState {
+    int up = -1;  // 1 up, 0 down (administratively), -1 unknown
+    std::vector<Route> routes;
+    bool operator==(const LinkState& o) const { return up == o.up && routes == o.routes; }
+    bool operator!=(const LinkState& o) const { return !(*this == o); }
+};
 
 class EthBackend {
 public:
@@ -32,6 +44,12 @@ public:
     virtual int isUp(const std::string& name) = 0;
     // 0 once a lease is asked for (not awaited), -1 when refused.
     virtual int callDHCP(const std::string& name) = 0;
+    // 0 with `out` set; -1 when it cannot be read.
+    virtual int readLinkState(const std::string& name, LinkState& out) = 0;
+    // Makes the routes through the interface and the link's state those of
+    // `state` again, whatever checks a new gateway would face (a route on
+    // the link may have a gateway outside the subnet). 0 when done.
+    virtual int restoreLinkState(const std::string& name, const LinkState& state) = 0;
 };
 
 // The host-reading, change-refusing backend; never null.

@@ -2,6 +2,7 @@
 
 #include <net/if.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -156,35 +157,58 @@ void withNetmask(std::vector<std::string>& argv, const std::string& address, con
     argv.insert(argv.end(), {"netmask", netmask, "broadcast", broadcast});
 }
 
-// A route is removed by its metric too; one is added at metric 0 unless
-// it says otherwise.
-int routeChange(const char* change, const std::string& name, const DefaultRoute& r) {
-    std::vector<std::string> argv = {"route", change, "default", "gw", r.gateway};
-    if (r.metric != 0 || std::string(change) == "del") argv.insert(argv.end(), {"metric", std::to_string(r.metric)});
-    argv.insert(argv.end(), {"dev", name});
-    return run(argv, kToolLimitMs);
+int routeChange(const char* verb, const std::string& name, const Route& r) {
+    return run(routeArgv(verb, name, r), kToolLimitMs);
 }
 
-// Makes `wanted` the default routes of `name`, in its order: the old ones
-// go first and come back, each as it was, when a new one cannot be added.
-// Since an added route goes before the others of its metric, routes are
-// added last one first. With `oneGateway`, one route through the gateway
-// already in place, whatever its metric, is as asked. `shown` names the
-// request in the log line of a failure.
+// Removes `gone` and adds `added`, routes of one metric in their order:
+// since an added route goes before the others of its metric, the last one
+// goes first. True when every tool did its part; else `why` has the first
+// failing one's complaint (": " and its words, or "").
+bool changeRoutes(const std::string& name, const std::vector<Route>& gone, const std::vector<Route>& added,
+                  std::string& why) {
+    bool ok = true;
+    const auto change = [&](const char* verb, const Route& r) {
+        if (routeChange(verb, name, r) == 0) return;
+        if (ok) why = complaint();
+        ok = false;
+    };
+    for (const Route& r : gone) change("del", r);
+    for (auto r = added.rbegin(); r != added.rend(); ++r) change("prepend", *r);
+    return ok;
+}
+
+// What of `before` and `now` is not in the other, each in its order.
+void differences(const std::vector<Route>& before, const std::vector<Route>& now, std::vector<Route>& missing,
+                 std::vector<Route>& extra) {
+    for (const Route& r : before)
+        if (std::find(now.begin(), now.end(), r) == now.end()) missing.push_back(r);
+    for (const Route& r : now)
+        if (std::find(before.begin(), before.end(), r) == before.end()) extra.push_back(r);
+}
+
+// Makes `wanted` the main table's default routes through a gateway of
+// `name`, in its order: the old ones go first and come back, each as it
+// was (on the link, its protocol, its source), when a new one cannot be
+// added. With `oneGateway`, one route through the gateway already in place,
+// whatever its metric, is as asked. `shown` names the request in the log
+// line of a failure, which says whether the routes read afterwards are
+// the ones read before.
 int replaceDefaultRoutes(const char* what, const std::string& name, const std::string& shown,
                          const std::vector<DefaultRoute>& wanted, bool oneGateway) {
-    std::string table;
-    if (!readRouteTable(table)) {
+    std::vector<Route> before;
+    if (!readRoutes(name, before)) {
         ZLOG(2, "EthTools: %s of %s: the routing table cannot be read", what, name.c_str());
         return -1;
     }
-    const std::vector<DefaultRoute> old = defaultRoutes(table, name);
-    if (old == wanted ||
-        (oneGateway && old.size() == 1 && wanted.size() == 1 && old[0].gateway == wanted[0].gateway))
+    const std::vector<Route> old = mainDefaultRoutes(before);
+    const std::vector<DefaultRoute> oldPlain = defaultRoutes(before);
+    if (oldPlain == wanted ||
+        (oneGateway && old.size() == 1 && wanted.size() == 1 && oldPlain[0].gateway == wanted[0].gateway))
         return 0;
-    std::vector<DefaultRoute> removed, added;
+    std::vector<Route> removed, added;
     bool ok = true;
-    for (const DefaultRoute& r : old) {
+    for (const Route& r : old) {
         if (routeChange("del", name, r) != 0) {
             ok = false;
             break;
@@ -192,17 +216,27 @@ int replaceDefaultRoutes(const char* what, const std::string& name, const std::s
         removed.push_back(r);
     }
     for (auto r = wanted.rbegin(); ok && r != wanted.rend(); ++r) {
-        ok = routeChange("add", name, *r) == 0;
-        if (ok) added.push_back(*r);
+        const Route route = mainDefaultRoute(*r);
+        ok = routeChange("prepend", name, route) == 0;
+        if (ok) added.insert(added.begin(), route);
     }
     if (ok) return 0;
     const std::string why = complaint();
-    bool back = true;
-    for (const DefaultRoute& r : added) back = routeChange("del", name, r) == 0 && back;
-    for (auto r = removed.rbegin(); r != removed.rend(); ++r) back = routeChange("add", name, *r) == 0 && back;
+    std::string ignored;
+    changeRoutes(name, added, removed, ignored);
+    std::vector<Route> now;
+    const std::string back = readRoutes(name, now) && now == before
+                                 ? "the earlier default routes are back as they were"
+                                 : "the earlier default routes are not all back: they were " + routesText(before) +
+                                       ", now " + routesText(now);
     ZLOG(2, "EthTools: %s of %s to \"%s\" failed%s; %s", what, name.c_str(), shown.c_str(), why.c_str(),
-         back ? "the earlier default routes are back as they were" : "the earlier default routes are not all back");
+         back.c_str());
     return -1;
+}
+
+// The link up or down with ip(8).
+int setLink(const std::string& name, bool up) {
+    return run({"ip", "link", "set", "dev", name, up ? "up" : "down"}, kToolLimitMs);
 }
 
 class ToolsBackend : public EthBackend {
@@ -220,6 +254,9 @@ public:
 
     int getDefaultRoutes(const std::string& name, std::vector<DefaultRoute>& out) override {
         return hostEthBackend().getDefaultRoutes(name, out);
+    }
+    int readLinkState(const std::string& name, LinkState& out) override {
+        return hostEthBackend().readLinkState(name, out);
     }
 
     int setLocalIP(const std::string& name, const std::string& value, const std::string& netmask) override {
@@ -251,10 +288,38 @@ public:
         return replaceDefaultRoutes("setLocalGateway", name, value, one, true);
     }
     int setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) override {
-        for (const DefaultRoute& r : routes)
+        for (const DefaultRoute& r : routes) {
             if (r.gateway.empty() || checked("setDefaultRoutes", name, r.gateway) != 0) return -1;
+            if (!fitsRouteMetric(r.metric)) {
+                ZLOG(2, "EthTools: setDefaultRoutes of %s refused: metric %lu is more than %u", name.c_str(),
+                     r.metric, UINT32_MAX);
+                return -1;
+            }
+        }
         if (checked("setDefaultRoutes", name, std::string()) != 0) return -1;
         return replaceDefaultRoutes("setDefaultRoutes", name, routesText(routes), routes, false);
+    }
+    // Routes that are not as they were go, the ones that went come back;
+    // the link is raised before them and taken down after them (a link
+    // that is down keeps no route).
+    int restoreLinkState(const std::string& name, const LinkState& state) override {
+        if (checked("restoreLinkState", name, std::string()) != 0) return -1;
+        LinkState now;
+        if (readLinkState(name, now) != 0) {
+            ZLOG(2, "EthTools: restoreLinkState of %s: the routing table cannot be read", name.c_str());
+            return -1;
+        }
+        bool ok = true;
+        if (state.up == 1 && now.up == 0) ok = result("restoreLinkState", name, setLink(name, true)) == 0;
+        std::vector<Route> missing, extra;
+        differences(state.routes, now.routes, missing, extra);
+        std::string why;
+        if (!changeRoutes(name, extra, missing, why)) {
+            ok = false;
+            ZLOG(2, "EthTools: restoreLinkState of %s: a route was not changed%s", name.c_str(), why.c_str());
+        }
+        if (state.up == 0 && now.up == 1) ok = result("restoreLinkState", name, setLink(name, false)) == 0 && ok;
+        return ok ? 0 : -1;
     }
     int callDHCP(const std::string& name) override {
         if (checked("callDHCP", name, std::string()) != 0) return -1;

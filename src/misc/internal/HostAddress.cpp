@@ -24,6 +24,13 @@ std::string formatIpv4(uint32_t address) {
     return inet_ntop(AF_INET, &a, text, sizeof text) ? std::string(text) : std::string();
 }
 
+uint32_t classfulNetmask(uint32_t address) {
+    if ((address >> 31) == 0) return 0xFF000000u;
+    if ((address >> 30) == 0x2) return 0xFFFF0000u;
+    if ((address >> 29) == 0x6) return 0xFFFFFF00u;
+    return 0xFFFFFFFFu;
+}
+
 AddressProblem addressProblem(uint32_t address) {
     if (address == 0) return AddressProblem::Unspecified;
     if (address == 0xFFFFFFFFu) return AddressProblem::LimitedBroadcast;

@@ -31,6 +31,11 @@ bool parseIpv4(const std::string& text, uint32_t& out);
 // A value in host byte order as dotted decimal.
 std::string formatIpv4(uint32_t address);
 
+// The netmask the system gives `address` on an interface without an
+// address when none is given: its class's (/8, /16, /24; /32 above the
+// multicast block).
+uint32_t classfulNetmask(uint32_t address);
+
 // What keeps `address` from being the panel's own, without a subnet.
 AddressProblem addressProblem(uint32_t address);
 // The same within the subnet of `netmask` (a /31 or /32 has no network or

@@ -1,10 +1,10 @@
 #include "pages/internal/AddressApply.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "base/IDevicePlatform.h"
+#include "base/internal/NetworkPlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/HostAddress.h"
 #include "misc/internal/RouteTable.h"
@@ -16,30 +16,139 @@ namespace internal {
 
 namespace {
 
+using base::internal::NetworkPlatform;
 using misc::EthInf;
 using misc::internal::AddressProblem;
+using misc::internal::LinkState;
 using misc::internal::parseIpv4;
+using DefaultRoutes = std::vector<IDevicePlatform::DefaultRoute>;
+
+// The build's own platforms, which set an address with its netmask in one
+// step and read and put back all that a new address takes away; null for
+// an application's own, which is asked through its public operations.
+NetworkPlatform* ownPlatform() { return dynamic_cast<NetworkPlatform*>(&devicePlatform()); }
+
+// What the interface has, as far as its platform tells: its address and
+// netmask, and the routes a new address takes away with the old one.
+struct Held {
+    enum class Routes {
+        All,       // `link`: every route through it, and whether the link is up
+        Defaults,  // `defaults`: its default routes with their metrics
+        Gateway,   // `gateway`: its first default route's gateway
+    };
+    std::string address, netmask;
+    Routes routes = Routes::Gateway;
+    LinkState link;
+    DefaultRoutes defaults;
+    std::string gateway;
+    int up = -1;  // 1 up, 0 down, -1 unknown
+
+    std::string addressText() const { return address.empty() ? "no address" : address + "/" + netmask; }
+    std::string routesText() const {
+        switch (routes) {
+            case Routes::All: return misc::internal::routesText(link.routes);
+            case Routes::Defaults: return misc::internal::routesText(defaults);
+            case Routes::Gateway: break;
+        }
+        return gateway.empty() ? "no default route" : "default route via " + gateway;
+    }
+    bool sameRoutes(const Held& o) const {
+        return routes == o.routes && link.routes == o.link.routes && defaults == o.defaults && gateway == o.gateway;
+    }
+    bool same(const Held& o) const {
+        return address == o.address && netmask == o.netmask && sameRoutes(o) && up == o.up;
+    }
+};
+
+Held held(const std::string& name) {
+    Held h;
+    EthInf::getLocalIP(name, h.address);
+    EthInf::getLocalNetmask(name, h.netmask);
+    if (NetworkPlatform* own = ownPlatform()) {
+        if (own->readLinkState(name, h.link) == 0) {
+            h.routes = Held::Routes::All;
+            h.up = h.link.up;
+            return h;
+        }
+    } else if (devicePlatform().getDefaultRoutes(name, h.defaults) == 0) {
+        h.routes = Held::Routes::Defaults;
+    }
+    if (h.routes == Held::Routes::Gateway) EthInf::getLocalGateway(name, h.gateway);
+    h.up = devicePlatform().isUp(name);
+    return h;
+}
 
 // Sets the address, then the netmask (none when empty). The platform
-// checks an address within the subnet the interface has at the time: one
-// that is no host of that subnet, only of the new one, goes on an
-// interface without an address, which is in no subnet, and the netmask
-// follows. The name of the step that failed, empty when both are set;
-// `changed` tells whether a step before it was done.
+// checks an address within the subnet the interface has at the time (or,
+// without an address, within its class): one that is no host there, only
+// in the new subnet, goes with its netmask in one step on the build's own
+// platforms; another platform gets it on an interface without an address,
+// which is in no subnet, and the netmask after it. The name of the step
+// that failed, empty when both are set; `changed` tells whether anything
+// may have changed.
 std::string setAddress(const std::string& name, const std::string& address, const std::string& netmask,
                        bool& changed) {
     changed = false;
     uint32_t a = 0, before = 0;
     std::string mask;
-    if (!address.empty() && parseIpv4(address, a) && EthInf::getLocalNetmask(name, mask) == 0 &&
-        parseIpv4(mask, before) && misc::internal::addressProblem(a, before) != AddressProblem::None) {
-        if (EthInf::setLocalIP(name, std::string()) != 0) return "address";
-        changed = true;
+    const bool hasMask = EthInf::getLocalNetmask(name, mask) == 0 && parseIpv4(mask, before);
+    if (!address.empty() && parseIpv4(address, a) &&
+        (!hasMask || misc::internal::addressProblem(a, before) != AddressProblem::None)) {
+        if (NetworkPlatform* own = ownPlatform()) {
+            // A tool that fails half-way may have set the address alone.
+            changed = true;
+            return own->setLocalAddress(name, address, netmask) == 0 ? std::string() : "address";
+        }
+        if (hasMask) {
+            if (EthInf::setLocalIP(name, std::string()) != 0) return "address";
+            changed = true;
+        }
     }
     if (EthInf::setLocalIP(name, address) != 0) return "address";
     changed = true;
     if (!netmask.empty() && EthInf::setLocalNetmask(name, netmask) != 0) return "netmask";
     return std::string();
+}
+
+// Gives the interface back what `before` read: its address and netmask,
+// then its routes and the link's state.
+void putBack(const std::string& name, const Held& before, const std::string& failed, const std::string& address,
+             const std::string& netmask) {
+    bool ignored = false;
+    setAddress(name, before.address, before.netmask, ignored);
+    switch (before.routes) {
+        case Held::Routes::All:
+            // Routes and a link still as they were are left alone.
+            if (NetworkPlatform* own = ownPlatform()) own->restoreLinkState(name, before.link);
+            break;
+        case Held::Routes::Defaults: devicePlatform().setDefaultRoutes(name, before.defaults); break;
+        case Held::Routes::Gateway:
+            // A gateway that alone failed on the same address has its
+            // routes back from the platform already: one put back here
+            // would replace them all.
+            if (failed != "gateway" || address != before.address || netmask != before.netmask)
+                EthInf::setLocalGateway(name, before.gateway);
+            break;
+    }
+}
+
+// The log line of a failed apply: what reads as it did before, and what
+// does not, with what it reads now.
+void logPutBack(const std::string& name, const std::string& failed, const Held& before, const Held& after) {
+    std::string back, lost;
+    const auto part = [&](bool same, const std::string& was, const std::string& now) {
+        std::string& into = same ? back : lost;
+        into += (into.empty() ? "" : ", ") + was + (same ? "" : " (now " + now + ")");
+    };
+    part(after.address == before.address && after.netmask == before.netmask, before.addressText(),
+         after.addressText());
+    part(after.sameRoutes(before), before.routesText(), after.routesText());
+    // Worth a word only when it is down, or no longer as it was.
+    const auto link = [](int up) { return up == 1 ? "the link up" : up == 0 ? "the link down" : "the link unknown"; };
+    if (before.up == 0 || after.up != before.up) part(after.up == before.up, link(before.up), link(after.up));
+    std::string said = back.empty() ? std::string() : "back as before: " + back;
+    if (!lost.empty()) said += (said.empty() ? "" : "; ") + std::string("not put back: ") + lost;
+    ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed.c_str(), said.c_str());
 }
 
 }  // namespace
@@ -58,45 +167,15 @@ bool usableGateway(const std::string& gateway, const std::string& address, const
 
 std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
                       const std::string& gateway) {
-    std::string oldAddress, oldNetmask, oldGateway;
-    EthInf::getLocalIP(name, oldAddress);
-    EthInf::getLocalNetmask(name, oldNetmask);
-    // Every default route with its metric: a new address takes them all
-    // away with the old one. A platform that cannot list them is asked for
-    // the first gateway only.
-    std::vector<IDevicePlatform::DefaultRoute> oldRoutes;
-    const bool listed = devicePlatform().getDefaultRoutes(name, oldRoutes) == 0;
-    if (!listed) EthInf::getLocalGateway(name, oldGateway);
-
+    const Held before = held(name);
     bool changed = false;
     std::string failed = setAddress(name, address, netmask, changed);
-    if (!failed.empty() && !changed) return failed;
+    // A tool that answers a failure may have done part of its work.
+    if (!failed.empty() && !changed && held(name).same(before)) return failed;
     if (failed.empty() && EthInf::setLocalGateway(name, gateway) != 0) failed = "gateway";
     if (failed.empty()) return failed;
-
-    bool ignored = false;
-    const bool addressBack = setAddress(name, oldAddress, oldNetmask, ignored).empty();
-    bool routesBack = true;
-    if (listed) {
-        // Routes still as they were are left alone.
-        routesBack = devicePlatform().setDefaultRoutes(name, oldRoutes) == 0;
-    } else if (failed != "gateway" || address != oldAddress || netmask != oldNetmask) {
-        // A gateway that alone failed on the same address has its routes
-        // back from the platform already: one put back here would replace
-        // them all.
-        routesBack = EthInf::setLocalGateway(name, oldGateway) == 0;
-    }
-    const std::string earlierAddress = oldAddress.empty() ? "no address" : oldAddress + "/" + oldNetmask;
-    const std::string earlierRoutes = listed ? misc::internal::routesText(oldRoutes)
-                                             : oldGateway.empty() ? "no default route" : "default route via " + oldGateway;
-    std::string back, lost;
-    for (const auto& part : {std::make_pair(addressBack, earlierAddress), std::make_pair(routesBack, earlierRoutes)}) {
-        std::string& into = part.first ? back : lost;
-        into += (into.empty() ? "" : ", ") + part.second;
-    }
-    std::string said = back.empty() ? std::string() : "back as before: " + back;
-    if (!lost.empty()) said += (said.empty() ? "" : "; ") + std::string("not put back: ") + lost;
-    ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed.c_str(), said.c_str());
+    putBack(name, before, failed, address, netmask);
+    logPutBack(name, failed, before, held(name));
     return failed;
 }
 

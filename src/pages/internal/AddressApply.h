@@ -22,8 +22,9 @@ bool usableGateway(const std::string& gateway, const std::string& address, const
 // Sets the three values of interface `name` (plain dotted decimal). Empty
 // when all three are set; otherwise the name of the step that failed
 // ("address", "netmask" or "gateway"), after the interface got back the
-// address and netmask it had and its default routes, each with its metric
-// and in its order (one log line says what came back and what did not).
+// address and netmask it had, every route through it, each with its metric
+// and in its order, and the link's state (one log line says what reads as
+// it did before and what does not).
 std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
                       const std::string& gateway);
 

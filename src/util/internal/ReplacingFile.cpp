@@ -74,6 +74,20 @@ bool stillNamed(int dirFd, const char* name, int fd) {
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+// Whether the new temporary open as `fd` is this writer's to keep: locked
+// by it, and still under its name. The lock is held until the rename, the
+// mark of a writer that still runs; but between the file's creation and
+// the lock another writer's cleanup may find it unheld. A cleaner that
+// holds it now removes the name, and one that held it before may have
+// removed it already: either way the writer starts over under a new name
+// (going on would leave it writing a file that is gone, its commit lost),
+// and never removes the name itself (it may by then be someone else's). On
+// a file system without locks no cleaner removes it, and it is kept.
+bool ownTemporary(int fd, const std::string& name) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    return stillNamed(AT_FDCWD, name.c_str(), fd);
+}
+
 // Removes from the folder `dir` ("" for the working folder) the temporary
 // files of `base` that no writer holds any more: a writer killed in
 // mid-write (or a program that quit during a download) had no chance to.
@@ -124,12 +138,11 @@ ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing exis
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tmp_ = dir + temporaryName(base);
         fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd_ < 0 && errno != EEXIST) break;
-        // Held until the rename: the mark of a writer that still runs. A
-        // cleaner that took the new file away before the lock was on it
-        // (it found it unheld) makes this writer start over under a new
-        // name. On a file system without locks no other writer removes it.
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && !stillNamed(AT_FDCWD, tmp_.c_str(), fd_)) {
+        if (fd_ < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (!ownTemporary(fd_, tmp_)) {
             ::close(fd_);
             fd_ = -1;
         }
