@@ -7,9 +7,12 @@
 #include "base/GlobalStatic.h"
 #include "base/HmiAppBase.h"
 #include "base/IVarManager.h"
+#include "base/internal/PageLife.h"
 #include "base/internal/WorkerCompletions.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelDispatch.h"
 #include "util/Debug.h"
+#include "widgets/ZELWidget.h"
 
 namespace zel {
 
@@ -24,6 +27,18 @@ struct AsynWorker::Record {
     std::weak_ptr<base::internal::WorkerHooks> hooks;
     std::atomic<bool> started{false};
     std::unique_ptr<AsynWorkerThread> thread;
+    // The page (or other object) whose code made the worker: the job and
+    // the hook are its code. Watched, so neither runs into it once it is
+    // gone; its looper is kept for asking after it by address.
+    ZelObject* opener = nullptr;
+    ZelLooper* openerHome = nullptr;
+    ZelReceiverWatch* watch = nullptr;
+    // From start() until the job has returned (on the job's thread): the
+    // opener's memory waits for the job.
+    std::unique_ptr<ZelDispatch::Hold> hold;
+    bool skipJob = false;
+
+    ZelLife openerLife() const { return watch ? watch->life() : ZelLife(); }
 };
 
 AsynWorkerThread::AsynWorkerThread(AsynWorker* worker) : ZelThread(30), worker_(worker) {}
@@ -40,6 +55,11 @@ AsynWorker::AsynWorker(HmiAppBase* app) : ZelObject(nullptr), d_(std::make_uniqu
     d_->vars = base::internal::Wiring::varManager();
     d_->id = static_cast<int>(GlobalStatic::mRnd());
     d_->thread = std::make_unique<AsynWorkerThread>(this);
+    d_->opener = base::internal::PageLife::runningPage();
+    if (d_->opener) {
+        d_->openerHome = d_->opener->eventLooper();
+        d_->watch = new ZelReceiverWatch(d_->opener, nullptr, d_->opener);
+    }
 }
 
 AsynWorker::~AsynWorker() {
@@ -50,6 +70,8 @@ AsynWorker::~AsynWorker() {
     // returning when its creator deletes the worker.
     d_->thread.reset();
     d_->job = nullptr;
+    ZelReceiverWatch::end(d_->watch, false);
+    d_->watch = nullptr;
 }
 
 IAsynWorker* AsynWorker::invoke(std::function<void()> job) {
@@ -71,7 +93,13 @@ IAsynWorker* AsynWorker::onFinished(std::function<void()> hook) {
         ZLOG(2, "worker %d: onFinished after start refused", d_->id);
         return this;
     }
-    d_->app->fucHook(this, std::move(hook));
+    // Code of the opener, run on the user-interface thread: not once the
+    // opener's dispatch has ended (a page closed meanwhile) or it is gone.
+    d_->app->fucHook(this, [opener = d_->opener, home = d_->openerHome, life = d_->openerLife(),
+                            hook = std::move(hook)] {
+        const ZelDispatch::Frame frame(nullptr, opener, life, home);
+        if (frame) hook();
+    });
     d_->hooks = d_->app->hooks_;
     return this;
 }
@@ -80,6 +108,18 @@ int AsynWorker::start() {
     if (d_->started.exchange(true)) {
         ZLOG(2, "worker %d: already started", d_->id);
         return 0;
+    }
+    if (d_->opener) {
+        d_->hold = std::make_unique<ZelDispatch::Hold>(d_->opener, d_->openerLife());
+        if (!*d_->hold) {
+            // Code of a page that closed itself started it (after close() in
+            // the same handler): the page may be freed before the job runs.
+            d_->hold.reset();
+            d_->skipJob = true;
+            auto* page = dynamic_cast<ZELWidget*>(d_->opener);
+            ZLOG(2, "worker %d: started by code of [%s] after it was closed; its job does not run", d_->id,
+                 page ? page->getId().c_str() : "an object");
+        }
     }
     d_->thread->start();
     return 1;
@@ -92,12 +132,14 @@ void AsynWorker::runJob() {
     // Nothing a job throws may leave the worker's thread (it would end the
     // process): the job ends as failed, and its completion still comes.
     try {
-        if (d_->job) d_->job();
+        if (d_->job && !d_->skipJob) d_->job();
     } catch (const std::exception& e) {
         ZLOG(3, "worker %d: job failed: %s", id, e.what());
     } catch (...) {
         ZLOG(3, "worker %d: job failed with an exception of unknown type", id);
     }
+    // The opener may go once the job has returned.
+    d_->hold.reset();
     IVarManager* vars = d_->vars;
     // Listed before the announcement, so the application finds the id when
     // the change notification runs. After setInt the worker may be deleted

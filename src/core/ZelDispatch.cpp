@@ -140,6 +140,14 @@ ZelDispatch::Frame::~Frame() {
     if (open_) pop(rec_);
 }
 
+ZelDispatch::Hold::Hold(ZelObject* object, const ZelLife& life) {
+    if (object) open_ = openElsewhere(rec_, nullptr, object, life, nullptr);
+}
+
+ZelDispatch::Hold::~Hold() {
+    if (open_) unlist(rec_);
+}
+
 void ZelDispatch::runTask(ZelTaskBase& task, const ZelLooper* looper) {
     ZelObject* object = task.object();
     // A task of an owner that is no object of ours (or was posted without
