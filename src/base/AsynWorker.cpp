@@ -12,7 +12,6 @@
 #include "base/internal/Wiring.h"
 #include "core/ZelDispatch.h"
 #include "util/Debug.h"
-#include "widgets/ZELWidget.h"
 
 namespace zel {
 
@@ -112,13 +111,10 @@ int AsynWorker::start() {
     if (d_->opener) {
         d_->hold = std::make_unique<ZelDispatch::Hold>(d_->opener, d_->openerLife());
         if (!*d_->hold) {
-            // Code of a page that closed itself started it (after close() in
-            // the same handler): the page may be freed before the job runs.
+            // Started after the object whose code made it was destroyed.
             d_->hold.reset();
             d_->skipJob = true;
-            auto* page = dynamic_cast<ZELWidget*>(d_->opener);
-            ZLOG(2, "worker %d: started by code of [%s] after it was closed; its job does not run", d_->id,
-                 page ? page->getId().c_str() : "an object");
+            ZLOG(2, "worker %d: the object whose code made it is gone; its job does not run", d_->id);
         }
     }
     d_->thread->start();

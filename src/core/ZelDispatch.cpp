@@ -141,7 +141,14 @@ ZelDispatch::Frame::~Frame() {
 }
 
 ZelDispatch::Hold::Hold(ZelObject* object, const ZelLife& life) {
-    if (object) open_ = openElsewhere(rec_, nullptr, object, life, nullptr);
+    if (!object) return;
+    // Asked and listed in one step, as a frame elsewhere is: a page freed
+    // after this finds the hold listed.
+    ZelDispatchElsewhere& e = elsewhere();
+    std::lock_guard<std::mutex> lk(e.m);
+    if (life.gone()) return;
+    listLocked(e, rec_, object);
+    open_ = true;
 }
 
 ZelDispatch::Hold::~Hold() {

@@ -75,8 +75,9 @@ public:
     // as the hold lives, whichever threads make and end it: a one-shot
     // worker's job, from its start until it has returned. It is listed as a
     // frame opened there is, so the page the object lies in is not freed
-    // meanwhile. Shut (false, nothing listed) when `object` may no longer
-    // run or the receiver `life` names is gone; then the code must not run.
+    // meanwhile, also when it has been closed since (code of it on the call
+    // stack started the job). Shut (false, nothing listed) only when the
+    // receiver `life` names is gone; then the code must not run.
     class Hold {
     public:
         Hold(ZelObject* object, const ZelLife& life);

@@ -388,23 +388,19 @@ public:
 }  // namespace
 
 // A page with a one-shot job that captures it is closed while the job is
-// under way, or closes itself before it starts the job. The page's memory
-// goes only once no job of it runs: a job under way returns on a page that
-// is still there, however many passes of the loop come between, and a job
-// started after its page closed does not run (a line says so). The
-// completion hook, code of the closed page, does not run; the application
-// still deletes the worker.
+// under way, or closes itself before it starts the job (a "save" after
+// close() in the same handler). The job runs, on a page that is still
+// there: the page's memory goes only once it has returned, however many
+// passes of the loop come between. The completion hook, code of the closed
+// page, does not run; the application still deletes the worker.
 TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotRun) {
     struct Row {
         const char* what;
         bool closeFirst;
-        size_t liveWhileHeld;  // pages there while the job is held
-        int jobs;
-        int lines;  // that a job did not run
     };
     const Row rows[] = {
-        {"closed while its job is under way", false, 1, 1, 0},
-        {"closes itself, then starts its job", true, 0, 0, 1},
+        {"closed while its job is under way", false},
+        {"closes itself, then starts its job", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -427,7 +423,7 @@ TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotR
                     if (pm->open("job", 1, nullptr) || row.closeFirst) step = 1;
                     break;
                 case 1:
-                    if (!b.inJob && !row.closeFirst) break;
+                    if (!b.inJob) break;
                     lk.unlock();
                     pm->close("job");
                     step = 2;
@@ -435,7 +431,7 @@ TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotR
                 case 2:
                     // Several passes, each ending with the sweep.
                     if (++passes < 5) break;
-                    CHILD_CHECK_EQ(b.live.size(), row.liveWhileHeld);
+                    CHILD_CHECK_EQ(b.live.size(), 1u);
                     b.release = true;
                     b.changed.notify_all();
                     step = 3;
@@ -447,12 +443,11 @@ TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotR
                 return done;
             });
             app->init();
-            const std::string log = out.take();
+            out.take();
             CHILD_CHECK(done);
-            CHILD_CHECK_EQ(b.jobs, row.jobs);
+            CHILD_CHECK_EQ(b.jobs, 1);
             CHILD_CHECK_EQ(b.hooks, 0);
             CHILD_CHECK_EQ(b.onFreedPage, 0);
-            CHILD_CHECK_EQ(occurrences(log, "after it was closed; its job does not run"), row.lines);
         });
     }
 }

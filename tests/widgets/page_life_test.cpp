@@ -14,6 +14,7 @@
 // reads, so under AddressSanitizer a late call is also a heap-use-after-free.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -741,4 +742,92 @@ TEST_F(PageLife, TenThousandPagesOpenedByATimerEachClosingItselfOverABox) {
     size_t destroyed = 0;
     for (const PageRecord& rec : world().records) destroyed += static_cast<size_t>(rec.destroyed);
     EXPECT_EQ(destroyed, static_cast<size_t>(kCycles));
+}
+
+namespace {
+
+// A page connected directly to a value that another thread keeps changing
+// (a device's reading, say): its slot runs on that thread and reads a member
+// that its onDispose frees, and it never disconnects.
+struct DirectBook {
+    std::atomic<int> overlaps{0};  // a slot ran while onDispose did
+    std::atomic<long> slots{0};
+};
+DirectBook& directBook() {
+    static auto* b = new DirectBook();
+    return *b;
+}
+
+class DirectPage : public CountedPage {
+public:
+    DirectPage(PageBook& book, ZELWidget* parent, const std::string& id) : CountedPage(book, parent, id) {}
+    void createParts() override {
+        if (auto* v = dynamic_cast<zel::data::TInt*>(world().var))
+            v->changed.connect(this, &DirectPage::onReading, zel::CONNECT_DIRECT);
+    }
+    void onDispose() override {
+        disposing_.store(true);
+        if (inSlot_.load() > 0) directBook().overlaps.fetch_add(1);
+        delete[] readings_;
+        if (inSlot_.load() > 0) directBook().overlaps.fetch_add(1);
+    }
+    // On the changing thread.
+    void onReading(ZelObject*, zel::IVariable*) {
+        inSlot_.fetch_add(1);
+        if (disposing_.load()) directBook().overlaps.fetch_add(1);
+        long sum = 0;
+        for (int i = 0; i < 64; ++i) sum += readings_[i % 16];
+        sum_.fetch_add(sum);
+        directBook().slots.fetch_add(1);
+        inSlot_.fetch_sub(1);
+    }
+
+private:
+    int* readings_ = new int[16]();
+    std::atomic<long> sum_{0};
+    std::atomic<int> inSlot_{0};
+    std::atomic<bool> disposing_{false};
+};
+
+class DirectApp final : public KitApplication {
+public:
+    zel::IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
+        return new DirectPage(world(), parent, name.empty() ? "Home" : name);
+    }
+};
+
+}  // namespace
+
+// Another thread changes a value as fast as it can while a page connected
+// directly to it is opened and closed, over and over: from the moment the
+// page is closed no slot of it starts, so none runs while its onDispose
+// frees what the slot reads (under AddressSanitizer or ThreadSanitizer an
+// overlap is also a report).
+TEST_F(PageLife, ADirectSlotRunOnAnotherThreadNeverOverlapsTheOnDisposeOfItsPage) {
+    constexpr int kCycles = 300;
+    DirectApp app;
+    endManager();
+    PageMgrTest::startManager(&app);
+    world().pm = pm;
+    directBook().overlaps.store(0);
+    directBook().slots.store(0);
+    std::atomic<bool> stop{false};
+    std::thread changing([&] {
+        for (int i = 0; !stop.load(); ++i) var_.set(i);
+    });
+    pm->open("A", 0, nullptr);
+    for (int i = 0; i < kCycles; ++i) {
+        pm->open("B", 1, nullptr);
+        const long before = directBook().slots.load();
+        // The slot runs a few times before the page closes.
+        ASSERT_TRUE(waitFor([&] { return directBook().slots.load() > before + 2; }));
+        pm->close("B");
+        pump();
+    }
+    stop.store(true);
+    changing.join();
+    EXPECT_EQ(directBook().overlaps.load(), 0);
+    endManager();
+    EXPECT_TRUE(world().live.empty());
+    startManager();
 }
