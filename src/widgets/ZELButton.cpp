@@ -14,6 +14,7 @@
 #include "base/internal/Wiring.h"
 #include "core/IVarOperate.h"
 #include "core/RTThreadVarOpHelper.h"
+#include "core/ZelDispatch.h"
 #include "op/VarOpHelper.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
@@ -388,7 +389,18 @@ void ZELButton::onDataChanged(ZelObject* sender, IVariable* variable) {
 void ZELButton::bindOpenFormHandler(int code, const std::string& page, uint8_t kind, ZELWidget* parent) {
     if (bi_->openHandlers.count(code)) return;
     IPageManager* pm = runtime_ ? runtime_->getIPageMgr() : nullptr;
-    bi_->openHandlers[code] = [pm, page, kind, parent](std::string, uint8_t, ZELWidget*) {
+    // The panel is watched: the button may outlive it (a resident page's
+    // button naming a panel of the page it was embedded in, which closed).
+    std::shared_ptr<ZelReceiverWatch> panel;
+    if (parent)
+        panel.reset(new ZelReceiverWatch(parent, nullptr, parent),
+                    [](ZelReceiverWatch* w) { ZelReceiverWatch::end(w, false); });
+    bi_->openHandlers[code] = [pm, page, kind, parent, panel, id = getId()](std::string, uint8_t, ZELWidget*) {
+        if (panel && (panel->gone() || !ZelDispatch::mayRun(parent))) {
+            ZLOG(2, "button [%s]: the panel to open page [%s] in is closed or gone; nothing opened", id.c_str(),
+                 page.c_str());
+            return;
+        }
         if (pm) pm->open(page, kind, parent);
     };
 }

@@ -72,6 +72,8 @@ struct World : PageBook {
     bool withField = false;  // each page has a text field
     // An embedded page's button also calls the page it lies in ("host").
     bool hostClick = false;
+    // An embedded page's button opens page "G" into its host's panel.
+    bool hostOpen = false;
     // Timers their parents (helper objects) left behind, deleted by the test.
     std::vector<zel::LVTimer*> strays;
     PageMgrBase* pm = nullptr;
@@ -132,6 +134,10 @@ public:
         if (embedded && world().hostClick) {
             auto* host = dynamic_cast<LifePage*>(getParentWidget()->getParentWidget());
             if (host) button_->onEventHandler(LV_EVENT_CLICKED, host, handler(&LifePage::onHostClick));
+        }
+        if (embedded && world().hostOpen) {
+            auto* host = dynamic_cast<LifePage*>(getParentWidget()->getParentWidget());
+            if (host) button_->bindOpenFormHandler(LV_EVENT_CLICKED, "G", 2, host->slot());
         }
         if (world().secondClick) button_->onEventHandler(LV_EVENT_CLICKED, this, handler(&LifePage::onClick2));
         if (!embedded) {
@@ -565,6 +571,20 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
              pm->open("E", 1, nullptr);
              pointer().click(50, 30);
          }},
+        {"a resident page's button opens a page into a panel of its freed host",
+         {},
+         [&]() {
+             world().hostOpen = true;
+             pm->addResidentPage("E");
+             openAB();
+             pm->open("E", 2, stacked("B")->slot());
+             pm->close("B");
+             pump();
+             ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+             pm->open("E", 1, nullptr);
+             pointer().click(50, 30);
+             EXPECT_EQ(pm->getPage("G"), nullptr);
+         }},
         {"close and open called from another thread are refused, with a line each",
          {},
          [&]() {
@@ -649,6 +669,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
         world().acts.clear();
         world().secondClick = world().directSlot = world().helperSlot = false;
         world().helperTimer = world().timerInDispose = world().withField = world().hostClick = false;
+        world().hostOpen = false;
         startManager();
     }
 }
