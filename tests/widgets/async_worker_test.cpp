@@ -213,7 +213,7 @@ public:
         w->setPeriod(2);
         CHILD_CHECK(w->start());
     }
-    void onDispose() override { delete samples_; }
+    void onDispose() override { delete[] samples_; }
 
     // On the worker's thread: the first action waits until the test lets
     // it go, then writes to the page.

@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -848,6 +851,91 @@ TEST_F(PageLife, ADirectSlotRunOnAnotherThreadNeverOverlapsTheOnDisposeOfItsPage
     stop.store(true);
     changing.join();
     EXPECT_EQ(directBook().overlaps.load(), 0);
+    endManager();
+    EXPECT_TRUE(world().live.empty());
+    startManager();
+}
+
+namespace {
+
+// A page (the one named `who`) whose slot, connected directly to a value
+// changed on another thread, is under way until the test lets it go.
+struct HeldBook {
+    std::string who;
+    std::mutex m;
+    std::condition_variable changed;
+    bool inSlot = false;
+    bool release = false;
+};
+HeldBook& heldBook() {
+    static auto* b = new HeldBook();
+    return *b;
+}
+
+class HeldPage : public CountedPage {
+public:
+    HeldPage(PageBook& book, ZELWidget* parent, const std::string& id) : CountedPage(book, parent, id) {}
+    void createParts() override {
+        auto* v = dynamic_cast<zel::data::TInt*>(world().var);
+        if (v && getId() == heldBook().who) v->changed.connect(this, &HeldPage::onReading, zel::CONNECT_DIRECT);
+    }
+    void onReading(ZelObject*, zel::IVariable*) {
+        HeldBook& b = heldBook();
+        std::unique_lock<std::mutex> lk(b.m);
+        b.inSlot = true;
+        b.changed.notify_all();
+        b.changed.wait_for(lk, std::chrono::seconds(20), [&] { return b.release; });
+        b.inSlot = false;
+        b.changed.notify_all();
+    }
+};
+
+class HeldApp final : public KitApplication {
+public:
+    zel::IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
+        return new HeldPage(world(), parent, name.empty() ? "Home" : name);
+    }
+};
+
+}  // namespace
+
+// A closed page whose slot still runs on another thread is kept by the
+// sweep, and the line that says so names the page (a name too long to be
+// kept inside its text object, so a name read from a text already gone
+// reads freed memory).
+TEST_F(PageLife, TheLineOfAPageKeptForItsCodeElsewhereNamesIt) {
+    const std::string name = "PageWithAVeryLongNameForTheLogLine";
+    HeldApp app;
+    endManager();
+    PageMgrTest::startManager(&app);
+    world().pm = pm;
+    HeldBook& b = heldBook();
+    b.who = name;
+    b.release = false;
+    pm->open("A", 0, nullptr);
+    ASSERT_NE(pm->open(name, 1, nullptr), nullptr);
+    std::thread changing([&] { var_.set(1); });
+    {
+        std::unique_lock<std::mutex> lk(b.m);
+        ASSERT_TRUE(b.changed.wait_for(lk, std::chrono::seconds(20), [&] { return b.inSlot; }));
+    }
+    const int level = zel::util::DEBUG::level();
+    zel::util::DEBUG::set(3, false);
+    StdoutCapture out;
+    pm->close(name);
+    zel::base::internal::PageLife::sweepWaiting(10);
+    const std::string said = out.take();
+    zel::util::DEBUG::set(level, false);
+    EXPECT_EQ(zel::base::internal::PageLife::waiting(), 1u);
+    {
+        std::lock_guard<std::mutex> lk(b.m);
+        b.release = true;
+    }
+    b.changed.notify_all();
+    changing.join();
+    pump();
+    EXPECT_EQ(zel::base::internal::PageLife::waiting(), 0u);
+    EXPECT_EQ(occurrences(said, "page " + name + ": closed, but code of it still runs on another thread"), 1) << said;
     endManager();
     EXPECT_TRUE(world().live.empty());
     startManager();

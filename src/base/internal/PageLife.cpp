@@ -132,10 +132,8 @@ bool PageLife::isRetired(const IPage* page) {
 
 namespace {
 
-const char* nameOf(const Retired& r) {
-    static const std::string none = "?";
-    return r.widget ? r.widget->getId().c_str() : none.c_str();
-}
+// A copy: the widget hands out its id by value.
+std::string nameOf(const Retired& r) { return r.widget ? r.widget->getId() : std::string("?"); }
 
 // Frees what was retired and is no longer running anywhere; keeps the rest.
 // `waitMs` > 0: waits that long in all for code still running elsewhere.
@@ -160,7 +158,7 @@ void sweepRetired(int waitMs) {
                     if (!r.warned && (waitMs > 0 || now - r.busySinceNs >= kBusyWarnNs)) {
                         r.warned = true;
                         ZLOG(2, "page %s: closed, but code of it still runs on another thread; it is freed once that "
-                             "has returned", nameOf(r));
+                             "has returned", nameOf(r).c_str());
                     }
                     kept.push_back(r);
                     continue;
