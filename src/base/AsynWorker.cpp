@@ -69,7 +69,7 @@ AsynWorker::~AsynWorker() {
     // returning when its creator deletes the worker.
     d_->thread.reset();
     d_->job = nullptr;
-    ZelReceiverWatch::end(d_->watch, false);
+    ZelReceiverWatch::end(d_->watch);
     d_->watch = nullptr;
 }
 

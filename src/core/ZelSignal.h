@@ -40,9 +40,6 @@ public:
     virtual void* owner() const = 0;
     // True once the receiver is destroyed: the connection ends with it.
     virtual bool gone() const = 0;
-    // Deliveries of the connection may outlive it (its signal goes first):
-    // the receiver stays watched for them.
-    virtual void keepWatchForQueued() = 0;
 };
 
 // A delivery of a connection to a receiver that is a ZelObject: the owner
@@ -80,7 +77,7 @@ class __Impl_Slot : public __Impl_Slot_base<Args...> {
 public:
     __Impl_Slot(Receiver* r, const MemberFn& fn, ZelLooper* home)
         : receiver_(r), fn_(fn), home_(home), watch_(new ZelReceiverWatch(zelObjectOf(r), home, zelOwnerOf(r))) {}
-    ~__Impl_Slot() override { ZelReceiverWatch::end(watch_, keepWatch_); }
+    ~__Impl_Slot() override { ZelReceiverWatch::end(watch_); }
 
     void run(Args&&... args) override {
         const ZelDispatch::Frame frame(nullptr, zelObjectOf(receiver_), watch_->life(), home_);
@@ -113,7 +110,6 @@ public:
 
     void* owner() const override { return zelOwnerOf(receiver_); }
     bool gone() const override { return watch_->gone(); }
-    void keepWatchForQueued() override { keepWatch_ = true; }
 
 private:
     // A receiver that is no ZelObject has no dispatch of its own to end; its
@@ -130,7 +126,6 @@ private:
     MemberFn fn_;
     ZelLooper* home_;
     ZelReceiverWatch* watch_;
-    bool keepWatch_ = false;
 };
 
 template <class... Args>
@@ -138,15 +133,20 @@ class ZelSignal {
 public:
     ZelSignal() : mtx_(std::make_shared<SignalMutex>()) {}
     // Tasks already queued by the signal stay queued; they still find out
-    // when their receiver is destroyed before they run.
+    // when their receiver is destroyed before they run. A looper holding
+    // some gets, after them, a task that holds the connections to its
+    // receivers (and with them the watches the deliveries ask) until those
+    // deliveries have run or gone, and no longer.
     ~ZelSignal() {
         std::vector<ZelLooper*> seen;
         for (const Connection& c : conns_) {
             if (std::find(seen.begin(), seen.end(), c.looper) != seen.end()) continue;
             seen.push_back(c.looper);
             if (!c.looper->holdsFrom(this)) continue;
+            std::vector<std::shared_ptr<__Impl_Slot_base<Args...>>> held;
             for (const Connection& k : conns_)
-                if (k.looper == c.looper) k.slot->keepWatchForQueued();
+                if (k.looper == c.looper) held.push_back(k.slot);
+            c.looper->enqueue(makeZelTask<ZelCommonTaskPolicy>(nullptr, [held = std::move(held)] {}));
         }
     }
     ZelSignal(const ZelSignal&) = delete;

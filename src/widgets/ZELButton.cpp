@@ -394,7 +394,7 @@ void ZELButton::bindOpenFormHandler(int code, const std::string& page, uint8_t k
     std::shared_ptr<ZelReceiverWatch> panel;
     if (parent)
         panel.reset(new ZelReceiverWatch(parent, nullptr, parent),
-                    [](ZelReceiverWatch* w) { ZelReceiverWatch::end(w, false); });
+                    [](ZelReceiverWatch* w) { ZelReceiverWatch::end(w); });
     bi_->openHandlers[code] = [pm, page, kind, parent, panel, id = getId()](std::string, uint8_t, ZELWidget*) {
         if (panel && (panel->gone() || !ZelDispatch::mayRun(parent))) {
             ZLOG(2, "button [%s]: the panel to open page [%s] in is closed or gone; nothing opened", id.c_str(),
