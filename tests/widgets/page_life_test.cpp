@@ -36,6 +36,7 @@
 #include "type/TInt.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/LVTimer.h"
+#include "widgets/NumPad.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
@@ -587,6 +588,26 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
              pm->open("E", 1, nullptr);
              pointer().click(50, 30);
              EXPECT_EQ(pm->getPage("G"), nullptr);
+         }},
+        {"a field's input page closes itself, then the keypad's Enter comes",
+         {},
+         [&]() {
+             world().withField = true;
+             pm->open("A", 0, nullptr);
+             zel::ZELTextArea* field = stacked("A")->field();
+             field->setImeMode(7);
+             field->setprivCustInputPageId("I");
+             pointer().click(200, 325);
+             ASSERT_NE(pm->getPage("I"), nullptr);
+             // Its own Cancel button, as careless page code writes it.
+             pm->close("I");
+             pump();
+             zel::util::NumPad::sendCode(13);
+             pump();
+             // The field is no longer held by the page that went: it opens
+             // its input page again.
+             pointer().click(200, 325);
+             EXPECT_NE(pm->getPage("I"), nullptr);
          }},
         {"close and open called from another thread are refused, with a line each",
          {},
