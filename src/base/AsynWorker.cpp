@@ -27,17 +27,12 @@ struct AsynWorker::Record {
     std::atomic<bool> started{false};
     std::unique_ptr<AsynWorkerThread> thread;
     // The page (or other object) whose code made the worker: the job and
-    // the hook are its code. Watched, so neither runs into it once it is
-    // gone; its looper is kept for asking after it by address.
-    ZelObject* opener = nullptr;
-    ZelLooper* openerHome = nullptr;
-    ZelReceiverWatch* watch = nullptr;
+    // the hook are its code.
+    base::internal::WatchedObject opener;
     // From start() until the job has returned (on the job's thread): the
     // opener's memory waits for the job.
     std::unique_ptr<ZelDispatch::Hold> hold;
     bool skipJob = false;
-
-    ZelLife openerLife() const { return watch ? watch->life() : ZelLife(); }
 };
 
 AsynWorkerThread::AsynWorkerThread(AsynWorker* worker) : ZelThread(30), worker_(worker) {}
@@ -54,11 +49,7 @@ AsynWorker::AsynWorker(HmiAppBase* app) : ZelObject(nullptr), d_(std::make_uniqu
     d_->vars = base::internal::Wiring::varManager();
     d_->id = static_cast<int>(GlobalStatic::mRnd());
     d_->thread = std::make_unique<AsynWorkerThread>(this);
-    d_->opener = base::internal::PageLife::runningPage();
-    if (d_->opener) {
-        d_->openerHome = d_->opener->eventLooper();
-        d_->watch = new ZelReceiverWatch(d_->opener, nullptr, d_->opener);
-    }
+    d_->opener = base::internal::WatchedObject::caller();
 }
 
 AsynWorker::~AsynWorker() {
@@ -69,8 +60,6 @@ AsynWorker::~AsynWorker() {
     // returning when its creator deletes the worker.
     d_->thread.reset();
     d_->job = nullptr;
-    ZelReceiverWatch::end(d_->watch);
-    d_->watch = nullptr;
 }
 
 IAsynWorker* AsynWorker::invoke(std::function<void()> job) {
@@ -94,11 +83,7 @@ IAsynWorker* AsynWorker::onFinished(std::function<void()> hook) {
     }
     // Code of the opener, run on the user-interface thread: not once the
     // opener's dispatch has ended (a page closed meanwhile) or it is gone.
-    d_->app->fucHook(this, [opener = d_->opener, home = d_->openerHome, life = d_->openerLife(),
-                            hook = std::move(hook)] {
-        const ZelDispatch::Frame frame(nullptr, opener, life, home);
-        if (frame) hook();
-    });
+    d_->app->fucHook(this, [opener = d_->opener, hook = std::move(hook)] { opener.run(hook); });
     d_->hooks = d_->app->hooks_;
     return this;
 }
@@ -108,8 +93,8 @@ int AsynWorker::start() {
         ZLOG(2, "worker %d: already started", d_->id);
         return 0;
     }
-    if (d_->opener) {
-        d_->hold = std::make_unique<ZelDispatch::Hold>(d_->opener, d_->openerLife());
+    if (d_->opener.object()) {
+        d_->hold = std::make_unique<ZelDispatch::Hold>(d_->opener.object(), d_->opener.life());
         if (!*d_->hold) {
             // Started after the object whose code made it was destroyed.
             d_->hold.reset();

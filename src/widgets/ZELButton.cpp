@@ -11,10 +11,10 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/PageLife.h"
 #include "base/internal/Wiring.h"
 #include "core/IVarOperate.h"
 #include "core/RTThreadVarOpHelper.h"
-#include "core/ZelDispatch.h"
 #include "op/VarOpHelper.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
@@ -391,12 +391,9 @@ void ZELButton::bindOpenFormHandler(int code, const std::string& page, uint8_t k
     IPageManager* pm = runtime_ ? runtime_->getIPageMgr() : nullptr;
     // The panel is watched: the button may outlive it (a resident page's
     // button naming a panel of the page it was embedded in, which closed).
-    std::shared_ptr<ZelReceiverWatch> panel;
-    if (parent)
-        panel.reset(new ZelReceiverWatch(parent, nullptr, parent),
-                    [](ZelReceiverWatch* w) { ZelReceiverWatch::end(w); });
+    const base::internal::WatchedObject panel(parent);
     bi_->openHandlers[code] = [pm, page, kind, parent, panel, id = getId()](std::string, uint8_t, ZELWidget*) {
-        if (panel && (panel->gone() || !ZelDispatch::mayRun(parent))) {
+        if (!panel.runs()) {
             ZLOG(2, "button [%s]: the panel to open page [%s] in is closed or gone; nothing opened", id.c_str(),
                  page.c_str());
             return;

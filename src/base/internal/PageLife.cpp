@@ -277,6 +277,28 @@ void BoxOpener::runAlways(const std::function<void()>& fn) {
     fn();
 }
 
+// ---- an object kept for code that runs later -------------------------------
+
+WatchedObject::WatchedObject(ZelObject* object) : object_(object) {
+    if (!object_) return;
+    home_ = object_->eventLooper();
+    watch_.reset(new ZelReceiverWatch(object_, nullptr, object_), [](ZelReceiverWatch* w) { ZelReceiverWatch::end(w); });
+}
+
+WatchedObject WatchedObject::caller() { return WatchedObject(PageLife::runningPage()); }
+
+ZelLife WatchedObject::life() const { return watch_ ? watch_->life() : ZelLife(); }
+
+bool WatchedObject::runs() const { return !life().gone() && ZelDispatch::mayRun(object_); }
+
+bool WatchedObject::run(const std::function<void()>& fn) const {
+    if (!fn) return false;
+    const ZelDispatch::Frame frame(nullptr, object_, life(), home_);
+    if (!frame) return false;
+    fn();
+    return true;
+}
+
 }  // namespace internal
 }  // namespace base
 }  // namespace zel
