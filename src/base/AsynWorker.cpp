@@ -7,8 +7,10 @@
 #include "base/GlobalStatic.h"
 #include "base/HmiAppBase.h"
 #include "base/IVarManager.h"
+#include "base/internal/PageLife.h"
 #include "base/internal/WorkerCompletions.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelDispatch.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -24,6 +26,13 @@ struct AsynWorker::Record {
     std::weak_ptr<base::internal::WorkerHooks> hooks;
     std::atomic<bool> started{false};
     std::unique_ptr<AsynWorkerThread> thread;
+    // The page (or other object) whose code made the worker: the job and
+    // the hook are its code.
+    base::internal::WatchedObject opener;
+    // From start() until the job has returned (on the job's thread): the
+    // opener's memory waits for the job.
+    std::unique_ptr<ZelDispatch::Hold> hold;
+    bool skipJob = false;
 };
 
 AsynWorkerThread::AsynWorkerThread(AsynWorker* worker) : ZelThread(30), worker_(worker) {}
@@ -40,6 +49,7 @@ AsynWorker::AsynWorker(HmiAppBase* app) : ZelObject(nullptr), d_(std::make_uniqu
     d_->vars = base::internal::Wiring::varManager();
     d_->id = static_cast<int>(GlobalStatic::mRnd());
     d_->thread = std::make_unique<AsynWorkerThread>(this);
+    d_->opener = base::internal::WatchedObject::caller();
 }
 
 AsynWorker::~AsynWorker() {
@@ -71,7 +81,9 @@ IAsynWorker* AsynWorker::onFinished(std::function<void()> hook) {
         ZLOG(2, "worker %d: onFinished after start refused", d_->id);
         return this;
     }
-    d_->app->fucHook(this, std::move(hook));
+    // Code of the opener, run on the user-interface thread: not once the
+    // opener's dispatch has ended (a page closed meanwhile) or it is gone.
+    d_->app->fucHook(this, [opener = d_->opener, hook = std::move(hook)] { opener.run(hook); });
     d_->hooks = d_->app->hooks_;
     return this;
 }
@@ -80,6 +92,15 @@ int AsynWorker::start() {
     if (d_->started.exchange(true)) {
         ZLOG(2, "worker %d: already started", d_->id);
         return 0;
+    }
+    if (d_->opener.object()) {
+        d_->hold = std::make_unique<ZelDispatch::Hold>(d_->opener.object(), d_->opener.life());
+        if (!*d_->hold) {
+            // Started after the object whose code made it was destroyed.
+            d_->hold.reset();
+            d_->skipJob = true;
+            ZLOG(2, "worker %d: the object whose code made it is gone; its job does not run", d_->id);
+        }
     }
     d_->thread->start();
     return 1;
@@ -92,12 +113,14 @@ void AsynWorker::runJob() {
     // Nothing a job throws may leave the worker's thread (it would end the
     // process): the job ends as failed, and its completion still comes.
     try {
-        if (d_->job) d_->job();
+        if (d_->job && !d_->skipJob) d_->job();
     } catch (const std::exception& e) {
         ZLOG(3, "worker %d: job failed: %s", id, e.what());
     } catch (...) {
         ZLOG(3, "worker %d: job failed with an exception of unknown type", id);
     }
+    // The opener may go once the job has returned.
+    d_->hold.reset();
     IVarManager* vars = d_->vars;
     // Listed before the announcement, so the application finds the id when
     // the change notification runs. After setInt the worker may be deleted

@@ -206,19 +206,23 @@ void PageMgrBase::disposeAndRetire(IPage* page) {
     const std::shared_ptr<bool> alive = tokenOf(page);
     ZELPage* p = PageStack::pageOf(page);
     // Its boxes close while it is whole: their dispose callbacks may still
-    // use it. Its workers stop, and an action of theirs under way returns
-    // (within a bound) before onDispose frees what it may read.
-    if (p) PageLife::closeBoxesOf(p);
-    constexpr int kWorkWaitMs = 1000;
-    if (p) PageLife::stopWork(p, kWorkWaitMs);
+    // use it. The resident pages it holds leave it, running as before. Then
+    // no code of it starts any more, on any thread (a slot connected
+    // directly and emitted elsewhere, an action of its workers, which
+    // stop), and what of it runs elsewhere returns (within a bound) before
+    // onDispose, its own hook, frees what that code may read.
+    if (p) {
+        PageLife::closeBoxesOf(p);
+        releaseResident(p);
+        p->endDispatch();
+        constexpr int kWorkWaitMs = 1000;
+        PageLife::stopWork(p, kWorkWaitMs);
+    }
     runHook(page, &IPage::onDispose);
     if (!lives(alive)) return;
-    if (p) {
-        releaseResident(p);
-        // A cached page may sit in a panel: it leaves it, so that the panel
-        // never takes it along.
-        if (p->getParentWidget()) toScreen(p);
-    }
+    // A cached page may sit in a panel: it leaves it, so that the panel
+    // never takes it along.
+    if (p && p->getParentWidget()) toScreen(p);
     // From here on nothing of it runs by dispatch (timers, handlers, queued
     // calls, boxes); only the code already on the call stack returns. It is
     // freed between two passes of the main loop.

@@ -144,9 +144,9 @@ private:
     // stays instead.
     bool replaceAllWith(IPage* page, bool leave);
     // The end of a page off the stack and out of the cache: its boxes
-    // close, onDispose, its resident pages go to the cache, and it is
-    // retired (dead to dispatch and hidden now, freed between two passes of
-    // the main loop).
+    // close, its resident pages go to the cache, it is dead to dispatch
+    // (its code elsewhere returns first), onDispose, and it is retired
+    // (hidden now, freed between two passes of the main loop).
     void disposeAndRetire(IPage* page);
     // onInit, createParts, onLoad, display; false as soon as a step has
     // deleted the page or (when `stacked`) taken it off the stack.

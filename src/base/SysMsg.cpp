@@ -132,18 +132,32 @@ SysMsg::ReplySignal& SysMsg::replies() {
 
 bool SysMsg::listenAs(ZelObject* owner, const std::string& key, std::function<void(std::string)> deliver) {
     ListenWatch* fresh = nullptr;
-    base::internal::ReplyMailbox* box = nullptr;
     {
         std::lock_guard<std::mutex> lk(listenWatchMutex());
         auto it = listenWatches().find(owner);
         if (it != listenWatches().end() && it->second->mailboxes.count(key)) return false;
-        if (it == listenWatches().end()) it = listenWatches().emplace(owner, fresh = new ListenWatch()).first;
-        box = new base::internal::ReplyMailbox(owner, std::move(deliver));
-        it->second->mailboxes[key] = box;
-        replies().connect(box, &base::internal::ReplyMailbox::onReply, CONNECT_DIRECT);
     }
-    // Outside the lock: the object's watcher list has a lock of its own,
-    // which a destruction holds while it calls watchedDestroyed.
+    // Made and connected outside the lock, as the watch below is added
+    // outside it: connecting watches the mailbox, and the watchers' lists
+    // have a lock of their own, which a destruction holds while it calls
+    // watchedDestroyed (which takes this lock).
+    auto* box = new base::internal::ReplyMailbox(owner, std::move(deliver));
+    replies().connect(box, &base::internal::ReplyMailbox::onReply, CONNECT_DIRECT);
+    bool twice = false;
+    {
+        std::lock_guard<std::mutex> lk(listenWatchMutex());
+        auto it = listenWatches().find(owner);
+        twice = it != listenWatches().end() && it->second->mailboxes.count(key);
+        if (!twice) {
+            if (it == listenWatches().end()) it = listenWatches().emplace(owner, fresh = new ListenWatch()).first;
+            it->second->mailboxes[key] = box;
+        }
+    }
+    // Another thread listened for the same owner and member meanwhile.
+    if (twice) {
+        dropMailbox(box);
+        return false;
+    }
     if (fresh) owner->addWatcher(fresh);
     return true;
 }

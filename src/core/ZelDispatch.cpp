@@ -141,6 +141,21 @@ ZelDispatch::Frame::~Frame() {
     if (open_) pop(rec_);
 }
 
+ZelDispatch::Hold::Hold(ZelObject* object, const ZelLife& life) {
+    if (!object) return;
+    // Asked and listed in one step, as a frame elsewhere is: a page freed
+    // after this finds the hold listed.
+    ZelDispatchElsewhere& e = elsewhere();
+    std::lock_guard<std::mutex> lk(e.m);
+    if (life.gone()) return;
+    listLocked(e, rec_, object);
+    open_ = true;
+}
+
+ZelDispatch::Hold::~Hold() {
+    if (open_) unlist(rec_);
+}
+
 void ZelDispatch::runTask(ZelTaskBase& task, const ZelLooper* looper) {
     ZelObject* object = task.object();
     // A task of an owner that is no object of ours (or was posted without

@@ -71,6 +71,27 @@ public:
         bool open_ = false;
     };
 
+    // Code of `object` under way on a thread other than its own for as long
+    // as the hold lives, whichever threads make and end it: a one-shot
+    // worker's job, from its start until it has returned. It is listed as a
+    // frame opened there is, so the page the object lies in is not freed
+    // meanwhile, also when it has been closed since (code of it on the call
+    // stack started the job). Shut (false, nothing listed) only when the
+    // receiver `life` names is gone; then the code must not run.
+    class Hold {
+    public:
+        Hold(ZelObject* object, const ZelLife& life);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+        explicit operator bool() const { return open_; }
+
+    private:
+        Record rec_;
+        bool open_ = false;
+    };
+
     // Frames open on this thread.
     static size_t depth();
     // The object of the innermost open frame of this thread; null outside

@@ -21,6 +21,10 @@ public:
     // True once the receiver it names is destroyed.
     bool gone() const { return index_ != 0 && cell(index_).load() != stamp_; }
 
+    // How many cells serve a watch now; for tests, which check that nothing
+    // piles up.
+    static size_t inUse();
+
     // The cells, in blocks made as needed (cell 0 is never used).
     static constexpr size_t kBlockCells = 1024;
     static constexpr size_t kBlocks = 4096;

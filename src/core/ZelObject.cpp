@@ -229,6 +229,12 @@ LifeCells& lifeCells() {
 
 std::atomic<std::atomic<uint32_t>*> ZelLife::blocks_[ZelLife::kBlocks];
 
+size_t ZelLife::inUse() {
+    LifeCells& c = lifeCells();
+    std::lock_guard<std::mutex> lk(c.m);
+    return c.blocks == 0 ? 0 : c.blocks * kBlockCells - 1 - c.unused.size();
+}
+
 void ZelLife::publish(size_t block, std::atomic<uint32_t>* cells) {
     blocks_[block].store(cells, std::memory_order_release);
 }
@@ -259,20 +265,7 @@ ZelReceiverWatch::~ZelReceiverWatch() {
     lifeCells().giveBack(cell_);
 }
 
-void ZelReceiverWatch::end(ZelReceiverWatch* watch, bool deliveriesQueued) {
-    if (!watch) return;
-    if (deliveriesQueued && watch->cell_ != 0) {
-        // Under the watchers' lock: the receiver's destruction, telling this
-        // watch, either has happened (then it goes now) or comes later and
-        // finds it kept.
-        std::lock_guard<std::recursive_mutex> lk(watches().m);
-        if (!watch->gone()) {
-            watch->kept_ = true;
-            return;
-        }
-    }
-    delete watch;
-}
+void ZelReceiverWatch::end(ZelReceiverWatch* watch) { delete watch; }
 
 void ZelReceiverWatch::watchedDestroyed(ZelObject*) {
     // Before the object leaves the list of ended objects (see ~ZelObject),
@@ -282,14 +275,6 @@ void ZelReceiverWatch::watchedDestroyed(ZelObject*) {
     // too: no delivery outlives the receiver (its own looper is purged by
     // ~ZelObject).
     if (home_) home_->remove(owner_);
-    if (kept_) {
-        // Told under the watchers' lock, which the destructor's unwatch
-        // takes again (recursive): this watch is taken out first.
-        object_ = nullptr;
-        lifeCells().giveBack(cell_);
-        cell_ = 0;
-        delete this;
-    }
 }
 
 bool ZelObject::ownerMayRun(const void* owner) {

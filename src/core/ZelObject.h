@@ -132,11 +132,8 @@ public:
     ZelLife life() const { return life_; }
     bool gone() const { return life_.gone(); }
 
-    // Ends the watch of a connection that goes. `deliveriesQueued`: some of
-    // its deliveries may still wait on its looper (a signal destroyed
-    // before they ran, which keeps them): the watch then stays, unseen,
-    // until the receiver goes, so they still find out. Any thread.
-    static void end(ZelReceiverWatch* watch, bool deliveriesQueued);
+    // Ends the watch of a connection that goes (null: nothing). Any thread.
+    static void end(ZelReceiverWatch* watch);
 
 private:
     ~ZelReceiverWatch();
@@ -147,7 +144,6 @@ private:
     void* owner_;
     uint32_t cell_ = 0;  // 0: none
     ZelLife life_;
-    bool kept_ = false;  // ended while deliveries waited; under the watch lock
 };
 
 // The owner key a task carries for `receiver`: its ZelObject sub-object's

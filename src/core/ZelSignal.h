@@ -4,6 +4,7 @@
 // tasks on the looper the receiver had when the connection was made.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,9 +40,6 @@ public:
     virtual void* owner() const = 0;
     // True once the receiver is destroyed: the connection ends with it.
     virtual bool gone() const = 0;
-    // Deliveries of the connection may outlive it (its signal goes first):
-    // the receiver stays watched for them.
-    virtual void keepWatchForQueued() = 0;
 };
 
 // A delivery of a connection to a receiver that is a ZelObject: the owner
@@ -79,7 +77,7 @@ class __Impl_Slot : public __Impl_Slot_base<Args...> {
 public:
     __Impl_Slot(Receiver* r, const MemberFn& fn, ZelLooper* home)
         : receiver_(r), fn_(fn), home_(home), watch_(new ZelReceiverWatch(zelObjectOf(r), home, zelOwnerOf(r))) {}
-    ~__Impl_Slot() override { ZelReceiverWatch::end(watch_, keepWatch_); }
+    ~__Impl_Slot() override { ZelReceiverWatch::end(watch_); }
 
     void run(Args&&... args) override {
         const ZelDispatch::Frame frame(nullptr, zelObjectOf(receiver_), watch_->life(), home_);
@@ -112,7 +110,6 @@ public:
 
     void* owner() const override { return zelOwnerOf(receiver_); }
     bool gone() const override { return watch_->gone(); }
-    void keepWatchForQueued() override { keepWatch_ = true; }
 
 private:
     // A receiver that is no ZelObject has no dispatch of its own to end; its
@@ -129,7 +126,6 @@ private:
     MemberFn fn_;
     ZelLooper* home_;
     ZelReceiverWatch* watch_;
-    bool keepWatch_ = false;
 };
 
 template <class... Args>
@@ -137,15 +133,20 @@ class ZelSignal {
 public:
     ZelSignal() : mtx_(std::make_shared<SignalMutex>()) {}
     // Tasks already queued by the signal stay queued; they still find out
-    // when their receiver is destroyed before they run.
+    // when their receiver is destroyed before they run. A looper holding
+    // some gets, after them, a task that holds the connections to its
+    // receivers (and with them the watches the deliveries ask) until those
+    // deliveries have run or gone, and no longer.
     ~ZelSignal() {
         std::vector<ZelLooper*> seen;
         for (const Connection& c : conns_) {
             if (std::find(seen.begin(), seen.end(), c.looper) != seen.end()) continue;
             seen.push_back(c.looper);
             if (!c.looper->holdsFrom(this)) continue;
+            std::vector<std::shared_ptr<__Impl_Slot_base<Args...>>> held;
             for (const Connection& k : conns_)
-                if (k.looper == c.looper) k.slot->keepWatchForQueued();
+                if (k.looper == c.looper) held.push_back(k.slot);
+            c.looper->enqueue(makeZelTask<ZelCommonTaskPolicy>(nullptr, [held = std::move(held)] {}));
         }
     }
     ZelSignal(const ZelSignal&) = delete;
@@ -160,15 +161,18 @@ public:
             ZLOG(3, "%s", "connect: null receiver or member function refused");
             return false;
         }
+        // The slot is made before the signal's lock is taken, and slots that
+        // go are dropped after it is released (see Dropped).
+        ZelLooper* home = r->eventLooper();
+        auto slot = std::make_shared<__Impl_Slot<Receiver, MemberFn, Args...>>(r, fn, home);
+        Dropped dropped;
         Guard g(*mtx_, "connect");
         if (!g) return false;
         // A receiver destroyed earlier may have left its connection here; a
         // new object at its address connects anew.
-        dropGone();
+        dropGone(dropped);
         if (find(r, fn) != conns_.end()) return false;
-        ZelLooper* home = r->eventLooper();
-        conns_.push_back(
-            Connection{std::make_shared<__Impl_Slot<Receiver, MemberFn, Args...>>(r, fn, home), type, home});
+        conns_.push_back(Connection{std::move(slot), type, home});
         count_.v.store(conns_.size(), std::memory_order_release);
         return true;
     }
@@ -179,6 +183,7 @@ public:
     template <class Receiver, class MemberFn>
     bool disconnect(Receiver* r, const MemberFn& fn) {
         std::vector<ZelTaskBase*> purged;
+        Dropped dropped;
         {
             Guard g(*mtx_, "disconnect");
             if (!g) return false;
@@ -191,6 +196,7 @@ public:
                 seen.push_back(c.looper);
                 c.looper->take(owner, purged);
             }
+            dropped.push_back(std::move(*it));
             conns_.erase(it);
             count_.v.store(conns_.size(), std::memory_order_release);
         }
@@ -201,6 +207,7 @@ public:
 
     void emit(Args... args) {
         ZelLooper* here = ZelLooper::currentLooper();
+        Dropped dropped;
         Guard g(*mtx_, "emit");
         if (!g) return;
         bool someGone = false;
@@ -227,7 +234,7 @@ public:
                 break;
             }
         }
-        if (someGone) dropGone();
+        if (someGone) dropGone(dropped);
     }
 
     // Deletes every delivery of this signal still queued on the loopers of
@@ -307,13 +314,24 @@ private:
         c.looper->enqueue(task);
     }
 
-    // The connections of destroyed receivers go (their slots may live on in
-    // deliveries still queued, which find them gone). Signal mutex held.
-    void dropGone() {
-        const size_t before = conns_.size();
-        conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const Connection& c) { return c.slot->gone(); }),
-                     conns_.end());
-        if (conns_.size() != before) count_.v.store(conns_.size(), std::memory_order_release);
+    // Connections taken out under the signal's lock and destroyed after it
+    // is released (declared before the Guard). A slot's watch takes the
+    // watchers' lock as it goes (and as it is made), and a receiver's
+    // destruction holds that lock while its watchers run, one of which (a
+    // trigger) disconnects from this very signal: the two locks are never
+    // taken in the other order.
+    using Dropped = std::vector<Connection>;
+
+    // The connections of destroyed receivers go to `out` (their slots may
+    // live on in deliveries still queued, which find them gone). Signal
+    // mutex held.
+    void dropGone(Dropped& out) {
+        auto keep = std::stable_partition(conns_.begin(), conns_.end(),
+                                          [](const Connection& c) { return !c.slot->gone(); });
+        if (keep == conns_.end()) return;
+        std::move(keep, conns_.end(), std::back_inserter(out));
+        conns_.erase(keep, conns_.end());
+        count_.v.store(conns_.size(), std::memory_order_release);
     }
 
     template <class Receiver, class MemberFn>

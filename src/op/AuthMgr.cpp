@@ -469,7 +469,8 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::changePwdAsync(std::string name, std::
             }
             ok = ok && applyPwdChange(db, *c);
             if (done) done(ok);
-        });
+        },
+        base::internal::WatchedObject::caller());
     return ticket;
 }
 
@@ -500,7 +501,8 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::addUserAsync(std::string uid, std::str
             // The store may have changed during the hash: checked again.
             const std::string id = allowed ? storeNewUser(*u) : std::string();
             if (done) done(id);
-        });
+        },
+        base::internal::WatchedObject::caller());
     return ticket;
 }
 
@@ -545,7 +547,8 @@ std::shared_ptr<AuthMgr::Ticket> AuthMgr::userAuthAsync(std::string uid, std::st
             }
             ok = ok && applyLogin(db, *c, user);
             if (done) done(ok, user);
-        });
+        },
+        base::internal::WatchedObject::caller());
     return ticket;
 }
 

@@ -117,7 +117,9 @@ public:
     // answer; on success the user is logged in just before. A user whose
     // stored password changed or who was deleted meanwhile is refused. Every
     // refusal, also an immediate one, arrives through `done`; nothing arrives
-    // once the ticket is cancelled.
+    // (and nothing is applied) once the ticket is cancelled, or once the page
+    // or box whose code asked is closed or gone: `done` runs as its code.
+    // The same holds for the two below.
     static std::shared_ptr<Ticket> userAuthAsync(std::string uid, std::string password,
                                                  std::function<void(bool, const User&)> done);
     // addUser in the same way: the new password hashed on the worker, the

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/HmiAppBase.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
@@ -77,7 +78,7 @@ void EventMgr::exportCSV(const std::string& path, const std::string& progress, c
         return;
     }
     auto ok = std::make_shared<std::atomic<bool>>(false);
-    (new AsynWorker(app))
+    base::internal::libraryWorker(app)
         ->invoke([ok, path] { ok->store(EventHelper::exportCSV(path) == 1); })
         ->onFinished([this, ok, box, rt, failure, success] {
             // Each export closes its own progress box.

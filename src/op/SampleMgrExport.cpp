@@ -13,6 +13,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/HmiAppBase.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
@@ -147,7 +148,7 @@ void SampleMgr::exportCSV(const std::string& ids, int fromDate, int toDate, cons
     // Set before this returns, so a caller polling it never reads the end
     // of the previous export as the end of this one; the job clears it.
     isexporting.store(true, std::memory_order_release);
-    (new AsynWorker(app))
+    base::internal::libraryWorker(app)
         ->invoke([] {
             std::lock_guard<std::mutex> lk(mtxExport);
             {

@@ -5,6 +5,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/IDialog.h"
 #include "base/IPageManager.h"
 
@@ -191,7 +192,7 @@ bool FileUtil::exportDB2CSV(std::string const& dbFile, std::string const& table,
         std::string error;
     };
     auto outcome = std::make_shared<Outcome>();
-    (new AsynWorker(app))
+    base::internal::libraryWorker(app)
         ->invoke([outcome, dbFile, table, query, csvFile] {
             outcome->ok = exportDB2CSV(dbFile, table, query, csvFile, outcome->error);
         })

@@ -5,6 +5,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/GlobalStatic.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "util/Debug.h"
@@ -104,9 +105,9 @@ void SyncRTCTimeFromNTP::startAttempt() {
     ownWorker_.reset();
     if (app) {
         // The application deletes the worker once the completion has run.
-        (new AsynWorker(app))->invoke(job)->onFinished([] {})->start();
+        base::internal::libraryWorker(app)->invoke(job)->onFinished([] {})->start();
     } else {
-        ownWorker_.reset(new AsynWorker(nullptr));
+        ownWorker_.reset(base::internal::libraryWorker(nullptr));
         ownWorker_->invoke(job)->start();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/HmiAppBase.h"
 #include "core/ZelDispatch.h"
 #include "core/ZelHandlers.h"
@@ -122,7 +123,7 @@ bool ZELAsyncWorker::start() {
     if (!app) return false;
     loop_->halted.store(false);
     loop_->state.store(1);
-    auto* w = new AsynWorker(app);
+    auto* w = base::internal::libraryWorker(app);
     loop_->worker.store(w);
     std::shared_ptr<ZELAsyncWorkerLoop> loop = loop_;
     w->invoke([loop] { loop->run(); })

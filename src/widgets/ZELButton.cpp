@@ -11,6 +11,7 @@
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/PageLife.h"
 #include "base/internal/Wiring.h"
 #include "core/IVarOperate.h"
 #include "core/RTThreadVarOpHelper.h"
@@ -388,7 +389,15 @@ void ZELButton::onDataChanged(ZelObject* sender, IVariable* variable) {
 void ZELButton::bindOpenFormHandler(int code, const std::string& page, uint8_t kind, ZELWidget* parent) {
     if (bi_->openHandlers.count(code)) return;
     IPageManager* pm = runtime_ ? runtime_->getIPageMgr() : nullptr;
-    bi_->openHandlers[code] = [pm, page, kind, parent](std::string, uint8_t, ZELWidget*) {
+    // The panel is watched: the button may outlive it (a resident page's
+    // button naming a panel of the page it was embedded in, which closed).
+    const base::internal::WatchedObject panel(parent);
+    bi_->openHandlers[code] = [pm, page, kind, parent, panel, id = getId()](std::string, uint8_t, ZELWidget*) {
+        if (!panel.runs()) {
+            ZLOG(2, "button [%s]: the panel to open page [%s] in is closed or gone; nothing opened", id.c_str(),
+                 page.c_str());
+            return;
+        }
         if (pm) pm->open(page, kind, parent);
     };
 }

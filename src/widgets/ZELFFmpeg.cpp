@@ -9,6 +9,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/HmiAppBase.h"
 #include "base/IRuntime.h"
 #include "base/IVariable.h"
@@ -263,7 +264,7 @@ ZELFFmpeg* ZELFFmpeg::stop(int ms) {
         return setCmd(1);
     }
     std::shared_ptr<bool> alive = aliveToken();
-    (new AsynWorker(app))
+    base::internal::libraryWorker(app)
         ->invoke([] {
             const int wait = TMP_VALUE.load();
             if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
@@ -398,7 +399,7 @@ ZELFFmpeg* ZELFFmpeg::setMainArgAsync(int x, int y, int w, int h, const std::str
         complete();
         return this;
     }
-    (new AsynWorker(app))
+    base::internal::libraryWorker(app)
         ->invoke([] { std::this_thread::sleep_for(std::chrono::milliseconds(kMediaSetUpDelayMs)); })
         ->onFinished(complete)
         ->start();
@@ -427,7 +428,7 @@ void ZELFFmpeg::delayLoadRtsp(std::vector<ZELFFmpeg*> widgets, std::vector<int> 
         complete();
         return;
     }
-    (new AsynWorker(app))
+    base::internal::libraryWorker(app)
         ->invoke([] { std::this_thread::sleep_for(std::chrono::milliseconds(kMediaSetUpDelayMs)); })
         ->onFinished(complete)
         ->start();

@@ -19,6 +19,7 @@
 
 #include "base/AppRuntime.h"
 #include "base/AsynWorker.h"
+#include "base/internal/WorkerCompletions.h"
 #include "base/HmiAppBase.h"
 #include "util/Debug.h"
 #include "util/LibBinding.h"
@@ -560,7 +561,7 @@ int ZELHttp::startJob(const std::string& url, const std::string& localPath, bool
         self->curlCode = result->curlCode;
         self->onTriHandler(self, id);
     };
-    (new AsynWorker(app))->invoke(job)->onFinished(hook)->start();
+    base::internal::libraryWorker(app)->invoke(job)->onFinished(hook)->start();
     return id;
 }
 

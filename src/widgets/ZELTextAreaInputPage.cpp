@@ -56,6 +56,7 @@ void ZELTextArea::onInputPageEvent(lv_event_t* e) {
             return;
         }
         ZELTextAreaInfo::currentInputPage = page;
+        in_->pageWatch.watch(this, page);
         placeInputPage(page);
         in_->valueText = lv_textarea_get_text(o);
         in_->setEditing(true);
@@ -96,7 +97,30 @@ void ZELTextArea::closeInputPage() {
     IPage* page = ZELTextAreaInfo::currentInputPage;
     ZELTextAreaInfo::currentInputTa = nullptr;
     ZELTextAreaInfo::currentInputPage = nullptr;
+    in_->pageWatch.forget();
     if (page) page->close();
+}
+
+void ZELTextArea::Input::PageWatch::watch(ZELTextArea* owner, IPage* opened) {
+    forget();
+    field = owner;
+    page = dynamic_cast<ZelObject*>(opened);
+    if (page) page->addWatcher(this);
+}
+
+void ZELTextArea::Input::PageWatch::forget() {
+    if (page) ZelObject::unwatch(page, this);
+    page = nullptr;
+}
+
+void ZELTextArea::Input::PageWatch::watchedDestroyed(ZelObject* object) {
+    if (object != page) return;
+    page = nullptr;
+    if (ZELTextAreaInfo::currentInputTa == field) {
+        ZELTextAreaInfo::currentInputTa = nullptr;
+        ZELTextAreaInfo::currentInputPage = nullptr;
+    }
+    field->in_->setEditing(false);
 }
 
 void ZELTextArea::placeInputPage(IPage* page) {

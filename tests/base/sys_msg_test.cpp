@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Constants.h"
 #include "base/SysMsg.h"
 #include "base/SysLinkTestSupport.h"
+#include "core/ZelObject.h"
+#include "support/TestSupport.h"
 #include "util/Debug.h"
 
 using namespace zel_test;
@@ -186,4 +193,37 @@ TEST_F(SysLinkTest, PasswordsStayOutOfTheLog) {
     EXPECT_EQ(out.find("s3cret-pw"), std::string::npos) << out.substr(0, 2000);
     EXPECT_EQ(occurrences(out, "oldest text dropped: request \"wifi\" \"connect\""), 44) << out.substr(0, 2000);
     EXPECT_EQ(zel::base::internal::SndMsgQueue::global().size(), zel::base::internal::SndMsgQueue::kDefaultBound);
+}
+
+// Listeners on two threads, each made, listening and destroyed without
+// unlistening, over and over: one's going and the other's listening never
+// wait for each other for ever. Both run apart from the test's thread,
+// which gives up after a bound.
+TEST(SysMsgListen, ListenersComeAndGoOnTwoThreadsAtOnce) {
+    struct Listener : zel::ZelObject {
+        void onRcvMsg(std::string) {}
+    };
+    constexpr int kRounds = 20000;
+    std::atomic<int> done{0};
+    auto churn = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            auto* l = new Listener;
+            SysMsg::listen(l, &Listener::onRcvMsg);
+            delete l;
+        }
+        done.fetch_add(1);
+    };
+    auto* a = new std::thread(churn);
+    auto* b = new std::thread(churn);
+    if (!waitFor([&] { return done.load() == 2; }, std::chrono::seconds(60))) {
+        // Two threads wait for each other: nothing joins them.
+        ADD_FAILURE() << "the threads still wait for each other";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    a->join();
+    b->join();
+    delete a;
+    delete b;
+    EXPECT_EQ(SysMsg::replies().connectionCount(), 0u);
 }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
@@ -44,6 +46,7 @@ struct Recorder : ZelObject {
     };
     std::vector<Call> calls;
     void onEvent(uint16_t code, LvEvent e) { calls.push_back({code, e, std::this_thread::get_id()}); }
+    void onVar(ZelObject*, IVariable*) {}
 };
 
 const LvEventHandler kRecord = static_cast<LvEventHandler>(&Recorder::onEvent);
@@ -319,6 +322,50 @@ TEST_F(Threads, RecipeFactoryMayLookVariablesUp) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(vm_->get("recipe"), r);
     ASSERT_TRUE(worker.call([&] { vm_->remove("recipe"); }));
+}
+
+// A receiver with a trigger and a connection on a variable goes on one
+// thread, over and over, while another thread keeps connecting a receiver
+// of its own to the same variable, changing it and disconnecting: the
+// receiver's going (which deletes its trigger) and the other thread's
+// connections never wait for each other for ever. Both threads run apart
+// from the test's, which gives up after a bound.
+TEST_F(Threads, AReceiverWithATriggerGoesWhileAnotherThreadConnectsToItsVariable) {
+    IVariable* v = vm_->add("v", 0, "{}");
+    ASSERT_NE(v, nullptr);
+    constexpr int kRounds = 20000;
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    auto* going = new std::thread([&] {
+        for (int i = 0; i < kRounds && !stop.load(); ++i) {
+            auto* r = new Recorder;
+            v->changed.connect(r, &Recorder::onVar, CONNECT_QUEUED);
+            v->onTriHandler(31, r, kRecord);
+            delete r;
+        }
+        stop.store(true);
+        done.fetch_add(1);
+    });
+    auto* connecting = new std::thread([&] {
+        Counter c;
+        for (int i = 0; !stop.load(); ++i) {
+            v->changed.connect(&c, &Counter::hit, CONNECT_DIRECT);
+            v->set(std::to_string(i));
+            v->changed.disconnect(&c, &Counter::hit);
+        }
+        done.fetch_add(1);
+    });
+    const bool ended = waitFor([&] { return done.load() == 2; }, std::chrono::seconds(60));
+    if (!ended) {
+        // Two threads wait for each other: nothing joins them.
+        ADD_FAILURE() << "the threads still wait for each other";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    going->join();
+    connecting->join();
+    delete going;
+    delete connecting;
 }
 
 TEST_F(Threads, SaveAllWhileAnotherThreadHoldsTheConnection) {

@@ -415,3 +415,26 @@ TEST_F(SignalTest, EmissionsFromAnotherThreadRaceTheReceiversDestruction) {
     EXPECT_GT(delivered, 0u);
     EXPECT_EQ(sig.connectionCount(), 0u);
 }
+
+// Short-lived signals, each connected queued to two receivers and
+// destroyed with a delivery still queued to both: one receiver outlives
+// every delivery, the other goes before they run. The first gets each
+// delivery, the second none; once the deliveries have run nothing of the
+// connections stays behind (no watch, no life cell), however many signals
+// came and went.
+TEST_F(SignalTest, SignalsDestroyedWithDeliveriesQueuedLeaveNothingBehind) {
+    constexpr int kSignals = 1000;
+    const size_t cellsBefore = ZelLife::inUse();
+    Recv kept;
+    auto* gone = new Recv();
+    for (int i = 0; i < kSignals; ++i) {
+        ZelSignal<int> sig;
+        sig.connect(&kept, &Recv::onA, CONNECT_QUEUED);
+        sig.connect(gone, &Recv::onA, CONNECT_QUEUED);
+        sig.emit(i);
+    }
+    delete gone;
+    drainHere();
+    EXPECT_EQ(kept.count(), static_cast<size_t>(kSignals));
+    EXPECT_EQ(ZelLife::inUse(), cellsBefore);
+}

@@ -17,7 +17,9 @@
 
 #include "base/Constants.h"
 #include "base/IVariable.h"
+#include "core/ZelDispatch.h"
 #include "core/ZelLooper.h"
+#include "core/ZelObject.h"
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
 #include "op/AuthMgr.h"
@@ -677,4 +679,41 @@ TEST_F(Auth, ChangesDuringTheCheckAndCancelledTickets) {
     ASSERT_TRUE(awaitAnswer(last));
     EXPECT_FALSE(dropped);
     EXPECT_EQ(var(constant::SysVar::UserID), "");
+}
+
+// Code of an object (a page's, a box's) asks for checks and keeps no ticket,
+// as careless code does, and the object is closed (its dispatch ended) or
+// destroyed before the answers come: they are not delivered to it, and the
+// checks log nobody in, as for a cancelled ticket.
+TEST_F(Auth, AnswersForACallerThatClosedOrWentAreNotDelivered) {
+    ASSERT_EQ(AuthMgr::addUser("2", "bob", pw("bob-pass"), ""), "2");
+    struct Caller : ZelObject {
+        ~Caller() override { delete member; }
+        void answer(bool ok) { answers += ok ? *member : 0; }
+        int* member = new int(1);
+        int answers = 0;
+    };
+    for (bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+        AuthMgr::userLogout();
+        auto* caller = new Caller();
+        {
+            const ZelDispatch::Frame code(caller);
+            AuthMgr::userAuthAsync("2", "bob-pass", [caller](bool ok, const User&) { caller->answer(ok); });
+        }
+        if (destroyed)
+            delete caller;
+        else
+            caller->endDispatch();
+        // The worker runs its jobs in order: a later check's answer shows
+        // the earlier one has had its chance.
+        bool last = false;
+        AuthMgr::userAuthAsync("2", "bob-wrong", [&](bool, const User&) { last = true; });
+        ASSERT_TRUE(awaitAnswer(last));
+        EXPECT_EQ(var(constant::SysVar::UserID), "");
+        if (!destroyed) {
+            EXPECT_EQ(caller->answers, 0);
+            delete caller;
+        }
+    }
 }

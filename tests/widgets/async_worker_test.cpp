@@ -12,10 +12,12 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/AppTestSupport.h"
 #include "base/AsynWorker.h"
+#include "base/HmiAppBase.h"
 #include "base/IPageManager.h"
 #include "base/AppRuntime.h"
 #include "support/TestSupport.h"
@@ -300,4 +302,152 @@ TEST(ZELAsyncWorker, APageClosedDuringItsWorkersActionIsFreedOnlyAfterTheActionR
         CHILD_CHECK_EQ(b.lateActions, 0);
         CHILD_CHECK_EQ(occurrences(log, "page poll: code of it still runs on another thread"), 1);
     });
+}
+
+namespace {
+
+// What the page with a one-shot job and the test share across the job's
+// thread.
+struct JobBook {
+    std::mutex m;
+    std::condition_variable changed;
+    std::set<const void*> live;  // the job pages that exist
+    bool inJob = false;          // the job waits for `release`
+    bool release = false;
+    int jobs = 0;
+    int hooks = 0;
+    int onFreedPage = 0;  // the job or its hook ran on a page that was gone
+    bool closeFirst = false;  // the page closes itself, then starts its job
+};
+JobBook& jobBook() {
+    static auto* b = new JobBook();
+    return *b;
+}
+
+// A page that loads with a one-shot background job, as the guide shows one
+// (a job and a completion hook, both capturing the page), and frees a
+// member in onDispose. It keeps nothing of the worker.
+class JobPage : public zel::ZELPage {
+public:
+    JobPage() : zel::ZELPage(zel::getRuntime(), -1, "job", "") {
+        std::lock_guard<std::mutex> lk(jobBook().m);
+        jobBook().live.insert(this);
+    }
+    ~JobPage() override {
+        std::lock_guard<std::mutex> lk(jobBook().m);
+        jobBook().live.erase(this);
+        delete[] rows_;
+    }
+    void createParts() override {
+        zel::HmiAppBase* app = mRuntime->getAppInstance(std::this_thread::get_id());
+        CHILD_CHECK(app != nullptr);
+        if (jobBook().closeFirst) mRuntime->getIPageMgr()->close("job");
+        (new zel::AsynWorker(app))->invoke([this] { load(); })->onFinished([this] { show(); })->start();
+    }
+    void onDispose() override {
+        delete[] rows_;
+        rows_ = nullptr;
+    }
+
+    // On the job's thread: waits until the test lets it go, then fills the
+    // page's rows.
+    void load() {
+        JobBook& b = jobBook();
+        std::unique_lock<std::mutex> lk(b.m);
+        ++b.jobs;
+        b.inJob = true;
+        b.changed.notify_all();
+        if (!b.changed.wait_for(lk, std::chrono::seconds(20), [&] { return b.release; }))
+            ChildChecks::get().fail("the job was never released", __FILE__, __LINE__);
+        b.inJob = false;
+        if (b.live.count(this) == 0) ++b.onFreedPage;
+        loaded_ = 16;
+    }
+    // On the user-interface thread, once the job has returned.
+    void show() {
+        JobBook& b = jobBook();
+        std::lock_guard<std::mutex> lk(b.m);
+        ++b.hooks;
+        if (b.live.count(this) == 0) ++b.onFreedPage;
+        if (rows_) rows_[0] = loaded_;
+    }
+
+private:
+    int* rows_ = new int[16]();
+    int loaded_ = 0;
+};
+
+class JobApp : public TestApp {
+public:
+    zel::IPage* buildPage(const std::string& name, int, zel::ZELWidget*) override {
+        if (name == "job") return new JobPage();
+        return new zel::ZELPage(zel::getRuntime(), -1, "Home", "");
+    }
+};
+
+}  // namespace
+
+// A page with a one-shot job that captures it is closed while the job is
+// under way, or closes itself before it starts the job (a "save" after
+// close() in the same handler). The job runs, on a page that is still
+// there: the page's memory goes only once it has returned, however many
+// passes of the loop come between. The completion hook, code of the closed
+// page, does not run; the application still deletes the worker.
+TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotRun) {
+    struct Row {
+        const char* what;
+        bool closeFirst;
+    };
+    const Row rows[] = {
+        {"closed while its job is under way", false},
+        {"closes itself, then starts its job", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        runInChild([row] {
+            TempCwd cwd;
+            zel::util::DEBUG::set(3, false);
+            StdoutCapture out;
+            zel_simboard_init(800, 480, 0);
+            auto* app = new JobApp();
+            JobBook& b = jobBook();
+            b.closeFirst = row.closeFirst;
+            int step = 0, passes = 0;
+            bool done = false;
+            quitWhen(app, [&] {
+                zel::IPageManager* pm = zel::getRuntime()->getIPageMgr();
+                std::unique_lock<std::mutex> lk(b.m);
+                switch (step) {
+                case 0:
+                    lk.unlock();
+                    if (pm->open("job", 1, nullptr) || row.closeFirst) step = 1;
+                    break;
+                case 1:
+                    if (!b.inJob) break;
+                    lk.unlock();
+                    pm->close("job");
+                    step = 2;
+                    break;
+                case 2:
+                    // Several passes, each ending with the sweep.
+                    if (++passes < 5) break;
+                    CHILD_CHECK_EQ(b.live.size(), 1u);
+                    b.release = true;
+                    b.changed.notify_all();
+                    step = 3;
+                    break;
+                case 3:
+                    done = !b.inJob && b.live.empty() && zel::base::internal::pendingWorkerHooks(*app) == 0;
+                    break;
+                }
+                return done;
+            });
+            app->init();
+            out.take();
+            CHILD_CHECK(done);
+            CHILD_CHECK_EQ(b.jobs, 1);
+            CHILD_CHECK_EQ(b.hooks, 0);
+            CHILD_CHECK_EQ(b.onFreedPage, 0);
+        });
+    }
 }

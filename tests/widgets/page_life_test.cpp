@@ -14,8 +14,12 @@
 // reads, so under AddressSanitizer a late call is also a heap-use-after-free.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "type/TInt.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/LVTimer.h"
+#include "widgets/NumPad.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
@@ -71,6 +76,8 @@ struct World : PageBook {
     bool withField = false;  // each page has a text field
     // An embedded page's button also calls the page it lies in ("host").
     bool hostClick = false;
+    // An embedded page's button opens page "G" into its host's panel.
+    bool hostOpen = false;
     // Timers their parents (helper objects) left behind, deleted by the test.
     std::vector<zel::LVTimer*> strays;
     PageMgrBase* pm = nullptr;
@@ -131,6 +138,10 @@ public:
         if (embedded && world().hostClick) {
             auto* host = dynamic_cast<LifePage*>(getParentWidget()->getParentWidget());
             if (host) button_->onEventHandler(LV_EVENT_CLICKED, host, handler(&LifePage::onHostClick));
+        }
+        if (embedded && world().hostOpen) {
+            auto* host = dynamic_cast<LifePage*>(getParentWidget()->getParentWidget());
+            if (host) button_->bindOpenFormHandler(LV_EVENT_CLICKED, "G", 2, host->slot());
         }
         if (world().secondClick) button_->onEventHandler(LV_EVENT_CLICKED, this, handler(&LifePage::onClick2));
         if (!embedded) {
@@ -564,6 +575,40 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
              pm->open("E", 1, nullptr);
              pointer().click(50, 30);
          }},
+        {"a resident page's button opens a page into a panel of its freed host",
+         {},
+         [&]() {
+             world().hostOpen = true;
+             pm->addResidentPage("E");
+             openAB();
+             pm->open("E", 2, stacked("B")->slot());
+             pm->close("B");
+             pump();
+             ASSERT_EQ(GlobalStatic::cachedPages.count("E"), 1u);
+             pm->open("E", 1, nullptr);
+             pointer().click(50, 30);
+             EXPECT_EQ(pm->getPage("G"), nullptr);
+         }},
+        {"a field's input page closes itself, then the keypad's Enter comes",
+         {},
+         [&]() {
+             world().withField = true;
+             pm->open("A", 0, nullptr);
+             zel::ZELTextArea* field = stacked("A")->field();
+             field->setImeMode(7);
+             field->setprivCustInputPageId("I");
+             pointer().click(200, 325);
+             ASSERT_NE(pm->getPage("I"), nullptr);
+             // Its own Cancel button, as careless page code writes it.
+             pm->close("I");
+             pump();
+             zel::util::NumPad::sendCode(13);
+             pump();
+             // The field is no longer held by the page that went: it opens
+             // its input page again.
+             pointer().click(200, 325);
+             EXPECT_NE(pm->getPage("I"), nullptr);
+         }},
         {"close and open called from another thread are refused, with a line each",
          {},
          [&]() {
@@ -648,6 +693,7 @@ TEST_F(PageLife, AClosedPageRunsNoneOfItsCodeAfterOnDispose) {
         world().acts.clear();
         world().secondClick = world().directSlot = world().helperSlot = false;
         world().helperTimer = world().timerInDispose = world().withField = world().hostClick = false;
+        world().hostOpen = false;
         startManager();
     }
 }
@@ -741,4 +787,177 @@ TEST_F(PageLife, TenThousandPagesOpenedByATimerEachClosingItselfOverABox) {
     size_t destroyed = 0;
     for (const PageRecord& rec : world().records) destroyed += static_cast<size_t>(rec.destroyed);
     EXPECT_EQ(destroyed, static_cast<size_t>(kCycles));
+}
+
+namespace {
+
+// A page connected directly to a value that another thread keeps changing
+// (a device's reading, say): its slot runs on that thread and reads a member
+// that its onDispose frees, and it never disconnects.
+struct DirectBook {
+    std::atomic<int> overlaps{0};  // a slot ran while onDispose did
+    std::atomic<long> slots{0};
+};
+DirectBook& directBook() {
+    static auto* b = new DirectBook();
+    return *b;
+}
+
+class DirectPage : public CountedPage {
+public:
+    DirectPage(PageBook& book, ZELWidget* parent, const std::string& id) : CountedPage(book, parent, id) {}
+    void createParts() override {
+        if (auto* v = dynamic_cast<zel::data::TInt*>(world().var))
+            v->changed.connect(this, &DirectPage::onReading, zel::CONNECT_DIRECT);
+    }
+    void onDispose() override {
+        disposing_.store(true);
+        if (inSlot_.load() > 0) directBook().overlaps.fetch_add(1);
+        delete[] readings_;
+        if (inSlot_.load() > 0) directBook().overlaps.fetch_add(1);
+    }
+    // On the changing thread.
+    void onReading(ZelObject*, zel::IVariable*) {
+        inSlot_.fetch_add(1);
+        if (disposing_.load()) directBook().overlaps.fetch_add(1);
+        long sum = 0;
+        for (int i = 0; i < 64; ++i) sum += readings_[i % 16];
+        sum_.fetch_add(sum);
+        directBook().slots.fetch_add(1);
+        inSlot_.fetch_sub(1);
+    }
+
+private:
+    int* readings_ = new int[16]();
+    std::atomic<long> sum_{0};
+    std::atomic<int> inSlot_{0};
+    std::atomic<bool> disposing_{false};
+};
+
+class DirectApp final : public KitApplication {
+public:
+    zel::IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
+        return new DirectPage(world(), parent, name.empty() ? "Home" : name);
+    }
+};
+
+}  // namespace
+
+// Another thread changes a value as fast as it can while a page connected
+// directly to it is opened and closed, over and over: from the moment the
+// page is closed no slot of it starts, so none runs while its onDispose
+// frees what the slot reads (under AddressSanitizer or ThreadSanitizer an
+// overlap is also a report).
+TEST_F(PageLife, ADirectSlotRunOnAnotherThreadNeverOverlapsTheOnDisposeOfItsPage) {
+    constexpr int kCycles = 300;
+    DirectApp app;
+    endManager();
+    PageMgrTest::startManager(&app);
+    world().pm = pm;
+    directBook().overlaps.store(0);
+    directBook().slots.store(0);
+    std::atomic<bool> stop{false};
+    std::thread changing([&] {
+        for (int i = 0; !stop.load(); ++i) var_.set(i);
+    });
+    pm->open("A", 0, nullptr);
+    for (int i = 0; i < kCycles; ++i) {
+        pm->open("B", 1, nullptr);
+        const long before = directBook().slots.load();
+        // The slot runs a few times before the page closes.
+        ASSERT_TRUE(waitFor([&] { return directBook().slots.load() > before + 2; }));
+        pm->close("B");
+        pump();
+    }
+    stop.store(true);
+    changing.join();
+    EXPECT_EQ(directBook().overlaps.load(), 0);
+    endManager();
+    EXPECT_TRUE(world().live.empty());
+    startManager();
+}
+
+namespace {
+
+// A page (the one named `who`) whose slot, connected directly to a value
+// changed on another thread, is under way until the test lets it go.
+struct HeldBook {
+    std::string who;
+    std::mutex m;
+    std::condition_variable changed;
+    bool inSlot = false;
+    bool release = false;
+};
+HeldBook& heldBook() {
+    static auto* b = new HeldBook();
+    return *b;
+}
+
+class HeldPage : public CountedPage {
+public:
+    HeldPage(PageBook& book, ZELWidget* parent, const std::string& id) : CountedPage(book, parent, id) {}
+    void createParts() override {
+        auto* v = dynamic_cast<zel::data::TInt*>(world().var);
+        if (v && getId() == heldBook().who) v->changed.connect(this, &HeldPage::onReading, zel::CONNECT_DIRECT);
+    }
+    void onReading(ZelObject*, zel::IVariable*) {
+        HeldBook& b = heldBook();
+        std::unique_lock<std::mutex> lk(b.m);
+        b.inSlot = true;
+        b.changed.notify_all();
+        b.changed.wait_for(lk, std::chrono::seconds(20), [&] { return b.release; });
+        b.inSlot = false;
+        b.changed.notify_all();
+    }
+};
+
+class HeldApp final : public KitApplication {
+public:
+    zel::IPage* buildPage(const std::string& name, int, ZELWidget* parent) override {
+        return new HeldPage(world(), parent, name.empty() ? "Home" : name);
+    }
+};
+
+}  // namespace
+
+// A closed page whose slot still runs on another thread is kept by the
+// sweep, and the line that says so names the page (a name too long to be
+// kept inside its text object, so a name read from a text already gone
+// reads freed memory).
+TEST_F(PageLife, TheLineOfAPageKeptForItsCodeElsewhereNamesIt) {
+    const std::string name = "PageWithAVeryLongNameForTheLogLine";
+    HeldApp app;
+    endManager();
+    PageMgrTest::startManager(&app);
+    world().pm = pm;
+    HeldBook& b = heldBook();
+    b.who = name;
+    b.release = false;
+    pm->open("A", 0, nullptr);
+    ASSERT_NE(pm->open(name, 1, nullptr), nullptr);
+    std::thread changing([&] { var_.set(1); });
+    {
+        std::unique_lock<std::mutex> lk(b.m);
+        ASSERT_TRUE(b.changed.wait_for(lk, std::chrono::seconds(20), [&] { return b.inSlot; }));
+    }
+    const int level = zel::util::DEBUG::level();
+    zel::util::DEBUG::set(3, false);
+    StdoutCapture out;
+    pm->close(name);
+    zel::base::internal::PageLife::sweepWaiting(10);
+    const std::string said = out.take();
+    zel::util::DEBUG::set(level, false);
+    EXPECT_EQ(zel::base::internal::PageLife::waiting(), 1u);
+    {
+        std::lock_guard<std::mutex> lk(b.m);
+        b.release = true;
+    }
+    b.changed.notify_all();
+    changing.join();
+    pump();
+    EXPECT_EQ(zel::base::internal::PageLife::waiting(), 0u);
+    EXPECT_EQ(occurrences(said, "page " + name + ": closed, but code of it still runs on another thread"), 1) << said;
+    endManager();
+    EXPECT_TRUE(world().live.empty());
+    startManager();
 }

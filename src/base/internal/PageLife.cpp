@@ -132,10 +132,8 @@ bool PageLife::isRetired(const IPage* page) {
 
 namespace {
 
-const char* nameOf(const Retired& r) {
-    static const std::string none = "?";
-    return r.widget ? r.widget->getId().c_str() : none.c_str();
-}
+// A copy: the widget hands out its id by value.
+std::string nameOf(const Retired& r) { return r.widget ? r.widget->getId() : std::string("?"); }
 
 // Frees what was retired and is no longer running anywhere; keeps the rest.
 // `waitMs` > 0: waits that long in all for code still running elsewhere.
@@ -160,7 +158,7 @@ void sweepRetired(int waitMs) {
                     if (!r.warned && (waitMs > 0 || now - r.busySinceNs >= kBusyWarnNs)) {
                         r.warned = true;
                         ZLOG(2, "page %s: closed, but code of it still runs on another thread; it is freed once that "
-                             "has returned", nameOf(r));
+                             "has returned", nameOf(r).c_str());
                     }
                     kept.push_back(r);
                     continue;
@@ -277,6 +275,28 @@ void BoxOpener::runAlways(const std::function<void()>& fn) {
     if (!fn) return;
     const ZelDispatch::Frame frame(page_);
     fn();
+}
+
+// ---- an object kept for code that runs later -------------------------------
+
+WatchedObject::WatchedObject(ZelObject* object) : object_(object) {
+    if (!object_) return;
+    home_ = object_->eventLooper();
+    watch_.reset(new ZelReceiverWatch(object_, nullptr, object_), [](ZelReceiverWatch* w) { ZelReceiverWatch::end(w); });
+}
+
+WatchedObject WatchedObject::caller() { return WatchedObject(PageLife::runningPage()); }
+
+ZelLife WatchedObject::life() const { return watch_ ? watch_->life() : ZelLife(); }
+
+bool WatchedObject::runs() const { return !life().gone() && ZelDispatch::mayRun(object_); }
+
+bool WatchedObject::run(const std::function<void()>& fn) const {
+    if (!fn) return false;
+    const ZelDispatch::Frame frame(nullptr, object_, life(), home_);
+    if (!frame) return false;
+    fn();
+    return true;
 }
 
 }  // namespace internal

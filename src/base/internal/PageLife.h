@@ -130,6 +130,34 @@ private:
     bool closed_ = false;
 };
 
+// An object kept, watched, for code that runs later on its behalf, from
+// any thread: a one-shot worker's job and hook, an answer coming back from
+// another thread, a button's action naming a panel. Usually the caller:
+// the object whose code runs now (runningPage). Such code runs only while
+// the object may run and is not gone. Copies share the watch; any thread.
+class WatchedObject {
+public:
+    // Nobody: whatever is asked of it runs.
+    WatchedObject() = default;
+    explicit WatchedObject(ZelObject* object);
+    // The object whose code runs on this thread now (PageLife::runningPage).
+    static WatchedObject caller();
+
+    ZelObject* object() const { return object_; }
+    ZelLife life() const;
+    // It may still run (true for nobody).
+    bool runs() const;
+    // Runs `fn` as the object's code unless it may no longer run or is
+    // gone. True when it ran.
+    bool run(const std::function<void()>& fn) const;
+
+private:
+    ZelObject* object_ = nullptr;
+    // Its looper, taken while it was there: asked by address later.
+    ZelLooper* home_ = nullptr;
+    std::shared_ptr<ZelReceiverWatch> watch_;
+};
+
 }  // namespace internal
 }  // namespace base
 }  // namespace zel

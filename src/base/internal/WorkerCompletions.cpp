@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "base/AsynWorker.h"
+#include "core/ZelDispatch.h"
+
 namespace zel {
 namespace base {
 namespace internal {
@@ -17,6 +20,12 @@ List& list() {
 }
 [[maybe_unused]] List& g_loadTime = list();
 }  // namespace
+
+AsynWorker* libraryWorker(HmiAppBase* app) {
+    // Made as code of nobody in particular.
+    const ZelDispatch::Frame nobody(nullptr);
+    return new AsynWorker(app);
+}
 
 void WorkerCompletions::push(int id) {
     List& l = list();

@@ -14,10 +14,18 @@
 
 namespace zel {
 
+class AsynWorker;
+class HmiAppBase;
 class IAsynWorker;
 
 namespace base {
 namespace internal {
+
+// A worker whose job and completion hook are the library's own code (a
+// transfer, an export, a periodic worker's loop), whatever code asks for
+// it: a page that closes meanwhile neither waits for the job nor drops the
+// hook (a worker made by page code itself runs as that page's code).
+AsynWorker* libraryWorker(HmiAppBase* app);
 
 class WorkerCompletions {
 public:

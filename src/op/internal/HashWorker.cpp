@@ -62,11 +62,11 @@ private:
 }  // namespace
 
 void offThread(ZelLooper* home, const std::shared_ptr<AuthMgr::Ticket>& ticket, std::function<void()> work,
-               std::function<void()> apply) {
-    HashWorker::instance().post([home, ticket, work = std::move(work), apply = std::move(apply)]() mutable {
+               std::function<void()> apply, const base::internal::WatchedObject& asker) {
+    HashWorker::instance().post([home, ticket, asker, work = std::move(work), apply = std::move(apply)]() mutable {
         if (!ticket->cancelled()) work();
-        home->enqueue(makeZelTask(nullptr, [ticket, apply = std::move(apply)] {
-            if (!ticket->cancelled()) apply();
+        home->enqueue(makeZelTask(nullptr, [ticket, asker, apply = std::move(apply)] {
+            if (!ticket->cancelled()) asker.run(apply);
         }));
     });
 }

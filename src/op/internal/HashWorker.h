@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/internal/PageLife.h"
 #include "op/AuthMgr.h"
 
 namespace zel {
@@ -17,9 +18,12 @@ namespace op {
 namespace internal {
 
 // Runs `work` on the hash worker, then `apply` as a task on `home`; each is
-// skipped once `ticket` is cancelled.
+// skipped once `ticket` is cancelled. `apply` runs as code of `asker`
+// (WatchedObject::caller(): the page or box whose code asks; nobody for
+// the library's own checks): not once that is closed or gone, as if the
+// ticket had been cancelled.
 void offThread(ZelLooper* home, const std::shared_ptr<AuthMgr::Ticket>& ticket, std::function<void()> work,
-               std::function<void()> apply);
+               std::function<void()> apply, const base::internal::WatchedObject& asker);
 
 }  // namespace internal
 }  // namespace op

@@ -23,7 +23,10 @@ CodeTicket checkCfgCode(std::string code, std::function<void(bool)> done) {
         [c, done = std::move(done)] {
             const bool ok = cfg::settleCfgPassword(*c);
             if (done) done(ok);
-        });
+        },
+        // The asker keeps the ticket; the settings gate's prompt, which
+        // asks, closes before the answer comes.
+        base::internal::WatchedObject());
     return ticket;
 }
 
@@ -41,7 +44,8 @@ CodeTicket changeCfgCode(std::string oldCode, std::string newCode, std::function
         [c, allowed, done = std::move(done)] {
             const cfg::CfgChange result = allowed ? cfg::storeCfgChange(*c) : cfg::CfgChange::Refused;
             if (done) done(result);
-        });
+        },
+        base::internal::WatchedObject());
     return ticket;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/IPage.h"
 #include "base/IVariable.h"
+#include "core/ZelObject.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_lvgl_ext.h"
 
@@ -44,6 +46,23 @@ struct ZELTextArea::Input {
     // Keypad keystrokes were each reported to the handlers: leaving the
     // field ends that edit, as the keyboard's OK ends one.
     bool keysReported = false;
+
+    // The input page this field opened (mode 7), watched: the page may
+    // close itself (its own Cancel) and go without the field hearing of
+    // it. Then ZELTextAreaInfo names neither any more and the edit through
+    // it is over.
+    struct PageWatch final : ZelObjectWatcher {
+        ZELTextArea* field = nullptr;
+        ZelObject* page = nullptr;
+        void watch(ZELTextArea* owner, IPage* opened);
+        void forget();
+        void watchedDestroyed(ZelObject* object) override;
+    };
+    PageWatch pageWatch;
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() { pageWatch.forget(); }
 
     // ---- editFlags ----
     bool isEditing() const { return (editFlags & kEditing) != 0; }
