@@ -83,6 +83,9 @@ IAsynWorker* AsynWorker::onFinished(std::function<void()> hook) {
     }
     // Code of the opener, run on the user-interface thread: not once the
     // opener's dispatch has ended (a page closed meanwhile) or it is gone.
+    // Registered as code of nobody: the opener alone decides, so that the
+    // hook of a library worker runs whatever page's code asked for it.
+    const ZelDispatch::Frame nobody(nullptr);
     d_->app->fucHook(this, [opener = d_->opener, hook = std::move(hook)] { opener.run(hook); });
     d_->hooks = d_->app->hooks_;
     return this;

@@ -154,7 +154,11 @@ std::size_t base::internal::pendingWorkerHooks(const HmiAppBase& app) { return a
 
 void HmiAppBase::fucHook(IAsynWorker* worker, std::function<void()> hook) {
     if (!worker || !hook) return;
-    hooks_->set(worker, worker->flag(), std::move(hook));
+    // The hook is code of whoever registers it (a page, usually capturing
+    // itself): it runs only while that one may run, and never once it is
+    // gone, however long the worker takes.
+    hooks_->set(worker, worker->flag(),
+                [caller = base::internal::WatchedObject::caller(), hook = std::move(hook)] { caller.run(hook); });
 }
 
 void HmiAppBase::onDataChanged(ZelObject*, IVariable*) {

@@ -74,7 +74,9 @@ public:
     virtual void onQuit() {}
 
     // Registers the completion hook of `worker`, replacing the one it
-    // registered before. Any thread.
+    // registered before. The hook is code of the page (or other object)
+    // whose code registers it: it does not run once that one is closed or
+    // gone. Any thread.
     virtual void fucHook(IAsynWorker* worker, std::function<void()> hook);
     // Completion slot of "$resvint0": runs the hook of every finished worker
     // in the order they finished and deletes those workers; finished workers

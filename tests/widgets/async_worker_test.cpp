@@ -318,6 +318,9 @@ struct JobBook {
     int hooks = 0;
     int onFreedPage = 0;  // the job or its hook ran on a page that was gone
     bool closeFirst = false;  // the page closes itself, then starts its job
+    // The page hands its hook to the application itself (fucHook), not
+    // through the worker.
+    bool directHook = false;
 };
 JobBook& jobBook() {
     static auto* b = new JobBook();
@@ -342,7 +345,13 @@ public:
         zel::HmiAppBase* app = mRuntime->getAppInstance(std::this_thread::get_id());
         CHILD_CHECK(app != nullptr);
         if (jobBook().closeFirst) mRuntime->getIPageMgr()->close("job");
-        (new zel::AsynWorker(app))->invoke([this] { load(); })->onFinished([this] { show(); })->start();
+        auto* worker = new zel::AsynWorker(app);
+        worker->invoke([this] { load(); });
+        if (jobBook().directHook)
+            app->fucHook(worker, [this] { show(); });
+        else
+            worker->onFinished([this] { show(); });
+        worker->start();
     }
     void onDispose() override {
         delete[] rows_;
@@ -392,15 +401,18 @@ public:
 // close() in the same handler). The job runs, on a page that is still
 // there: the page's memory goes only once it has returned, however many
 // passes of the loop come between. The completion hook, code of the closed
-// page, does not run; the application still deletes the worker.
+// page, does not run, whether the page gave it to the worker or to the
+// application itself; the application still deletes the worker.
 TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotRun) {
     struct Row {
         const char* what;
         bool closeFirst;
+        bool directHook;
     };
     const Row rows[] = {
-        {"closed while its job is under way", false},
-        {"closes itself, then starts its job", true},
+        {"closed while its job is under way", false, false},
+        {"closes itself, then starts its job", true, false},
+        {"hands its hook to the application itself, closed while its job is under way", false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -412,6 +424,7 @@ TEST(AsynWorkerOfAPage, AClosedPageIsFreedOnlyOnceNoJobOfItRunsAndItsHooksDoNotR
             auto* app = new JobApp();
             JobBook& b = jobBook();
             b.closeFirst = row.closeFirst;
+            b.directHook = row.directHook;
             int step = 0, passes = 0;
             bool done = false;
             quitWhen(app, [&] {
