@@ -27,12 +27,15 @@
 #include "base/internal/DvcMgrBase.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "op/VarOpHelper.h"
+#include "pages/CellEditor.h"
 #include "support/TestSupport.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/TRecipe.h"
 #include "util/Debug.h"
 #include "util/internal/FloatText.h"
+#include "widgets/ZELPage.h"
+#include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
 
 using namespace zel_test;
@@ -101,6 +104,7 @@ struct Given {
     const char* want;
     const char* field = kSame;
     const char* typed = nullptr;  // typed into the text area instead of `text`
+    int fracDigits = -1;          // the text area's fraction digits
 };
 
 const float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -131,6 +135,10 @@ const Given kGiven[] = {
     {12, "decimal", false, 0, false, 0, "70.6", "70.5999985"},
     {12, "integer", false, 0, true, 123456, "123456", "123456"},
     {12, "overflow", false, 0, false, 0, kOverflow, "1.00000002e+20", kRefused},
+    // The typed number's nearest float, not the number cut to six decimals.
+    {12, "small", false, 0, false, 0, "0.0000004", "4.00000005e-07"},
+    {12, "small", false, 0, false, 0, "0.00000001", "9.99999994e-09"},
+    {12, "seven digits", false, 0, false, 0, "0.1234567", "0.123456702"},
 
     {13, "float", true, 70.6f, false, 0, nullptr, "70.5999985"},
     {13, "exponent", false, 0, false, 0, "2e+09", "2e+09"},
@@ -195,6 +203,15 @@ const Given kGiven[] = {
     {19, "integer", false, 0, true, -79999999, "-79999999", "-79999999"},
     {19, "beyond", true, 8e7f, true, 80000000, "99999999", kRefused},
     {19, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    // A field with fraction digits takes every number its register holds:
+    // the register's range is met by the number written, not by the number
+    // scaled by the fraction digits.
+    {18, "fraction digits", false, 0, false, 0, "800", "800", kSame, nullptr, 1},
+    {18, "fraction digits", false, 0, false, 0, "7999", "7999", kSame, nullptr, 1},
+    {16, "fraction digits", false, 0, false, 0, "-32768", "-32768", kSame, nullptr, 1},
+    {17, "fraction digits", false, 0, false, 0, "65535", "65535", kSame, nullptr, 2},
+    {10, "fraction digits", false, 0, false, 0, "2147483647", "2147483647", kSame, nullptr, 1},
 };
 // clang-format on
 
@@ -343,6 +360,7 @@ struct Row {
     const Step* step = nullptr;
     const char* want;
     std::string typed;  // the text area's text, when not `text`
+    int fracDigits = -1;  // the text area's fraction digits
 };
 
 // The table: every given value on every path that can carry it, then the
@@ -375,6 +393,7 @@ std::vector<Row> table(const std::vector<Given>& given, const std::vector<Step>&
                 if (!g.text) continue;
                 if (g.field != kSame) r.want = g.field;
                 if (g.typed) r.typed = g.typed;
+                r.fracDigits = g.fracDigits;
                 break;
             default:
                 if (!g.text) continue;
@@ -526,14 +545,19 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
     ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
 
     // A text field per register, and a recipe per register whose rows are
-    // the texts given to it.
+    // the texts given to it. The fields stand on a page that does not
+    // scroll, which the keyboard leaves as it is: they stay where they are
+    // pressed.
+    std::unique_ptr<zel::ZELPage> page(new zel::ZELPage(kitRuntime(), nullptr, "iwpage", ""));
+    lv_obj_set_size(page->getObj(), 800, 480);
+    lv_obj_clear_flag(page->getObj(), LV_OBJ_FLAG_SCROLLABLE);
     std::vector<std::unique_ptr<ZELTextArea>> fields;
     std::vector<std::unique_ptr<KitRecipe>> recipes;
     std::vector<std::vector<std::string>> recipeTexts(pl.vars.size());
     for (const Given& g : given)
         if (g.text) recipeTexts[indexOf(g.code)].push_back(g.text);
     for (size_t k = 0; k < pl.vars.size(); ++k) {
-        fields.emplace_back(new ZELTextArea(kitRuntime(), nullptr, "ta" + std::to_string(k)));
+        fields.emplace_back(new ZELTextArea(kitRuntime(), page.get(), "ta" + std::to_string(k)));
         fields.back()->setMainArg(10, static_cast<int>(10 + 40 * k), 300, 36, false, true, 0, 255, -1, -1, -1,
                                   false);
         fields.back()->bindData(pl.vars[k]);
@@ -599,9 +623,11 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
             case Path::SetChar: answer = kitVars()->setChar(name, r.text, false); break;
             case Path::TextArea: {
                 ZELTextArea& ta = *fields[k];
+                ta.setFracLen(static_cast<int8_t>(r.fracDigits));
                 press(ta);
                 ta.setText(r.typed.empty() ? r.text : r.typed);
                 ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+                ta.setFracLen(-1);
                 break;
             }
             case Path::Recipe: {
@@ -653,6 +679,7 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
         begin = end;
     }
     fields.clear();
+    page.reset();
     pump();
 }
 
