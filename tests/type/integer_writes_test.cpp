@@ -740,4 +740,54 @@ TEST_F(IntegerWrites, ARecipeWithARefusedFieldWritesNoRegister) {
     pump();
 }
 
+// A number column takes plain decimal numbers only. "0x1A" is 26 to a
+// reading of the whole text, within a column's limits of 10 to 95, and 0 to
+// the register's reader, which takes its leading number: the cell editor
+// and an import refuse it, the import keeps the recipe's rows, and nothing
+// of it reaches the register. What the recipe holds still goes out.
+TEST_F(IntegerWrites, ANumberColumnRefusesAHexTextWhereTheCellIsEditedOrImported) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+    BuiltinDefaultFont font;
+    KitRecipe recipe("iwhex", {{"S", nameOf(16), -1}}, {{"r0", "50"}});
+    ASSERT_NE(recipe.get(), nullptr);
+    auto table = std::make_unique<zel::ZELTable>(kitRuntime(), nullptr, "iwhex_table");
+    table->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;S,S,80", 5, true, 4);
+    ASSERT_EQ(table->rcpBind("iwhex"), 1);
+    table->setCellLimits("S", 10, 95);
+    IVariable* v = pl.vars[indexOf(16)];
+    v->set(std::string("7"));
+    ASSERT_TRUE(runUntil([&] { return shown(v) == "7"; })) << shown(v);
+
+    for (const char* text : {"0x1A", "0x5F", "0x1p4"}) {
+        SCOPED_TRACE(text);
+        table->editRCPCell(0, 2);
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        editor->textArea()->setText(text);
+        ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        pump();
+        EXPECT_EQ(recipe.get()->getValue(0, "S"), "50") << "typed in the cell's editor";
+        editor->close();
+        pump();
+
+        writeFile("./data/iwhex.csv", std::string("No,Name,S\n0,r0,") + text + "\n");
+        EXPECT_FALSE(table->rcpImport("iwhex.csv"));
+        EXPECT_EQ(recipe.get()->size(), 1);
+        EXPECT_EQ(recipe.get()->getValue(0, "S"), "50") << "imported";
+    }
+    // Every write made so far has gone out once the marker has.
+    const int mark = ++pl.marks;
+    static_cast<zel::data::DInt*>(pl.marker)->set(mark);
+    ASSERT_TRUE(runUntil([&] { return pl.server.get(kMarkerRegister, 1)[0] == mark; }));
+    EXPECT_EQ(shown(v), "7");
+
+    recipe.get()->setSelectedIndex(0, nullptr);
+    EXPECT_TRUE(recipe.get()->confirm());
+    EXPECT_TRUE(runUntil([&] { return shown(v) == "50"; })) << shown(v);
+    table.reset();
+    pump();
+}
+
 }  // namespace
