@@ -77,15 +77,16 @@ Wide slotInt(char* slot) {
 // 1500) and kept as the number it is, so that a step stops at what the
 // register holds however far beyond it a limit or step lies: a number
 // beyond 64 bits or an infinity is the nearest end, a text without a number
-// 0. The unsigned 16-bit register reads a negative number of 16 bits as the
-// word it is written to: "-1" is 65535.
+// 0. The unsigned 16-bit register keeps its one reading of a word: -1 is
+// 65535, all sixteen bits set (an upper limit of -1 is the register's top);
+// any other negative number stops a step at 0.
 long long integerParameter(uint8_t type, const std::string& text) {
     using data::internal::IntegerText;
     const IntegerText::Reading r = IntegerText::read(text);
     switch (r.kind) {
     case IntegerText::Kind::Integer:
     case IntegerText::Kind::Number:
-        if (type == 17 && r.value < 0 && r.value >= INT16_MIN) return r.value + 65536;
+        if (type == 17 && r.value == -1) return UINT16_MAX;
         return r.value;
     case IntegerText::Kind::TooLarge:
         return r.value;

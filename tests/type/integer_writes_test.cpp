@@ -339,6 +339,8 @@ const Step kSteps[] = {
     {17, "beyond 16 bits", 21, "5000", "1", "0", "70000", "4999"},
     {17, "beyond 16 bits", 22, "5000", "1", "0", "70000", "5001"},
     {17, "beyond 16 bits", 23, "5000", "1", "0", "70000", "4999"},
+    // Only -1 is read as the word of all ones (the register's top).
+    {17, "negative limit", 8, "50", "1", "-100", "", "49"},
     // A float step stops at the float's end, as an integer step stops at
     // the register's: a limit or step beyond the float range, or infinite,
     // is no refusal at every press.
