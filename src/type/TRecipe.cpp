@@ -180,8 +180,9 @@ bool TRecipe::confirm(std::vector<std::string>& refused) {
 
 namespace {
 
-// Sign, digits and one point, with a digit somewhere: what every reader of
-// every number variable reads as the same number.
+// A sign, digits and one point, with a digit somewhere: a text that every
+// reader reads as the one number it writes (no exponent, hexadecimal,
+// blank or comma, which one reader or another reads otherwise).
 bool isPlainDecimal(const std::string& text) {
     size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
     bool digit = false, point = false;

@@ -226,7 +226,6 @@ bool ZELTextArea::writtenText(const Input& in, uint8_t type, const std::string& 
     return true;
 }
 
-
 bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     if (!field || !field->getObj()) return false;
     const std::string text = lv_textarea_get_text(field->getObj());
