@@ -16,7 +16,6 @@
 #include "op/EventMgr.h"
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
-#include "util/StringUtil.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELFFmpeg.h"
@@ -418,12 +417,12 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
     recipe->setSelectedIndex(row, nullptr);
     // A value outside its field's limits, or one a controller's register
     // cannot hold, keeps the whole recipe back: the operator is told which
-    // field, the controller keeps its values.
+    // field, the controller keeps its values. Each value is checked as its
+    // register will read it.
     recipeRefused_.clear();
     for (const RecipeColumn& c : kRecipeColumns) {
-        double value = 0;
-        if (c.limited() && (!zel::util::StringUtil::safeStod(recipe->getValue(row, c.field), value) ||
-                            value < c.low || value > c.up))
+        if (c.limited() && recipe->fitOf(c.field, recipe->getValue(row, c.field), true, c.low, c.up) !=
+                               zel::data::TRecipe::CellFit::Fits)
             recipeRefused_.push_back(c.field);
     }
     const bool applied = recipeRefused_.empty() && recipe->confirm(recipeRefused_);

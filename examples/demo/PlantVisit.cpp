@@ -477,9 +477,15 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
              const int row = table ? table->getSelectedRow() : -1;
              if (!recipe || row < 0 || row >= recipe->size()) return false;
-             const int set = std::atoi(recipe->getValue(row, "Setpoint").c_str());
-             const int in = std::atoi(recipe->getValue(row, "Inlet").c_str());
-             const int out = std::atoi(recipe->getValue(row, "Outlet").c_str());
+             // The numbers the registers' readers take from the cells, which
+             // are what the recipe writes.
+             double cell[3] = {};
+             const char* const columns[3] = {"Setpoint", "Inlet", "Outlet"};
+             for (int i = 0; i < 3; ++i)
+                 if (!recipe->numberOf(columns[i], recipe->getValue(row, columns[i]), cell[i])) return false;
+             const int set = static_cast<int>(cell[0]);
+             const int in = static_cast<int>(cell[1]);
+             const int out = static_cast<int>(cell[2]);
              if (ctl->reg(PlantController::kSetpoint) != set || ctl->reg(PlantController::kInletSpeed) != in ||
                  ctl->reg(PlantController::kOutletSpeed) != out)
                  return false;
@@ -540,15 +546,17 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              return true;
          }},
         // The recipe file edited elsewhere: its selected recipe's set-point
-        // made 200, to be imported.
-        {"recipe-file-edited", "the recipe file holding set-point 200",
+        // made 0x1A, to be imported. Read whole it would be 26, within the
+        // set-point's limits; the set-point register reads its leading
+        // number, 0.
+        {"recipe-file-edited", "the recipe file holding set-point 0x1A",
          [] {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
              if (!recipe) return;
              const std::string path = std::string("./data/") + PlantPage::kRecipeFile;
              const std::string from = "," + recipe->getValue(row, "LNAME") + "," + recipe->getValue(row, "Setpoint") + ",";
-             const std::string to = "," + recipe->getValue(row, "LNAME") + ",200,";
+             const std::string to = "," + recipe->getValue(row, "LNAME") + ",0x1A,";
              std::string text = fileText(path);
              const size_t at = text.find(from);
              if (at == std::string::npos) return;
@@ -559,27 +567,30 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              }
          },
          [] {
-             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",200,") != std::string::npos &&
+             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",0x1A,") != std::string::npos &&
                     dialogs().empty();
          }},
-        // Imported and applied, the recipe with a field outside its limits
-        // is refused whole: the controller keeps every value the recipe
-        // gave it before, and a box names the field.
-        {"recipe-refused", "the recipe refused whole, the controller's values kept and a box naming the field",
+        // The import checks every record against the recipe's columns first:
+        // a set-point that is no plain number refuses the whole file, a box
+        // says the import failed, the recipe keeps its records and the
+        // controller every value the recipe gave it before.
+        {"recipe-refused", "the file refused whole, the recipe's records and the controller's values kept",
          nullptr, [this, ctl] {
              PlantPage* p = plantPage();
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(p, row);
-             if (!recipe || recipe->getValue(row, "Setpoint") != "200" ||
-                 p->recipeRefused() != std::vector<std::string>{"Setpoint"} || dialogs().empty())
+             const std::string failed = translated("_L(\"导入失败\")");
+             if (!recipe || recipe->size() != 3 || recipe->getValue(row, "Setpoint") != std::to_string(setpointApplied_) ||
+                 boxTexts().find(failed + "\n") == std::string::npos)
                  return false;
              const int set = ctl->reg(PlantController::kSetpoint);
              const int in = ctl->reg(PlantController::kInletSpeed);
              const int out = ctl->reg(PlantController::kOutletSpeed);
              if (set != setpointApplied_ || in != inletApplied_ || out != outletApplied_) return false;
-             std::printf("demo: set-point 200 refused: the controller holds set-point %d, inlet %d, outlet %d "
-                         "(was %d, %d, %d)\n",
-                         set, in, out, setpointApplied_, inletApplied_, outletApplied_);
+             std::printf("demo: the recipe file with set-point 0x1A refused: \"%s\", the recipe keeps set-point %s; "
+                         "the controller holds set-point %d, inlet %d, outlet %d (was %d, %d, %d)\n",
+                         failed.c_str(), recipe->getValue(row, "Setpoint").c_str(), set, in, out, setpointApplied_,
+                         inletApplied_, outletApplied_);
              return true;
          }},
         // What the sampling task holds is written to its file now, not at

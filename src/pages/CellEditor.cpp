@@ -6,8 +6,8 @@
 #include "core/ZelTask.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
-#include "util/StringUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
@@ -130,15 +130,16 @@ std::string CellEditor::refusalOf(const std::string& text) {
     auto* recipe = dynamic_cast<zel::data::TRecipe*>(editTablePtr ? editTablePtr->getData() : nullptr);
     if (!recipe) return "";
     const std::string column = recipe->getColumnName(editCellCol);
-    const int type = recipe->getColumnVariantType(column);
-    // A column bound to a number variable takes numbers only: the
-    // variable's own conversion would make "abc" or "12,5" some number.
-    const bool number = column != "LNAME" && type != -1 && type != 60 && type != 2 && type != 13;
-    double value = 0;
-    if (number && !zel::util::StringUtil::safeStod(text, value)) return zel::ZELTextArea::refusalTag(false);
-    if (number && limited_ && (value < low_ || value > up_)) return zel::ZELTextArea::refusalTag(true);
-    if (!recipe->takes(column, text)) return zel::ZELTextArea::refusalTag(true);
-    return "";
+    // The text is checked as the cell's variable will read it when the
+    // recipe is applied: a number column takes plain decimal numbers only,
+    // which every reader reads as the same number.
+    const zel::data::TRecipe::CellFit fit = recipe->fitOf(column, text, limited_, low_, up_);
+    if (fit == zel::data::TRecipe::CellFit::Fits) return "";
+    const bool number = fit == zel::data::TRecipe::CellFit::OutOfRange;
+    ZLOG(2, "recipe [%s]: [%s] refused for column %s: %s", recipe->getName().c_str(),
+         zel::data::internal::IntegerText::shown(text).c_str(), column.c_str(),
+         number ? "outside its limits or what its variable holds" : "not a plain decimal number");
+    return zel::ZELTextArea::refusalTag(number);
 }
 
 void CellEditor::onConfirm(const std::string& text) {

@@ -55,8 +55,9 @@ public:
     void setLimits(double low, double up);
     // Writes `text` into the edited cell (nothing when the table is gone),
     // then closes the page 100 ms later. A text the recipe column's
-    // variable cannot hold, that is no number for a number column, or that
-    // lies outside the column's limits is refused: the cell keeps its value,
+    // variable cannot hold, that is no plain decimal number for a number
+    // column, or whose number (as the variable reads it) lies outside the
+    // column's limits is refused with a WARN: the cell keeps its value,
     // which the editor shows again for another try, and the panel says why
     // in the panel's language.
     void onConfirm(const std::string& text);

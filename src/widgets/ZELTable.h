@@ -273,7 +273,10 @@ public:
     bool rcpExportAs(const std::string& name);
     // Replaces the bound recipe's records with the lines after the header of
     // "./data/" + name; boxes for a missing, empty or unreadable file, which
-    // change nothing.
+    // change nothing. A file with a record the recipe's columns refuse (more
+    // or fewer fields than columns, a field its column does not take: see
+    // TRecipe::fitOf, with the column's cell limits) changes nothing either:
+    // "import failed", and a WARN names the first such line and column.
     bool rcpImport(const std::string& name);
     // Exports what the table shows by its source kind (0-6; 7-15 false).
     bool exportCSV2UDisk();

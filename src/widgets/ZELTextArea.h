@@ -159,6 +159,10 @@ private:
     struct Input;
     // The format, range and limit tests of the variable's type.
     static bool textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial);
+    // The text the commit gives a numeric variable of `type` for the field's
+    // `text` (converted when the field converts units); false when the text
+    // is no number.
+    static bool writtenText(const Input& in, uint8_t type, const std::string& text, std::string& out);
     bool editing() const;
     // The handlers of the event's code (or of `asCode` when given); those of
     // 28 also for 16.

@@ -3,16 +3,19 @@
 // the limits) and the write of an accepted text to the variable. They stand
 // apart from the field's event handling, which only decides when to ask.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
+#include "util/internal/FloatText.h"
 #include "widgets/ZELTextArea.h"
 #include "widgets/internal/TextAreaInput.h"
 #include "zel_lvgl_ext.h"
@@ -59,6 +62,21 @@ bool taSameInteger(const std::string& a, const std::string& b) {
     using Kind = data::internal::IntegerText::Kind;
     const auto number = [](Kind k) { return k == Kind::Integer || k == Kind::Number; };
     return (x.kind == y.kind || (number(x.kind) && number(y.kind))) && x.value == y.value;
+}
+
+// The integer a text gives an integer variable, as its reader takes it
+// (rounded from the digits; beyond 64 bits the nearest end); 0 for no
+// number, as a partial entry ("-", ".") is.
+long long taIntegerOf(const std::string& text) { return data::internal::IntegerText::read(text).value; }
+
+// The number a float variable of `type` takes from a text, as its reader
+// takes it: a float register the nearest float (an infinity beyond the
+// range), an internal float the double narrowed, stopping at the largest.
+double taFloatOf(uint8_t type, const std::string& text) {
+    float f = 0;
+    if (type == 12) return data::DFloat::read(text, f) ? f : 0.0;
+    const double d = taLeadingNumber(text);
+    return static_cast<double>(static_cast<float>(d > FLT_MAX ? FLT_MAX : d < -FLT_MAX ? -FLT_MAX : d));
 }
 
 // Byte offset of character `index` in UTF-8 text (the end beyond it).
@@ -124,35 +142,30 @@ bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& i
 bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial) {
     Input& in = *field->in_;
     const uint8_t type = field->getVariable()->type();
-    double lo = std::fabs(in.low - Input::kNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
-    double hi = std::fabs(in.up - Input::kNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
-    double value = 0;
-    long long n = 0;
-    if (!candidate.empty()) {
-        value = taLeadingNumber(candidate);
-        if (in.fracDigits > 0 && type != 1 && type != 2 && type != 12 && type != 13) {
-            const double scale = std::pow(10.0, in.fracDigits);
-            value *= scale;
-            if (lo != -kTaOpenEnd) lo *= scale;
-            if (hi != kTaOpenEnd) hi *= scale;
-        }
-        n = taRoundSaturating(value);
-        // An integer variable's number as the variable will read it: from
-        // the digits, rounded once (a double may hold a half where the text
-        // is below it).
-        if (in.fracDigits <= 0 && data::internal::IntegerText::isIntegerCode(type)) {
-            const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(candidate);
-            if (r.kind != data::internal::IntegerText::Kind::None && r.kind != data::internal::IntegerText::Kind::NotFinite)
-                n = r.value;
-        }
+    const double lo = std::fabs(in.low - Input::kNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
+    const double hi = std::fabs(in.up - Input::kNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
+    // The numbers checked are the numbers written, each read as the variable
+    // reads it: an integer variable's from the digits, rounded once (a
+    // double may hold a half where the text is below it), also where the
+    // field shows fraction digits (the integer is written unscaled); the
+    // register's range is met by the number the commit writes, converted
+    // when the field converts units, the limits by the number shown.
+    long long shown = 0, written = 0;
+    if (!candidate.empty() && data::internal::IntegerText::isIntegerCode(type)) {
+        shown = written = taIntegerOf(candidate);
+        std::string text;
+        if (in.exchActive() && writtenText(in, type, candidate, text)) written = taIntegerOf(text);
     }
     const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
     const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
     const std::string i = std::to_string(intDigits), f = std::to_string(fracDigits);
     const std::string pattern = "^(\\-|\\+)?[0-9]{0," + i + "}(\\.[0-9]{0," + f + "})?$|^0(\\.[0-9]{0," + f + "})?$";
     auto integerTest = [&](double typeLow, double typeHigh) {
-        return taCheckValue(candidate, static_cast<double>(n), pattern, std::max(typeLow, lo), std::min(typeHigh, hi),
-                            partial);
+        if (written == shown)
+            return taCheckValue(candidate, static_cast<double>(shown), pattern, std::max(typeLow, lo),
+                                std::min(typeHigh, hi), partial);
+        return taCheckValue(candidate, static_cast<double>(shown), pattern, lo, hi, partial) &&
+               taCheckValue(candidate, static_cast<double>(written), pattern, typeLow, typeHigh, partial);
     };
     switch (type) {
     case 0:
@@ -172,10 +185,9 @@ bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candi
         in.low = 0;
         in.up = 1;
         return StringUtil::match("^[0-1]{0,1}$", candidate);
-    case 1: case 12: {
+    case 1: case 12:
         // The value as the 32-bit float the variable holds.
-        return taCheckValue(candidate, static_cast<double>(static_cast<float>(value)), pattern, lo, hi, partial);
-    }
+        return taCheckValue(candidate, candidate.empty() ? 0.0 : taFloatOf(type, candidate), pattern, lo, hi, partial);
     default:
         return true;
     }
@@ -192,6 +204,28 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
 
 // ---- the commit ----
 
+// "%f" as long as the variable reads the number meant from it; otherwise
+// the number's exact text: the typed text itself, or the converted number's
+// round-trip text.
+bool ZELTextArea::writtenText(const Input& in, uint8_t type, const std::string& text, std::string& out) {
+    double d = 0;
+    if (!StringUtil::safeStod(text, d)) return false;
+    if (in.exchActive()) d = in.storedOf(d);
+    out = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
+    if (data::internal::IntegerText::isIntegerCode(type)) {
+        // A double does not hold every 64-bit integer, nor every number
+        // just below a half: an integer variable is given the number as
+        // typed (it reads the digits exactly and rounds them once) where the
+        // double's text would be another number, a 64-bit register always.
+        if (!in.exchActive() && (type == 15 || !taSameInteger(out, text))) out = text;
+    } else if (type == 1 || type == 12) {
+        // Six decimals hold neither 0.0000004 nor 0.1234567.
+        const std::string exact = in.exchActive() ? util::internal::doubleText(d) : text;
+        if (taFloatOf(type, out) != taFloatOf(type, exact)) out = exact;
+    }
+    return true;
+}
+
 bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     if (!field || !field->getObj()) return false;
     const std::string text = lv_textarea_get_text(field->getObj());
@@ -199,20 +233,7 @@ bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     IVariable* var = field->getVariable();
     bool write = var && !in.exchBlocksValue();
     std::string value = text;
-    if (write && taIsNumericType(var->type())) {
-        double d = 0;
-        write = StringUtil::safeStod(text, d);
-        if (in.exchActive()) d = in.storedOf(d);
-        const std::string written = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
-        value = written;
-        // A double does not hold every 64-bit integer, nor every number
-        // just below a half: an integer variable is given the number as
-        // typed (it reads the digits exactly and rounds them once) where the
-        // double's text would be another number, a 64-bit register always.
-        if (!in.exchActive() && data::internal::IntegerText::isIntegerCode(var->type()) &&
-            (var->type() == 15 || !taSameInteger(written, text)))
-            value = text;
-    }
+    if (write && taIsNumericType(var->type())) write = writtenText(in, var->type(), text, value);
     // The old text for the log row, taken before a receiver of the variable
     // may delete the field.
     const std::string before = in.valueText;

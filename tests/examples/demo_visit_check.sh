@@ -6,8 +6,9 @@
 # the banner (the running light out) and acknowledged (the active alarms'
 # table empty once it ended), a recipe in the controller's registers, a
 # recipe cell edited with keys typed into its editor, a set-point beyond its
-# register refused by the cell's editor, and a recipe imported with one
-# refused whole with the controller's values kept and a box naming the field,
+# register refused by the cell's editor, and a recipe file whose set-point
+# is no plain number refused whole on import with the recipe's records and
+# the controller's values kept,
 # and the pictures decoding and showing something (demo_visit_expect.sh); and
 # that the demo worked in the folder it printed, leaving the one it was
 # started from alone, and that its next start removes only the files it

@@ -34,10 +34,8 @@ expect_visit() {
     fail "the keys typed into the recipe cell's editor did not reach the cell"
   grep -q '^demo: the cell'"'"'s editor refused set-point 200: the cell keeps 85 and says "The value is out of range"$' "$out" ||
     fail "the recipe cell's editor took a set-point beyond its limits, or did not say why"
-  grep -q '^demo: recipe "Fill" applied: no (refused: Setpoint)$' "$out" ||
-    fail "the recipe's set-point beyond its limits was not reported refused"
-  grep -q '^demo: set-point 200 refused: the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
-    fail "the refused recipe changed the controller"
+  grep -q '^demo: the recipe file with set-point 0x1A refused: "Import failed", the recipe keeps set-point 85; the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
+    fail "the recipe file with a set-point that is no plain number was imported, or changed the controller"
   grep -q '^demo: set-point 5 refused: a box says "The value is out of range", the controller holds 85$' "$out" ||
     fail "the set-point field's refusal was not shown"
   grep -q '^demo: the confirmation names the value: "Write the new set-point 20 %?"$' "$out" ||

@@ -374,6 +374,10 @@ TEST_F(CellEditorTest, ARefusedValueIsToldUnderTheField) {
     } kCases[] = {
         {"en_US", kA, "abc", "The value is not a number"},
         {"en_US", kA, "12,5", "The value is not a number"},
+        // Plain decimal numbers only: hexadecimal and exponent notation are
+        // read otherwise by one reader or another.
+        {"en_US", kA, "0x1A", "The value is not a number"},
+        {"en_US", kA, "5e1", "The value is not a number"},
         {"en_US", kA, "", "The value is not a number"},
         {"en_US", kA, "200", "The value is out of range"},
         {"en_US", kA, "9.5", "The value is out of range"},
