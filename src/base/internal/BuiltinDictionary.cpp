@@ -316,6 +316,8 @@ const DictionaryRow kRows[] = {
     {"系统时钟已修改，硬件时钟未修改", "en_US", "The system clock was set; the hardware clock was not"},
     {"升级失败", "en_US", "Update failed"},
     {"IP地址不可用", "en_US", "This IP address cannot be used"},
+    {"无报警", "en_US", "No active alarms"},
+    {"无事件记录", "en_US", "No events recorded"},
     {"关闭", "es_ES", "Cierre"},
     {"返回", "es_ES", "Volver"},
     {"确定", "es_ES", "Confirmar"},
@@ -628,6 +630,8 @@ const DictionaryRow kRows[] = {
     {"系统时钟已修改，硬件时钟未修改", "es_ES", "Se cambió el reloj del sistema; el reloj de hardware no"},
     {"升级失败", "es_ES", "La actualización falló"},
     {"IP地址不可用", "es_ES", "Esta dirección IP no se puede usar"},
+    {"无报警", "es_ES", "No hay alarmas activas"},
+    {"无事件记录", "es_ES", "No hay eventos registrados"},
 };
 
 }  // namespace
