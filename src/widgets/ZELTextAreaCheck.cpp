@@ -4,6 +4,7 @@
 // apart from the field's event handling, which only decides when to ask.
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -89,6 +90,49 @@ size_t taByteOffset(const std::string& text, uint32_t index) {
     return i;
 }
 
+// What an integer variable of `type` holds, as the check compares it (the
+// bit variable, 14, has a check of its own); false for other types.
+bool taTypeRange(uint8_t type, long long& low, long long& high) {
+    switch (type) {
+    case 0:
+        low = -2147483648LL;
+        high = 2147483647LL;
+        return true;
+    case 3:
+        low = -281474976710656LL;
+        high = 281474976710656LL;
+        return true;
+    case 10: case 11: case 15: case 16: case 17: case 18: case 19:
+        // What the register holds, no more and no less: a number passing
+        // here is one the variable writes.
+        data::internal::IntegerText::range(type, low, high);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An integer as a field with `fracDigits` shows it, every digit exact.
+std::string taIntegerShown(long long n, int fracDigits) {
+    std::string text = std::to_string(n);
+    if (fracDigits > 0) text += "." + std::string(static_cast<size_t>(fracDigits), '0');
+    return text;
+}
+
+// A number as the field shows its variable's value.
+std::string taShown(double v, int fracDigits) { return StringUtil::formatFloat(v, fracDigits, false, 0, false, "", ""); }
+
+// Whether typed text holds a character no number holds (a letter, an
+// ideograph, a blank); control keys (a line feed, a tab) are none.
+bool taNoNumberKey(const std::string& text) {
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        if ((c < '0' || c > '9') && c != '+' && c != '-' && c != '.') return true;
+    }
+    return false;
+}
+
 const char kTaNumberPattern[] = "^(\\-|\\+)?[0-9]*\\.?[0-9]*$";
 
 // The bound and pattern checks shared by the integer and float tests.
@@ -167,18 +211,10 @@ bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candi
         return taCheckValue(candidate, static_cast<double>(shown), pattern, lo, hi, partial) &&
                taCheckValue(candidate, static_cast<double>(written), pattern, typeLow, typeHigh, partial);
     };
+    long long typeLow = 0, typeHigh = 0;
+    if (taTypeRange(type, typeLow, typeHigh))
+        return integerTest(static_cast<double>(typeLow), static_cast<double>(typeHigh));
     switch (type) {
-    case 0:
-        return integerTest(-2147483648.0, 2147483647.0);
-    case 3:
-        return integerTest(-281474976710656.0, 281474976710656.0);
-    case 10: case 11: case 15: case 16: case 17: case 18: case 19: {
-        // What the register holds, no more and no less: a number passing
-        // here is one the variable writes.
-        long long low = 0, high = 0;
-        data::internal::IntegerText::range(type, low, high);
-        return integerTest(static_cast<double>(low), static_cast<double>(high));
-    }
     case 14:
         in.intDigits = 1;
         in.fracDigits = 0;
@@ -199,7 +235,41 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
     // check holds for it all the same.
     ZELWidget* w = ownerOf(obj);
     auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
-    return textAreaPreInputCheck(field, inserted ? inserted : "", true);
+    const std::string text = inserted ? inserted : "";
+    if (textAreaPreInputCheck(field, text, true)) return true;
+    // A digit past the limits or the format is simply not taken; a letter
+    // or an ideograph in a number field would be refused as silently,
+    // leaving the operator wondering: it is said, as a refused entry is.
+    IVariable* var = field ? field->getVariable() : nullptr;
+    if (var && taIsNumericType(var->type()) && taNoNumberKey(text)) field->refuseTypedLater();
+    return false;
+}
+
+bool ZELTextArea::rangeText(std::string& out) const {
+    IVariable* var = getVariable();
+    const uint8_t type = var ? var->type() : IVariable::kUntyped;
+    if (!taIsNumericType(type)) return false;
+    const Input& in = *in_;
+    const bool hasLow = std::fabs(in.low - Input::kNoLimit) >= 1e-6;
+    const bool hasUp = std::fabs(in.up - Input::kNoLimit) >= 1e-6;
+    std::string low = taShown(hasLow ? in.low : -kTaOpenEnd, in.fracDigits);
+    std::string up = taShown(hasUp ? in.up : kTaOpenEnd, in.fracDigits);
+    // Where the variable holds less than the limits, its own ends: in the
+    // field's units when it converts them, as exact integers when not.
+    long long typeLow = 0, typeHigh = 0;
+    if (type == 14) {
+        low = "0";
+        up = "1";
+    } else if (taTypeRange(type, typeLow, typeHigh) && in.exchActive()) {
+        const double a = in.shownOf(static_cast<double>(typeLow)), b = in.shownOf(static_cast<double>(typeHigh));
+        if (!hasLow || std::min(a, b) > in.low) low = taShown(std::min(a, b), in.fracDigits);
+        if (!hasUp || std::max(a, b) < in.up) up = taShown(std::max(a, b), in.fracDigits);
+    } else if (taTypeRange(type, typeLow, typeHigh)) {
+        if (!hasLow || static_cast<double>(typeLow) > in.low) low = taIntegerShown(typeLow, in.fracDigits);
+        if (!hasUp || static_cast<double>(typeHigh) < in.up) up = taIntegerShown(typeHigh, in.fracDigits);
+    }
+    out = low + " - " + up;
+    return true;
 }
 
 // ---- the commit ----
@@ -224,6 +294,37 @@ bool ZELTextArea::writtenText(const Input& in, uint8_t type, const std::string& 
         if (taFloatOf(type, out) != taFloatOf(type, exact)) out = exact;
     }
     return true;
+}
+
+bool ZELTextArea::shownOfWritten(const Input& in, uint8_t type, const std::string& text, std::string& out) {
+    std::string written;
+    if (!writtenText(in, type, text, written)) return false;
+    const int digits = in.fracDigits;
+    if (data::internal::IntegerText::isIntegerCode(type)) {
+        const data::internal::IntegerText::Reading n = data::internal::IntegerText::read(written);
+        using Kind = data::internal::IntegerText::Kind;
+        if (n.kind != Kind::Integer && n.kind != Kind::Number) return false;
+        out = in.exchActive() ? taShown(in.shownOf(static_cast<double>(n.value)), digits)
+                              : taIntegerShown(n.value, digits);
+        std::string again;
+        return writtenText(in, type, out, again) && taSameInteger(again, written);
+    }
+    if (type != 1 && type != 12) return false;
+    const double f = taFloatOf(type, written);
+    if (!std::isfinite(f)) return false;
+    if (in.exchActive()) {
+        out = taShown(in.shownOf(f), digits);
+    } else if (digits >= 0) {
+        out = taShown(f, digits);
+    } else {
+        // An unfixed display: the float's shortest text, not six digits of it.
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(f), std::chars_format::fixed);
+        if (r.ec != std::errc()) return false;
+        out.assign(buf, r.ptr);
+    }
+    std::string again;
+    return writtenText(in, type, out, again) && taFloatOf(type, again) == f;
 }
 
 bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {

@@ -44,6 +44,9 @@ struct ZELTextArea::Input {
     // Keypad keystrokes were each reported to the handlers: leaving the
     // field ends that edit, as the keyboard's OK ends one.
     bool keysReported = false;
+    // A key no number holds was refused: its refusal is on its way (one box
+    // however many such keys arrive before it).
+    bool refusalQueued = false;
 
     // ---- editFlags ----
     bool isEditing() const { return (editFlags & kEditing) != 0; }
