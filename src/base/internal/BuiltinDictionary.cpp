@@ -318,6 +318,9 @@ const DictionaryRow kRows[] = {
     {"IP地址不可用", "en_US", "This IP address cannot be used"},
     {"无报警", "en_US", "No active alarms"},
     {"无事件记录", "en_US", "No events recorded"},
+    {"整数", "en_US", "Integer"},
+    {"小数", "en_US", "Decimal"},
+    {"文本", "en_US", "Text"},
     {"关闭", "es_ES", "Cierre"},
     {"返回", "es_ES", "Volver"},
     {"确定", "es_ES", "Confirmar"},
@@ -632,6 +635,9 @@ const DictionaryRow kRows[] = {
     {"IP地址不可用", "es_ES", "Esta dirección IP no se puede usar"},
     {"无报警", "es_ES", "No hay alarmas activas"},
     {"无事件记录", "es_ES", "No hay eventos registrados"},
+    {"整数", "es_ES", "Entero"},
+    {"小数", "es_ES", "Decimal"},
+    {"文本", "es_ES", "Texto"},
 };
 
 }  // namespace
