@@ -23,7 +23,9 @@ fi
 say "configuring the build in $BUILD"
 build_started=$SECONDS
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_EXAMPLES=ON "${PARTS[@]}"
-say "building $what with $JOBS jobs (from a fresh clone without a compiler cache: some 10 minutes on two cores of a loaded machine, longer on a busier one)"
+# The times the README gives, measured from a fresh clone with an empty
+# compiler cache (CCACHE_DISABLE=1) and JOBS=2.
+say "building $what with $JOBS jobs (from a fresh clone without a compiler cache, two jobs: about 2 min on a fresh Debian 12 machine with two idle cores, about 4 min on two cores of a machine whose other six cores ran builds and tests; ccache makes later builds much shorter)"
 cmake --build "$BUILD" -j "$JOBS" "${TARGETS[@]}"
 build_took=$((SECONDS - build_started))
 say "configured and built in $((build_took / 60)) min $((build_took % 60)) s"

@@ -16,7 +16,6 @@
 #include "op/EventMgr.h"
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
-#include "util/StringUtil.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELFFmpeg.h"
@@ -73,8 +72,8 @@ void sinkInit(int rate, bool stereo) { zel_ao_init_4ffmpeg(rate, stereo ? 0 : 1)
 int sinkPlay(unsigned char* data, int len) { return zel_ao_play_4ffmpeg(data, len); }
 #endif
 
-// The set-point's limits, the same for its field on Home and its recipe
-// column.
+// The set-point's limits, the same for every control that writes it: its
+// slider and its field on Home, its recipe column.
 constexpr int kSetpointLow = 10;
 constexpr int kSetpointUp = 95;
 
@@ -105,6 +104,8 @@ const std::vector<PlantPageInfo>& plantPages() {
 }
 
 void PlantPage::setOperatorGroups(const std::string& groups) { g_operatorGroups = groups; }
+
+std::pair<int, int> PlantPage::setpointLimits() { return {kSetpointLow, kSetpointUp}; }
 
 PlantPage::PlantPage(zel::ZELWidget* parent, const std::string& id)
     : zel::ZELPage(zel::getRuntime(), parent, id, "") {}
@@ -256,20 +257,22 @@ void PlantPage::buildHome() {
     outletLed_->setMainArg(405, 110, 28, 28, false, 0x20C040, 14);
     outletLed_->bindData(v->get("plc_outlet_running"));
 
-    // The set-point: a slider and a field with limits and a confirm box;
-    // only operators and administrators may change it.
+    // The set-point: a slider and a field, both within its limits (the
+    // slider's ends are its limits), the field with a confirm box; only
+    // operators and administrators may change it.
     label("setpoint_title", 180, 170, 200, 24, "Level set-point (%)", 16, 0x1E3A5F);
     auto* slider = new zel::ZELSlider(zel::getRuntime(), this, "setpoint_slider");
-    slider->setMainArg(190, 210, 240, 20, 0, 0, 100, false);
+    slider->setMainArg(190, 210, 240, 20, kSetpointLow, kSetpointLow, kSetpointUp, false);
     slider->bindData(v->get("plc_setpoint"));
     slider->setAuth(true, g_operatorGroups);
+    setpointSlider_ = slider;
     auto* field = new zel::ZELTextArea(zel::getRuntime(), this, "setpoint_field");
     field->setMainArg(190, 250, 100, 40, false, true, 0, 3, 0, kSetpointLow, kSetpointUp, false);
     field->bindData(v->get("plc_setpoint"));
     // A number: the number pad. The box names what is to be written (a
     // digit past the limit never goes in: 200 typed is 20).
     field->setImeMode(2);
-    field->setConfirm(true, PlantText::tag("Write the new set-point {value} %?"));
+    field->setConfirm(true, PlantText::tag(PlantText::kConfirmSetpoint));
     field->setAuth(true, g_operatorGroups);
     label("setpoint_limits", 300, 260, 140, 24,
           std::to_string(kSetpointLow) + " - " + std::to_string(kSetpointUp) + " %", 14, 0x55606E);
@@ -418,12 +421,12 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
     recipe->setSelectedIndex(row, nullptr);
     // A value outside its field's limits, or one a controller's register
     // cannot hold, keeps the whole recipe back: the operator is told which
-    // field, the controller keeps its values.
+    // field, the controller keeps its values. Each value is checked as its
+    // register will read it.
     recipeRefused_.clear();
     for (const RecipeColumn& c : kRecipeColumns) {
-        double value = 0;
-        if (c.limited() && (!zel::util::StringUtil::safeStod(recipe->getValue(row, c.field), value) ||
-                            value < c.low || value > c.up))
+        if (c.limited() && recipe->fitOf(c.field, recipe->getValue(row, c.field), true, c.low, c.up) !=
+                               zel::data::TRecipe::CellFit::Fits)
             recipeRefused_.push_back(c.field);
     }
     const bool applied = recipeRefused_.empty() && recipe->confirm(recipeRefused_);

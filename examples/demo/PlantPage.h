@@ -2,6 +2,7 @@
 // One page of the plant panel: the title bar (name, date and time, the user,
 // login and language), the page's own parts, and the navigation bar.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LvEvent.h"
@@ -14,6 +15,7 @@ class ZELLabel;
 class ZELLed;
 class ZELTable;
 class ZELBar;
+class ZELSlider;
 class ZELHistoryTrend;
 class ZELRealTrend;
 class ZELFFmpeg;
@@ -37,6 +39,8 @@ public:
     // The pages' groups allowed to change the set-point (set before the
     // first page is built).
     static void setOperatorGroups(const std::string& groups);
+    // The set-point's limits (low, up), which every control writing it keeps.
+    static std::pair<int, int> setpointLimits();
     // The table of the recipes page, the alarm banner and the current-alarm
     // table (null when the page is not built).
     zel::ZELTable* recipeTable() const { return recipeTable_; }
@@ -46,6 +50,7 @@ public:
     zel::ZELTable* currentAlarms() const { return currentAlarms_; }
     zel::ZELTable* alarmHistory() const { return alarmHistory_; }
     zel::ZELBar* tank() const { return tank_; }
+    zel::ZELSlider* setpointSlider() const { return setpointSlider_; }
     zel::ZELLed* outletLed() const { return outletLed_; }
     // The title bar's background and the navigation bar's first button.
     zel::ZELLabel* titleBarBackground() const { return titleBar_; }
@@ -95,6 +100,7 @@ private:
     zel::ZELTable* alarmHistory_ = nullptr;
     zel::ZELHistoryTrend* history_ = nullptr;
     zel::ZELBar* tank_ = nullptr;
+    zel::ZELSlider* setpointSlider_ = nullptr;
     zel::ZELLed* outletLed_ = nullptr;
     zel::ZELRealTrend* realTrend_ = nullptr;
     zel::ZELFFmpeg* media_ = nullptr;

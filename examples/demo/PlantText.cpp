@@ -23,7 +23,7 @@ const std::pair<const char*, const char*> kDictionary[] = {
     {"Inlet pump", "进料泵"},
     {"Outlet pump", "出料泵"},
     {"Level set-point (%)", "液位设定 (%)"},
-    {"Write the new set-point {value} %?", "写入新的设定值 {value} %？"},
+    {PlantText::kConfirmSetpoint, "写入新的设定值 {value}\u00A0%？"},
     {"Outlet flow (l/min)", "出料流量 (升/分)"},
     {"l/min", "升/分"},
     {"No active alarm", "无报警"},

@@ -15,4 +15,9 @@ public:
     // Chinese <-> English.
     static void toggleLanguage();
     static std::string language();
+
+    // The set-point field's question; the number, its unit and the question
+    // mark kept on one line (no-break space), so that a line break never
+    // leaves "%?" alone.
+    static constexpr const char* kConfirmSetpoint = "Write the new set-point {value}\u00A0%?";
 };

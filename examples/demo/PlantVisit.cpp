@@ -33,6 +33,7 @@
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELLed.h"
 #include "widgets/ZELPanel.h"
+#include "widgets/ZELSlider.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_board_input.h"
@@ -209,6 +210,12 @@ std::string fileText(const std::string& path) {
     return text;
 }
 
+// The set-point's limits as its field names them.
+std::string limitsText() {
+    const std::pair<int, int> limits = PlantPage::setpointLimits();
+    return std::to_string(limits.first) + " - " + std::to_string(limits.second);
+}
+
 // The recipe that `p`'s table shows and its selected row, or null.
 zel::data::TRecipe* shownRecipe(PlantPage* p, int& row) {
     zel::ZELTable* table = p ? p->recipeTable() : nullptr;
@@ -377,6 +384,20 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
             return true;
         };
     };
+    // The slider at `end`, the controller and the set-point variable
+    // holding it.
+    const auto sliderEnd = [ctl](int end) {
+        return [ctl, end] {
+            PlantPage* p = plantPage();
+            zel::ZELSlider* slider = p ? p->setpointSlider() : nullptr;
+            const int held = ctl->reg(PlantController::kSetpoint);
+            if (!slider || slider->getValue() != end || held != end || varText("plc_setpoint") != std::to_string(end))
+                return false;
+            std::printf("demo: the set-point slider dragged past its end (%d - %d): the controller holds %d\n",
+                        slider->getMinValue(), slider->getMaxValue(), held);
+            return true;
+        };
+    };
     return {
         {"home", "the home page with the controller's level", nullptr, tankShown},
         {"alarms", "the alarms page", nullptr, onPage("alarms")},
@@ -421,6 +442,12 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                          setpointAtStart_);
              return true;
          }},
+        // The slider spans the set-point's limits, as the field beside it:
+        // dragged past either end it writes the limit, never 0 or 100.
+        {"setpoint-slider-high", "the slider at its upper end and the controller holding 95", nullptr,
+         sliderEnd(PlantPage::setpointLimits().second)},
+        {"setpoint-slider-low", "the slider at its lower end and the controller holding 10", nullptr,
+         sliderEnd(PlantPage::setpointLimits().first)},
         // The outlet pump's switch writes its coil in the controller, and the
         // running light follows the coil as read back.
         {"home-pump-off", "the outlet pump switched off: its coil and the value read back", nullptr,
@@ -477,9 +504,15 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              auto* recipe = table ? dynamic_cast<zel::data::TRecipe*>(table->getData()) : nullptr;
              const int row = table ? table->getSelectedRow() : -1;
              if (!recipe || row < 0 || row >= recipe->size()) return false;
-             const int set = std::atoi(recipe->getValue(row, "Setpoint").c_str());
-             const int in = std::atoi(recipe->getValue(row, "Inlet").c_str());
-             const int out = std::atoi(recipe->getValue(row, "Outlet").c_str());
+             // The numbers the registers' readers take from the cells, which
+             // are what the recipe writes.
+             double cell[3] = {};
+             const char* const columns[3] = {"Setpoint", "Inlet", "Outlet"};
+             for (int i = 0; i < 3; ++i)
+                 if (!recipe->numberOf(columns[i], recipe->getValue(row, columns[i]), cell[i])) return false;
+             const int set = static_cast<int>(cell[0]);
+             const int in = static_cast<int>(cell[1]);
+             const int out = static_cast<int>(cell[2]);
              if (ctl->reg(PlantController::kSetpoint) != set || ctl->reg(PlantController::kInletSpeed) != in ||
                  ctl->reg(PlantController::kOutletSpeed) != out)
                  return false;
@@ -533,22 +566,36 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              if (!recipe || !editor || !editor->textArea() || zel_ime_get_ta() != editor->textArea()->getObj() ||
                  recipe->getValue(row, "Setpoint") != std::to_string(setpointApplied_) ||
                  editor->textArea()->getText() != std::to_string(setpointApplied_) ||
+                 !editor->textArea()->textIsSelected() ||
                  shownTexts(editor->panel()->getObj()).find(why + "\n") == std::string::npos)
                  return false;
-             std::printf("demo: the cell's editor refused set-point 200: the cell keeps %s and says \"%s\"\n",
-                         recipe->getValue(row, "Setpoint").c_str(), why.c_str());
+             std::printf("demo: the cell's editor refused set-point 200: the cell keeps %s (selected) and says \"%s\"; "
+                         "its type label: \"%s\"\n",
+                         recipe->getValue(row, "Setpoint").c_str(), why.c_str(), editor->typeLabel()->getText().c_str());
+             return true;
+         }},
+        // Typed after the refusal, a set-point replaces the selected value
+        // and is taken whole: the editor closes, the cell holds it.
+        {"recipe-cell-retyped", "the set-point typed after the refusal taken whole", nullptr, [this] {
+             int row = -1;
+             zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
+             if (!recipe || CellEditor::cellEdtor != nullptr || recipe->getValue(row, "Setpoint") != "80") return false;
+             setpointRetyped_ = recipe->getValue(row, "Setpoint");
+             std::printf("demo: typed after the refusal, the recipe's set-point is %s\n", setpointRetyped_.c_str());
              return true;
          }},
         // The recipe file edited elsewhere: its selected recipe's set-point
-        // made 200, to be imported.
-        {"recipe-file-edited", "the recipe file holding set-point 200",
+        // made 0x1A, to be imported. Read whole it would be 26, within the
+        // set-point's limits; the set-point register reads its leading
+        // number, 0.
+        {"recipe-file-edited", "the recipe file holding set-point 0x1A",
          [] {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
              if (!recipe) return;
              const std::string path = std::string("./data/") + PlantPage::kRecipeFile;
              const std::string from = "," + recipe->getValue(row, "LNAME") + "," + recipe->getValue(row, "Setpoint") + ",";
-             const std::string to = "," + recipe->getValue(row, "LNAME") + ",200,";
+             const std::string to = "," + recipe->getValue(row, "LNAME") + ",0x1A,";
              std::string text = fileText(path);
              const size_t at = text.find(from);
              if (at == std::string::npos) return;
@@ -559,27 +606,30 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              }
          },
          [] {
-             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",200,") != std::string::npos &&
+             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",0x1A,") != std::string::npos &&
                     dialogs().empty();
          }},
-        // Imported and applied, the recipe with a field outside its limits
-        // is refused whole: the controller keeps every value the recipe
-        // gave it before, and a box names the field.
-        {"recipe-refused", "the recipe refused whole, the controller's values kept and a box naming the field",
+        // The import checks every record against the recipe's columns first:
+        // a set-point that is no plain number refuses the whole file, a box
+        // says the import failed, the recipe keeps its records and the
+        // controller every value the recipe gave it before.
+        {"recipe-refused", "the file refused whole, the recipe's records and the controller's values kept",
          nullptr, [this, ctl] {
              PlantPage* p = plantPage();
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(p, row);
-             if (!recipe || recipe->getValue(row, "Setpoint") != "200" ||
-                 p->recipeRefused() != std::vector<std::string>{"Setpoint"} || dialogs().empty())
+             const std::string failed = translated("_L(\"导入失败\")");
+             if (!recipe || recipe->size() != 3 || recipe->getValue(row, "Setpoint") != setpointRetyped_ ||
+                 boxTexts().find(failed + "\n") == std::string::npos)
                  return false;
              const int set = ctl->reg(PlantController::kSetpoint);
              const int in = ctl->reg(PlantController::kInletSpeed);
              const int out = ctl->reg(PlantController::kOutletSpeed);
              if (set != setpointApplied_ || in != inletApplied_ || out != outletApplied_) return false;
-             std::printf("demo: set-point 200 refused: the controller holds set-point %d, inlet %d, outlet %d "
-                         "(was %d, %d, %d)\n",
-                         set, in, out, setpointApplied_, inletApplied_, outletApplied_);
+             std::printf("demo: the recipe file with set-point 0x1A refused: \"%s\", the recipe keeps set-point %s; "
+                         "the controller holds set-point %d, inlet %d, outlet %d (was %d, %d, %d)\n",
+                         failed.c_str(), recipe->getValue(row, "Setpoint").c_str(), set, in, out, setpointApplied_,
+                         inletApplied_, outletApplied_);
              return true;
          }},
         // What the sampling task holds is written to its file now, not at
@@ -613,24 +663,53 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              zel::BrowseModeOperate* op = p && p->historyTrend() ? p->historyTrend()->history().browseOperator : nullptr;
              return op && op->current() && op->previousReady() && op->nextReady() && op->status().empty();
          }},
+        // Home shown again: its first frame has the tank's level and the
+        // set-point on the slider, not an empty tank moving up a moment
+        // later.
+        {"home-return", "Home's first frame with the tank's level and the set-point", nullptr,
+         [] {
+             PlantPage* p = plantPage();
+             if (currentPage() != "home" || !p || !p->tank() || !p->setpointSlider()) return false;
+             const int level = std::atoi(varText("plc_level").c_str());
+             const int setpoint = std::atoi(varText("plc_setpoint").c_str());
+             const lv_anim_t* moving = lv_anim_get(p->tank()->getObj(), nullptr);
+             const int drawn = moving ? moving->current_value : p->tank()->getValue();
+             if (level <= 0 || std::abs(drawn - level) > 20 || p->setpointSlider()->getValue() != setpoint) return false;
+             std::printf("demo: Home's first frame: the tank at %d of the level's %d, the slider at the set-point %d\n",
+                         drawn, level, setpoint);
+             return true;
+         },
+         true},
         // A set-point under the field's limits: refused with a box saying
-        // why; the controller keeps its set-point.
+        // why and naming the limits; the controller keeps its set-point.
         {"setpoint-refused", "the set-point 5 refused with a box saying why", nullptr, [this, ctl] {
-             const std::string why = translated(zel::ZELTextArea::refusalTag(true));
+             const std::string why = translated(zel::ZELTextArea::refusalTag(true)) + "\n(" + limitsText() + ")";
              if (boxTexts().find(why + "\n") == std::string::npos ||
                  ctl->reg(PlantController::kSetpoint) != setpointApplied_)
                  return false;
-             std::printf("demo: set-point 5 refused: a box says \"%s\", the controller holds %d\n", why.c_str(),
-                         setpointApplied_);
+             std::printf("demo: set-point 5 refused: a box says \"%s\", the controller holds %d\n",
+                         zel::util::StringUtil::replace(why, "\n", " ").c_str(), setpointApplied_);
+             return true;
+         }},
+        // Chinese typed into the number field: no number, which a box says
+        // at once; the controller keeps its set-point.
+        {"setpoint-not-a-number", "the Chinese text refused with a box saying why", nullptr, [this, ctl] {
+             const std::string why = translated(zel::ZELTextArea::refusalTag(false));
+             if (boxTexts().find(why + "\n") == std::string::npos || zel_ime_get_ta() ||
+                 ctl->reg(PlantController::kSetpoint) != setpointApplied_)
+                 return false;
+             std::printf("demo: Chinese typed into the set-point: a box says \"%s\", the controller holds %d\n",
+                         why.c_str(), setpointApplied_);
              return true;
          }},
         // 200 typed: its last digit never went in, and the confirmation
         // names the 20 that would be written.
         {"setpoint-confirm", "the confirmation naming the set-point 20", nullptr, [] {
-             const std::string asked = zel::util::StringUtil::replace(
-                 PlantText::now("Write the new set-point {value} %?"), zel::ZELTextArea::kConfirmValue, "20");
+             const std::string asked = zel::util::StringUtil::replace(PlantText::now(PlantText::kConfirmSetpoint),
+                                                                      zel::ZELTextArea::kConfirmValue, "20");
              if (boxTexts().find(asked + "\n") == std::string::npos) return false;
-             std::printf("demo: the confirmation names the value: \"%s\"\n", asked.c_str());
+             std::printf("demo: the confirmation names the value: \"%s\"\n",
+                         zel::util::StringUtil::replace(asked, "\u00A0", " ").c_str());
              return true;
          }},
         // Confirmed: the controller holds 20, and Home is where it was
@@ -675,6 +754,7 @@ void PlantVisit::start() {
 bool PlantVisit::begin(const zel::sim::ReplayStep& step) {
     using zel::sim::ReplayStep;
     expected_ = nullptr;
+    missed_ = false;
     refusal_ = "not an input of the board";
     pageWanted_.clear();
     pageLeft_.clear();
@@ -742,7 +822,10 @@ bool PlantVisit::settled(const zel::sim::ReplayStep& step) {
     if (!pageLeft_.empty() && currentPage() == pageLeft_) return false;
     // A cell's editor answered (OK or cross) closes a moment later.
     if (CellEditor::cellEdtor && CellEditor::cellEdtor->closeTimer()) return false;
-    if (step.kind == zel::sim::ReplayStep::Shot && expected_ && !expected_->holds()) return false;
+    if (step.kind == zel::sim::ReplayStep::Shot && expected_ && !expected_->holds()) {
+        missed_ = expected_->atOnce;
+        return false;
+    }
     return true;
 }
 
@@ -763,6 +846,11 @@ void PlantVisit::poll() {
         return;
     }
     if (!settled(step)) {
+        if (missed_) {
+            std::printf("demo: step %s FAILED: not there at once: %s\n", where.c_str(), expected_->what);
+            finish(false);
+            return;
+        }
         if (++polls_ < kStepPolls) return;
         std::string wanted = "its input to be read";
         if (step.kind == zel::sim::ReplayStep::Drag && (host_ ? host_->inputIdle() : input_->idle()))

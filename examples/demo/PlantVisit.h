@@ -54,6 +54,9 @@ private:
         const char* what;              // said when it does not come
         std::function<void()> before;  // once, when the shot's step begins
         std::function<bool()> holds;   // polled until true
+        // Asked once, as soon as the input before it has been read (what a
+        // page's first frame shows): not holding then ends the visit.
+        bool atOnce = false;
     };
     struct Input;
 
@@ -71,6 +74,7 @@ private:
     std::vector<zel::sim::ReplayStep> steps_;
     std::vector<Expectation> table_;
     const Expectation* expected_ = nullptr;  // the current shot's, if any
+    bool missed_ = false;                     // an atOnce expectation did not hold
     const char* refusal_ = "";               // why begin() could not play a step
     std::string pageWanted_;                 // after a navigation click
     const zel::IDialog* boxAnswered_ = nullptr;  // closes after the click
@@ -85,6 +89,7 @@ private:
     bool ended_ = false;
     int setpointAtStart_ = -1;
     int setpointApplied_ = -1;  // by the recipe applied first
+    std::string setpointRetyped_;  // the recipe's set-point typed after a refusal
     int inletApplied_ = -1;
     int outletApplied_ = -1;
     int recordedFrom_ = -1;  // the poll the recorded trend's samples were saved at

@@ -91,11 +91,12 @@ public:
         // The last 20 s of Level and Flow, a point every 500 ms (40 points).
         // The margins of setMainStyle (left, right, top, bottom) leave room
         // for the axes' labels: 0 to 100 on the left, the samples' times
-        // (hours, minutes, seconds: "xu" 7) below, one under each of the
-        // five vertical lines.
+        // (hours, minutes, seconds: "xu" 7) below, one centred under each
+        // of the five vertical lines: half of the last one stands in the
+        // right margin.
         trend = new zel::ZELRealTrend(mRuntime, this, "trend");
         trend->setMainArg(20, 84, 460, 300, LV_CHART_TYPE_LINE, 40, 5, 3, 14, "", 0x333333, 0);
-        trend->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 0, 0, 44, 16, 12, 44);
+        trend->setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 0, 0, 44, 36, 12, 44);
         const int colours[] = {0x2F8FD8, 0xE08A1E};
         for (int colour : colours)
             trend->setSeriesMinMax(trend->addSeries(colour, LV_CHART_AXIS_PRIMARY_Y), 0, 100);

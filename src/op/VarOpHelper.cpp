@@ -1,6 +1,11 @@
 #include "op/VarOpHelper.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "base/GlobalStatic.h"
 #include "base/IDvcVariable.h"
@@ -14,6 +19,7 @@
 #include "type/TLong.h"
 #include "type/internal/IntegerText.h"
 #include "util/StringUtil.h"
+#include "util/internal/CLocale.h"
 #include "util/internal/WideInt.h"
 
 namespace zel {
@@ -59,54 +65,67 @@ Kind kindOf(IVariable* v) {
 // written.
 using Wide = util::internal::WideInt;
 
-// A register whose numbers fill a 16-bit word (16 signed, 17 unsigned, by
-// the range its variable checks writes against) keeps its parameters in
-// that word, read back as the register's own numbers: "-1" is 65535 for 17,
-// 40000 is -25536 for 16. Every other register, 16-bit BCD (18) included,
-// keeps the number itself; a write stops at the register's range.
-bool isWordRegister(uint8_t type, bool& isSigned) {
-    long long low = 0, high = 0;
-    data::internal::IntegerText::range(type, low, high);
-    isSigned = low < 0;
-    return static_cast<unsigned long long>(high) - static_cast<unsigned long long>(low) == UINT16_MAX;
-}
-
 // A slot of the integer families: a 64-bit number, wide enough for every
-// register (unsigned 32-bit included); a 16-bit word's 16 bits as above. A
-// step the bounce stored itself (`wide`) is a full number whatever the
-// register width, so it turns back for unsigned 16-bit registers too.
-Wide slotInt(char* slot, uint8_t type, bool wide = false) {
-    bool isSigned = false;
-    if (!wide && isWordRegister(type, isSigned)) {
-        unsigned short u = 0;
-        GlobalStatic::getDWordsValue(slot, u);
-        return isSigned ? Wide(static_cast<int16_t>(u)) : Wide(u);
-    }
+// register (unsigned 32-bit included).
+Wide slotInt(char* slot) {
     long long v = 0;
     GlobalStatic::getDWordsValue(slot, v);
     return v;
 }
 
-// A parameter text into the slot of its family. Integers are read as the
-// variables read them ("1.5e3" is 1500), a number beyond 64 bits as the
-// nearest end; a 16-bit word keeps the low 16 bits of the number.
+// An integer parameter, read as the variables read numbers ("1.5e3" is
+// 1500) and kept as the number it is, so that a step stops at what the
+// register holds however far beyond it a limit or step lies: a number
+// beyond 64 bits or an infinity is the nearest end, a text without a number
+// 0. The unsigned 16-bit register keeps its one reading of a word: -1 is
+// 65535, all sixteen bits set (an upper limit of -1 is the register's top);
+// any other negative number stops a step at 0.
+long long integerParameter(uint8_t type, const std::string& text) {
+    using data::internal::IntegerText;
+    const IntegerText::Reading r = IntegerText::read(text);
+    switch (r.kind) {
+    case IntegerText::Kind::Integer:
+    case IntegerText::Kind::Number:
+        if (type == 17 && r.value == -1) return UINT16_MAX;
+        return r.value;
+    case IntegerText::Kind::TooLarge:
+        return r.value;
+    case IntegerText::Kind::NotFinite: {
+        // "inf" or "nan", signed or not: an infinity is the end of its sign.
+        size_t at = text.find_first_not_of(" \t\n\r\f\v+-");
+        if (at == std::string::npos || (text[at] != 'i' && text[at] != 'I')) return 0;
+        at = text.find_first_not_of(" \t\n\r\f\v");
+        return text[at] == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    }
+    default:
+        return 0;
+    }
+}
+
+// A float parameter: a whole text in decimal or exponent notation; beyond
+// the double range, and "inf" or "infinity", the infinity of its sign (a
+// step then stops at the float's end); any other text, not-a-number
+// included, 0.
+double floatParameter(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const int savedErrno = errno;
+    const double v = strtod_l(begin, &end, util::internal::cLocale());
+    errno = savedErrno;
+    if (end == begin || end != begin + text.size() || std::isnan(v)) return 0;
+    return v;
+}
+
+// A parameter text into the slot of its family.
 void parseSlot(char* slot, IVariable* v, const std::string& text) {
     const Kind k = kindOf(v);
-    if (k.fam != Fam::Int && k.fam != Fam::Long) {
-        GlobalStatic::setDWordsValue(slot, k.type, text);
-        return;
+    if (k.fam == Fam::Int || k.fam == Fam::Long) {
+        long long x = integerParameter(k.type, text);
+        GlobalStatic::setDWordsValue(slot, x);
+    } else if (k.fam == Fam::Float) {
+        double x = floatParameter(text);
+        GlobalStatic::setDWordsValue(slot, x);
     }
-    const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(text);
-    bool isSigned = false;
-    if (isWordRegister(k.type, isSigned)) {
-        const bool number = r.kind == data::internal::IntegerText::Kind::Integer ||
-                            r.kind == data::internal::IntegerText::Kind::Number;
-        short s = static_cast<short>(static_cast<uint16_t>(number ? r.value : 0));
-        GlobalStatic::setDWordsValue(slot, s);
-        return;
-    }
-    long long x = r.value;
-    GlobalStatic::setDWordsValue(slot, x);
 }
 
 double slotDouble(char* slot) {
@@ -162,6 +181,12 @@ void writeLong(IVariable* v, const Kind& k, Wide x) {
 double currentDouble(IVariable* v, const Kind& k) { return familyValue<data::TFloat, data::DFloat>(v, k); }
 
 void writeDouble(IVariable* v, const Kind& k, double x) {
+    // A step stops at the float's end, as an integer step stops at its
+    // register's: a float register holds no infinity.
+    if (x > FLT_MAX)
+        x = FLT_MAX;
+    else if (x < -FLT_MAX)
+        x = -FLT_MAX;
     writeFamily<data::TFloat, data::DFloat>(v, k, static_cast<float>(x));
 }
 
@@ -205,20 +230,19 @@ V maxOf(V a, V b) {
 // runs `rule(ctx, kind)` and writes what it returns. False for a kind
 // outside the six families.
 template <class Rule>
-bool runStep(IVariable* v, VarOpParams& p, bool& wideStep, Rule&& rule, int& turn) {
+bool runStep(IVariable* v, VarOpParams& p, Rule&& rule, int& turn) {
     const Kind k = kindOf(v);
     turn = -1;
     switch (k.fam) {
     case Fam::Int:
     case Fam::Long: {
         const bool ints = k.fam == Fam::Int;
-        Ctx<Wide> x{ints ? currentInt(v, k) : currentLong(v, k), slotInt(p.step, k.type, wideStep),
-                    slotInt(p.lower, k.type), slotInt(p.upper, k.type)};
+        Ctx<Wide> x{ints ? currentInt(v, k) : currentLong(v, k), slotInt(p.step), slotInt(p.lower),
+                    slotInt(p.upper)};
         Out<Wide> o = rule(x, k);
         if (o.storeStep) {
             long long s = o.step.saturated<long long>();
             GlobalStatic::setDWordsValue(p.step, s);
-            wideStep = true;
         }
         if (o.write) {
             if (ints)
@@ -361,10 +385,9 @@ void VarOpHelper3::sendEvent(uint8_t code, void*) {
     }
     if (mode_ != 7 && mode_ != 8) return;
     const uint8_t mode = mode_;
-    bool wide = false;
     int turn = -1;
     runStep(
-        variable_, p_, wide,
+        variable_, p_,
         [mode](auto x, const Kind& k) {
             using V = decltype(x.c);
             if (mode == 8) return Out<V>::of(maxOf(x.c - x.s, x.lo));
@@ -435,10 +458,9 @@ void VarOpHelper4::sendTick(uint64_t now) {
     }
     if (d < period_) return;
     const uint8_t mode = mode_.load();
-    bool wide = false;
     int turn = -1;
     runStep(
-        variable_, p_, wide,
+        variable_, p_,
         [mode](auto x, const Kind& k) {
             using V = decltype(x.c);
             switch (mode) {
@@ -482,7 +504,6 @@ void VarOpHelper5::set(uint8_t event, IVariable* variable, uint8_t mode, const s
                        const std::string& upper, int period) {
     {
         std::lock_guard<std::mutex> lk(cfgMtx_);
-        wideStep_ = false;
         configure(event, variable, mode, start, setText, step, lower, upper, period);
     }
     // Registered once: a second entry would outlive the owner's one remove.
@@ -520,7 +541,7 @@ void VarOpHelper5::step() {
     const uint8_t mode = mode_.load();
     int turn = -1;
     runStep(
-        variable_, p_, wideStep_,
+        variable_, p_,
         [mode](auto x, const Kind& k) {
             using V = decltype(x.c);
             switch (mode) {

@@ -15,8 +15,8 @@
 // (32-bit, unsigned for register 11; 16-bit registers 16, 17, 18), float
 // (double) or 64-bit, computed wide enough that no sum overflows. Results
 // that leave what the variable holds saturate to it (a register's own
-// range). Device variables are written by request: their value changes
-// when the device reports it back.
+// range, the float range): a step stops at the end. Device variables are
+// written by request: their value changes when the device reports it back.
 //
 // VarOpHelper2, VarOpHelper4 and VarOpHelper5 tick on the "varop" ticker
 // thread (VarOpHelper5 from its first set()); the owner removes them from it
@@ -38,8 +38,8 @@ class IVariable;
 namespace op {
 
 // Parameters parsed by the variable's kind when set() runs: integers of
-// every integer kind as 64-bit numbers (16-bit registers as their 16 bits),
-// floats as doubles.
+// every integer kind as 64-bit numbers, floats as doubles; each the number
+// it is, however far beyond the register it lies.
 struct VarOpParams {
     char start[8] = {};  // stored, never applied
     std::string setText;
@@ -168,8 +168,6 @@ public:
 private:
     void step();
 
-    // The bounce (mode 11) stored its own signed step in the step slot.
-    bool wideStep_ = false;
     bool registered_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "core/ZelTask.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "widgets/ZELLabel.h"
@@ -100,7 +101,8 @@ void CellEditor::createParts() {
     wMTextArea1->setFont(0, 16, zel::AppRuntime::kDefaultFontName, 0);
     wMTextArea1->setText("");
 
-    wMLabel2 = editorLabel(mRuntime, wMPanel1, 20, 79, 101, "_L(\"类型：\")");
+    // What the cell takes: its kind and the numbers it takes (setEdit).
+    wMLabel2 = editorLabel(mRuntime, wMPanel1, 20, 79, 265, "_L(\"类型：\")");
     // Why a value was refused, in red under the field; empty until then.
     wMLabel3 = editorLabel(mRuntime, wMPanel1, 20, 112, 265, "");
     wMLabel3->setFonts(0xC00000, 16, zel::AppRuntime::kDefaultFontName, 0);
@@ -115,6 +117,7 @@ void CellEditor::onDispose() {}
 void CellEditor::setEdit(int mode, const std::string& text) {
     editMode_ = mode;
     if (!wMTextArea1) return;
+    showCellType();
     wMTextArea1->setImeMode(mode == 1 ? 0 : 2);
     wMTextArea1->setText(text);
     lv_event_send(wMTextArea1->getObj(), LV_EVENT_PRESSED, nullptr);
@@ -130,15 +133,16 @@ std::string CellEditor::refusalOf(const std::string& text) {
     auto* recipe = dynamic_cast<zel::data::TRecipe*>(editTablePtr ? editTablePtr->getData() : nullptr);
     if (!recipe) return "";
     const std::string column = recipe->getColumnName(editCellCol);
-    const int type = recipe->getColumnVariantType(column);
-    // A column bound to a number variable takes numbers only: the
-    // variable's own conversion would make "abc" or "12,5" some number.
-    const bool number = column != "LNAME" && type != -1 && type != 60 && type != 2 && type != 13;
-    double value = 0;
-    if (number && !zel::util::StringUtil::safeStod(text, value)) return zel::ZELTextArea::refusalTag(false);
-    if (number && limited_ && (value < low_ || value > up_)) return zel::ZELTextArea::refusalTag(true);
-    if (!recipe->takes(column, text)) return zel::ZELTextArea::refusalTag(true);
-    return "";
+    // The text is checked as the cell's variable will read it when the
+    // recipe is applied: a number column takes plain decimal numbers only,
+    // which every reader reads as the same number.
+    const zel::data::TRecipe::CellFit fit = recipe->fitOf(column, text, limited_, low_, up_);
+    if (fit == zel::data::TRecipe::CellFit::Fits) return "";
+    const bool number = fit == zel::data::TRecipe::CellFit::OutOfRange;
+    ZLOG(2, "recipe [%s]: [%s] refused for column %s: %s", recipe->getName().c_str(),
+         zel::data::internal::IntegerText::shown(text).c_str(), column.c_str(),
+         number ? "outside its limits or what its variable holds" : "not a plain decimal number");
+    return zel::ZELTextArea::refusalTag(number);
 }
 
 void CellEditor::onConfirm(const std::string& text) {
@@ -152,12 +156,46 @@ void CellEditor::onConfirm(const std::string& text) {
         const std::string why = lm ? lm->getTag(refusal) : refusal;
         zel::util::DEBUG::setLastErrorString(why);
         if (wMLabel3) wMLabel3->setText(refusal);
+        // The cell's value for another try, selected: what is typed next
+        // replaces it rather than being added to it (an editor whose field
+        // no longer edits opens it again).
         const std::string kept = table->getValue(editCellRow, editCellCol);
-        eventLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this, kept] { setEdit(editMode_, kept); }));
+        eventLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this, kept] {
+            if (wMTextArea1 && !wMTextArea1->restartEdit(kept)) setEdit(editMode_, kept);
+        }));
         return;
     }
     if (table) table->setValue(editCellRow, editCellCol, text);
     startCloseTimer();
+}
+
+void CellEditor::showCellType() {
+    auto* recipe = dynamic_cast<zel::data::TRecipe*>(editTablePtr ? editTablePtr->getData() : nullptr);
+    if (!wMLabel2 || !recipe) return;
+    // The kind of the variable the column feeds (no variable: the record's
+    // name, a text), and the numbers the cell takes: its limits, within
+    // what an integer variable holds, as refusalOf checks them.
+    const int type = recipe->getColumnVariantType(recipe->getColumnName(editCellCol));
+    const bool integer = type >= 0 && zel::data::internal::IntegerText::isIntegerCode(static_cast<uint8_t>(type));
+    const bool decimal = type == 1 || type == 12;
+    const char* kind = integer ? "_L(\"整数\")" : decimal ? "_L(\"小数\")" : "_L(\"文本\")";
+    double low = limited_ ? low_ : 0, up = limited_ ? up_ : 0;
+    bool ranged = (integer || decimal) && limited_;
+    if (integer) {
+        long long typeLow = 0, typeHigh = 0;
+        zel::data::internal::IntegerText::range(static_cast<uint8_t>(type), typeLow, typeHigh);
+        if (!ranged || static_cast<double>(typeLow) > low) low = static_cast<double>(typeLow);
+        if (!ranged || static_cast<double>(typeHigh) < up) up = static_cast<double>(typeHigh);
+        ranged = true;
+    }
+    zel::ILanguageManager* lm = mRuntime ? mRuntime->getILanguageMgr() : nullptr;
+    const auto said = [lm](const std::string& tag) { return lm ? lm->getTag(tag) : tag; };
+    const auto number = [](double v) { return zel::util::StringUtil::formatFloat(v, -1, false, 0, false, "", ""); };
+    // A blank after "Type:", none after a full-width colon.
+    const std::string head = said("_L(\"类型：\")");
+    const bool blank = !head.empty() && static_cast<unsigned char>(head.back()) < 0x80;
+    wMLabel2->setText(head + (blank ? " " : "") + said(kind) +
+                      (ranged ? ", " + number(low) + " - " + number(up) : ""));
 }
 
 void CellEditor::onCancel() { startCloseTimer(); }

@@ -49,16 +49,19 @@ public:
     void onDispose() override;
 
     // Mode 1 edits with the text input method, any other with the number
-    // pad; the text area shows `text` and opens its input method.
+    // pad; the text area shows `text` and opens its input method, the type
+    // label what the cell takes (with the limits given before).
     void setEdit(int mode, const std::string& text);
     // The limits of the edited column's values, both included.
     void setLimits(double low, double up);
     // Writes `text` into the edited cell (nothing when the table is gone),
     // then closes the page 100 ms later. A text the recipe column's
-    // variable cannot hold, that is no number for a number column, or that
-    // lies outside the column's limits is refused: the cell keeps its value,
+    // variable cannot hold, that is no plain decimal number for a number
+    // column, or whose number (as the variable reads it) lies outside the
+    // column's limits is refused with a WARN: the cell keeps its value,
     // which the editor shows again for another try, and the panel says why
-    // in the panel's language.
+    // in the panel's language. The value shown again is selected, so that
+    // the next try replaces it.
     void onConfirm(const std::string& text);
     // Closes the page 100 ms later without writing.
     void onCancel();
@@ -71,6 +74,8 @@ public:
     zel::ZELPanel* panel() const { return wMPanel1; }
     zel::ZELLabel* titleLabel() const { return wMLabel1; }
     zel::ZELTextArea* textArea() const { return wMTextArea1; }
+    // "Type:", the cell's kind and the numbers it takes ("Type: Integer,
+    // 10 - 95").
     zel::ZELLabel* typeLabel() const { return wMLabel2; }
     // Why the last text was refused; empty before a refusal.
     zel::ZELLabel* messageLabel() const { return wMLabel3; }
@@ -80,6 +85,7 @@ private:
     // Gives up being the editor in use, if it still is.
     void leave();
     void startCloseTimer();
+    void showCellType();
     // The refusal's translation tag for `text` in the edited cell, or "".
     std::string refusalOf(const std::string& text);
 

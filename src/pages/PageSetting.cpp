@@ -13,29 +13,35 @@ namespace kit = zel::pages::internal;
 
 namespace {
 
+// Glyphs of the built-in fonts' symbol face (FontAwesome) that the numbered
+// icon table lacks: a clock, a wired network, a group of people.
+constexpr char kClockGlyph[] = "\xEF\x80\x97";    // U+F017
+constexpr char kNetworkGlyph[] = "\xEF\x83\xA8";  // U+F0E8
+constexpr char kUsersGlyph[] = "\xEF\x83\x80";    // U+F0C0
+
 // One tile of the menu, in menu order (also the order of the flow layout
 // and of the focus list).
 struct MenuTile {
     zel::ZELButton* PageSetting::*button;
     const char* caption;
-    uint8_t icon;  // number in the core's icon table
+    const char* icon;  // a glyph of the symbol face: what the tile opens
     void (PageSetting::*onClick)(uint16_t, zel::LvEvent);
 };
 
 const MenuTile kMenuTiles[PageSetting::kTileCount] = {
-    {&PageSetting::wMButton2, "_L(\"系统信息\")", 3, &PageSetting::wMButton2_clk_cb},
-    {&PageSetting::wMButton5, "_L(\"日期时间\")", 30, &PageSetting::wMButton5_clk_cb},
-    {&PageSetting::wMButton6, "_L(\"背光屏保\")", 42, &PageSetting::wMButton6_clk_cb},
-    {&PageSetting::wMButton15, "_L(\"串口测试\")", 11, &PageSetting::wMButton15_clk_cb},
-    {&PageSetting::wMButton7, "_L(\"以太网\")", 54, &PageSetting::wMButton7_clk_cb},
-    {&PageSetting::wMButton8, "WIFI", 48, &PageSetting::wMButton8_clk_cb},
-    {&PageSetting::wMButton9, "4G", 33, &PageSetting::wMButton9_clk_cb},
-    {&PageSetting::wMButton11, "_L(\"物联网\")", 7, &PageSetting::wMButton11_clk_cb},
-    {&PageSetting::wMButton16, "_L(\"用户管理\")", 15, &PageSetting::wMButton16_clk_cb},
-    {&PageSetting::wMButton13, "_L(\"OTA设置\")", 9, &PageSetting::wMButton13_clk_cb},
-    {&PageSetting::wMButton14, "_L(\"文件管理\")", 47, &PageSetting::wMButton14_clk_cb},
-    {&PageSetting::wMButton100, "_L(\"密码管理\")", 28, &PageSetting::wMButton100_clk_cb},
-    {&PageSetting::wMButton101, "_L(\"重启设备\")", 6, &PageSetting::wMButton101_clk_cb},
+    {&PageSetting::wMButton2, "_L(\"系统信息\")", LV_SYMBOL_LIST, &PageSetting::wMButton2_clk_cb},
+    {&PageSetting::wMButton5, "_L(\"日期时间\")", kClockGlyph, &PageSetting::wMButton5_clk_cb},
+    {&PageSetting::wMButton6, "_L(\"背光屏保\")", LV_SYMBOL_CHARGE, &PageSetting::wMButton6_clk_cb},
+    {&PageSetting::wMButton15, "_L(\"串口测试\")", LV_SYMBOL_REFRESH, &PageSetting::wMButton15_clk_cb},
+    {&PageSetting::wMButton7, "_L(\"以太网\")", kNetworkGlyph, &PageSetting::wMButton7_clk_cb},
+    {&PageSetting::wMButton8, "WIFI", LV_SYMBOL_WIFI, &PageSetting::wMButton8_clk_cb},
+    {&PageSetting::wMButton9, "4G", LV_SYMBOL_LOOP, &PageSetting::wMButton9_clk_cb},
+    {&PageSetting::wMButton11, "_L(\"物联网\")", LV_SYMBOL_SETTINGS, &PageSetting::wMButton11_clk_cb},
+    {&PageSetting::wMButton16, "_L(\"用户管理\")", kUsersGlyph, &PageSetting::wMButton16_clk_cb},
+    {&PageSetting::wMButton13, "_L(\"OTA设置\")", LV_SYMBOL_DOWNLOAD, &PageSetting::wMButton13_clk_cb},
+    {&PageSetting::wMButton14, "_L(\"文件管理\")", LV_SYMBOL_FILE, &PageSetting::wMButton14_clk_cb},
+    {&PageSetting::wMButton100, "_L(\"密码管理\")", LV_SYMBOL_EYE_CLOSE, &PageSetting::wMButton100_clk_cb},
+    {&PageSetting::wMButton101, "_L(\"重启设备\")", LV_SYMBOL_POWER, &PageSetting::wMButton101_clk_cb},
 };
 
 // The tiles sit on a 220-pixel pitch; the panel's left and top space
@@ -89,7 +95,7 @@ void PageSetting::createParts() {
 void PageSetting::onLoad() {
     wMPanel1->setLayout(zel::ZELLayout::FlexLayout());
     zel::ZELLayout::setFlexFlow(wMPanel1, kFlowRowWrap);
-    for (size_t i = 0; i < kTileCount; ++i) icons_[i]->setSymbol(kMenuTiles[i].icon, kIconSize);
+    for (size_t i = 0; i < kTileCount; ++i) icons_[i]->setSymbolGlyph(kMenuTiles[i].icon, kIconSize);
 }
 
 std::array<zel::ZELButton*, PageSetting::kTileCount> PageSetting::tiles() const {

@@ -1,5 +1,6 @@
 #include "type/DFloat.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +31,21 @@ std::string DFloat::toStr(uint8_t fmt) const {
     return out.str();
 }
 
-float DFloat::ofText(const std::string& text) {
+bool DFloat::read(const std::string& text, float& out) {
     // "." is the decimal point whatever locale the process runs in. A number
     // beyond the float range comes back as an infinity.
-    return strtof_l(text.c_str(), nullptr, util::internal::cLocale());
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const int savedErrno = errno;
+    out = strtof_l(begin, &end, util::internal::cLocale());
+    errno = savedErrno;
+    return end != begin;
+}
+
+float DFloat::ofText(const std::string& text) {
+    float f = 0;
+    read(text, f);
+    return f;
 }
 
 bool DFloat::holds(float value, const std::string& shown) const {

@@ -53,6 +53,11 @@ public:
     // set(float) would refuse the value (with its WARN).
     std::shared_ptr<DFloat> makeWriteCopy(float value) const;
     float get(uint8_t fmt = 0) const;
+    // The number `text` asks a float register for, as set(text) reads it:
+    // its leading number ("3.25xyz" is 3.25), "." the decimal point in
+    // every locale, beyond the float range an infinity. False, and 0, when
+    // no number begins the text.
+    static bool read(const std::string& text, float& out);
 
 protected:
     int copyValue(uint8_t* out, int capacity) const override;
@@ -61,7 +66,7 @@ private:
     void deliver(float value);
     // Whether `value` may be sent; the WARN naming `shown` when not.
     bool holds(float value, const std::string& shown) const;
-    // The number a text asks for, as the register would take it.
+    // read(), 0 for a text without a number.
     static float ofText(const std::string& text);
 
     std::atomic<float> value_{0.0f};

@@ -1,5 +1,7 @@
 #include "type/DInt.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "type/TLong.h"
 #include "type/internal/IntegerText.h"
 #include "util/Debug.h"
+#include "util/StringUtil.h"
 #include "util/Util.h"
 
 namespace zel {
@@ -125,6 +128,36 @@ bool DInt::takes(const IVariable* v, const std::string& text) {
     if (!internal::IntegerText::isIntegerCode(code)) return true;
     long long ignored = 0;
     return internal::IntegerText::forVariable(*v, code, text, ignored) != internal::IntegerText::Take::Refused;
+}
+
+bool DInt::numberOf(const IVariable* v, const std::string& text, double& out) {
+    if (!v) return false;
+    const uint8_t code = v->type();
+    if (internal::IntegerText::isIntegerCode(code)) {
+        const internal::IntegerText::Reading r = internal::IntegerText::read(text);
+        if (r.kind != internal::IntegerText::Kind::Integer && r.kind != internal::IntegerText::Kind::Number)
+            return false;
+        long long low = 0, high = 0;
+        internal::IntegerText::range(code, low, high);
+        if (r.value < low || r.value > high) return false;
+        out = static_cast<double>(r.value);
+        return true;
+    }
+    if (code == 12) {
+        float f = 0;
+        if (!DFloat::read(text, f) || !std::isfinite(f)) return false;
+        out = f;
+        return true;
+    }
+    if (code == 1) {
+        // The internal float's reader: the whole text, narrowed (a number
+        // beyond the float range would be stored as the largest float).
+        double d = 0;
+        if (!util::StringUtil::safeStod(text, d) || d > FLT_MAX || d < -FLT_MAX) return false;
+        out = static_cast<float>(d);
+        return true;
+    }
+    return false;
 }
 
 bool DInt::set(int value) {

@@ -73,6 +73,14 @@ public:
     // false (with the same WARN) for an integer variable or a device float
     // that cannot hold it; true for any other variable. Null: false.
     static bool takes(const IVariable* v, const std::string& text);
+    // The number `v` (an integer or float variable, device or internal)
+    // writes for `text`, read by its own reader: an integer variable's
+    // number rounded as it rounds it, a float register's nearest float, an
+    // internal float's number narrowed. False, `out` unchanged and nothing
+    // said, for a text its reader finds no number in, for a number `v` would
+    // not hold as it is (beyond its register or a TInt's 32 bits, beyond the
+    // float range, not finite) and for any other variable.
+    static bool numberOf(const IVariable* v, const std::string& text, double& out);
     // For a bit variable the whole word.
     int get(uint8_t fmt = 0) const;
 

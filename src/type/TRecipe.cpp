@@ -10,6 +10,7 @@
 #include "db/IDatabase.h"
 #include "type/DInt.h"
 #include "type/internal/GuardedQuery.h"
+#include "type/internal/IntegerText.h"
 #include "type/internal/SqlName.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -177,15 +178,51 @@ bool TRecipe::confirm(std::vector<std::string>& refused) {
     return refused.empty();
 }
 
-bool TRecipe::takes(std::string const& column, std::string const& text) {
+namespace {
+
+// A sign, digits and one point, with a digit somewhere: a text that every
+// reader reads as the one number it writes (no exponent, hexadecimal,
+// blank or comma, which one reader or another reads otherwise).
+bool isPlainDecimal(const std::string& text) {
+    size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+bool isNumberType(uint8_t type) { return internal::IntegerText::isIntegerCode(type) || type == 1 || type == 12; }
+
+}  // namespace
+
+IVariable* TRecipe::boundVariable(std::string const& column) {
     std::string variable;
     {
         TableLock lk(tableMutex());
         for (const KV_Str_Str& b : bindings_)
             if (b.key == column) variable = b.value;
     }
-    IVariable* v = variable.empty() ? nullptr : lookUp(variable);
-    return !v || DInt::takes(v, text);
+    return variable.empty() ? nullptr : lookUp(variable);
+}
+
+TRecipe::CellFit TRecipe::fitOf(std::string const& column, std::string const& text, bool limited, double low,
+                                double up) {
+    const IVariable* v = boundVariable(column);
+    if (!v || !isNumberType(v->type())) return CellFit::Fits;
+    if (!isPlainDecimal(text)) return CellFit::NotANumber;
+    double value = 0;
+    if (!DInt::numberOf(v, text, value) || (limited && (value < low || value > up))) return CellFit::OutOfRange;
+    return CellFit::Fits;
+}
+
+bool TRecipe::numberOf(std::string const& column, std::string const& text, double& out) {
+    return DInt::numberOf(boundVariable(column), text, out);
 }
 
 bool TRecipe::save() {

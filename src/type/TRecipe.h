@@ -65,9 +65,19 @@ public:
     // returned and `refused` names those cells' columns in binding order.
     bool confirm();
     bool confirm(std::vector<std::string>& refused);
-    // Whether the variable bound to `column` can take `text` (a WARN when
-    // not); true for a column bound to no variable.
-    bool takes(std::string const& column, std::string const& text);
+    // How a text fits a cell, as fitOf() finds it.
+    enum class CellFit { Fits, NotANumber, OutOfRange };
+    // Whether `text` may stand in `column`, saying nothing: a column bound
+    // to a number variable (integer or float, device or internal) takes a
+    // plain decimal number only ("12", "-0.5", "+5", ".5"; no exponent,
+    // hexadecimal, blank or comma, which one reader or another reads
+    // otherwise), whose number as its variable reads it the variable holds
+    // as it is and, when `limited`, lies within `low` to `up`. Any other
+    // column takes any text.
+    CellFit fitOf(std::string const& column, std::string const& text, bool limited, double low, double up);
+    // The number the variable bound to `column` writes for `text`
+    // (DInt::numberOf); false for a column bound to no number variable.
+    bool numberOf(std::string const& column, std::string const& text, double& out);
     // Replaces the database table's rows with the rows held, in one
     // transaction: the result of that transaction, false without columns,
     // database or table name. Every value is written as a text literal, except
@@ -84,6 +94,9 @@ public:
     db::IDatabase* database() const { return db_; }
 
 private:
+    // The variable bound to `column`, null for none.
+    IVariable* boundVariable(std::string const& column);
+
     std::string table_;
     db::IDatabase* db_ = nullptr;
     // key: column name, value: variable name. Guarded by the table's lock.

@@ -100,7 +100,7 @@ ZELBar* ZELBar::setVariableLimit(const std::string& minName, const std::string& 
 void ZELBar::onDataChanged(ZelObject* sender, IVariable* variable) {
     int value = 0;
     if (!getObj() || sender == this || !widgets::internal::readIntOf(variable, value)) return;
-    lv_bar_set_value(getObj(), value, LV_ANIM_ON);
+    lv_bar_set_value(getObj(), value, changeAnim());
 }
 
 void ZELBar::onMinDataChanged(ZelObject* sender, IVariable* variable) {

@@ -293,8 +293,9 @@ ZELLabel* ZELLabel::setFormatDate(const std::string& dateStyle, const std::strin
     return this;
 }
 
-ZELLabel* ZELLabel::setSymbol(uint8_t symbol, int size) {
-    const char* glyph = constant::ICON::get(symbol);
+ZELLabel* ZELLabel::setSymbol(uint8_t symbol, int size) { return setSymbolGlyph(constant::ICON::get(symbol), size); }
+
+ZELLabel* ZELLabel::setSymbolGlyph(const char* glyph, int size) {
     if (!glyph) return this;
     fd_->kindDecimals = static_cast<uint8_t>((fd_->kindDecimals & 0xF8) | kLabelKindSymbol);
     IFontManager* fonts = runtime_ ? runtime_->getIFntMgr() : nullptr;

@@ -82,6 +82,10 @@ public:
     // A built-in glyph in the font manager's symbol font of `size`; an
     // unknown glyph number changes nothing.
     ZELLabel* setSymbol(uint8_t symbol, int size);
+    // The same with the glyph as its UTF-8 text: any glyph of the built-in
+    // fonts' symbol face, also one the numbered table lacks; null changes
+    // nothing.
+    ZELLabel* setSymbolGlyph(const char* glyph, int size);
     ZELLabel* setWarningArg(int rows);
     ZELLabel* setEventFlags(int mask);
     // Binds today's alarms of a class and level (or a class range) through

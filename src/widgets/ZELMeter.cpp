@@ -414,20 +414,25 @@ void ZELMeter::animate(lv_anim_exec_xcb_t step, int v) {
 
 ZELMeter* ZELMeter::setIndicatorValue(LvMeterIndicator* indicator, int v) {
     if (!getObj() || !indicator) return this;
-    if (mp_->animTime < 1)
+    if (mp_->animTime < 1 || changeAnim() == LV_ANIM_OFF) {
+        // A swing still under way would carry the needle off again.
+        lv_anim_del(getObj(), &ZELMeter::animValueCB1);
         lv_meter_set_indicator_value(getObj(), indicator, v);
-    else
+    } else {
         animate(&ZELMeter::animValueCB1, v);
+    }
     mp_->lastValue = v;
     return this;
 }
 
 ZELMeter* ZELMeter::setIndicatorEndValue(LvMeterIndicator* indicator, int v) {
     if (!getObj() || !indicator) return this;
-    if (mp_->animTime < 1)
+    if (mp_->animTime < 1 || changeAnim() == LV_ANIM_OFF) {
+        lv_anim_del(getObj(), &ZELMeter::animEndValueCB1);
         lv_meter_set_indicator_end_value(getObj(), indicator, v);
-    else
+    } else {
         animate(&ZELMeter::animEndValueCB1, v);
+    }
     mp_->lastValue = v;
     return this;
 }

@@ -58,7 +58,7 @@ std::string ZELRoller::getSelectedText() const {
 void ZELRoller::setSelected(int index, bool notify) {
     lv_obj_t* o = getObj();
     if (!o || index < 0 || index >= lv_roller_get_option_cnt(o)) return;
-    lv_roller_set_selected(o, static_cast<uint16_t>(index), LV_ANIM_ON);
+    lv_roller_set_selected(o, static_cast<uint16_t>(index), changeAnim());
     last_ = static_cast<uint16_t>(index);
     if (!notify) return;
     if (widgets::internal::writeOptionSelection(this, inner_, index, getSelectedValue()))

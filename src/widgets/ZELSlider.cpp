@@ -32,7 +32,7 @@ void ZELSlider::onDataChanged(ZelObject* sender, IVariable* variable) {
     if (!getObj() || sender == this || !variable) return;
     int value = 0;
     if (!widgets::internal::readIntOf(variable, value)) return;
-    lv_bar_set_value(getObj(), value, LV_ANIM_ON);
+    lv_bar_set_value(getObj(), value, changeAnim());
     last_ = value;
 }
 

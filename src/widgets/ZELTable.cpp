@@ -195,6 +195,7 @@ void ZELTable::fitHeader() {
     lv_obj_set_height(h, headH);
     lv_obj_set_height(p, mH - headH);
     lv_obj_set_y(p, headH);
+    placeEmptyLine();
     lv_obj_invalidate(getObj());
 }
 
@@ -427,6 +428,7 @@ void ZELTable::onDataChanged(ZelObject* sender, IVariable* variable) {
     }
     fillColumns(table);
     fillEventNames(table);
+    showEmptyLine(table);
     const int selected = table->getSelectedIndex();
     if (selected >= 0) setSelected(selected);
     op::SampleMgr::unlock(tp_->sourceName);

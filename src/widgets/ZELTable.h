@@ -23,6 +23,7 @@ namespace zel {
 
 class IRuntime;
 class LVTable;
+class ZELLabel;
 class ZELPanel;
 namespace data {
 class TTable;
@@ -75,6 +76,9 @@ public:
         LVTable* header = nullptr;  // child widgets
         ZELPanel* panel = nullptr;
         LVTable* body = nullptr;
+        // Over the body of an alarm source that has no row: says so. Made
+        // when first needed.
+        ZELLabel* emptyLine = nullptr;
         lv_draw_rect_dsc_t headRect;
         lv_draw_label_dsc_t headLabel;
         lv_draw_rect_dsc_t selRect;
@@ -273,7 +277,10 @@ public:
     bool rcpExportAs(const std::string& name);
     // Replaces the bound recipe's records with the lines after the header of
     // "./data/" + name; boxes for a missing, empty or unreadable file, which
-    // change nothing.
+    // change nothing. A file with a record the recipe's columns refuse (more
+    // or fewer fields than columns, a field its column does not take: see
+    // TRecipe::fitOf, with the column's cell limits) changes nothing either:
+    // "import failed", and a WARN names the first such line and column.
     bool rcpImport(const std::string& name);
     // Exports what the table shows by its source kind (0-6; 7-15 false).
     bool exportCSV2UDisk();
@@ -333,6 +340,13 @@ private:
     std::string cellText(const Column& col, const std::string& text) const;
     // Alarm class and level names over the filled cells.
     void fillEventNames(data::TTable* table);
+    // A table of an alarm kind (current alarms, event history) whose source
+    // has no record says so over the empty grid, in the data cells' font
+    // and colours; any other table, or one with records, shows no such
+    // line.
+    void showEmptyLine(data::TTable* table);
+    // The line over the body, as wide as the grid where it shows.
+    void placeEmptyLine();
     void rebindRemembered();
     void pressed();
     void released();

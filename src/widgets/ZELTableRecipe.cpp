@@ -12,6 +12,7 @@
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
 #include "type/TTable.h"
+#include "type/internal/IntegerText.h"
 #include "type/internal/TableCsv.h"
 #include "util/Debug.h"
 #include "util/FileUtil.h"
@@ -200,15 +201,34 @@ bool ZELTable::rcpImport(const std::string& name) {
         showTableMessage(runtime_, "_L(\"导入失败\")");
         return false;
     }
-    // Every record is checked before the recipe changes: a field the recipe
-    // has no column for would be lost.
+    // Every record is checked before the recipe changes, and the first one
+    // that does not fit refuses the whole file: a field the recipe has no
+    // column for would be lost, a record short of a field would leave that
+    // cell to chance, and a field its column does not take (no plain decimal
+    // number in a number column, a number outside the column's limits or
+    // what its variable holds) would reach the plant as another number, or
+    // be refused only when the recipe is applied.
     const std::size_t columns = static_cast<std::size_t>(std::max(0, recipe->getColumnCount()));
     for (size_t i = 1; i < records.size(); ++i) {
-        if (records[i].size() <= columns) continue;
-        ZLOG(2, "recipe [%s]: [%s] refused: line %zu has %zu fields, the recipe %zu columns", recipe->getName().c_str(),
-             path.c_str(), lines[i], records[i].size(), columns);
-        showTableMessage(runtime_, "_L(\"导入失败\")");
-        return false;
+        if (records[i].size() != columns) {
+            ZLOG(2, "recipe [%s]: [%s] refused: line %zu has %zu fields, the recipe %zu columns",
+                 recipe->getName().c_str(), path.c_str(), lines[i], records[i].size(), columns);
+            showTableMessage(runtime_, "_L(\"导入失败\")");
+            return false;
+        }
+        for (size_t c = 0; c < columns; ++c) {
+            const std::string column = recipe->getColumnName(static_cast<int>(c));
+            double low = 0, up = 0;
+            const bool limited = getCellLimits(column, low, up);
+            const data::TRecipe::CellFit fit = recipe->fitOf(column, records[i][c], limited, low, up);
+            if (fit == data::TRecipe::CellFit::Fits) continue;
+            ZLOG(2, "recipe [%s]: [%s] refused: line %zu, column %s: [%s] is %s", recipe->getName().c_str(),
+                 path.c_str(), lines[i], column.c_str(), data::internal::IntegerText::shown(records[i][c]).c_str(),
+                 fit == data::TRecipe::CellFit::NotANumber ? "not a plain decimal number"
+                                                           : "outside the column's limits or what its variable holds");
+            showTableMessage(runtime_, "_L(\"导入失败\")");
+            return false;
+        }
     }
     // The header names the columns for people; records fill by position, and
     // LID keeps the file's value.

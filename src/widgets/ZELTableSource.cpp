@@ -15,6 +15,7 @@
 #include "util/DateUtil.h"
 #include "util/StringUtil.h"
 #include "widgets/LVTable.h"
+#include "widgets/ZELLabel.h"
 #include "widgets/ZELTable.h"
 #include "zel_lvgl_ext.h"
 
@@ -187,6 +188,60 @@ void ZELTable::fillEventNames(data::TTable* table) {
             break;
         }
     }
+}
+
+// ------------------------------------------------------------------ the empty alarm table
+
+void ZELTable::showEmptyLine(data::TTable* table) {
+    // A table of an alarm kind; what it lists is what its source was bound
+    // as (the current alarms, else the history), or its kind before that.
+    const uint8_t kind = tp_->sourceKind;
+    const bool alarmKind = kind == TableSource::EventLog || kind == TableSource::CurrentAlarms;
+    const bool current = tp_->warning != 0 || kind == TableSource::CurrentAlarms;
+    // Records of the whole source: a page past the last one is not "none".
+    const bool none = alarmKind && table && table->getRecordCnt() == 0;
+    if (!none) {
+        if (tp_->emptyLine) tp_->emptyLine->setHidden(true);
+        return;
+    }
+    if (!tp_->emptyLine) {
+        tp_->emptyLine = new ZELLabel(runtime_, this, "");
+        lv_obj_t* o = tp_->emptyLine->getObj();
+        if (!o) return;
+        // In the table's own object whatever the widget pool says; taps go
+        // through to the grid.
+        if (lv_obj_get_parent(o) != getObj()) lv_obj_set_parent(o, getObj());
+        lv_obj_clear_flag(o, LV_OBJ_FLAG_CLICKABLE);
+        tp_->emptyLine->getStyle()->text->setAlign(LV_TEXT_ALIGN_CENTER, 0);
+    }
+    lv_obj_t* o = tp_->emptyLine->getObj();
+    if (!o) return;
+    // The data cells' look, without the empty cells' lines under the text;
+    // without a look of the data cells, the grid's own.
+    lv_obj_t* body = tp_->body->getObj();
+    const bool styled = tp_->dataLabel.font != nullptr;
+    lv_obj_set_style_text_font(o, styled ? tp_->dataLabel.font : lv_obj_get_style_text_font(body, LV_PART_ITEMS), 0);
+    lv_obj_set_style_text_color(o, styled ? tp_->dataLabel.color : lv_obj_get_style_text_color(body, LV_PART_ITEMS),
+                                0);
+    lv_obj_set_style_bg_color(o, styled ? tp_->dataRect.bg_color : lv_obj_get_style_bg_color(body, LV_PART_ITEMS), 0);
+    lv_obj_set_style_bg_opa(o, LV_OPA_COVER, 0);
+    placeEmptyLine();
+    tp_->emptyLine->setText(current ? "_L(\"无报警\")" : "_L(\"无事件记录\")");
+    tp_->emptyLine->setHidden(false);
+    lv_obj_move_foreground(o);
+}
+
+void ZELTable::placeEmptyLine() {
+    if (!tp_->emptyLine) return;
+    lv_obj_t* h = tp_->header->getObj();
+    const lv_coord_t top = tp_->laidOut ? lv_obj_get_height(h) : lv_table_get_row_height(h, 0);
+    int grid = 0;
+    for (const Column& c : tp_->columns) grid += c.width;
+    const int width = grid > 0 && grid < mW ? grid : mW;
+    tp_->emptyLine->setPos(0, top);
+    tp_->emptyLine->setSize(width, std::max(0, mH - top));
+    // Centred again in its new height.
+    tp_->emptyLine->refresh();
 }
 
 // ------------------------------------------------------------------ alarm colouring and acknowledgement

@@ -14,10 +14,12 @@
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "core/ZelTask.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
 #include "util/Util.h"
+#include "util/internal/LanguageMarker.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELKBUtil.h"
 #include "widgets/ZELLabel.h"
@@ -161,6 +163,17 @@ void ZELTextArea::setText(const std::string& text) {
     if (!getObj()) return;
     lv_textarea_set_text(getObj(), text.c_str());
     mirror();
+}
+
+bool ZELTextArea::restartEdit(const std::string& text) {
+    if (!getObj() || !editing()) return false;
+    setText(text);
+    if (isSelectAllOnFocus)
+        selectAll();
+    else
+        lv_textarea_clear_selection(getObj());
+    lv_textarea_set_cursor_pos(getObj(), LV_TEXTAREA_CURSOR_LAST);
+    return true;
 }
 
 void ZELTextArea::setTextValue(const std::string& text) {
@@ -498,6 +511,8 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
         if (!*alive) return;
         if (code == LV_EVENT_DEFOCUSED && f->in_->keysReported && !f->editing()) {
             f->in_->keysReported = false;
+            // Each key wrote its number; the entry ends showing it.
+            f->showAsWritten();
             f->eventCallback(e, LV_EVENT_LEAVE);
         }
         return;
@@ -541,16 +556,26 @@ void ZELTextArea::settleTyped() {
         return;
     }
     if (hasFlagBit(WidgetFlag::AwaitConfirm)) return;
+    showAsWritten();
     if (hasFlagBit(WidgetFlag::Confirm))
         askToConfirm();
     else
         commitAndReport();
 }
 
+void ZELTextArea::showAsWritten() {
+    IVariable* var = getVariable();
+    if (!var || in_->exchBlocksValue()) return;
+    const std::string text = lv_textarea_get_text(getObj());
+    std::string shown;
+    if (shownOfWritten(*in_, var->type(), text, shown) && shown != text) setText(shown);
+}
+
 void ZELTextArea::askToConfirm() {
     // A confirm text may name the value to be written ("{value}"): what is
     // confirmed is then what is seen, not what one meant to type (a
-    // keystroke past the limits never went in).
+    // keystroke past the limits never went in), and the number the field
+    // shows is the one written (showAsWritten).
     std::string text = priv()->confirmText;
     const size_t at = text.find(kConfirmValue);
     if (at != std::string::npos) {
@@ -582,14 +607,46 @@ std::string ZELTextArea::refusalTag(bool isNumber) {
 
 void ZELTextArea::refuse() {
     double ignored = 0;
-    const bool isNumber = util::StringUtil::safeStod(lv_textarea_get_text(getObj()), ignored);
+    refuse(util::StringUtil::safeStod(lv_textarea_get_text(getObj()), ignored));
+}
+
+void ZELTextArea::refuse(bool isNumber) {
+    // The range as the field holds it now, before the value comes back.
+    std::string range;
+    const bool ranged = isNumber && rangeText(range);
     showValue();
     util::DEBUG::LOG(2, __FILE__, __LINE__, "%s", "input number error.");
     // The log is not where the operator looks: the box says why the value
-    // came back.
+    // came back, and which values the field takes (on a line of its own,
+    // so that no line break cuts the range).
     IRuntime* rt = getRuntime();
     IPageManager* pm = rt ? rt->getIPageMgr() : nullptr;
-    if (IDialog* box = pm ? pm->getMessageBox(refusalTag(isNumber), 0) : nullptr) box->show();
+    std::string text = refusalTag(isNumber);
+    if (ranged) {
+        ILanguageManager* lm = rt ? rt->getILanguageMgr() : nullptr;
+        text = (lm ? lm->getTag(text) : util::internal::untranslated(text)) + "\n(" + range + ")";
+    }
+    if (IDialog* box = pm ? pm->getMessageBox(text, 0) : nullptr) box->show();
+}
+
+void ZELTextArea::refuseTypedLater() {
+    if (in_->refusalQueued) return;
+    // Not from inside the key's insertion, which puts the text back as it
+    // was before the key once the hook has said no.
+    ZelLooper* looper = eventLooper();
+    if (!looper) return;
+    in_->refusalQueued = true;
+    looper->enqueue(makeZelTask(zelOwnerOf(this), [this] {
+        in_->refusalQueued = false;
+        if (!getObj()) return;
+        if (getImeMode() == 7) {
+            closeInputPage();
+            in_->setEditing(false);
+        } else if (editing()) {
+            endEditing();
+        }
+        refuse(false);
+    }));
 }
 
 void ZELTextArea::onPressed(lv_event_t* e, lv_indev_type_t device) {
@@ -681,11 +738,7 @@ void ZELTextArea::onLeave(lv_event_t* e) {
         lv_event_send(o, LV_EVENT_LEAVE, nullptr);
         return;
     }
-    in_->setEditing(false);
-    releaseIme();
-    stopCursor();
-    lv_textarea_clear_selection(o);
-    if (zel_ime_get_ta() == nullptr) rootToFullHeight();
+    endEditing();
     const std::string text = lv_textarea_get_text(o);
     if (text == in_->valueText) {
         eventCallback(e);
@@ -698,8 +751,20 @@ void ZELTextArea::onLeave(lv_event_t* e) {
     refuse();
 }
 
+void ZELTextArea::endEditing() {
+    in_->setEditing(false);
+    releaseIme();
+    stopCursor();
+    // No cursor left in a field that no longer edits (under a box, it would
+    // read as still taking keys).
+    lv_obj_set_style_border_width(getObj(), 0, LV_PART_CURSOR);
+    lv_textarea_clear_selection(getObj());
+    if (zel_ime_get_ta() == nullptr) rootToFullHeight();
+}
+
 void ZELTextArea::confirmOrCommit(lv_event_t* e) {
     if (hasFlagBit(WidgetFlag::AwaitConfirm)) return;
+    showAsWritten();
     // Every path that writes asks first: leaving, Enter on a keypad and the
     // input page's Enter alike.
     if (hasFlagBit(WidgetFlag::Confirm)) {

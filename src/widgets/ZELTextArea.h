@@ -30,10 +30,11 @@ public:
     static bool isShowMinMaxInNumberKB;
     // What a refused entry tells the operator (a translation tag): that it
     // is no number, or that it lies outside what the field takes. The cell
-    // editor says the same.
+    // editor says the same. The field's box names the range under it.
     static std::string refusalTag(bool isNumber);
-    // In a confirm text (setConfirm), stands for the value to be written;
-    // the text is translated first.
+    // In a confirm text (setConfirm), stands for the value to be written,
+    // as the field shows it once written (95 for "95." on a field without
+    // fraction digits); the text is translated first.
     static constexpr const char* kConfirmValue = "{value}";
 
     ZELTextArea(IRuntime* runtime, ZELWidget* parent, const std::string& id);
@@ -48,6 +49,12 @@ public:
     // ---- content (each change is mirrored to $currentinput while this is
     // the current input-page field) ----
     void setText(const std::string& text);
+    // While the field is being edited: `text` becomes the entry to type over,
+    // as when the input method opened (all of it selected, so that the next
+    // key replaces it, or the cursor at its end when isSelectAllOnFocus is
+    // off). The cell editor offers the cell's value so after a refusal.
+    // False, changing nothing, when the field is not being edited.
+    bool restartEdit(const std::string& text);
     // Writes the label directly: no event, no check; the text becomes the
     // value text.
     void setTextValue(const std::string& text);
@@ -141,7 +148,10 @@ public:
     // Whether `inserted` may go in (partial: typed at the cursor) or the
     // whole text is acceptable (not partial).
     static bool textAreaPreInputCheck(ZELTextArea* field, const std::string& inserted, bool partial);
-    // The graphics layer's pre-input hook.
+    // The graphics layer's pre-input hook, for typed text. A refused key is
+    // silent while it may belong to a number (a digit past the limits or
+    // the format never goes in); a character no number holds, typed into a
+    // field of a number variable, ends the edit as a refused entry does.
     static bool lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted);
     // Writes the text to the variable (with the operation-log row). False
     // when the variable refused it (a device register that cannot hold the
@@ -159,6 +169,17 @@ private:
     struct Input;
     // The format, range and limit tests of the variable's type.
     static bool textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial);
+    // The text the commit gives a numeric variable of `type` for the field's
+    // `text` (converted when the field converts units); false when the text
+    // is no number.
+    static bool writtenText(const Input& in, uint8_t type, const std::string& text, std::string& out);
+    // The number `text` writes to a numeric variable of `type`, as the field
+    // shows that variable's value (its fraction digits, converted when it
+    // converts units); false when no shown text writes that same number.
+    static bool shownOfWritten(const Input& in, uint8_t type, const std::string& text, std::string& out);
+    // The numbers the field takes, as it shows them: its limits within what
+    // the variable holds. False for a variable that is no number.
+    bool rangeText(std::string& out) const;
     bool editing() const;
     // The handlers of the event's code (or of `asCode` when given); those of
     // 28 also for 16.
@@ -176,6 +197,9 @@ private:
     // Enter or leaving after keypad typing: the check, then the confirm or
     // the commit, or the refusal.
     void settleTyped();
+    // An entry about to be confirmed or written shows the number it writes
+    // (95 for "95." without fraction digits).
+    void showAsWritten();
     // The confirm box with the confirm text (none to be had: a cancel).
     void askToConfirm();
     // Writes the text, then the value-changed handlers.
@@ -184,8 +208,16 @@ private:
     // be shown).
     void showValue();
     // A typed text that fails the check: never written, the value shown
-    // again, one WARN, and a message box telling the operator why.
+    // again, one WARN, and a message box telling the operator why (a
+    // number outside the range, with the range, or no number).
+    void refuse(bool isNumber);
     void refuse();
+    // A key no number holds: once the key's processing is over, the edit
+    // ends as a refused entry that is no number.
+    void refuseTypedLater();
+    // Editing ends: the input method leaves, the cursor stops, the page
+    // takes its full height back.
+    void endEditing();
     // After a passing check: the confirm box on leave when asked for, else
     // the commit and the handlers.
     void confirmOrCommit(lv_event_t* e);

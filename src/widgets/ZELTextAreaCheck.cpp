@@ -3,16 +3,20 @@
 // the limits) and the write of an accepted text to the variable. They stand
 // apart from the field's event handling, which only decides when to ask.
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
+#include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
+#include "util/internal/FloatText.h"
 #include "widgets/ZELTextArea.h"
 #include "widgets/internal/TextAreaInput.h"
 #include "zel_lvgl_ext.h"
@@ -61,6 +65,21 @@ bool taSameInteger(const std::string& a, const std::string& b) {
     return (x.kind == y.kind || (number(x.kind) && number(y.kind))) && x.value == y.value;
 }
 
+// The integer a text gives an integer variable, as its reader takes it
+// (rounded from the digits; beyond 64 bits the nearest end); 0 for no
+// number, as a partial entry ("-", ".") is.
+long long taIntegerOf(const std::string& text) { return data::internal::IntegerText::read(text).value; }
+
+// The number a float variable of `type` takes from a text, as its reader
+// takes it: a float register the nearest float (an infinity beyond the
+// range), an internal float the double narrowed, stopping at the largest.
+double taFloatOf(uint8_t type, const std::string& text) {
+    float f = 0;
+    if (type == 12) return data::DFloat::read(text, f) ? f : 0.0;
+    const double d = taLeadingNumber(text);
+    return static_cast<double>(static_cast<float>(d > FLT_MAX ? FLT_MAX : d < -FLT_MAX ? -FLT_MAX : d));
+}
+
 // Byte offset of character `index` in UTF-8 text (the end beyond it).
 size_t taByteOffset(const std::string& text, uint32_t index) {
     size_t i = 0;
@@ -69,6 +88,49 @@ size_t taByteOffset(const std::string& text, uint32_t index) {
         while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
     }
     return i;
+}
+
+// What an integer variable of `type` holds, as the check compares it (the
+// bit variable, 14, has a check of its own); false for other types.
+bool taTypeRange(uint8_t type, long long& low, long long& high) {
+    switch (type) {
+    case 0:
+        low = -2147483648LL;
+        high = 2147483647LL;
+        return true;
+    case 3:
+        low = -281474976710656LL;
+        high = 281474976710656LL;
+        return true;
+    case 10: case 11: case 15: case 16: case 17: case 18: case 19:
+        // What the register holds, no more and no less: a number passing
+        // here is one the variable writes.
+        data::internal::IntegerText::range(type, low, high);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An integer as a field with `fracDigits` shows it, every digit exact.
+std::string taIntegerShown(long long n, int fracDigits) {
+    std::string text = std::to_string(n);
+    if (fracDigits > 0) text += "." + std::string(static_cast<size_t>(fracDigits), '0');
+    return text;
+}
+
+// A number as the field shows its variable's value.
+std::string taShown(double v, int fracDigits) { return StringUtil::formatFloat(v, fracDigits, false, 0, false, "", ""); }
+
+// Whether typed text holds a character no number holds (a letter, an
+// ideograph, a blank); control keys (a line feed, a tab) are none.
+bool taNoNumberKey(const std::string& text) {
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        if ((c < '0' || c > '9') && c != '+' && c != '-' && c != '.') return true;
+    }
+    return false;
 }
 
 const char kTaNumberPattern[] = "^(\\-|\\+)?[0-9]*\\.?[0-9]*$";
@@ -124,58 +186,44 @@ bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& i
 bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial) {
     Input& in = *field->in_;
     const uint8_t type = field->getVariable()->type();
-    double lo = std::fabs(in.low - Input::kNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
-    double hi = std::fabs(in.up - Input::kNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
-    double value = 0;
-    long long n = 0;
-    if (!candidate.empty()) {
-        value = taLeadingNumber(candidate);
-        if (in.fracDigits > 0 && type != 1 && type != 2 && type != 12 && type != 13) {
-            const double scale = std::pow(10.0, in.fracDigits);
-            value *= scale;
-            if (lo != -kTaOpenEnd) lo *= scale;
-            if (hi != kTaOpenEnd) hi *= scale;
-        }
-        n = taRoundSaturating(value);
-        // An integer variable's number as the variable will read it: from
-        // the digits, rounded once (a double may hold a half where the text
-        // is below it).
-        if (in.fracDigits <= 0 && data::internal::IntegerText::isIntegerCode(type)) {
-            const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(candidate);
-            if (r.kind != data::internal::IntegerText::Kind::None && r.kind != data::internal::IntegerText::Kind::NotFinite)
-                n = r.value;
-        }
+    const double lo = std::fabs(in.low - Input::kNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
+    const double hi = std::fabs(in.up - Input::kNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
+    // The numbers checked are the numbers written, each read as the variable
+    // reads it: an integer variable's from the digits, rounded once (a
+    // double may hold a half where the text is below it), also where the
+    // field shows fraction digits (the integer is written unscaled); the
+    // register's range is met by the number the commit writes, converted
+    // when the field converts units, the limits by the number shown.
+    long long shown = 0, written = 0;
+    if (!candidate.empty() && data::internal::IntegerText::isIntegerCode(type)) {
+        shown = written = taIntegerOf(candidate);
+        std::string text;
+        if (in.exchActive() && writtenText(in, type, candidate, text)) written = taIntegerOf(text);
     }
     const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
     const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
     const std::string i = std::to_string(intDigits), f = std::to_string(fracDigits);
     const std::string pattern = "^(\\-|\\+)?[0-9]{0," + i + "}(\\.[0-9]{0," + f + "})?$|^0(\\.[0-9]{0," + f + "})?$";
     auto integerTest = [&](double typeLow, double typeHigh) {
-        return taCheckValue(candidate, static_cast<double>(n), pattern, std::max(typeLow, lo), std::min(typeHigh, hi),
-                            partial);
+        if (written == shown)
+            return taCheckValue(candidate, static_cast<double>(shown), pattern, std::max(typeLow, lo),
+                                std::min(typeHigh, hi), partial);
+        return taCheckValue(candidate, static_cast<double>(shown), pattern, lo, hi, partial) &&
+               taCheckValue(candidate, static_cast<double>(written), pattern, typeLow, typeHigh, partial);
     };
+    long long typeLow = 0, typeHigh = 0;
+    if (taTypeRange(type, typeLow, typeHigh))
+        return integerTest(static_cast<double>(typeLow), static_cast<double>(typeHigh));
     switch (type) {
-    case 0:
-        return integerTest(-2147483648.0, 2147483647.0);
-    case 3:
-        return integerTest(-281474976710656.0, 281474976710656.0);
-    case 10: case 11: case 15: case 16: case 17: case 18: case 19: {
-        // What the register holds, no more and no less: a number passing
-        // here is one the variable writes.
-        long long low = 0, high = 0;
-        data::internal::IntegerText::range(type, low, high);
-        return integerTest(static_cast<double>(low), static_cast<double>(high));
-    }
     case 14:
         in.intDigits = 1;
         in.fracDigits = 0;
         in.low = 0;
         in.up = 1;
         return StringUtil::match("^[0-1]{0,1}$", candidate);
-    case 1: case 12: {
+    case 1: case 12:
         // The value as the 32-bit float the variable holds.
-        return taCheckValue(candidate, static_cast<double>(static_cast<float>(value)), pattern, lo, hi, partial);
-    }
+        return taCheckValue(candidate, candidate.empty() ? 0.0 : taFloatOf(type, candidate), pattern, lo, hi, partial);
     default:
         return true;
     }
@@ -187,10 +235,97 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
     // check holds for it all the same.
     ZELWidget* w = ownerOf(obj);
     auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
-    return textAreaPreInputCheck(field, inserted ? inserted : "", true);
+    const std::string text = inserted ? inserted : "";
+    if (textAreaPreInputCheck(field, text, true)) return true;
+    // A digit past the limits or the format is simply not taken; a letter
+    // or an ideograph in a number field would be refused as silently,
+    // leaving the operator wondering: it is said, as a refused entry is.
+    IVariable* var = field ? field->getVariable() : nullptr;
+    if (var && taIsNumericType(var->type()) && taNoNumberKey(text)) field->refuseTypedLater();
+    return false;
+}
+
+bool ZELTextArea::rangeText(std::string& out) const {
+    IVariable* var = getVariable();
+    const uint8_t type = var ? var->type() : IVariable::kUntyped;
+    if (!taIsNumericType(type)) return false;
+    const Input& in = *in_;
+    const bool hasLow = std::fabs(in.low - Input::kNoLimit) >= 1e-6;
+    const bool hasUp = std::fabs(in.up - Input::kNoLimit) >= 1e-6;
+    std::string low = taShown(hasLow ? in.low : -kTaOpenEnd, in.fracDigits);
+    std::string up = taShown(hasUp ? in.up : kTaOpenEnd, in.fracDigits);
+    // Where the variable holds less than the limits, its own ends: in the
+    // field's units when it converts them, as exact integers when not.
+    long long typeLow = 0, typeHigh = 0;
+    if (type == 14) {
+        low = "0";
+        up = "1";
+    } else if (taTypeRange(type, typeLow, typeHigh) && in.exchActive()) {
+        const double a = in.shownOf(static_cast<double>(typeLow)), b = in.shownOf(static_cast<double>(typeHigh));
+        if (!hasLow || std::min(a, b) > in.low) low = taShown(std::min(a, b), in.fracDigits);
+        if (!hasUp || std::max(a, b) < in.up) up = taShown(std::max(a, b), in.fracDigits);
+    } else if (taTypeRange(type, typeLow, typeHigh)) {
+        if (!hasLow || static_cast<double>(typeLow) > in.low) low = taIntegerShown(typeLow, in.fracDigits);
+        if (!hasUp || static_cast<double>(typeHigh) < in.up) up = taIntegerShown(typeHigh, in.fracDigits);
+    }
+    out = low + " - " + up;
+    return true;
 }
 
 // ---- the commit ----
+
+// "%f" as long as the variable reads the number meant from it; otherwise
+// the number's exact text: the typed text itself, or the converted number's
+// round-trip text.
+bool ZELTextArea::writtenText(const Input& in, uint8_t type, const std::string& text, std::string& out) {
+    double d = 0;
+    if (!StringUtil::safeStod(text, d)) return false;
+    if (in.exchActive()) d = in.storedOf(d);
+    out = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
+    if (data::internal::IntegerText::isIntegerCode(type)) {
+        // A double does not hold every 64-bit integer, nor every number
+        // just below a half: an integer variable is given the number as
+        // typed (it reads the digits exactly and rounds them once) where the
+        // double's text would be another number, a 64-bit register always.
+        if (!in.exchActive() && (type == 15 || !taSameInteger(out, text))) out = text;
+    } else if (type == 1 || type == 12) {
+        // Six decimals hold neither 0.0000004 nor 0.1234567.
+        const std::string exact = in.exchActive() ? util::internal::doubleText(d) : text;
+        if (taFloatOf(type, out) != taFloatOf(type, exact)) out = exact;
+    }
+    return true;
+}
+
+bool ZELTextArea::shownOfWritten(const Input& in, uint8_t type, const std::string& text, std::string& out) {
+    std::string written;
+    if (!writtenText(in, type, text, written)) return false;
+    const int digits = in.fracDigits;
+    if (data::internal::IntegerText::isIntegerCode(type)) {
+        const data::internal::IntegerText::Reading n = data::internal::IntegerText::read(written);
+        using Kind = data::internal::IntegerText::Kind;
+        if (n.kind != Kind::Integer && n.kind != Kind::Number) return false;
+        out = in.exchActive() ? taShown(in.shownOf(static_cast<double>(n.value)), digits)
+                              : taIntegerShown(n.value, digits);
+        std::string again;
+        return writtenText(in, type, out, again) && taSameInteger(again, written);
+    }
+    if (type != 1 && type != 12) return false;
+    const double f = taFloatOf(type, written);
+    if (!std::isfinite(f)) return false;
+    if (in.exchActive()) {
+        out = taShown(in.shownOf(f), digits);
+    } else if (digits >= 0) {
+        out = taShown(f, digits);
+    } else {
+        // An unfixed display: the float's shortest text, not six digits of it.
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(f), std::chars_format::fixed);
+        if (r.ec != std::errc()) return false;
+        out.assign(buf, r.ptr);
+    }
+    std::string again;
+    return writtenText(in, type, out, again) && taFloatOf(type, again) == f;
+}
 
 bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     if (!field || !field->getObj()) return false;
@@ -199,20 +334,7 @@ bool ZELTextArea::lvTaValueChangedEventHandlerCb(ZELTextArea* field) {
     IVariable* var = field->getVariable();
     bool write = var && !in.exchBlocksValue();
     std::string value = text;
-    if (write && taIsNumericType(var->type())) {
-        double d = 0;
-        write = StringUtil::safeStod(text, d);
-        if (in.exchActive()) d = in.storedOf(d);
-        const std::string written = StringUtil::formatFloat(d, 6, false, 0, false, "", "");
-        value = written;
-        // A double does not hold every 64-bit integer, nor every number
-        // just below a half: an integer variable is given the number as
-        // typed (it reads the digits exactly and rounds them once) where the
-        // double's text would be another number, a 64-bit register always.
-        if (!in.exchActive() && data::internal::IntegerText::isIntegerCode(var->type()) &&
-            (var->type() == 15 || !taSameInteger(written, text)))
-            value = text;
-    }
+    if (write && taIsNumericType(var->type())) write = writtenText(in, var->type(), text, value);
     // The old text for the log row, taken before a receiver of the variable
     // may delete the field.
     const std::string before = in.valueText;

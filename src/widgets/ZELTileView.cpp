@@ -89,7 +89,7 @@ void ZELTileView::onDataChanged(ZelObject* sender, IVariable* variable) {
     if (!base::internal::Wiring::varManager()->getInt(variable->getName(), value, false)) return;
     // The whole value against the grid: 256 is not tile 0.
     if (value < 0 || value >= static_cast<int>(td_->tiles.size())) return;
-    setTileIndex(static_cast<int8_t>(value), true);
+    setTileIndex(static_cast<int8_t>(value), changeAnim() == LV_ANIM_ON);
 }
 
 void ZELTileView::lvTileViewValueChanged(lv_event_t* e) {

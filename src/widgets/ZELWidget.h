@@ -78,6 +78,8 @@ struct ZELWidgetPrivate {
     // Cleared first thing in the destructor: whoever holds a copy learns
     // that the widget is gone without touching it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // Set while refresh() runs (changeAnim()).
+    bool refreshing = false;
 };
 
 // addEventCB on a raw object: the callback is the layer's callback itself and
@@ -344,6 +346,11 @@ protected:
     // A record of `code` naming this widget as target and current target
     // (for events whose own record is gone, as after a confirmation).
     LvEvent selfEvent(uint16_t code);
+    // How a widget that can move to a new value (a bar filling, a wheel
+    // turning, a needle swinging) shows it: off while refresh() runs, so that
+    // a page shows its variables' values in its first frame instead of
+    // moving there from the values it was built with; on for a change.
+    lv_anim_enable_t changeAnim() const;
     ZELWidgetPrivate* priv() const { return d_; }
     void setType(uint8_t type);
     bool hasFlagBit(uint8_t bit) const;

@@ -9,10 +9,36 @@ namespace zel {
 
 using base::internal::Wiring;
 
+namespace {
+
+// While it lives the widget's refresh runs (changeAnim()); the widget may
+// go meanwhile.
+class Refreshing {
+public:
+    explicit Refreshing(ZELWidgetPrivate* d) : d_(d), alive_(d->alive), before_(d->refreshing) {
+        d->refreshing = true;
+    }
+    ~Refreshing() {
+        if (*alive_) d_->refreshing = before_;
+    }
+    Refreshing(const Refreshing&) = delete;
+    Refreshing& operator=(const Refreshing&) = delete;
+
+private:
+    ZELWidgetPrivate* d_;
+    std::shared_ptr<bool> alive_;
+    bool before_;
+};
+
+}  // namespace
+
 void ZELWidget::refresh() {
+    Refreshing mark(d_);
     if (d_->variable) onDataChanged(nullptr, d_->variable);
     refreshHelpers();
 }
+
+lv_anim_enable_t ZELWidget::changeAnim() const { return d_->refreshing ? LV_ANIM_OFF : LV_ANIM_ON; }
 
 void ZELWidget::refreshHelpers() {
     for (auto& h : d_->helpers) {
@@ -26,7 +52,11 @@ void ZELWidget::refreshAll() {
     for (size_t i = 0; i < children().size(); ++i) {
         auto* w = dynamic_cast<ZELWidget*>(children()[i]);
         if (!w) continue;
-        w->refresh();
+        {
+            // Also for the kinds whose refresh() is their own.
+            Refreshing mark(w->d_);
+            w->refresh();
+        }
         w->refreshAll();
     }
 }

@@ -75,6 +75,7 @@ const char* const kBoth[] = {
     "密码必须设置8位以上", "有错误信息未经修改！", "信息不能为空!", "升级中...", "已是最新版本",
     "进度：", "是否安装更新？", "OTA配置不正确", "回显", "无校验", "偶校验", "奇校验",
     "打开成功", "打开失败", "关闭成功", "关闭失败", "发送成功", "发送失败", "发送数据为空",
+    "无报警", "无事件记录", "整数", "小数", "文本",
 };
 const char* const kEnglishOnly[] = {
     "连接中...",
@@ -105,7 +106,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 618u);
+    ASSERT_EQ(rows.size(), 628u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -114,9 +115,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 307u);
-    EXPECT_EQ(es, 311u);
-    EXPECT_EQ(localesOf.size(), 308u);
+    EXPECT_EQ(en, 312u);
+    EXPECT_EQ(es, 316u);
+    EXPECT_EQ(localesOf.size(), 313u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -124,7 +125,7 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 301u);
+    EXPECT_EQ(both.size(), 306u);
     EXPECT_EQ(enOnly.size(), 1u);
     EXPECT_EQ(esOnly.size(), 6u);
 }

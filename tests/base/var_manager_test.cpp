@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -457,6 +458,26 @@ TEST_F(DirectIo, WritesHandTheDriverTheEncodedValueAndKeepTheLocalOne) {
     }
     driver_.result = 0;
     EXPECT_EQ(vm_->setInt("i10", 1, true), 0);
+}
+
+// setInt gives an integer register the number itself, directly through the
+// driver or queued through the device: one range check decides both ways,
+// and the driver is handed only what it lets through.
+TEST_F(DirectIo, DirectAndQueuedSetIntTakeTheSameNumbers) {
+    const uint8_t codes[] = {10, 11, 14, 16, 17, 18, 19};
+    const int values[] = {INT32_MIN, -80000000, -32769, -5, -1, 0, 1, 2, 7999, 8000, 32768, 65535, 65536, INT32_MAX};
+    for (const uint8_t code : codes) {
+        const std::string name = "si" + std::to_string(code);
+        ASSERT_NE(vm_->add(name, code, R"({"dvc":"d1"})"), nullptr);
+        for (const int value : values) {
+            SCOPED_TRACE(std::to_string(code) + " " + std::to_string(value));
+            const int queued = vm_->setInt(name, value, false);
+            const int before = driver_.writes;
+            EXPECT_EQ(vm_->setInt(name, value, true), queued);
+            EXPECT_EQ(driver_.writes, before + queued);
+        }
+    }
+    EXPECT_EQ(vm_->setInt("si11", -5, true), 0);
 }
 
 TEST_F(DirectIo, RefusedWithoutASuitableDriverOrKind) {

@@ -1,13 +1,17 @@
 #!/bin/sh
 # Runs the demo's scripted visit headless in a fresh folder and checks what
 # it reached: every page shown after its navigation click, the set-point
-# refused without a login and written after it, the outlet pump's switch
+# refused without a login and written after it, the set-point slider
+# writing its limits (10 and 95) at its ends, the outlet pump's switch
 # turning its coil off and on, the controller's alarm on
 # the banner (the running light out) and acknowledged (the active alarms'
 # table empty once it ended), a recipe in the controller's registers, a
 # recipe cell edited with keys typed into its editor, a set-point beyond its
-# register refused by the cell's editor, and a recipe imported with one
-# refused whole with the controller's values kept and a box naming the field,
+# limits refused by the cell's editor and the next one typed taken whole, a
+# recipe file whose set-point is no plain number refused whole on import
+# with the recipe's records and the controller's values kept, Home's first
+# frame on its return showing the level and the set-point, the set-point
+# field's refusals (with the range; Chinese text) and its confirmation,
 # and the pictures decoding and showing something (demo_visit_expect.sh); and
 # that the demo worked in the folder it printed, leaving the one it was
 # started from alone, and that its next start removes only the files it

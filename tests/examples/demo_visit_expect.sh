@@ -16,6 +16,10 @@ expect_visit() {
   grep -q '^demo: set-point write refused without login: the controller holds \([0-9]*\) (was \1)' "$out" ||
     fail "the set-point was not refused without a login"
   grep -q '^demo: set-point written after login' "$out" || fail "the set-point was not written after the login"
+  for end in 95 10; do
+    grep -q "^demo: the set-point slider dragged past its end (10 - 95): the controller holds $end\$" "$out" ||
+      fail "the set-point slider dragged past its end did not write $end"
+  done
   for state in off on; do
     grep -q "^demo: outlet pump switched $state: coil 1 reads" "$out" ||
       fail "the outlet pump's switch did not turn its coil $state"
@@ -32,20 +36,24 @@ expect_visit() {
     fail "the recipe did not reach the controller"
   grep -q '^demo: recipe "Fill" edited on the keyboard: outlet speed 35$' "$out" ||
     fail "the keys typed into the recipe cell's editor did not reach the cell"
-  grep -q '^demo: the cell'"'"'s editor refused set-point 200: the cell keeps 85 and says "The value is out of range"$' "$out" ||
-    fail "the recipe cell's editor took a set-point beyond its limits, or did not say why"
-  grep -q '^demo: recipe "Fill" applied: no (refused: Setpoint)$' "$out" ||
-    fail "the recipe's set-point beyond its limits was not reported refused"
-  grep -q '^demo: set-point 200 refused: the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
-    fail "the refused recipe changed the controller"
-  grep -q '^demo: set-point 5 refused: a box says "The value is out of range", the controller holds 85$' "$out" ||
-    fail "the set-point field's refusal was not shown"
+  grep -q '^demo: the cell'"'"'s editor refused set-point 200: the cell keeps 85 (selected) and says "The value is out of range"; its type label: "Type: Integer, 10 - 95"$' "$out" ||
+    fail "the recipe cell's editor took a set-point beyond its limits, did not say why or what the cell takes, or left the kept value unselected"
+  grep -q '^demo: typed after the refusal, the recipe'"'"'s set-point is 80$' "$out" ||
+    fail "the set-point typed after the cell editor's refusal was not taken whole"
+  grep -q '^demo: the recipe file with set-point 0x1A refused: "Import failed", the recipe keeps set-point 80; the controller holds set-point 85, inlet 90, outlet 30 (was 85, 90, 30)$' "$out" ||
+    fail "the recipe file with a set-point that is no plain number was imported, or changed the controller"
+  grep -q '^demo: Home'"'"'s first frame: the tank at [0-9]* of the level'"'"'s [0-9]*, the slider at the set-point 85$' "$out" ||
+    fail "Home's first frame did not show the tank's level and the set-point"
+  grep -q '^demo: set-point 5 refused: a box says "The value is out of range (10 - 95)", the controller holds 85$' "$out" ||
+    fail "the set-point field's refusal was not shown with its range"
+  grep -q '^demo: Chinese typed into the set-point: a box says "The value is not a number", the controller holds 85$' "$out" ||
+    fail "Chinese typed into the set-point field was not refused with a box"
   grep -q '^demo: the confirmation names the value: "Write the new set-point 20 %?"$' "$out" ||
     fail "the confirmation did not name the value to be written"
   grep -q '^demo: after the edit the title bar is at y 0 and the navigation bar at y 424$' "$out" ||
     fail "Home stayed scrolled after the edit"
   [ "$(tail -n 1 "$out")" = "demo: the visit ended well" ] || fail "the last line: $(tail -n 1 "$out")"
   n=$(ls "$pages"/*.png 2>/dev/null | wc -l)
-  [ "$n" -eq 28 ] || fail "$n pictures written, 28 expected"
+  [ "$n" -eq 33 ] || fail "$n pictures written, 33 expected"
   "$probe" "$pages"/*.png || fail "a picture shows nothing"
 }

@@ -374,6 +374,10 @@ TEST_F(CellEditorTest, ARefusedValueIsToldUnderTheField) {
     } kCases[] = {
         {"en_US", kA, "abc", "The value is not a number"},
         {"en_US", kA, "12,5", "The value is not a number"},
+        // Plain decimal numbers only: hexadecimal and exponent notation are
+        // read otherwise by one reader or another.
+        {"en_US", kA, "0x1A", "The value is not a number"},
+        {"en_US", kA, "5e1", "The value is not a number"},
         {"en_US", kA, "", "The value is not a number"},
         {"en_US", kA, "200", "The value is out of range"},
         {"en_US", kA, "9.5", "The value is out of range"},
@@ -415,6 +419,101 @@ TEST_F(CellEditorTest, ARefusedValueIsToldUnderTheField) {
         EXPECT_GT(ime.y1, box.y2) << "not under the keyboard";
         editor->close();
         pump();
+    }
+    language->set(std::string("zh_CN"));
+}
+
+// After a refusal the editor shows the cell's value again, all of it
+// selected: the next try replaces it, on the editor's keys or on a
+// keyboard, rather than being added to it (which would be refused again).
+TEST_F(CellEditorTest, ATryAfterARefusalReplacesTheKeptValue) {
+    build("ce_retry");
+    table_->setCellLimits("A", 10, 95);
+    const struct {
+        const char* first;
+        const char* second;
+        bool keyboard;  // typed on a keypad; else on the editor's keys
+    } kCases[] = {
+        {"200", "80", false},
+        {"9.5", "12.5", false},
+        {"1..2", "50", false},
+        {"200", "85", true},
+    };
+    lv_group_t* g = lv_group_create();
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second + (c.keyboard ? " on a keyboard" : ""));
+        doubleTap(1, kA);
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        zel::ZELTextArea* field = editor->textArea();
+        const std::string kept = recipe()->getValue(1, "A");
+        lv_group_add_obj(g, field->getObj());
+        lv_group_focus_obj(field->getObj());
+        auto enter = [&](const char* text) {
+            if (c.keyboard)
+                for (const char* k = text; *k; ++k) kp.key(static_cast<uint8_t>(*k));
+            else
+                type(text);
+            ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+            pump();
+        };
+        enter(c.first);
+        EXPECT_EQ(recipe()->getValue(1, "A"), kept);
+        EXPECT_EQ(field->getText(), kept);
+        EXPECT_TRUE(field->textIsSelected()) << "the kept value is selected";
+        EXPECT_EQ(editor->closeTimer(), nullptr);
+        enter(c.second);
+        EXPECT_EQ(recipe()->getValue(1, "A"), c.second) << "taken whole";
+        EXPECT_NE(editor->closeTimer(), nullptr) << "closing";
+        editor->close();
+        pump();
+    }
+}
+
+// The type label says what the cell takes: the kind of the variable its
+// column feeds and the numbers it takes, its limits within what an integer
+// register holds, in the panel's language.
+TEST_F(CellEditorTest, TheTypeLabelSaysWhatTheCellTakes) {
+    zel::IVariable* language = Wiring::varManager()->get(zel::constant::SysVar::Language);
+    const struct {
+        int aType;  // 17: a 16-bit register
+        int col;
+        bool limited;
+        double low, up;
+        const char* language;
+        const char* said;
+    } kCases[] = {
+        {1, kA, true, 10, 95, "en_US", "Type: Decimal, 10 - 95"},
+        {1, kA, true, 0.5, 1e6, "en_US", "Type: Decimal, 0.5 - 1000000"},
+        {1, kA, false, 0, 0, "en_US", "Type: Decimal"},
+        {1, kN, false, 0, 0, "en_US", "Type: Text"},
+        {1, kName, false, 0, 0, "en_US", "Type: Text"},
+        {17, kA, true, 10, 95, "en_US", "Type: Integer, 10 - 95"},
+        {17, kA, false, 0, 0, "en_US", "Type: Integer, 0 - 65535"},
+        {17, kA, true, -5, 70000, "en_US", "Type: Integer, 0 - 65535"},
+        {17, kA, true, 10, 95, "es_ES", "Tipo: Entero, 10 - 95"},
+        {17, kA, true, 10, 95, "zh_CN", "类型：整数, 10 - 95"},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.said));
+        const std::string name = "ce_type" + std::to_string(n++);
+        if (c.aType == 17) {
+            ASSERT_EQ(kitVars()->reg(new zel::data::DInt(17, name + "_a", R"({"c":"4","a":"1"})")), 1);
+        }
+        build(name, c.aType == 17 ? -1 : c.aType);
+        if (c.limited) table_->setCellLimits(c.col == kA ? "A" : "N", c.low, c.up);
+        language->set(std::string(c.language));
+        doubleTap(0, static_cast<uint16_t>(c.col));
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_STREQ(lv_label_get_text(editor->typeLabel()->getObj()), c.said);
+        editor->close();
+        pump();
+        table_.reset();
+        recipe_.reset();
+        if (c.aType == 17) kitVars()->remove(name + "_a");
     }
     language->set(std::string("zh_CN"));
 }

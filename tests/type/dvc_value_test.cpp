@@ -177,7 +177,7 @@ TEST_F(DvcValueTest, RequestsAreDroppedByStateNotifyAndMissingDevice) {
 TEST_F(DvcValueTest, TextsAreParsedForTheRegister) {
     struct Row {
         uint8_t code;
-        const char* text;
+        std::string text;
         const char* sent;  // the copy's text
     };
     const Row rows[] = {
@@ -188,10 +188,14 @@ TEST_F(DvcValueTest, TextsAreParsedForTheRegister) {
         {10, "2e+09", "2000000000"},      {11, "1.5e9", "1500000000"},
         {10, "70.6", "71"},               {10, "-70.5", "-71"},
         {10, " 2.5e1 ", "25"},            {10, "1.5e9x", "1"},
+        // Long digits against a long exponent: 5 written with a million
+        // fraction digits, and 10^100010 times 10^-1000000000, far below a half.
+        {10, "0." + std::string(999999, '0') + "5e1000000", "5"},
+        {10, "1" + std::string(100010, '0') + "e-1000000000", "0"},
     };
     for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
         const Row& r = rows[i];
-        SCOPED_TRACE(r.text);
+        SCOPED_TRACE(r.text.substr(0, 40));
         DInt v(r.code, "v", "");
         reg(v);
         v.setWith(&sink, r.text);

@@ -27,12 +27,15 @@
 #include "base/internal/DvcMgrBase.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "op/VarOpHelper.h"
+#include "pages/CellEditor.h"
 #include "support/TestSupport.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/TRecipe.h"
 #include "util/Debug.h"
 #include "util/internal/FloatText.h"
+#include "widgets/ZELPage.h"
+#include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
 
 using namespace zel_test;
@@ -101,6 +104,7 @@ struct Given {
     const char* want;
     const char* field = kSame;
     const char* typed = nullptr;  // typed into the text area instead of `text`
+    int fracDigits = -1;          // the text area's fraction digits
 };
 
 const float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -131,6 +135,10 @@ const Given kGiven[] = {
     {12, "decimal", false, 0, false, 0, "70.6", "70.5999985"},
     {12, "integer", false, 0, true, 123456, "123456", "123456"},
     {12, "overflow", false, 0, false, 0, kOverflow, "1.00000002e+20", kRefused},
+    // The typed number's nearest float, not the number cut to six decimals.
+    {12, "small", false, 0, false, 0, "0.0000004", "4.00000005e-07"},
+    {12, "small", false, 0, false, 0, "0.00000001", "9.99999994e-09"},
+    {12, "seven digits", false, 0, false, 0, "0.1234567", "0.123456702"},
 
     {13, "float", true, 70.6f, false, 0, nullptr, "70.5999985"},
     {13, "exponent", false, 0, false, 0, "2e+09", "2e+09"},
@@ -195,6 +203,15 @@ const Given kGiven[] = {
     {19, "integer", false, 0, true, -79999999, "-79999999", "-79999999"},
     {19, "beyond", true, 8e7f, true, 80000000, "99999999", kRefused},
     {19, "overflow", false, 0, false, 0, kOverflow, kRefused},
+
+    // A field with fraction digits takes every number its register holds:
+    // the register's range is met by the number written, not by the number
+    // scaled by the fraction digits.
+    {18, "fraction digits", false, 0, false, 0, "800", "800", kSame, nullptr, 1},
+    {18, "fraction digits", false, 0, false, 0, "7999", "7999", kSame, nullptr, 1},
+    {16, "fraction digits", false, 0, false, 0, "-32768", "-32768", kSame, nullptr, 1},
+    {17, "fraction digits", false, 0, false, 0, "65535", "65535", kSame, nullptr, 2},
+    {10, "fraction digits", false, 0, false, 0, "2147483647", "2147483647", kSame, nullptr, 1},
 };
 // clang-format on
 
@@ -280,6 +297,58 @@ const Step kSteps[] = {
     // Limits beyond what the register holds stop a step at its ends.
     {18, "beyond", 7, "7990", "20", "", "40000", "7999"},
     {18, "beyond", 8, "-7990", "20", "-40000", "", "-7999"},
+    // The 16-bit registers take limits and steps beyond 16 bits as the
+    // numbers they are, in every step mode: a step stops at the register's
+    // end, a "+" step never lowers the value and a "-" step never raises it.
+    {16, "beyond 16 bits", 7, "100", "1", "", "40000", "101"},
+    {16, "beyond 16 bits", 7, "100", "1", "", "99999", "101"},
+    {16, "beyond 16 bits", 7, "100", "1", "0", "65535", "101"},
+    {16, "beyond 16 bits", 7, "100", "1", "", "100000000000000000000", "101"},
+    {16, "beyond 16 bits", 7, "100", "+40000", "", "32767", "32767"},
+    {16, "beyond 16 bits", 8, "100", "40000", "-40000", "", "-32768"},
+    {16, "beyond 16 bits", 9, "100", "40000", "", "99999", "32767"},
+    {16, "beyond 16 bits", 10, "100", "40000", "-99999", "", "-32768"},
+    {16, "beyond 16 bits", 11, "100", "40000", "-1", "99999", "32767"},
+    {16, "beyond 16 bits", 12, "100", "1", "", "40000", "101"},
+    {16, "beyond 16 bits", 13, "100", "40000", "-40000", "", "-32768"},
+    {16, "beyond 16 bits", 14, "100", "1", "0", "40000", "101"},
+    {16, "beyond 16 bits", 15, "100", "1", "-40000", "40000", "99"},
+    {16, "beyond 16 bits", 16, "100", "40000", "0", "99999", "32767"},
+    {16, "beyond 16 bits", 17, "100", "1", "-40000", "40000", "99"},
+    {16, "beyond 16 bits", 18, "100", "40000", "0", "99999", "32767"},
+    {16, "beyond 16 bits", 19, "100", "1", "-40000", "40000", "99"},
+    {16, "beyond 16 bits", 20, "100", "1", "0", "40000", "101"},
+    {16, "beyond 16 bits", 21, "100", "1", "-40000", "40000", "99"},
+    {16, "beyond 16 bits", 22, "100", "1", "0", "40000", "101"},
+    {16, "beyond 16 bits", 23, "100", "1", "-40000", "40000", "99"},
+    {17, "beyond 16 bits", 7, "5000", "1", "", "70000", "5001"},
+    {17, "beyond 16 bits", 7, "5000", "70000", "", "65535", "65535"},
+    {17, "beyond 16 bits", 8, "5000", "70000", "0", "", "0"},
+    {17, "beyond 16 bits", 9, "5000", "1", "", "70000", "5001"},
+    {17, "beyond 16 bits", 10, "5000", "70000", "0", "", "0"},
+    {17, "beyond 16 bits", 11, "5000", "70000", "0", "99999", "65535"},
+    {17, "beyond 16 bits", 12, "5000", "1", "", "70000", "5001"},
+    {17, "beyond 16 bits", 13, "5000", "70000", "0", "", "0"},
+    {17, "beyond 16 bits", 14, "5000", "1", "0", "70000", "5001"},
+    {17, "beyond 16 bits", 15, "5000", "1", "0", "70000", "4999"},
+    {17, "beyond 16 bits", 16, "5000", "1", "0", "70000", "5001"},
+    {17, "beyond 16 bits", 17, "5000", "1", "0", "70000", "4999"},
+    {17, "beyond 16 bits", 18, "5000", "1", "0", "70000", "5001"},
+    {17, "beyond 16 bits", 19, "5000", "1", "0", "70000", "4999"},
+    {17, "beyond 16 bits", 20, "5000", "1", "0", "70000", "5001"},
+    {17, "beyond 16 bits", 21, "5000", "1", "0", "70000", "4999"},
+    {17, "beyond 16 bits", 22, "5000", "1", "0", "70000", "5001"},
+    {17, "beyond 16 bits", 23, "5000", "1", "0", "70000", "4999"},
+    // Only -1 is read as the word of all ones (the register's top).
+    {17, "negative limit", 8, "50", "1", "-100", "", "49"},
+    // A float step stops at the float's end, as an integer step stops at
+    // the register's: a limit or step beyond the float range, or infinite,
+    // is no refusal at every press.
+    {12, "infinite limit", 7, "0.25", "1", "", "inf", "1.25"},
+    {12, "beyond the float", 7, "0.25", "1e39", "", "inf", "3.40282347e+38"},
+    {12, "beyond the float", 8, "0.25", "inf", "-inf", "", "-3.40282347e+38"},
+    {12, "beyond the float", 18, "0.25", "1", "1", "1e39", "3.40282347e+38"},
+    {12, "beyond the float", 21, "0.25", "1", "0.25", "1e39", "3.40282347e+38"},
 };
 // clang-format on
 
@@ -293,6 +362,7 @@ struct Row {
     const Step* step = nullptr;
     const char* want;
     std::string typed;  // the text area's text, when not `text`
+    int fracDigits = -1;  // the text area's fraction digits
 };
 
 // The table: every given value on every path that can carry it, then the
@@ -325,6 +395,7 @@ std::vector<Row> table(const std::vector<Given>& given, const std::vector<Step>&
                 if (!g.text) continue;
                 if (g.field != kSame) r.want = g.field;
                 if (g.typed) r.typed = g.typed;
+                r.fracDigits = g.fracDigits;
                 break;
             default:
                 if (!g.text) continue;
@@ -476,14 +547,19 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
     ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
 
     // A text field per register, and a recipe per register whose rows are
-    // the texts given to it.
+    // the texts given to it. The fields stand on a page that does not
+    // scroll, which the keyboard leaves as it is: they stay where they are
+    // pressed.
+    std::unique_ptr<zel::ZELPage> page(new zel::ZELPage(kitRuntime(), nullptr, "iwpage", ""));
+    lv_obj_set_size(page->getObj(), 800, 480);
+    lv_obj_clear_flag(page->getObj(), LV_OBJ_FLAG_SCROLLABLE);
     std::vector<std::unique_ptr<ZELTextArea>> fields;
     std::vector<std::unique_ptr<KitRecipe>> recipes;
     std::vector<std::vector<std::string>> recipeTexts(pl.vars.size());
     for (const Given& g : given)
         if (g.text) recipeTexts[indexOf(g.code)].push_back(g.text);
     for (size_t k = 0; k < pl.vars.size(); ++k) {
-        fields.emplace_back(new ZELTextArea(kitRuntime(), nullptr, "ta" + std::to_string(k)));
+        fields.emplace_back(new ZELTextArea(kitRuntime(), page.get(), "ta" + std::to_string(k)));
         fields.back()->setMainArg(10, static_cast<int>(10 + 40 * k), 300, 36, false, true, 0, 255, -1, -1, -1,
                                   false);
         fields.back()->bindData(pl.vars[k]);
@@ -549,9 +625,11 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
             case Path::SetChar: answer = kitVars()->setChar(name, r.text, false); break;
             case Path::TextArea: {
                 ZELTextArea& ta = *fields[k];
+                ta.setFracLen(static_cast<int8_t>(r.fracDigits));
                 press(ta);
                 ta.setText(r.typed.empty() ? r.text : r.typed);
                 ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+                ta.setFracLen(-1);
                 break;
             }
             case Path::Recipe: {
@@ -603,6 +681,7 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
         begin = end;
     }
     fields.clear();
+    page.reset();
     pump();
 }
 
@@ -660,6 +739,56 @@ TEST_F(IntegerWrites, ARecipeWithARefusedFieldWritesNoRegister) {
             }
         }
     }
+    pump();
+}
+
+// A number column takes plain decimal numbers only. "0x1A" is 26 to a
+// reading of the whole text, within a column's limits of 10 to 95, and 0 to
+// the register's reader, which takes its leading number: the cell editor
+// and an import refuse it, the import keeps the recipe's rows, and nothing
+// of it reaches the register. What the recipe holds still goes out.
+TEST_F(IntegerWrites, ANumberColumnRefusesAHexTextWhereTheCellIsEditedOrImported) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+    BuiltinDefaultFont font;
+    KitRecipe recipe("iwhex", {{"S", nameOf(16), -1}}, {{"r0", "50"}});
+    ASSERT_NE(recipe.get(), nullptr);
+    auto table = std::make_unique<zel::ZELTable>(kitRuntime(), nullptr, "iwhex_table");
+    table->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;S,S,80", 5, true, 4);
+    ASSERT_EQ(table->rcpBind("iwhex"), 1);
+    table->setCellLimits("S", 10, 95);
+    IVariable* v = pl.vars[indexOf(16)];
+    v->set(std::string("7"));
+    ASSERT_TRUE(runUntil([&] { return shown(v) == "7"; })) << shown(v);
+
+    for (const char* text : {"0x1A", "0x5F", "0x1p4"}) {
+        SCOPED_TRACE(text);
+        table->editRCPCell(0, 2);
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        editor->textArea()->setText(text);
+        ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        pump();
+        EXPECT_EQ(recipe.get()->getValue(0, "S"), "50") << "typed in the cell's editor";
+        editor->close();
+        pump();
+
+        writeFile("./data/iwhex.csv", std::string("No,Name,S\n0,r0,") + text + "\n");
+        EXPECT_FALSE(table->rcpImport("iwhex.csv"));
+        EXPECT_EQ(recipe.get()->size(), 1);
+        EXPECT_EQ(recipe.get()->getValue(0, "S"), "50") << "imported";
+    }
+    // Every write made so far has gone out once the marker has.
+    const int mark = ++pl.marks;
+    static_cast<zel::data::DInt*>(pl.marker)->set(mark);
+    ASSERT_TRUE(runUntil([&] { return pl.server.get(kMarkerRegister, 1)[0] == mark; }));
+    EXPECT_EQ(shown(v), "7");
+
+    recipe.get()->setSelectedIndex(0, nullptr);
+    EXPECT_TRUE(recipe.get()->confirm());
+    EXPECT_TRUE(runUntil([&] { return shown(v) == "50"; })) << shown(v);
+    table.reset();
     pump();
 }
 

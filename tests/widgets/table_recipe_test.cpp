@@ -250,13 +250,24 @@ TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
         {"header only", "序号,配方名,trA,trB\n", true, &kImportOk, "", nullptr},
         {"CRLF and a final empty line", "序号,配方名,trA,trB\r\n5,p,1,2\r\n6,q,3,4\r\n\r\n", true, &kImportOk,
          "5|p|1|2\n6|q|3|4\n", nullptr},
-        {"no final line end, a short line padded", "h\n0,p,1\n1,q,3,4", true, &kImportOk, "0|p|1|\n1|q|3|4\n",
-         nullptr},
+        {"no final line end, an empty text", "h\n0,p,1,\n1,q,3,4", true, &kImportOk, "0|p|1|\n1|q|3|4\n", nullptr},
         // A field the recipe has no column for would be lost: nothing is
         // imported, and the first such record is named by the line it
         // begins on (a quoted line feed and an empty line before it).
-        {"a record longer than the recipe", "h\n7,\"a\nb\",1,2\n\n8\n9,b,2,3,extra,more\n10,c,1,2,x\n", false,
+        {"a record longer than the recipe", "h\n7,\"a\nb\",1,2\n\n8,c,3,4\n9,b,2,3,extra,more\n10,c,1,2,x\n", false,
          &kImportFailed, nullptr, "line 6"},
+        // Every record is checked against the columns before the recipe
+        // changes: the whole file is refused, naming the first record and
+        // field that do not fit, and the recipe keeps its records.
+        {"a short record", "h\n0,p,1,x\n1,q,3\n2,r,4,z\n", false, &kImportFailed, nullptr, "line 3 has 3 fields"},
+        {"no number in a number column", "h\n0,p,1,x\n1,q,abc,y\n", false, &kImportFailed, nullptr,
+         "line 3, column A"},
+        {"a hexadecimal number", "h\n0,p,0x1A,x\n", false, &kImportFailed, nullptr, "line 2, column A"},
+        {"an exponent", "h\n0,p,5e1,x\n", false, &kImportFailed, nullptr, "line 2, column A"},
+        {"a decimal comma", "h\n0,p,\"12,5\",x\n", false, &kImportFailed, nullptr, "line 2, column A"},
+        {"an empty number", "h\n0,p,,x\n", false, &kImportFailed, nullptr, "line 2, column A"},
+        {"beyond the column's limits", "h\n0,p,1,x\n1,q,100.5,y\n", false, &kImportFailed, nullptr,
+         "line 3, column A"},
         {"missing", nullptr, false, &kNoFile, nullptr, nullptr},
         {"empty", "", false, &kEmptyFile, nullptr, nullptr},
         {"only a line end", "\n", false, &kEmptyFile, nullptr, nullptr},
@@ -269,6 +280,7 @@ TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
         pages().reset();
         TRecipe* r = recipe(kThree);
         ASSERT_NE(r, nullptr);
+        table_->setCellLimits("A", 0, 100);
         ::unlink("./data/in.csv");
         if (c.content) writeFile("./data/in.csv", c.content);
         StdoutCapture out;

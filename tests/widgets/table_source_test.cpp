@@ -31,6 +31,8 @@
 #include "type/TTableView.h"
 #include "util/DateUtil.h"
 #include "widgets/LVTable.h"
+#include "widgets/ZELLabel.h"
+#include "widgets/ZELPanel.h"
 #include "widgets/ZELTable.h"
 #include "zel_lvgl_ext.h"
 
@@ -390,6 +392,72 @@ TEST_F(TableSource, AlarmActionsAndLevelsShowInThePanelsLanguage) {
     EXPECT_EQ(rows.getValue(1, "WLVL"), "3");
     t.disBindData();
     zel::op::EventMgr::mapEventCatalog.erase("4");
+}
+
+// An empty alarm grid alone reads as "not loaded yet": an alarm source with
+// no record says so over its body, in the panel's language; a source of
+// another kind, or one with records, shows the grid alone.
+TEST_F(TableSource, AnAlarmTableWithoutRecordsSaysSo) {
+    const std::string language = kitRuntime()->getLanguage();
+    struct Case {
+        int kind;
+        bool alarms;   // bound through setDataSourceOfEvent
+        bool current;  // its active alarms, not its history
+        int records;
+        const char* language;
+        std::string said;  // "" no line
+    };
+    const std::vector<Case> cases = {
+        {3, true, true, 0, "en_US", "No active alarms"},
+        {2, true, false, 0, "en_US", "No events recorded"},
+        {2, true, false, 0, "es_ES", "No hay eventos registrados"},
+        {3, true, true, 0, "zh_CN", "无报警"},
+        {3, true, true, 1, "en_US", ""},
+        {2, true, false, 2, "en_US", ""},
+        {1, false, false, 0, "en_US", ""},
+        {6, false, false, 0, "en_US", ""},
+        // An alarm source on a table of a sample kind: the kind rules.
+        {0, true, true, 0, "en_US", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.kind) + (k.current ? " current " : " ") + std::to_string(k.records) + " " +
+                     k.language);
+        kitRuntime()->setLanguage(k.language);
+        pump();
+        TTable rows("empty_alarms", "", "");
+        rows.addColumn("LTIME", "", 0);
+        for (int r = 0; r < k.records; ++r) rows.addRow(std::vector<std::string>{"10:00"});
+        ZELTable t(kitRuntime(), nullptr, "t");
+        t.setMainArg(10, 10, 300, 160, "LTIME,T,200", 4, true, k.kind);
+        t.setHeadCellStyle(0xD8E0EA, 0xD8E0EA, 0, 1, 0xA0A8B0, 4, 4, 4, 4, 0x1E3A5F, 14, "", 0);
+        t.setDataCellStyle(0xFFFFFF, 0xFFFFFF, 0, 1, 0xC8C8C8, 4, 4, 4, 4, 0x202020, 14, "", 0);
+        if (k.alarms) t.setDataSourceOfEvent("", "", k.current, 0, 99, 15, true);
+        t.bindData(&rows);
+        zel::ZELLabel* line = t.record()->emptyLine;
+        const bool shown = line && !line->hasFlag(LV_OBJ_FLAG_HIDDEN);
+        EXPECT_EQ(shown ? line->getText() : std::string(), k.said);
+        if (shown) {
+            // Drawn over the grid's body, under the header, within the grid.
+            const zel::lvkit::Frame f = zel::lvkit::refreshAndGrab();
+            lv_area_t body, drawn;
+            lv_obj_get_coords(t.bodyPanel()->getObj(), &body);
+            lv_obj_get_coords(line->getObj(), &drawn);
+            EXPECT_GE(drawn.y1, body.y1);
+            EXPECT_LE(drawn.x2, body.x2);
+            EXPECT_GT(f.count(drawn, [](uint32_t c) { return (c & 0xFFFFFFu) == 0x202020u; }), 0)
+                << "in the data cells' colour";
+            // A record arriving takes the line away; its going brings it back.
+            rows.addRow(std::vector<std::string>{"10:01"});
+            pump();
+            EXPECT_TRUE(line->hasFlag(LV_OBJ_FLAG_HIDDEN));
+            rows.delRow(0);
+            pump();
+            EXPECT_FALSE(line->hasFlag(LV_OBJ_FLAG_HIDDEN));
+        }
+        t.disBindData();
+    }
+    kitRuntime()->setLanguage(language);
+    pump();
 }
 
 TEST_F(TableSource, AlarmRowsAreColoured) {

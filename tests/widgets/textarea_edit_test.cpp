@@ -273,33 +273,52 @@ bool drawn(const std::string& text) {
 }  // namespace
 
 // A refused entry is not only logged: a box on the screen tells the
-// operator why, in the panel's language.
+// operator why, in the panel's language, and a number outside the range
+// names the range, as the field shows numbers: its limits, or what its
+// variable holds where that is less (in the field's units when it converts
+// them).
 TEST_F(TextAreaEdit, ARefusedValueSaysWhyOnTheScreen) {
     RealMessages pm;
     usePageManager(&pm);
     zel::IVariable* language = zel::base::internal::Wiring::varManager()->get(zel::constant::SysVar::Language);
+    const char* const kPercent = R"({"no":0,"mo":100,"nv":0,"mv":4000})";
     const struct {
         const char* language;
+        uint8_t type;
+        int fracDigits;
+        double low, up;
+        const char* exch;
         const char* typed;
         const char* shown;
     } kCases[] = {
-        {"en_US", "150", "The value is out of range"},
-        {"en_US", "-", "The value is not a number"},
-        {"zh_CN", "150", "输入值超出范围"},
+        {"en_US", 0, 0, 0, 100, "", "150", "The value is out of range\n(0 - 100)"},
+        {"en_US", 0, 0, 0, 100, "", "-", "The value is not a number"},
+        {"zh_CN", 0, 0, 0, 100, "", "150", "输入值超出范围\n(0 - 100)"},
+        {"en_US", 17, 0, 10, -1, "", "5", "The value is out of range\n(10 - 65535)"},
+        {"en_US", 17, 0, -1, -1, "", "-5", "The value is out of range\n(0 - 65535)"},
+        {"en_US", 16, 0, -40000, 40000, "", "-40000", "The value is out of range\n(-32768 - 32767)"},
+        {"en_US", 0, 1, 10, 95, "", "5", "The value is out of range\n(10.0 - 95.0)"},
+        {"en_US", 1, 2, 0.5, 10, "", "0.2", "The value is out of range\n(0.50 - 10.00)"},
+        {"en_US", 17, 0, -1, -1, kPercent, "-1", "The value is out of range\n(0 - 1638)"},
+        {"en_US", 17, 0, 20, 1000, kPercent, "10", "The value is out of range\n(20 - 1000)"},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(c.language) + " " + c.typed);
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed + " type " + std::to_string(c.type));
         language->set(std::string(c.language));
-        Typed v(0, "50");
+        Typed v(c.type, "50");
         auto ta = make(&v, 2);
-        ta->setLimit(0, 100);
-        ta->setTextValue("50");
+        ta->setLimit(c.low, c.up);
+        ta->setFracLen(static_cast<int8_t>(c.fracDigits));
+        ta->setExchRate(c.exch);
+        ta->onDataChanged(nullptr, &v);
+        const std::string before = ta->getText();
         press(*ta);
         ta->setText(c.typed);  // as an input page hands it over
         EXPECT_FALSE(drawn(c.shown));
         tap(LV_SYMBOL_OK);
         pump();
-        EXPECT_EQ(ta->getText(), "50");
+        EXPECT_EQ(ta->getText(), before);
+        EXPECT_TRUE(v.writes.empty());
         EXPECT_TRUE(drawn(c.shown)) << testing::PrintToString(drawnTexts());
         for (lv_obj_t* layer : {lv_layer_top(), lv_scr_act()})
             for (uint32_t i = lv_obj_get_child_cnt(layer); i-- > 0;)
@@ -412,6 +431,148 @@ TEST_F(TextAreaEdit, TheConfirmBoxNamesTheValueToBeWritten) {
         box->answer(0);
     }
     language->set(std::string("zh_CN"));
+}
+
+// What is confirmed, and what the field shows, is the number the entry
+// writes as the field shows numbers, not the keys typed: a point without
+// digits after it ("95." where the field takes none), the fraction an
+// integer variable drops, the fraction digits a float field shows, the
+// unit conversion's rounding. An unfixed float field names every digit of
+// the float written. Without a confirm the field shows it once written.
+TEST_F(TextAreaEdit, TheFieldAndItsBoxShowTheNumberWritten) {
+    const char* const kPercent = R"({"no":0,"mo":100,"nv":0,"mv":4000})";
+    const struct {
+        uint8_t type;
+        int fracDigits;
+        const char* exch;
+        const char* keys;
+        bool confirm;
+        const char* shown;    // in the box and the field
+        const char* written;  // the text the variable was given
+    } kCases[] = {
+        {17, 0, "", "95.5", true, "95", "95.000000"},
+        {0, 1, "", "95.4", true, "95.0", "95.000000"},
+        {0, 1, "", "95.6", true, "96.0", "96.000000"},
+        {1, 2, "", "1.5", true, "1.50", "1.500000"},
+        {1, -1, "", "0.12345670", true, "0.1234567", "0.1234567"},
+        {17, 2, kPercent, "25.31", true, "25.30", "1012.000000"},
+        {17, 0, "", "95.", false, "95", "95.000000"},
+        {0, 1, "", "7.25", false, "7.0", "7.000000"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.keys) + " type " + std::to_string(c.type) + " digits " +
+                     std::to_string(c.fracDigits));
+        Typed v(c.type, "1");
+        auto ta = make(&v, 2);
+        ta->setFracLen(static_cast<int8_t>(c.fracDigits));
+        ta->setExchRate(c.exch);
+        if (c.confirm) ta->setConfirm(true, "Write {value}?");
+        press(*ta);
+        for (const char* k = c.keys; *k; ++k) tap(std::string(1, *k).c_str());
+        tap(LV_SYMBOL_OK);
+        if (c.confirm) {
+            RecBox* box = pages().lastBox();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text, std::string("Write ") + c.shown + "?");
+            EXPECT_EQ(ta->getText(), c.shown) << "the field shows what the box names";
+            box->answer(1);
+        }
+        EXPECT_EQ(v.texts(), Strings{c.written});
+        EXPECT_EQ(ta->getText(), c.shown);
+        pages().reset();
+    }
+}
+
+// Typed on a keypad without a confirm, each key writes a whole number as
+// it comes (the text stays as typed while the field has the focus); leaving
+// the field ends the entry showing the number written.
+TEST_F(TextAreaEdit, AKeypadEntryShowsTheNumberWrittenWhenLeft) {
+    Typed v(17, "1");
+    auto ta = make(&v, 2);
+    auto next = make(nullptr, 2, nullptr, 100, "next");
+    lv_group_t* g = lv_group_create();
+    lv_group_add_obj(g, ta->getObj());
+    lv_group_add_obj(g, next->getObj());
+    lv_group_focus_obj(ta->getObj());
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    for (uint32_t k : {'0', '9', '5', '.'}) kp.key(k);
+    EXPECT_EQ(ta->getText(), "095.");
+    EXPECT_EQ(v.texts().back(), "95.000000");
+    kp.key(LV_KEY_NEXT);
+    EXPECT_EQ(ta->getText(), "95");
+    EXPECT_EQ(v.texts().back(), "95.000000") << "nothing more written";
+}
+
+// A key no number holds (a letter, an ideograph of a desktop input method)
+// typed into a field of a number variable is not just dropped: the edit
+// ends as a refused entry does, the variable's value shown again and one
+// box saying the value is no number, however many such keys came. A digit
+// past the limits or the format is dropped silently, the edit going on.
+TEST_F(TextAreaEdit, AKeyNoNumberHoldsEndsTheEditAndSaysSo) {
+    // A character as the keypad carries it: its UTF-8 bytes, first lowest.
+    auto packed = [](const char* utf8) {
+        uint32_t k = 0;
+        for (int i = 0; utf8[i] && i < 4; ++i) k |= static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
+        return k;
+    };
+    const struct {
+        std::vector<const char*> keys;
+        bool imeOpen;      // typed with the input method up; else only the keypad
+        const char* kept;  // "" when the edit ended with a box
+    } kCases[] = {
+        {{"中"}, true, ""},
+        {{"1", "中", "文"}, true, ""},
+        {{"a"}, true, ""},
+        {{"1", ","}, true, ""},
+        {{"-", "x"}, false, ""},
+        {{"1", "2", "3", "4"}, true, "123"},
+        {{"9", "5", ".", "5"}, true, "95."},
+        {{"1", "-"}, true, "1"},
+    };
+    lv_group_t* g = lv_group_create();
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    for (const auto& c : kCases) {
+        std::string keys;
+        for (const char* k : c.keys) keys += k;
+        SCOPED_TRACE(keys + (c.imeOpen ? " with the input method" : " on the keypad"));
+        Typed v(17, "50");
+        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
+        ta->setMainArg(10, 10, 300, 60, false, true, 0, 3, 0, -1, -1, false);
+        ta->bindData(&v);
+        ta->setImeMode(2);
+        // Asked before it writes, as the demo's set-point: no key writes.
+        ta->setConfirm(true, "Write {value}?");
+        ta->refresh();
+        lv_group_add_obj(g, ta->getObj());
+        lv_group_focus_obj(ta->getObj());
+        if (c.imeOpen) press(*ta);
+        for (const char* k : c.keys) kp.key(packed(k));
+        pump();
+        pump();
+        if (*c.kept) {
+            EXPECT_EQ(ta->getText(), c.kept);
+            EXPECT_EQ(pages().lastBox(), nullptr) << pages().lastBox()->text;
+            EXPECT_EQ(zel_ime_get_ta() != nullptr, c.imeOpen) << "still editing";
+        } else {
+            EXPECT_EQ(ta->getText(), "50");
+            EXPECT_EQ(pages().boxes.size(), 1u);
+            if (RecBox* box = pages().lastBox()) {
+                EXPECT_EQ(box->kind, "message");
+                EXPECT_EQ(box->text, ZELTextArea::refusalTag(false));
+                EXPECT_EQ(box->shown, 1);
+            }
+            EXPECT_EQ(zel_ime_get_ta(), nullptr) << "the edit ended";
+            EXPECT_FALSE(imeShown());
+            // Edited with the input method, no cursor is left under the box;
+            // a keypad's field keeps its focus and its cursor for the next key.
+            if (c.imeOpen) {
+                EXPECT_EQ(lv_obj_get_style_border_width(ta->getObj(), LV_PART_CURSOR), 0) << "no cursor drawn";
+            }
+        }
+        EXPECT_TRUE(v.writes.empty());
+        ta.reset();
+        pages().reset();
+    }
 }
 
 TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {

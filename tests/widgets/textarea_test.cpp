@@ -128,6 +128,7 @@ TEST_F(TextArea, CompleteTextsAsTheLeavePathChecksThem) {
         {19, {}, "99999999", false},
         {0, {}, "2147483648", false},
         {3, {255, 0, -1, -1}, "2147483648", true},  // 48-bit range
+        {18, {255, 1, -1, -1}, "800", true},
         {14, {}, "", false},  // a complete entry for a number is a number
         {14, {}, "0", true},
         {14, {}, "1", true},
@@ -247,6 +248,33 @@ TEST_F(TextArea, UnitConversion) {
     ta->setText("25");
     ZELTextArea::lvTaValueChangedEventHandlerCb(ta.get());
     EXPECT_EQ(v.texts(), std::vector<std::string>{"1000.000000"});
+
+    // A register's range is met by the number written, the converted one:
+    // a signed 16-bit register shown in tenths of its unit takes 40000
+    // (4000), shown in tens of it refuses 4000 (40000). The float register
+    // is given the converted number whole, not cut to six decimals.
+    const struct {
+        uint8_t type;
+        const char* json;
+        const char* text;
+        bool accepted;
+        const char* written;
+    } kConverted[] = {
+        {16, R"({"no":0,"mo":1000,"nv":0,"mv":100})", "40000", true, "4000.000000"},
+        {16, R"({"no":0,"mo":10,"nv":0,"mv":100})", "4000", false, nullptr},
+        {12, R"({"no":0,"mo":10000000,"nv":0,"mv":1})", "4", true, "3.9999999999999998e-07"},
+    };
+    for (const auto& c : kConverted) {
+        SCOPED_TRACE(std::string(c.json) + " " + c.text);
+        Typed u(c.type, "0");
+        auto conv = make({}, &u);
+        conv->setExchRate(c.json);
+        conv->setText(c.text);
+        EXPECT_EQ(ZELTextArea::textAreaPreInputCheck(conv.get(), "", false), c.accepted);
+        if (!c.written) continue;
+        ZELTextArea::lvTaValueChangedEventHandlerCb(conv.get());
+        EXPECT_EQ(u.texts(), std::vector<std::string>{c.written});
+    }
 
     // The shown side uses only the span mo - no.
     Typed w(0, "2000");

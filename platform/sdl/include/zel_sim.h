@@ -44,8 +44,9 @@ bool parseArgs(int& argc, char** argv, Options& opts, std::string& error);
 // the line, typed character by character into the focused field: the
 // demo's visit takes a text area, the window any object the global group
 // focuses; with none the step fails), `shot NAME` (NAME a plain file name: the
-// picture goes into the pictures folder) and `quit`; empty lines and lines
-// starting with '#' are left out.
+// picture goes into the pictures folder, the window's as NAME.png, or NAME
+// when it ends in .png) and `quit`; empty lines and lines starting with '#'
+// are left out.
 struct ReplayStep {
     enum Kind { Click, Drag, Key, Text, Wheel, Shot, Quit };
     Kind kind = Click;

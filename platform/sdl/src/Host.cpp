@@ -1,6 +1,7 @@
 #include "zel_sim.h"
 
 #include <SDL.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,6 +195,15 @@ struct Host::Impl {
         ++replayErrors;
     }
 
+    // A shot's picture is a PNG whatever its name says: a name without the
+    // ending gets it.
+    static std::string shotFileName(const std::string& name) {
+        static const char kPng[] = ".png";
+        const size_t n = sizeof kPng - 1;
+        if (name.size() > n && strncasecmp(name.c_str() + name.size() - n, kPng, n) == 0) return name;
+        return name + kPng;
+    }
+
     std::string nextShot() const {
         const std::string dir = shotFolder();
         for (int n = 1; n < 100000; ++n) {
@@ -312,7 +322,7 @@ struct Host::Impl {
         }
         case ReplayStep::Shot: {
             lv_refr_now(disp);
-            const std::string path = shotFolder() + "/" + s.text;
+            const std::string path = shotFolder() + "/" + shotFileName(s.text);
             if (!shot(path)) {
                 std::fprintf(stderr, "zel-sim: replay could not write %s\n", path.c_str());
                 ++replayErrors;

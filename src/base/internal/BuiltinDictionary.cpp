@@ -317,6 +317,11 @@ const DictionaryRow kRows[] = {
     {"升级失败", "en_US", "Update failed"},
     {"IP地址不可用", "en_US", "This IP address cannot be used"},
     {"已设置，但未保存", "en_US", "Set, but not saved"},
+    {"无报警", "en_US", "No active alarms"},
+    {"无事件记录", "en_US", "No events recorded"},
+    {"整数", "en_US", "Integer"},
+    {"小数", "en_US", "Decimal"},
+    {"文本", "en_US", "Text"},
     {"关闭", "es_ES", "Cierre"},
     {"返回", "es_ES", "Volver"},
     {"确定", "es_ES", "Confirmar"},
@@ -630,6 +635,11 @@ const DictionaryRow kRows[] = {
     {"升级失败", "es_ES", "La actualización falló"},
     {"IP地址不可用", "es_ES", "Esta dirección IP no se puede usar"},
     {"已设置，但未保存", "es_ES", "Configurado, pero no guardado"},
+    {"无报警", "es_ES", "No hay alarmas activas"},
+    {"无事件记录", "es_ES", "No hay eventos registrados"},
+    {"整数", "es_ES", "Entero"},
+    {"小数", "es_ES", "Decimal"},
+    {"文本", "es_ES", "Texto"},
 };
 
 }  // namespace

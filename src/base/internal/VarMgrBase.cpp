@@ -448,7 +448,14 @@ int VarMgrBase::setFloat(const std::string& name, float value, bool direct) {
 int VarMgrBase::setInt(const std::string& name, int value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
-    if (direct && isDeviceType(v->type())) return writeDirect<data::DInt>(this, v, value, &VarMgrBase::directDriver);
+    // The int is the number itself, direct or queued: one range check for
+    // both (a write copy's int would carry -5 to an unsigned register as its
+    // 32 bits).
+    const uint8_t type = v->type();
+    if (data::internal::IntegerText::isIntegerCode(type) &&
+        !data::internal::IntegerText::fits(*v, type, value, std::to_string(value)))
+        return 0;
+    if (direct && isDeviceType(type)) return writeDirect<data::DInt>(this, v, value, &VarMgrBase::directDriver);
     return data::DInt::setWithChecked(v, nullptr, std::to_string(value)) ? 1 : 0;
 }
 

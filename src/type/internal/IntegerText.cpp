@@ -16,6 +16,9 @@ namespace {
 
 constexpr long long kMax = std::numeric_limits<long long>::max();
 constexpr long long kMin = std::numeric_limits<long long>::min();
+// Where an exponent's value stops growing: 10^17, against the at most 2^48
+// bytes of a text in memory.
+constexpr long long kExponentEnd = 100000000000000000LL;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -141,10 +144,12 @@ IntegerText::Reading IntegerText::read(const std::string& text) {
         if (*e == '+' || *e == '-') down = *e++ == '-';
         if (isDigit(*e)) {
             exponent = true;
-            // Beyond a few hundred places every number is 0 or too large:
-            // the exponent stops growing there.
+            // The exponent stops growing far beyond the length of any text
+            // held in memory: its digits then lie that far before or after
+            // the point, so the number is too large or rounds to 0 all the
+            // same, and the places counted from it never overflow.
             for (p = e; isDigit(*p); ++p)
-                if (tens < 100000) tens = tens * 10 + (*p - '0');
+                if (tens < kExponentEnd) tens = tens * 10 + (*p - '0');
             if (down) tens = -tens;
         }
     }

@@ -46,6 +46,9 @@ struct ZELTextArea::Input {
     // Keypad keystrokes were each reported to the handlers: leaving the
     // field ends that edit, as the keyboard's OK ends one.
     bool keysReported = false;
+    // A key no number holds was refused: its refusal is on its way (one box
+    // however many such keys arrive before it).
+    bool refusalQueued = false;
 
     // The input page this field opened (mode 7), watched: the page may
     // close itself (its own Cancel) and go without the field hearing of

@@ -321,6 +321,41 @@ TEST_F(SimHost, ReplayTakesAPersonsPath) {
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(SimHost, AReplaysShotIsWrittenAsAPngNamedAfterIt) {
+    struct Case {
+        const char* name;     // after `shot`
+        const char* written;  // in the shot folder
+    } const cases[] = {
+        {"home", "home.png"},
+        {"kept.png", "kept.png"},
+        {"upper.PNG", "upper.PNG"},
+        {"photo.jpg", "photo.jpg.png"},
+        {"two.dots", "two.dots.png"},
+    };
+    const std::string script = dir + "/shots.txt";
+    {
+        std::ofstream f(script);
+        for (const Case& c : cases) f << "shot " << c.name << "\n";
+        f << "quit\n";
+    }
+    zel::sim::Options o;
+    o.replay = script;
+    open(o);
+    for (int i = 0; i < 40 && quits == 0; ++i) run(kReadPeriod);
+    ASSERT_TRUE(host->replayFinished());
+    EXPECT_EQ(host->replayErrors(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.written;
+        EXPECT_TRUE(zel_test::pathExists(path));
+        Decoded shot;
+        EXPECT_EQ(zel_lv_img_decode_file(path.c_str(), 1u << 24, &shot.img), ZEL_LV_IMG_OK) << "a PNG";
+        if (std::string(c.written) != c.name) {
+            EXPECT_FALSE(zel_test::pathExists(dir + "/" + c.name));
+        }
+    }
+}
+
 TEST_F(SimHost, ReplayTypesATextLongerThanOneTextEvent) {
     // 38 bytes; an SDL text event holds 31, and the cut falls inside the
     // second of the three-byte characters.
