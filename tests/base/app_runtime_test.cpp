@@ -287,6 +287,36 @@ TEST(AppRuntimeLifecycle, RuntimeOperationsAndEdges) {
 }
 
 // With nothing installed the stand-ins let the runtime run headless.
+// Two applications one after the other in one process, the first one's
+// command window deleted by its own destructor (or left alone): the second
+// builds only the windows registered with it.
+TEST(AppRuntimeLifecycle, ASecondApplicationBuildsOnlyItsOwnCommandWindows) {
+    for (bool deletedWithFirst : {true, false}) {
+        SCOPED_TRACE(deletedWithFirst ? "deleted by the first application" : "left alive");
+        runInChild([deletedWithFirst] {
+            TempCwd cwd;
+            installRecordingFakes();
+            zel_simboard_init(800, 480, 0);
+            zel::ZELPage* first = nullptr;
+            auto* app = new TestApp();
+            app->regCmdWindow(first, new RecWin("A"));
+            if (deletedWithFirst) app->onDtor = [&first] { delete first; };
+            installTestPump([&app] { app->quit(); });
+            app->init();
+
+            zel::ZELPage* second = nullptr;
+            app = new TestApp();
+            app->regCmdWindow(second, new RecWin("C"));
+            app->init();
+            const auto built = withPrefix(Recorder::events(), "A:");
+            CHILD_CHECK_EQ(built.size(), 4u);  // by the first application only
+            CHILD_CHECK_EQ(withPrefix(Recorder::events(), "C:").size(), 4u);
+            if (!deletedWithFirst) delete first;
+            delete second;
+        });
+    }
+}
+
 TEST(AppRuntimeLifecycle, DefaultsWithoutInstalledManagers) {
     runInChild([] {
         TempCwd cwd;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -513,6 +515,50 @@ TEST(LooperTest, PurgesRacingTheLoopersBatchLoseNothingAndRunNothingTwice) {
 // A post from the looper's own thread keeps the queue's order: it runs after
 // everything queued before it, whichever thread queued that, and a purge
 // finds it like any other.
+// Work handed to another thread with its answer keyed to an object of this
+// one (the answer posted there by mistake, or left behind when the object
+// moved to another thread): the object's destruction takes it along.
+TEST(LooperTest, AnObjectsTaskOnAnotherThreadsLooperGoesWithTheObject) {
+    std::mutex m;
+    std::condition_variable cv;
+    ZelLooper* other = nullptr;
+    bool go = false;
+    std::thread worker([&] {
+        ZelLooper* l = ZelLooper::currentLooper();
+        {
+            std::unique_lock<std::mutex> lk(m);
+            other = l;
+            cv.notify_all();
+            cv.wait(lk, [&] { return go; });
+        }
+        l->exec(0);
+        ZelLooper::retire(std::this_thread::get_id());
+    });
+    {
+        std::unique_lock<std::mutex> lk(m);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(10), [&] { return other != nullptr; }));
+    }
+    struct Counter : ZelObject {
+        int hits = 0;
+    };
+    auto* obj = new Counter();
+    std::atomic<int> ran{0};
+    other->enqueue(makeZelTask(zelOwnerOf(obj), [obj, &ran] {
+        ++obj->hits;
+        ++ran;
+    }));
+    other->enqueue(makeZelTask(nullptr, [&ran] { ran += 100; }));
+    delete obj;
+    EXPECT_EQ(other->pending(), 1u);
+    {
+        std::lock_guard<std::mutex> lk(m);
+        go = true;
+    }
+    cv.notify_all();
+    worker.join();
+    EXPECT_EQ(ran.load(), 100);
+}
+
 TEST(LooperTest, PostsFromTheLoopersOwnThreadKeepTheOrderWithOtherThreadsPosts) {
     onFreshThread([] {
         ZelLooper* l = ZelLooper::currentLooper();

@@ -406,6 +406,41 @@ TEST_F(FocusNav, AButtonerCodePressesTheFirstRegisteredWidgetInTheGroup) {
     EXPECT_EQ(pages().evdevCount(), before);
 }
 
+// A widget placed after its object went (with a plain holder, or deleted by
+// its own code) and then freed: the buttoner's next look through the
+// registered widgets must not reach it.
+TEST_F(FocusNav, AWidgetPlacedAfterItsObjectWentIsNotReachedOnceFreed) {
+    BUTTONER::enableButtoner(true);
+    poll();
+    struct Way {
+        const char* name;
+        void (*dropObject)(TestWidget& w, lv_obj_t* holder);
+    } ways[] = {
+        {"with its holder", [](TestWidget&, lv_obj_t* holder) { lv_obj_del(holder); }},
+        {"by del()", [](TestWidget& w, lv_obj_t*) { w.del(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        lv_obj_t* holder = lv_obj_create(lv_scr_act());
+        auto gone = std::make_unique<TestWidget>(nullptr, "gone", false, holder);
+        gone->setButtonerCode(3);
+        way.dropObject(*gone, holder);
+        gone->setPos(10, 10);
+        gone->setSize(100, 40);
+        gone.reset();
+        if (lv_obj_is_valid(holder)) lv_obj_del(holder);
+
+        auto live = widget(nullptr, "live", 10, 60);
+        live->setButtonerCode(3);
+        ENCODER::addObjects(std::vector<void*>{live->getObj()});
+        clicks.clear();
+        BUTTONER::sendCode(3);
+        poll();
+        poll();
+        EXPECT_EQ(clicks.targets, (std::vector<ZELWidget*>{live.get()}));
+    }
+}
+
 TEST_F(FocusNav, InputDevicesSwitchedByType) {
     // A second keypad next to the board's.
     lv_indev_drv_t drv;
