@@ -40,6 +40,7 @@
 #include "widgets/ZELButton.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELPanel.h"
+#include "widgets/ZELStyle.h"
 #include "widgets/ZELTextArea.h"
 #include "zel_lvgl_ext.h"
 
@@ -308,6 +309,9 @@ protected:
         world().pm = pm;
     }
     LifePage* stacked(const std::string& id) { return dynamic_cast<LifePage*>(pm->getPage(id)); }
+    // Opens B over A, starts an endless animation of B (or of its helper
+    // object), closes B from its button and runs the loop on.
+    void checkAnimationOfClosedPage(bool onHelper);
 
     LifeApp app_;
     zel::data::TInt var_{"life"};
@@ -960,4 +964,52 @@ TEST_F(PageLife, TheLineOfAPageKeptForItsCodeElsewhereNamesIt) {
     endManager();
     EXPECT_TRUE(world().live.empty());
     startManager();
+}
+
+// An animation a page starts and never stops, on itself or on its helper
+// object (a plain ZelObject, no widget): once the page is closed from its
+// own button, the animation calls neither, in the passes before the page is
+// deleted nor after it.
+static void pageAnimStep(void* var, int) { static_cast<LifePage*>(var)->ran("anim"); }
+// The helper's step touches only the helper: what it shows is the helper
+// reached after the page, and the helper with it, is deleted.
+static void helperAnimStep(void* var, int) { ++static_cast<Helper*>(var)->calls; }
+
+void PageLife::checkAnimationOfClosedPage(bool onHelper) {
+    world().acts["B click1"] = [](LifePage* p) {
+        world().pm->close("B");
+        p->goOn();
+    };
+    pm->open("A", 0, nullptr);
+    pm->open("B", 1, nullptr);
+    LifePage* b = stacked("B");
+    ASSERT_NE(b, nullptr);
+    void* var = onHelper ? static_cast<void*>(b->helper()) : static_cast<void*>(b);
+    b->getStyle()->anim->doAnim(var, 0, 1000, 1000, onHelper ? &helperAnimStep : &pageAnimStep, nullptr, -1, 0,
+                                0, 0);
+    advance(40);
+    pump();
+    pointer().click(150, 125);
+    for (int i = 0; i < 5; ++i) {
+        advance(40);
+        pump();
+    }
+    EXPECT_TRUE(world().acts.empty()) << "the click did not close the page";
+    for (const PageRecord& rec : world().records) {
+        SCOPED_TRACE(rec.id);
+        EXPECT_EQ(rec.late, std::vector<std::string>()) << "the animation ran after onDispose";
+    }
+    dismissBoxes();
+    endManager();
+    world().records.clear();
+    world().acts.clear();
+    startManager();
+}
+
+TEST_F(PageLife, AnAnimationOfAClosedPageCallsItNoMore) {
+    checkAnimationOfClosedPage(false);
+}
+
+TEST_F(PageLife, AnAnimationOfAClosedPagesHelperObjectCallsItNoMore) {
+    checkAnimationOfClosedPage(true);
 }
