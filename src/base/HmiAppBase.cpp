@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <mutex>
 
 #include "base/Constants.h"
 #include "base/IAsynWorker.h"
@@ -28,6 +30,24 @@
 namespace zel {
 
 std::vector<ZELPage*> HmiAppBaseHelper::mCmdWins;
+
+namespace {
+// Applications of several threads register and destroy windows.
+std::mutex& cmdWinsMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+bool isCmdWindow(ZELPage* page) {
+    std::lock_guard<std::mutex> lk(cmdWinsMutex());
+    const auto& all = HmiAppBaseHelper::mCmdWins;
+    return std::find(all.begin(), all.end(), page) != all.end();
+}
+}  // namespace
+
+void HmiAppBaseHelper::forget(ZELPage* page) {
+    std::lock_guard<std::mutex> lk(cmdWinsMutex());
+    mCmdWins.erase(std::remove(mCmdWins.begin(), mCmdWins.end(), page), mCmdWins.end());
+}
 
 namespace {
 IVariable* completionVar(IVarManager* vars) {
@@ -75,6 +95,8 @@ HmiAppBase::~HmiAppBase() {
     // Workers still waiting for their hooks are not deleted: their threads
     // may not have finished yet.
     hooks_->clear();
+    // Its windows are not another application's to build.
+    for (ZELPage* page : cmdWins_) HmiAppBaseHelper::forget(page);
 }
 
 void HmiAppBase::init() {
@@ -97,7 +119,10 @@ void HmiAppBase::init() {
     base::internal::Wiring::followDisplaySize();
     // Once the project has its stores in place.
     util::internal::reportLongCfgPassword();
-    for (ZELPage* page : HmiAppBaseHelper::mCmdWins) {
+    // Asked before each: a window's code may delete another window.
+    const std::vector<ZELPage*> own = cmdWins_;
+    for (ZELPage* page : own) {
+        if (!isCmdWindow(page)) continue;
         IPage* p = page;
         p->onInit();
         p->createParts();
@@ -197,6 +222,8 @@ void HmiAppBase::loadValue() {
 void HmiAppBase::regCmdWindow(ZELPage*& slot, ZELPage* page) {
     if (!page) return;
     slot = page;
+    cmdWins_.push_back(page);
+    std::lock_guard<std::mutex> lk(cmdWinsMutex());
     HmiAppBaseHelper::mCmdWins.push_back(page);
 }
 

@@ -87,7 +87,8 @@ public:
     // value stored there. Without a default database nothing changes.
     void loadValue();
     // Stores `page` into `slot` and appends it to the command windows, which
-    // init() builds in registration order. A null page changes nothing.
+    // this application's init() builds in registration order (a window
+    // deleted meanwhile is left out). A null page changes nothing.
     void regCmdWindow(ZELPage*& slot, ZELPage* page);
     // The page that text areas open as their number pad.
     void regNumPadPage(const std::string& id);
@@ -117,13 +118,19 @@ private:
     friend class AsynWorker;
     friend std::size_t base::internal::pendingWorkerHooks(const HmiAppBase& app);
     std::shared_ptr<base::internal::WorkerHooks> hooks_;
+    // The command windows registered with this application.
+    std::vector<ZELPage*> cmdWins_;
 };
 
 class HmiAppBaseHelper {
 public:
-    // The registered command windows in registration order. User-interface
-    // thread only.
+    // The registered command windows of the applications alive, in
+    // registration order. A window leaves it when it is destroyed, the
+    // windows of an application when the application goes. Read it on a
+    // user-interface thread while no other application registers.
     static std::vector<ZELPage*> mCmdWins;
+    // Takes a destroyed window out of the list.
+    static void forget(ZELPage* page);
 };
 
 }  // namespace zel

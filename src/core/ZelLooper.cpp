@@ -82,6 +82,18 @@ void ZelLooper::remove(void* owner) { queue_.remove(owner); }
 
 void ZelLooper::remove(ZelObject* owner) { queue_.remove(owner); }
 
+void ZelLooper::removeElsewhere(void* owner, const ZelLooper* except) {
+    std::vector<ZelTaskBase*> gone;
+    {
+        // Lock order: the map, then a queue. Nothing is deleted under either:
+        // a task's destructor may destroy objects, which come back here.
+        std::lock_guard<std::mutex> lk(m_mutex());
+        for (const auto& e : m_loopers())
+            if (e.second != except) e.second->queue_.takeQuietly(owner, gone);
+    }
+    deleteTasks(gone);
+}
+
 void ZelLooper::take(void* owner, std::vector<ZelTaskBase*>& out) { queue_.take(owner, out); }
 
 void ZelLooper::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) { queue_.takeFrom(source, out); }

@@ -26,6 +26,10 @@ public:
     void remove(void* owner);
     void remove(ZelObject* owner);
     void take(void* owner, std::vector<ZelTaskBase*>& out);
+    // Deletes the queued tasks of `owner` on every registered looper but
+    // `except`: work posted to other threads for an object that is
+    // destroyed (or that moved to another thread) must not run on it.
+    static void removeElsewhere(void* owner, const ZelLooper* except);
     void takeFrom(const void* source, std::vector<ZelTaskBase*>& out);
     bool holdsFrom(const void* source) const { return queue_.holdsFrom(source); }
 

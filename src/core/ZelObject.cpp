@@ -93,8 +93,10 @@ ZelObject::~ZelObject() {
     }
     if (dispatch_ != Dispatch::Runs) endedObjects().drop(this, storeEndedCount);
     // Safety net for receivers that did not disconnect: a task left behind
-    // would call into freed memory.
+    // would call into freed memory, also one posted to another thread's
+    // looper for this object (or left on the looper it moved away from).
     looper_->remove(this);
+    ZelLooper::removeElsewhere(this, looper_);
 }
 
 void ZelObject::moveToThread(ZelThread* thread) {

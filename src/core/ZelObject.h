@@ -33,9 +33,9 @@ class ZelObject {
 public:
     explicit ZelObject(ZelObject* parent = nullptr);
     // Leaves the parent's child list, detaches the children without deleting
-    // them and deletes the object's tasks still queued on its looper. Destroy
-    // a receiver on its looper's thread: a task already running elsewhere
-    // cannot be purged.
+    // them and deletes the object's tasks still queued, on its looper and on
+    // any other. Destroy a receiver on its looper's thread: a task already
+    // running elsewhere cannot be purged.
     virtual ~ZelObject();
 
     ZelObject(const ZelObject&) = delete;

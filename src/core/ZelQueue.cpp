@@ -132,7 +132,8 @@ bool ZelQueue::dequeue(ZelTaskBase*& out, int ms) {
 }
 
 template <class Match>
-void ZelQueue::takeWhere(Match match, std::vector<ZelTaskBase*>& out) {
+void ZelQueue::takeWhere(Match match, std::vector<ZelTaskBase*>& out, bool alwaysWake) {
+    const size_t before = out.size();
     auto sift = [&](std::deque<ZelTaskBase*>& list) {
         size_t keep = 0;
         for (size_t i = 0; i < list.size(); ++i) {
@@ -150,11 +151,15 @@ void ZelQueue::takeWhere(Match match, std::vector<ZelTaskBase*>& out) {
     sift(head_);
     sift(tasks_);
     tailChangedLocked();
-    cv_.notify_all();
+    if (alwaysWake || out.size() != before) cv_.notify_all();
 }
 
 void ZelQueue::take(void* owner, std::vector<ZelTaskBase*>& out) {
     takeWhere([owner](ZelTaskBase* t) { return t->getObj() == owner; }, out);
+}
+
+void ZelQueue::takeQuietly(void* owner, std::vector<ZelTaskBase*>& out) {
+    takeWhere([owner](ZelTaskBase* t) { return t->getObj() == owner; }, out, false);
 }
 
 void ZelQueue::takeFrom(const void* source, std::vector<ZelTaskBase*>& out) {

@@ -55,6 +55,9 @@ public:
     // Unlinks the tasks of `owner` into `out` for the caller to delete once it
     // holds no lock. Wakes every waiter.
     void take(void* owner, std::vector<ZelTaskBase*>& out);
+    // The same without waking anybody unless a task was taken: for the
+    // queues of other threads, most of which hold nothing of `owner`.
+    void takeQuietly(void* owner, std::vector<ZelTaskBase*>& out);
     // The same for the tasks posted by the signal `source`.
     void takeFrom(const void* source, std::vector<ZelTaskBase*>& out);
     // Whether a task posted by the signal `source` is queued.
@@ -94,7 +97,7 @@ private:
     };
 
     template <class Match>
-    void takeWhere(Match match, std::vector<ZelTaskBase*>& out);
+    void takeWhere(Match match, std::vector<ZelTaskBase*>& out, bool alwaysWake = true);
     // One WARN per owner whose post a closed queue dropped.
     void reportDropped(void* owner);
 

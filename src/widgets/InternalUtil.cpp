@@ -10,6 +10,9 @@ namespace util {
 std::vector<std::pair<void*, ZELWidget*>> InternalUtil::mapLvZel;
 
 void InternalUtil::add(void* obj, ZELWidget* w) {
+    // A widget without an object (it went with an ancestor, or was never
+    // made) has nothing to be found by.
+    if (!obj || !w) return;
     for (const auto& e : mapLvZel)
         if (e.first == obj && e.second != nullptr) return;
     mapLvZel.emplace_back(obj, w);
@@ -21,8 +24,8 @@ void InternalUtil::erase(void* obj) {
 }
 
 void InternalUtil::erase(ZELWidget* w) {
-    auto it = std::find_if(mapLvZel.begin(), mapLvZel.end(), [w](const auto& e) { return e.second == w; });
-    if (it != mapLvZel.end()) mapLvZel.erase(it);
+    mapLvZel.erase(std::remove_if(mapLvZel.begin(), mapLvZel.end(), [w](const auto& e) { return e.second == w; }),
+                   mapLvZel.end());
 }
 
 ZELWidget* InternalUtil::findWidget(void* obj) {

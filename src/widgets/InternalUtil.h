@@ -17,10 +17,12 @@ class InternalUtil {
 public:
     static std::vector<std::pair<void*, ZELWidget*>> mapLvZel;
 
-    // Appends (obj, w) unless an entry for obj with a widget exists.
+    // Appends (obj, w) unless an entry for obj with a widget exists; nothing
+    // for a null object or widget.
     static void add(void* obj, ZELWidget* w);
-    // Removes the first entry of the object, or of the widget.
+    // Removes the entry of the object.
     static void erase(void* obj);
+    // Removes every entry of the widget: none may outlive it.
     static void erase(ZELWidget* w);
     // The widget of the first entry of the object, or null.
     static ZELWidget* findWidget(void* obj);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/HmiAppBase.h"
 #include "base/IDvcVariable.h"
 #include "base/IPageManager.h"
 #include "base/IRuntime.h"
@@ -54,6 +55,7 @@ ZELPage::~ZELPage() {
     // A page that goes takes its own cache entry with it (another instance
     // filed under its id stays).
     base::internal::PageStack::forget(this, getId());
+    HmiAppBaseHelper::forget(this);
     for (const std::string& name : pd_->resideVars) {
         auto* v = mVarMgr ? dynamic_cast<IDvcVariable*>(mVarMgr->get(name)) : nullptr;
         if (v) v->setReside(false);

@@ -2,6 +2,7 @@
 
 #include "widgets/LvDrawDsc.h"
 #include "widgets/ZELWidget.h"
+#include "widgets/internal/LayerHooks.h"
 #include "zel_lvgl_ext.h"
 
 namespace zel {
@@ -628,6 +629,7 @@ ZELStyleSize* ZELStyleSize::setSize(int value, int selector) {
 
 // ------------------------------------------------------------------ animations
 
+
 void ZELStyleAnim::doAnim(void* var, int start, int end, unsigned int time, void (*exec)(void*, int),
                           void (*deleted)(void*), int repeat, int playbackDelay, int playbackTime, int path) {
     lv_anim_t a;
@@ -646,7 +648,9 @@ void ZELStyleAnim::doAnim(void* var, int start, int end, unsigned int time, void
                                                lv_anim_path_step};
     lv_anim_set_path_cb(&a, path >= 0 && path <= 6 ? kPaths[path] : lv_anim_path_linear);
     lv_anim_start(&a);
+    widgets::internal::LayerHooks::animStarted(obj, var, reinterpret_cast<lv_anim_exec_xcb_t>(exec));
 }
+
 
 bool ZELStyleAnim::stopAnim(void* var, void* anim) {
     if (!anim) return lv_anim_del(var, nullptr);

@@ -11,6 +11,7 @@
 #include "base/internal/PageStack.h"
 #include "base/internal/Wiring.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/internal/LayerHooks.h"
 
 namespace zel {
 
@@ -54,10 +55,14 @@ ZELWidget::~ZELWidget() {
     d_->openBox = nullptr;
     *d_->alive = false;
     if (box) box->dismiss();
-    // An animation still running on this widget would call into it.
+    // An animation still running on this widget would call into it, and what
+    // its code handed the layer (animations of anything, raw callbacks)
+    // calls code that goes with it.
     lv_anim_del(this, nullptr);
+    widgets::internal::LayerHooks::endFor(this);
 
-    if (obj_) InternalUtil::erase(static_cast<void*>(obj_));
+    // Every entry of this widget, also one of an object it had before.
+    InternalUtil::erase(this);
     disBindData();
     for (auto& h : d_->helpers) delete h.second;
     d_->helpers.clear();
@@ -102,6 +107,8 @@ ZELWidget* ZELWidget::holderOf(const lv_obj_t* obj) {
 }
 
 void ZELWidget::setObj(lv_obj_t* obj) {
+    if (obj_ && obj_ != obj && InternalUtil::findWidget(static_cast<void*>(obj_)) == this)
+        InternalUtil::erase(static_cast<void*>(obj_));
     if (obj_) {
         auto it = objectOwners().find(obj_);
         if (it != objectOwners().end() && it->second == this) objectOwners().erase(it);

@@ -38,6 +38,11 @@ class ZELPage;
 class ZELStyle;
 class IVariable;
 class ZELWidget;
+namespace widgets {
+namespace internal {
+class LayerHooks;
+}
+}  // namespace widgets
 // Widget classes of the data widgets and media the base knows by name only.
 class LVTable;
 class ZELTable;
@@ -324,6 +329,7 @@ protected:
     // The widget that owns `obj`, whatever the object's user data says (for
     // a class's own callbacks on its own objects); null for none.
     static ZELWidget* ownerOf(const lv_obj_t* obj);
+    friend class widgets::internal::LayerHooks;
     // The object a child widget's object is made in: the parent's, else the
     // active screen.
     static lv_obj_t* parentObjOf(const ZELWidget* parent);

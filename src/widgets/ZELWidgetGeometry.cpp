@@ -7,6 +7,7 @@
 #include "base/internal/Wiring.h"
 #include "util/Util.h"
 #include "widgets/InternalUtil.h"
+#include "widgets/internal/LayerHooks.h"
 #include "widgets/ZELStyle.h"
 #include "zel_lvgl_ext.h"
 
@@ -313,6 +314,7 @@ lv_res_t ZELWidget::sendEvent(uint16_t code, void* param) {
 void zel_obj_add_event_cb(lv_obj_t* obj, void (*cb)(LvEvent*), lv_event_code_t code, void* userData) {
     // The layer's record is read as an LvEvent (see the checks above).
     lv_obj_add_event_cb(obj, reinterpret_cast<lv_event_cb_t>(cb), code, userData);
+    widgets::internal::LayerHooks::eventCbAdded(obj, reinterpret_cast<lv_event_cb_t>(cb));
 }
 
 void zel_obj_remove_event_cb(lv_obj_t* obj, void (*cb)(LvEvent*)) {

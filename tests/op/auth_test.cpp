@@ -168,7 +168,10 @@ TEST_F(Auth, ARenameTakesNoOtherUsersNameAndReportsItsWrite) {
         {"a free name", &AuthMgr::renUser, "2", "CCC", true, users, "1=AAA,2=CCC"},
         {"the name given up", &AuthMgr::renUser, "1", "BBB", true, users, "1=BBB,2=CCC"},
         {"another group's name", &AuthMgr::renGroup, "10", "three", false, groups, "10=ten,3=three"},
-        {"an unknown group", &AuthMgr::renGroup, "7", "seven", false, groups, "10=ten,3=three"},
+        {"a group's own name", &AuthMgr::renGroup, "3", "three", true, groups, "10=ten,3=three"},
+        {"a free group name", &AuthMgr::renGroup, "10", "zehn", true, groups, "10=zehn,3=three"},
+        {"the group name given up", &AuthMgr::renGroup, "3", "ten", true, groups, "10=zehn,3=ten"},
+        {"an unknown group", &AuthMgr::renGroup, "7", "seven", false, groups, "10=zehn,3=ten"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.rename(c.id, c.name), c.ok) << c.what;

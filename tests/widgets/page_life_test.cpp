@@ -309,9 +309,10 @@ protected:
         world().pm = pm;
     }
     LifePage* stacked(const std::string& id) { return dynamic_cast<LifePage*>(pm->getPage(id)); }
-    // Opens B over A, starts an endless animation of B (or of its helper
-    // object), closes B from its button and runs the loop on.
-    void checkAnimationOfClosedPage(bool onHelper);
+    // Opens B over A, has `leave` hand the graphics layer something of B
+    // (an endless animation of B or of its helper object, a raw event
+    // callback), closes B from its button and runs the loop on.
+    void checkLeftInLayer(void (*leave)(LifePage* b));
 
     LifeApp app_;
     zel::data::TInt var_{"life"};
@@ -966,16 +967,18 @@ TEST_F(PageLife, TheLineOfAPageKeptForItsCodeElsewhereNamesIt) {
     startManager();
 }
 
-// An animation a page starts and never stops, on itself or on its helper
-// object (a plain ZelObject, no widget): once the page is closed from its
-// own button, the animation calls neither, in the passes before the page is
-// deleted nor after it.
+// What a page hands the graphics layer and never takes back: an endless
+// animation of itself or of its helper object (a plain ZelObject, no
+// widget), a raw event callback with the page as its data. Once the page is
+// closed from its own button none of them calls it, in the passes before
+// the page is deleted, while it is deleted, nor after.
 static void pageAnimStep(void* var, int) { static_cast<LifePage*>(var)->ran("anim"); }
 // The helper's step touches only the helper: what it shows is the helper
 // reached after the page, and the helper with it, is deleted.
 static void helperAnimStep(void* var, int) { ++static_cast<Helper*>(var)->calls; }
+static void pageRawEvent(zel::LvEvent* e) { static_cast<LifePage*>(e->userData)->ran("raw event"); }
 
-void PageLife::checkAnimationOfClosedPage(bool onHelper) {
+void PageLife::checkLeftInLayer(void (*leave)(LifePage* b)) {
     world().acts["B click1"] = [](LifePage* p) {
         world().pm->close("B");
         p->goOn();
@@ -984,9 +987,7 @@ void PageLife::checkAnimationOfClosedPage(bool onHelper) {
     pm->open("B", 1, nullptr);
     LifePage* b = stacked("B");
     ASSERT_NE(b, nullptr);
-    void* var = onHelper ? static_cast<void*>(b->helper()) : static_cast<void*>(b);
-    b->getStyle()->anim->doAnim(var, 0, 1000, 1000, onHelper ? &helperAnimStep : &pageAnimStep, nullptr, -1, 0,
-                                0, 0);
+    leave(b);
     advance(40);
     pump();
     pointer().click(150, 125);
@@ -997,7 +998,7 @@ void PageLife::checkAnimationOfClosedPage(bool onHelper) {
     EXPECT_TRUE(world().acts.empty()) << "the click did not close the page";
     for (const PageRecord& rec : world().records) {
         SCOPED_TRACE(rec.id);
-        EXPECT_EQ(rec.late, std::vector<std::string>()) << "the animation ran after onDispose";
+        EXPECT_EQ(rec.late, std::vector<std::string>()) << "the layer called the page after onDispose";
     }
     dismissBoxes();
     endManager();
@@ -1007,9 +1008,17 @@ void PageLife::checkAnimationOfClosedPage(bool onHelper) {
 }
 
 TEST_F(PageLife, AnAnimationOfAClosedPageCallsItNoMore) {
-    checkAnimationOfClosedPage(false);
+    checkLeftInLayer([](LifePage* b) {
+        b->getStyle()->anim->doAnim(b, 0, 1000, 1000, &pageAnimStep, nullptr, -1, 0, 0, 0);
+    });
 }
 
 TEST_F(PageLife, AnAnimationOfAClosedPagesHelperObjectCallsItNoMore) {
-    checkAnimationOfClosedPage(true);
+    checkLeftInLayer([](LifePage* b) {
+        b->getStyle()->anim->doAnim(b->helper(), 0, 1000, 1000, &helperAnimStep, nullptr, -1, 0, 0, 0);
+    });
+}
+
+TEST_F(PageLife, ARawEventCallbackOfAClosedPageCallsItNoMore) {
+    checkLeftInLayer([](LifePage* b) { b->addEventCB(&pageRawEvent, LV_EVENT_ALL, b); });
 }

@@ -16,6 +16,7 @@
 #include "util/internal/ClockSource.h"
 #include "widgets/ZELAsyncWorker.h"
 #include "widgets/ZELPage.h"
+#include "widgets/internal/LayerHooks.h"
 
 namespace zel {
 namespace base {
@@ -188,6 +189,7 @@ void stopWorkersUnder(ZelObject* object) {
     for (ZelObject* child : object->children()) {
         if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
         if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child)) worker->stop();
+        if (auto* widget = dynamic_cast<ZELWidget*>(child)) widgets::internal::LayerHooks::endFor(widget);
         stopWorkersUnder(child);
     }
 }
@@ -196,6 +198,7 @@ void stopWorkersUnder(ZelObject* object) {
 
 void PageLife::stopWork(ZELWidget* page, int ms) {
     if (!page) return;
+    widgets::internal::LayerHooks::endFor(page);
     stopWorkersUnder(page);
     if (ZelDispatch::waitElsewhere(page, ms)) return;
     ZLOG(2, "page %s: code of it still runs on another thread %d ms after it was closed; its onDispose runs now",

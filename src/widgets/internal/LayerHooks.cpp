@@ -1,0 +1,74 @@
+#include "widgets/internal/LayerHooks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "widgets/ZELWidget.h"
+
+namespace zel {
+namespace widgets {
+namespace internal {
+
+namespace {
+
+struct Hook {
+    const ZELWidget* owner;
+    bool anim;
+    void* target;  // the animated variable, or the object of the callback
+    void* cb;
+};
+
+std::vector<Hook>& hooks() {
+    static auto* list = new std::vector<Hook>();
+    return *list;
+}
+
+// An animation that ended by itself, or an object deleted since (its
+// callbacks went with it), is no longer the layer's.
+bool stillHeld(const Hook& h) {
+    if (h.anim) return lv_anim_get(h.target, reinterpret_cast<lv_anim_exec_xcb_t>(h.cb)) != nullptr;
+    return lv_obj_is_valid(static_cast<lv_obj_t*>(h.target));
+}
+
+void add(const Hook& h) {
+    auto& all = hooks();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Hook& e) { return !stillHeld(e); }), all.end());
+    all.push_back(h);
+}
+
+}  // namespace
+
+void LayerHooks::animStarted(const lv_obj_t* styleObj, void* var, lv_anim_exec_xcb_t exec) {
+    if (const ZELWidget* owner = ZELWidget::ownerOf(styleObj)) add(Hook{owner, true, var, reinterpret_cast<void*>(exec)});
+}
+
+void LayerHooks::eventCbAdded(lv_obj_t* obj, lv_event_cb_t cb) {
+    if (const ZELWidget* owner = ZELWidget::ownerOf(obj)) add(Hook{owner, false, obj, reinterpret_cast<void*>(cb)});
+}
+
+void LayerHooks::endFor(const ZELWidget* owner) {
+    if (!owner) return;
+    std::vector<Hook> ended;
+    auto& all = hooks();
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->owner == owner) {
+            ended.push_back(*it);
+            it = all.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A deleted callback may start or stop others: the list is settled first.
+    for (const Hook& h : ended) {
+        if (h.anim) {
+            lv_anim_del(h.target, reinterpret_cast<lv_anim_exec_xcb_t>(h.cb));
+        } else {
+            auto* obj = static_cast<lv_obj_t*>(h.target);
+            if (lv_obj_is_valid(obj)) lv_obj_remove_event_cb(obj, reinterpret_cast<lv_event_cb_t>(h.cb));
+        }
+    }
+}
+
+}  // namespace internal
+}  // namespace widgets
+}  // namespace zel

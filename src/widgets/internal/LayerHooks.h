@@ -1,0 +1,31 @@
+#pragma once
+// What page code hands the graphics layer directly, with the widget through
+// which it did: animations started through a widget's style and raw event
+// callbacks added to a widget's objects. The layer calls them with whatever
+// pointer the code chose (the page, a member, a helper object), so they
+// are ended by their widget, not by that pointer: when its page is closed
+// and when the widget is destroyed. User-interface thread.
+#include "lvgl.h"
+
+namespace zel {
+
+class ZELWidget;
+
+namespace widgets {
+namespace internal {
+
+class LayerHooks {
+public:
+    // Started through the style of the widget owning `styleObj`; added to
+    // `obj`, owned by a widget. Nothing is recorded for an object no widget
+    // owns.
+    static void animStarted(const lv_obj_t* styleObj, void* var, lv_anim_exec_xcb_t exec);
+    static void eventCbAdded(lv_obj_t* obj, lv_event_cb_t cb);
+    // Stops the animations and removes the callbacks `owner` handed the
+    // layer, and forgets them.
+    static void endFor(const ZELWidget* owner);
+};
+
+}  // namespace internal
+}  // namespace widgets
+}  // namespace zel
