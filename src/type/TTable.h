@@ -175,7 +175,9 @@ public:
     virtual int getRecordCnt();
 
     // ---- not virtual ----
-    // `int64_t` and `uint64_t` are long here; a literal would become bool.
+    // For long and unsigned long (`int64_t` and `uint64_t` on x86_64, 32-bit
+    // on the ARM panel, where those are long long); without them a long
+    // would be ambiguous and a literal would become bool.
     void getValue(int row, int column, long& out);
     void getValue(int row, int column, unsigned long& out);
     bool setValue(int row, int column, long const& value);

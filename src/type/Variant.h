@@ -27,7 +27,11 @@ public:
     Variant(const long long& v);
     Variant(const unsigned long long& v);
     Variant(const double& v);
-    // int64_t, uint64_t and time_t are long / unsigned long here: tags 8 and 9.
+    // long and unsigned long widen to tags 8 and 9 (64 bits) on every target.
+    // int64_t, uint64_t and time_t are long / unsigned long on x86_64 and
+    // long long / unsigned long long on the 32-bit ARM panel (time_t is 64
+    // bits there as the build asks for _TIME_BITS=64; long is 32 bits), so
+    // they reach tags 8 and 9 through one overload or the other.
     Variant(const long& v);
     Variant(const unsigned long& v);
     Variant(const std::string& v);

@@ -3,9 +3,14 @@
 // check that stops the run (libFuzzer then keeps the input that broke it),
 // a scratch folder that goes with the run, and a search for a secret that
 // the fuzzer cannot learn from the search itself.
+#include <dirent.h>
 #include <ftw.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -47,15 +52,41 @@ inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
 inline void removeScratch() {
     if (!scratchPath().empty()) ::nftw(scratchPath().c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
+
+// Removes the folders `prefix`<pid>.* under `tmp` of this user that a run
+// left behind: one ended by a crash, a time-out or a kill never reaches its
+// exit handlers, and its folder may hold a secret of the run. Folders of
+// runs still going (their process exists) stay.
+inline void removeLeftScratch(const std::string& tmp, const std::string& prefix) {
+    DIR* dir = ::opendir(tmp.c_str());
+    if (!dir) return;
+    while (const struct dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(entry.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '.' || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = tmp + "/" + entry;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    ::closedir(dir);
+}
 }  // namespace detail
 
 // A folder of the run's own under $TMPDIR (else /tmp), made at the first
-// call and removed with everything in it when the run ends.
+// call and removed with everything in it when the run ends; folders that
+// earlier runs of the same target left go first.
 inline const std::string& scratchFolder(const char* name) {
     std::string& path = detail::scratchPath();
     if (path.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-fuzz-" + name + ".XXXXXX";
+        const char* env = std::getenv("TMPDIR");
+        const std::string tmp = env && *env ? env : "/tmp";
+        const std::string prefix = std::string("zel-fuzz-") + name + "-";
+        detail::removeLeftScratch(tmp, prefix);
+        std::string pattern = tmp + "/" + prefix + std::to_string(::getpid()) + ".XXXXXX";
         const char* made = ::mkdtemp(&pattern[0]);
         ZEL_FUZZ_CHECK(made != nullptr);
         path = made;

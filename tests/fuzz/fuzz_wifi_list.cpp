@@ -1,5 +1,6 @@
 // Network names and saved-networks files: any bytes decode without reading
 // past the text, and any file reads into complete records only.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string decoded = zel::pages::internal::unescape_hex_string(text);
     ZEL_FUZZ_CHECK(decoded.size() <= text.size());
 
-    char path[] = "/tmp/zel_fuzz_wifi_XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0) return 0;
+    static const std::string path = zel_fuzz::scratchFolder("wifi") + "/networks.conf";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ZEL_FUZZ_CHECK(fd >= 0);
     const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
     ::close(fd);
     if (written) {
@@ -29,6 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ZEL_FUZZ_CHECK(std::memchr(n.psk, 0, sizeof n.psk) != nullptr);
         }
     }
-    ::unlink(path);
     return 0;
 }

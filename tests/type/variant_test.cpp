@@ -47,7 +47,8 @@ TEST(Variant, ConstructorTagsSizesAndText) {
         {Variant(std::string("héllo")), 0, 6, "héllo"},
         {Variant("lit"), 0, 3, "lit"},
         {Variant(std::string("ab\0cd", 5)), 0, 2, "ab"},  // text ends at its first zero
-        // int64_t, time_t and uint64_t are long / unsigned long on this platform.
+        // int64_t, time_t and uint64_t: long / unsigned long on x86_64, long
+        // long / unsigned long long on 32-bit ARM with 64-bit time.
         {Variant(static_cast<int64_t>(-1)), 8, 8, "-1"},
         {Variant(static_cast<time_t>(1700000000)), 8, 8, "1700000000"},
         {Variant(static_cast<uint64_t>(5)), 9, 8, "5"},
