@@ -1022,3 +1022,28 @@ TEST_F(PageLife, AnAnimationOfAClosedPagesHelperObjectCallsItNoMore) {
 TEST_F(PageLife, ARawEventCallbackOfAClosedPageCallsItNoMore) {
     checkLeftInLayer([](LifePage* b) { b->addEventCB(&pageRawEvent, LV_EVENT_ALL, b); });
 }
+
+// A box animated through its style, with a helper object of the page as the
+// animation's variable, and a dispose callback that deletes the helper (as
+// the page no longer needs it): answered, the box stays until the next
+// sweep, and its animation must not step the freed helper meanwhile.
+TEST_F(PageLife, AnAnimationOfAnAnsweredBoxReachesNothingItsDisposeCallbackFreed) {
+    pm->open("A", 0, nullptr);
+    pm->open("B", 1, nullptr);
+    LifePage* b = stacked("B");
+    ASSERT_NE(b, nullptr);
+    zel::IDialog* box = b->openBox();
+    auto* boxWidget = dynamic_cast<ZELWidget*>(box);
+    ASSERT_NE(boxWidget, nullptr);
+    auto* blinker = new Helper(nullptr, b);
+    boxWidget->getStyle()->anim->doAnim(blinker, 0, 1000, 1000, &helperAnimStep, nullptr, -1, 0, 0, 0);
+    box->onDispose([blinker] { delete blinker; });
+    advance(40);
+    pump();
+    pointer().click(kBoxOkX, kBoxOkY);
+    for (int i = 0; i < 5; ++i) {
+        advance(40);
+        pump();
+    }
+    EXPECT_EQ(boxesShown(), 0u);
+}
