@@ -1047,3 +1047,35 @@ TEST_F(PageLife, AnAnimationOfAnAnsweredBoxReachesNothingItsDisposeCallbackFreed
     }
     EXPECT_EQ(boxesShown(), 0u);
 }
+
+// The same handed to the layer directly, not through a widget: an endless
+// animation started with the layer's own call and a layer timer, each with
+// the page or its helper object as its pointer.
+static void pageLayerTimer(lv_timer_t* t) { static_cast<LifePage*>(t->user_data)->ran("layer timer"); }
+static void helperLayerTimer(lv_timer_t* t) { ++static_cast<Helper*>(t->user_data)->calls; }
+static void startEndlessAnim(void* var, void (*step)(void*, int)) {
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, var);
+    lv_anim_set_exec_cb(&a, reinterpret_cast<lv_anim_exec_xcb_t>(step));
+    lv_anim_set_values(&a, 0, 1000);
+    lv_anim_set_time(&a, 1000);
+    lv_anim_set_repeat_count(&a, LV_ANIM_REPEAT_INFINITE);
+    lv_anim_start(&a);
+}
+
+TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* b);
+    } rows[] = {
+        {"an animation of the page", [](LifePage* b) { startEndlessAnim(b, &pageAnimStep); }},
+        {"an animation of its helper object", [](LifePage* b) { startEndlessAnim(b->helper(), &helperAnimStep); }},
+        {"a timer with the page", [](LifePage* b) { lv_timer_create(&pageLayerTimer, 20, b); }},
+        {"a timer with its helper object", [](LifePage* b) { lv_timer_create(&helperLayerTimer, 20, b->helper()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        checkLeftInLayer(row.leave);
+    }
+}

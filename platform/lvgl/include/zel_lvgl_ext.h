@@ -11,6 +11,11 @@
 extern "C" {
 #endif
 
+/* Deletes every timer whose user data is `user_data`, but those calling
+ * `keep` (NULL: none kept): for code that goes while timers it handed a
+ * pointer to are left. */
+void zel_lv_timer_del_by_user_data(const void * user_data, lv_timer_cb_t keep);
+
 /* Millisecond tick source. NULL selects the steady clock counted from
  * lv_init (a wall-clock step never stalls timers). Tests install a fake one
  * to drive time; the board may install its own tick. */

@@ -190,6 +190,7 @@ void stopWorkersUnder(ZelObject* object, bool workers) {
         if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
         if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child); worker && workers) worker->stop();
         if (auto* widget = dynamic_cast<ZELWidget*>(child)) widgets::internal::LayerHooks::endFor(widget);
+        widgets::internal::LayerHooks::endKeyedBy(child);
         stopWorkersUnder(child, workers);
     }
 }
@@ -199,6 +200,7 @@ void stopWorkersUnder(ZelObject* object, bool workers) {
 void PageLife::stopWork(ZELWidget* page, int ms) {
     if (!page) return;
     widgets::internal::LayerHooks::endFor(page);
+    widgets::internal::LayerHooks::endKeyedBy(page);
     stopWorkersUnder(page, true);
     if (ZelDispatch::waitElsewhere(page, ms)) return;
     ZLOG(2, "page %s: code of it still runs on another thread %d ms after it was closed; its onDispose runs now",
@@ -208,6 +210,7 @@ void PageLife::stopWork(ZELWidget* page, int ms) {
 void PageLife::endLayerWork(ZELWidget* root) {
     if (!root) return;
     widgets::internal::LayerHooks::endFor(root);
+    widgets::internal::LayerHooks::endKeyedBy(root);
     stopWorkersUnder(root, false);
 }
 

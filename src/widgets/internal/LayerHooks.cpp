@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "widgets/LVTimer.h"
 #include "widgets/ZELWidget.h"
+#include "zel_lvgl_ext.h"
 
 namespace zel {
 namespace widgets {
@@ -67,6 +69,20 @@ void LayerHooks::endFor(const ZELWidget* owner) {
             if (lv_obj_is_valid(obj)) lv_obj_remove_event_cb(obj, reinterpret_cast<lv_event_cb_t>(h.cb));
         }
     }
+}
+
+void LayerHooks::endKeyedBy(const ZelObject* object) {
+    if (!object) return;
+    // Code hands the layer `this` of its own class, which need not be where
+    // the object's base lies.
+    auto end = [](const void* key) {
+        lv_anim_del(const_cast<void*>(key), nullptr);
+        zel_lv_timer_del_by_user_data(key, &LVTimer::lvTimerHandler);
+    };
+    const void* base = object;
+    const void* whole = dynamic_cast<const void*>(object);
+    end(base);
+    if (whole != base) end(whole);
 }
 
 }  // namespace internal
