@@ -1079,3 +1079,23 @@ TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
         checkLeftInLayer(row.leave);
     }
 }
+
+// A raw event callback added with the layer's own call, with the page as
+// its data, on the page's object or on a panel of it: it calls the page
+// neither after onDispose nor while the page is deleted.
+static void pageLayerEvent(lv_event_t* e) { static_cast<LifePage*>(lv_event_get_user_data(e))->ran("layer event"); }
+
+TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* b);
+    } rows[] = {
+        {"on the page", [](LifePage* b) { lv_obj_add_event_cb(b->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
+        {"on its panel",
+         [](LifePage* b) { lv_obj_add_event_cb(b->slot()->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        checkLeftInLayer(row.leave);
+    }
+}

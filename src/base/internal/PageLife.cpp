@@ -191,6 +191,8 @@ void stopWorkersUnder(ZelObject* object, bool workers) {
         if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child); worker && workers) worker->stop();
         if (auto* widget = dynamic_cast<ZELWidget*>(child)) widgets::internal::LayerHooks::endFor(widget);
         widgets::internal::LayerHooks::endKeyedBy(child);
+        if (!dynamic_cast<ZELWidget*>(child) || dynamic_cast<ZELPage*>(child))
+            widgets::internal::LayerHooks::endCallbacksWith(child);
         stopWorkersUnder(child, workers);
     }
 }
@@ -201,6 +203,7 @@ void PageLife::stopWork(ZELWidget* page, int ms) {
     if (!page) return;
     widgets::internal::LayerHooks::endFor(page);
     widgets::internal::LayerHooks::endKeyedBy(page);
+    widgets::internal::LayerHooks::endCallbacksWith(page);
     stopWorkersUnder(page, true);
     if (ZelDispatch::waitElsewhere(page, ms)) return;
     ZLOG(2, "page %s: code of it still runs on another thread %d ms after it was closed; its onDispose runs now",

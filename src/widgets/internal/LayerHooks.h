@@ -29,6 +29,11 @@ public:
     // timers whose user data is `object`, however they were started (a
     // timer's own object keeps its timer).
     static void endKeyedBy(const ZelObject* object);
+    // Removes the event callbacks registered with `object` as their data
+    // from every object on the screen and its layers. Only for a page or an
+    // object that is no widget: a widget's class registers its own
+    // callbacks with the widget.
+    static void endCallbacksWith(const ZelObject* object);
 };
 
 }  // namespace internal
