@@ -173,6 +173,9 @@ void DialogBoxBase::close() {
     if (retired_) return;
     retired_ = true;
     closing_ = true;
+    // The box stays until the next sweep; what its code left running in the
+    // layer would meanwhile reach what the dispose callback frees.
+    base::internal::PageLife::endLayerWork(this);
     // It tells that the box is gone, so it runs whatever became of the page
     // that opened the box.
     opener_->runAlways(disposeCallback);

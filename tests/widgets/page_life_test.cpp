@@ -1022,3 +1022,80 @@ TEST_F(PageLife, AnAnimationOfAClosedPagesHelperObjectCallsItNoMore) {
 TEST_F(PageLife, ARawEventCallbackOfAClosedPageCallsItNoMore) {
     checkLeftInLayer([](LifePage* b) { b->addEventCB(&pageRawEvent, LV_EVENT_ALL, b); });
 }
+
+// A box animated through its style, with a helper object of the page as the
+// animation's variable, and a dispose callback that deletes the helper (as
+// the page no longer needs it): answered, the box stays until the next
+// sweep, and its animation must not step the freed helper meanwhile.
+TEST_F(PageLife, AnAnimationOfAnAnsweredBoxReachesNothingItsDisposeCallbackFreed) {
+    pm->open("A", 0, nullptr);
+    pm->open("B", 1, nullptr);
+    LifePage* b = stacked("B");
+    ASSERT_NE(b, nullptr);
+    zel::IDialog* box = b->openBox();
+    auto* boxWidget = dynamic_cast<ZELWidget*>(box);
+    ASSERT_NE(boxWidget, nullptr);
+    auto* blinker = new Helper(nullptr, b);
+    boxWidget->getStyle()->anim->doAnim(blinker, 0, 1000, 1000, &helperAnimStep, nullptr, -1, 0, 0, 0);
+    box->onDispose([blinker] { delete blinker; });
+    advance(40);
+    pump();
+    pointer().click(kBoxOkX, kBoxOkY);
+    for (int i = 0; i < 5; ++i) {
+        advance(40);
+        pump();
+    }
+    EXPECT_EQ(boxesShown(), 0u);
+}
+
+// The same handed to the layer directly, not through a widget: an endless
+// animation started with the layer's own call and a layer timer, each with
+// the page or its helper object as its pointer.
+static void pageLayerTimer(lv_timer_t* t) { static_cast<LifePage*>(t->user_data)->ran("layer timer"); }
+static void helperLayerTimer(lv_timer_t* t) { ++static_cast<Helper*>(t->user_data)->calls; }
+static void startEndlessAnim(void* var, void (*step)(void*, int)) {
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, var);
+    lv_anim_set_exec_cb(&a, reinterpret_cast<lv_anim_exec_xcb_t>(step));
+    lv_anim_set_values(&a, 0, 1000);
+    lv_anim_set_time(&a, 1000);
+    lv_anim_set_repeat_count(&a, LV_ANIM_REPEAT_INFINITE);
+    lv_anim_start(&a);
+}
+
+TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* b);
+    } rows[] = {
+        {"an animation of the page", [](LifePage* b) { startEndlessAnim(b, &pageAnimStep); }},
+        {"an animation of its helper object", [](LifePage* b) { startEndlessAnim(b->helper(), &helperAnimStep); }},
+        {"a timer with the page", [](LifePage* b) { lv_timer_create(&pageLayerTimer, 20, b); }},
+        {"a timer with its helper object", [](LifePage* b) { lv_timer_create(&helperLayerTimer, 20, b->helper()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        checkLeftInLayer(row.leave);
+    }
+}
+
+// A raw event callback added with the layer's own call, with the page as
+// its data, on the page's object or on a panel of it: it calls the page
+// neither after onDispose nor while the page is deleted.
+static void pageLayerEvent(lv_event_t* e) { static_cast<LifePage*>(lv_event_get_user_data(e))->ran("layer event"); }
+
+TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* b);
+    } rows[] = {
+        {"on the page", [](LifePage* b) { lv_obj_add_event_cb(b->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
+        {"on its panel",
+         [](LifePage* b) { lv_obj_add_event_cb(b->slot()->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        checkLeftInLayer(row.leave);
+    }
+}

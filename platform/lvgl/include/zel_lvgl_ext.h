@@ -11,6 +11,14 @@
 extern "C" {
 #endif
 
+/* Deletes every timer whose user data is `user_data`, but those calling
+ * `keep` (NULL: none kept): for code that goes while timers it handed a
+ * pointer to are left. */
+void zel_lv_timer_del_by_user_data(const void * user_data, lv_timer_cb_t keep);
+
+/* Removes every event callback of `obj` registered with `user_data`. */
+void zel_lv_obj_remove_event_cb_by_user_data(lv_obj_t * obj, const void * user_data);
+
 /* Millisecond tick source. NULL selects the steady clock counted from
  * lv_init (a wall-clock step never stalls timers). Tests install a fake one
  * to drive time; the board may install its own tick. */

@@ -132,6 +132,23 @@ bool lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t event_cb) {
     return false;
 }
 
+void zel_lv_obj_remove_event_cb_by_user_data(lv_obj_t* obj, const void* user_data) {
+    ZEL_LV_CHECK_OBJ(obj);
+    auto& ev = obj->events;
+    for (size_t i = 0; i < ev.size();) {
+        _lv_event_dsc_t* d = ev[i].get();
+        if (d->removed || d->user_data != user_data) {
+            ++i;
+        } else if (obj->event_depth > 0) {
+            d->removed = true;
+            obj->events_need_compact = true;
+            ++i;
+        } else {
+            ev.erase(ev.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
 lv_res_t lv_event_send(lv_obj_t* obj, lv_event_code_t event_code, void* param) {
     ZEL_LV_ASSERT_UI_THREAD();
     ZEL_LV_CHECK_OBJ(obj, LV_RES_INV);

@@ -63,6 +63,21 @@ void lv_timer_del(lv_timer_t* timer) {
     destroy(find(timer));
 }
 
+void zel_lv_timer_del_by_user_data(const void* user_data, lv_timer_cb_t keep) {
+    ZEL_LV_ASSERT_UI_THREAD();
+    // By index: a deletion inside the handler leaves a hole, outside it
+    // shortens the list.
+    for (size_t i = 0; i < g_timers.size();) {
+        lv_timer_t* t = g_timers[i];
+        if (t && t->user_data == user_data && (keep == nullptr || t->timer_cb != keep)) {
+            const size_t before = g_timers.size();
+            destroy(g_timers.begin() + static_cast<std::ptrdiff_t>(i));
+            if (g_timers.size() < before) continue;
+        }
+        ++i;
+    }
+}
+
 void lv_timer_pause(lv_timer_t* timer) {
     if (known(timer, __func__)) timer->paused = 1;
 }

@@ -185,12 +185,15 @@ size_t PageLife::waiting() { return retiredList().size(); }
 
 namespace {
 
-void stopWorkersUnder(ZelObject* object) {
+void stopWorkersUnder(ZelObject* object, bool workers) {
     for (ZelObject* child : object->children()) {
         if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
-        if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child)) worker->stop();
+        if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child); worker && workers) worker->stop();
         if (auto* widget = dynamic_cast<ZELWidget*>(child)) widgets::internal::LayerHooks::endFor(widget);
-        stopWorkersUnder(child);
+        widgets::internal::LayerHooks::endKeyedBy(child);
+        if (!dynamic_cast<ZELWidget*>(child) || dynamic_cast<ZELPage*>(child))
+            widgets::internal::LayerHooks::endCallbacksWith(child);
+        stopWorkersUnder(child, workers);
     }
 }
 
@@ -199,10 +202,19 @@ void stopWorkersUnder(ZelObject* object) {
 void PageLife::stopWork(ZELWidget* page, int ms) {
     if (!page) return;
     widgets::internal::LayerHooks::endFor(page);
-    stopWorkersUnder(page);
+    widgets::internal::LayerHooks::endKeyedBy(page);
+    widgets::internal::LayerHooks::endCallbacksWith(page);
+    stopWorkersUnder(page, true);
     if (ZelDispatch::waitElsewhere(page, ms)) return;
     ZLOG(2, "page %s: code of it still runs on another thread %d ms after it was closed; its onDispose runs now",
          page->getId().c_str(), ms);
+}
+
+void PageLife::endLayerWork(ZELWidget* root) {
+    if (!root) return;
+    widgets::internal::LayerHooks::endFor(root);
+    widgets::internal::LayerHooks::endKeyedBy(root);
+    stopWorkersUnder(root, false);
 }
 
 void PageLife::closeBoxesOf(ZelObject* root) {

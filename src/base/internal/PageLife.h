@@ -76,6 +76,10 @@ public:
     // is still running then is said (WARN); the sweep keeps the page until
     // it has returned.
     static void stopWork(ZELWidget* page, int ms);
+    // Ends what code of `root` and of the widgets under it (not a resident
+    // page's) handed the graphics layer: for a box, whose dispose callback
+    // may free what that reaches, before it runs.
+    static void endLayerWork(ZELWidget* root);
     // Closes every open box that code of `root`, or of an object under it,
     // opened (a box answering at the moment closes itself when it is done).
     static void closeBoxesOf(ZelObject* root);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "widgets/LVTimer.h"
 #include "widgets/ZELWidget.h"
+#include "zel_lvgl_ext.h"
 
 namespace zel {
 namespace widgets {
@@ -36,6 +38,12 @@ void add(const Hook& h) {
     all.push_back(h);
 }
 
+void removeCallbacksWith(lv_obj_t* obj, const void* key) {
+    zel_lv_obj_remove_event_cb_by_user_data(obj, key);
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
+        removeCallbacksWith(lv_obj_get_child(obj, static_cast<int32_t>(i)), key);
+}
+
 }  // namespace
 
 void LayerHooks::animStarted(const lv_obj_t* styleObj, void* var, lv_anim_exec_xcb_t exec) {
@@ -66,6 +74,31 @@ void LayerHooks::endFor(const ZELWidget* owner) {
             auto* obj = static_cast<lv_obj_t*>(h.target);
             if (lv_obj_is_valid(obj)) lv_obj_remove_event_cb(obj, reinterpret_cast<lv_event_cb_t>(h.cb));
         }
+    }
+}
+
+void LayerHooks::endKeyedBy(const ZelObject* object) {
+    if (!object) return;
+    // Code hands the layer `this` of its own class, which need not be where
+    // the object's base lies.
+    auto end = [](const void* key) {
+        lv_anim_del(const_cast<void*>(key), nullptr);
+        zel_lv_timer_del_by_user_data(key, &LVTimer::lvTimerHandler);
+    };
+    const void* base = object;
+    const void* whole = dynamic_cast<const void*>(object);
+    end(base);
+    if (whole != base) end(whole);
+}
+
+void LayerHooks::endCallbacksWith(const ZelObject* object) {
+    if (!object || !lv_disp_get_default()) return;
+    const void* base = object;
+    const void* whole = dynamic_cast<const void*>(object);
+    for (lv_obj_t* root : {lv_scr_act(), lv_layer_top(), lv_layer_sys()}) {
+        if (!root) continue;
+        removeCallbacksWith(root, base);
+        if (whole != base) removeCallbacksWith(root, whole);
     }
 }
 

@@ -10,6 +10,7 @@
 namespace zel {
 
 class ZELWidget;
+class ZelObject;
 
 namespace widgets {
 namespace internal {
@@ -24,6 +25,15 @@ public:
     // Stops the animations and removes the callbacks `owner` handed the
     // layer, and forgets them.
     static void endFor(const ZELWidget* owner);
+    // Stops the animations whose variable is `object` and deletes the
+    // timers whose user data is `object`, however they were started (a
+    // timer's own object keeps its timer).
+    static void endKeyedBy(const ZelObject* object);
+    // Removes the event callbacks registered with `object` as their data
+    // from every object on the screen and its layers. Only for a page or an
+    // object that is no widget: a widget's class registers its own
+    // callbacks with the widget.
+    static void endCallbacksWith(const ZelObject* object);
 };
 
 }  // namespace internal
