@@ -10,9 +10,6 @@ namespace util {
 std::vector<std::pair<void*, ZELWidget*>> InternalUtil::mapLvZel;
 
 void InternalUtil::add(void* obj, ZELWidget* w) {
-    // A widget without an object (it went with an ancestor, or was never
-    // made) has nothing to be found by.
-    if (!obj || !w) return;
     for (const auto& e : mapLvZel)
         if (e.first == obj && e.second != nullptr) return;
     mapLvZel.emplace_back(obj, w);

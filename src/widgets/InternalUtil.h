@@ -17,8 +17,7 @@ class InternalUtil {
 public:
     static std::vector<std::pair<void*, ZELWidget*>> mapLvZel;
 
-    // Appends (obj, w) unless an entry for obj with a widget exists; nothing
-    // for a null object or widget.
+    // Appends (obj, w) unless an entry for obj with a widget exists.
     static void add(void* obj, ZELWidget* w);
     // Removes the entry of the object.
     static void erase(void* obj);

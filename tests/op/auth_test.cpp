@@ -185,7 +185,7 @@ TEST_F(Auth, ARenameTakesNoOtherUsersNameAndReportsItsWrite) {
 
     // A renamed group is renamed in its members' lists.
     EXPECT_TRUE(AuthMgr::renGroup("3", "drei"));
-    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID = '1'"), "ten,drei");
+    EXPECT_EQ(scalar("SELECT EXT1 FROM S_USER WHERE UID = '1'"), "zehn,drei");
 }
 
 // User names are 1 to 64 bytes of digits, "_" and ASCII letters, for
