@@ -7,7 +7,7 @@
 # shows:
 #   - /usr, /etc, /sys and the working folder, read-only with every mount
 #     under them, and the folders given with --write; a private /tmp, /run,
-#     /var (with /var/tmp and /var/run), /dev/shm and home folder; a /dev of
+#     /var/tmp (/var/run is /run), /dev/shm and home folder; a /dev of
 #     null, zero, full, random, urandom, tty, a private pseudo-terminal
 #     instance and net/tun; no other folder of the machine;
 #   - namespaces of its own: user, PID, network (a loopback of its own),
@@ -56,10 +56,14 @@ for dir in /bin /sbin /lib /lib32 /lib64 /libx32; do
 done
 show+=(--ro-bind /etc /etc --ro-bind /sys /sys --proc /proc
   --dev /dev --dev-bind-try /dev/net/tun /dev/net/tun
-  --tmpfs /tmp --tmpfs /run --tmpfs /var --perms 1777 --dir /var/tmp --symlink ../run /var/run)
+  --tmpfs /tmp --tmpfs /run --perms 1777 --tmpfs /var/tmp --symlink ../run /var/run)
 case "${HOME:-/}" in /|/usr|/usr/*|/etc|/etc/*) ;; *) show+=(--tmpfs "$HOME") ;; esac
-[ "$PWD" = / ] || show+=(--ro-bind "$PWD" "$PWD")
+# The working folder, unless it is one of the shared ones (what others keep
+# there, their sockets among it, stays out).
+case "$PWD" in /|/tmp|/var/tmp|/run|/run/*|/dev|/dev/*|/proc|/proc/*) ;; *) show+=(--ro-bind "$PWD" "$PWD") ;; esac
 for dir in "${writable[@]}"; do show+=(--bind "$dir" "$dir"); done
+# The root bwrap makes of the folders above is read-only too.
+show+=(--remount-ro /)
 
 # In the command's own namespaces (made by its root, so that it may change
 # them): the loopback up, the emulator for ARM programs; then a line on
