@@ -12,7 +12,7 @@
 #     instance and net/tun; no other folder of the machine;
 #   - namespaces of its own: user, PID, network (a loopback of its own),
 #     mount, UTS, IPC and cgroup. The command is root (uid 0) of a user
-#     namespace made after the mounts, with every capability there only:
+#     namespace made after the mounts, with capabilities there only:
 #     it makes its own network and mount namespaces, but the mounts it is
 #     shown are locked, the machine's clock and reboot are refused, and it
 #     can make no further user namespace;
@@ -28,70 +28,77 @@
 # could not be made (nothing was run).
 set -euo pipefail
 
+# Functions only, called from the last line: the file is read whole before
+# anything runs.
+
 fail() { echo "device sandbox: $*; nothing was run" >&2; exit 70; }
 usage() { echo "usage: $0 [--write DIR]... [--] COMMAND [ARG...]" >&2; exit 64; }
 
-writable=()
-while (($#)); do
-  case "$1" in
-    --write) [ -d "${2:-}" ] || usage; writable+=("$(cd "$2" && pwd -P)"); shift 2 ;;
-    --) shift; break ;;
-    *) break ;;
-  esac
-done
-(($#)) || usage
-command -v bwrap >/dev/null || fail "bwrap is missing (Debian's bubblewrap package)"
-command -v keyctl >/dev/null || fail "keyctl is missing (Debian's keyutils package)"
+main() {
+  local writable=() show=() dir fd setup rc
+  while (($#)); do
+    case "$1" in
+      --write) [ -d "${2:-}" ] || usage; writable+=("$(cd "$2" && pwd -P)"); shift 2 ;;
+      --) shift; break ;;
+      *) break ;;
+    esac
+  done
+  (($#)) || usage
+  command -v bwrap >/dev/null || fail "bwrap is missing (Debian's bubblewrap package)"
+  command -v keyctl >/dev/null || fail "keyctl is missing (Debian's keyutils package)"
 
-# Descriptors the caller left open (without close-on-exec) stay outside.
-for fd in /proc/$$/fd/*; do
-  fd="${fd##*/}"
-  if ((fd > 2 && fd != 255)); then eval "exec $fd>&-" 2>/dev/null || true; fi
-done
+  # Descriptors the caller left open (without close-on-exec) stay outside.
+  for fd in /proc/$$/fd/*; do
+    fd="${fd##*/}"
+    if ((fd > 2 && fd != 255)); then eval "exec $fd>&-" 2>/dev/null || true; fi
+  done
 
-show=(--ro-bind /usr /usr)
-for dir in /bin /sbin /lib /lib32 /lib64 /libx32; do
-  if [ -L "$dir" ]; then show+=(--symlink "$(readlink "$dir")" "$dir")
-  elif [ -d "$dir" ]; then show+=(--ro-bind "$dir" "$dir"); fi
-done
-show+=(--ro-bind /etc /etc --ro-bind /sys /sys --proc /proc
-  --dev /dev --dev-bind-try /dev/net/tun /dev/net/tun
-  --tmpfs /tmp --tmpfs /run --perms 1777 --tmpfs /var/tmp --symlink ../run /var/run)
-case "${HOME:-/}" in /|/usr|/usr/*|/etc|/etc/*) ;; *) show+=(--tmpfs "$HOME") ;; esac
-# The working folder, unless it is one of the shared ones (what others keep
-# there, their sockets among it, stays out).
-case "$PWD" in /|/tmp|/var/tmp|/run|/run/*|/dev|/dev/*|/proc|/proc/*) ;; *) show+=(--ro-bind "$PWD" "$PWD") ;; esac
-for dir in "${writable[@]}"; do show+=(--bind "$dir" "$dir"); done
-# The root bwrap makes of the folders above is read-only too.
-show+=(--remount-ro /)
+  show=(--ro-bind /usr /usr)
+  for dir in /bin /sbin /lib /lib32 /lib64 /libx32; do
+    if [ -L "$dir" ]; then show+=(--symlink "$(readlink "$dir")" "$dir")
+    elif [ -d "$dir" ]; then show+=(--ro-bind "$dir" "$dir"); fi
+  done
+  show+=(--ro-bind /etc /etc --ro-bind /sys /sys --proc /proc
+    --dev /dev --dev-bind-try /dev/net/tun /dev/net/tun
+    --tmpfs /tmp --tmpfs /run --perms 1777 --tmpfs /var/tmp --symlink ../run /var/run)
+  case "${HOME:-/}" in /|/usr|/usr/*|/etc|/etc/*) ;; *) show+=(--tmpfs "$HOME") ;; esac
+  # The working folder, unless it is one of the shared ones (what others keep
+  # there, their sockets among it, stays out).
+  case "$PWD" in /|/tmp|/var/tmp|/run|/run/*|/dev|/dev/*|/proc|/proc/*) ;; *) show+=(--ro-bind "$PWD" "$PWD") ;; esac
+  for dir in "${writable[@]}"; do show+=(--bind "$dir" "$dir"); done
+  # The root bwrap makes of the folders above is read-only too.
+  show+=(--remount-ro /)
 
-# In the command's own namespaces (made by its root, so that it may change
-# them): the loopback up, the emulator for ARM programs; then a line on
-# descriptor 3 says the command runs.
-setup='ip link set lo up || { echo "device sandbox: cannot bring the loopback interface up; nothing was run" >&2; exit 70; }
-if mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
-  qemu="$(command -v qemu-arm)" &&
-    printf "%s" ":zel-qemu-arm:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu:F" \
-      >/proc/sys/fs/binfmt_misc/register ||
-    { echo "device sandbox: cannot register qemu-arm for ARM programs; nothing was run" >&2; exit 70; }
-fi
-if [ -e /lib/ld-linux-armhf.so.3 ] && ! /lib/ld-linux-armhf.so.3 --version >/dev/null 2>&1; then
-  echo "device sandbox: ARM programs cannot be started here (Linux before 6.7 and no binfmt handler for them: install qemu-user-binfmt); nothing was run" >&2
-  exit 70
-fi
-echo started >&3
-exec 3>&- "$@"'
+  # In the command's own namespaces (made by its root, so that it may change
+  # them): the loopback up, the emulator for ARM programs; then a line on
+  # descriptor 3 says the command runs.
+  setup='ip link set lo up || { echo "device sandbox: cannot bring the loopback interface up; nothing was run" >&2; exit 70; }
+  if mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
+    qemu="$(command -v qemu-arm)" &&
+      printf "%s" ":zel-qemu-arm:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu:F" \
+        >/proc/sys/fs/binfmt_misc/register ||
+      { echo "device sandbox: cannot register qemu-arm for ARM programs; nothing was run" >&2; exit 70; }
+  fi
+  if [ -e /lib/ld-linux-armhf.so.3 ] && ! /lib/ld-linux-armhf.so.3 --version >/dev/null 2>&1; then
+    echo "device sandbox: ARM programs cannot be started here (Linux before 6.7 and no binfmt handler for them: install qemu-user-binfmt); nothing was run" >&2
+    exit 70
+  fi
+  echo started >&3
+  exec 3>&- "$@"'
 
-started="$(mktemp)"
-trap 'rm -f "$started"' EXIT
-rc=0
-# (keyctl's own line on joining the keyring is left out.)
-{ { keyctl session - /bin/sh -c 'exec "$@" 2>&6 6>&-' keyctl bwrap --unshare-all --unshare-user --disable-userns --uid 0 --gid 0 --cap-add ALL \
-      --new-session --die-with-parent "${show[@]}" --chdir "$PWD" -- \
-      unshare --net --mount --uts --ipc -- /bin/bash -c "$setup" zel-sandbox "$@" \
-      </dev/null 3>"$started" 4>&- 5>&- 6>&2 2>/dev/null | cat >&4; } 2>&1 | cat >&5; } 4>&1 5>&2 || rc=$?
-if ((rc != 0)) && ! [ -s "$started" ]; then
-  ((rc == 70)) || echo "device sandbox: bwrap could not make the sandbox ($rc); nothing was run" >&2
-  exit 70
-fi
-exit "$rc"
+  started="$(mktemp)"
+  trap 'rm -f "$started"' EXIT
+  rc=0
+  # (keyctl's own line on joining the keyring is left out.)
+  { { keyctl session - /bin/sh -c 'exec "$@" 2>&6 6>&-' keyctl bwrap --unshare-all --unshare-user --disable-userns --uid 0 --gid 0 \
+        --new-session --die-with-parent "${show[@]}" --chdir "$PWD" -- \
+        unshare --net --mount --uts --ipc -- /bin/bash -c "$setup" zel-sandbox "$@" \
+        </dev/null 3>"$started" 4>&- 5>&- 6>&2 2>/dev/null | cat >&4; } 2>&1 | cat >&5; } 4>&1 5>&2 || rc=$?
+  if ((rc != 0)) && ! [ -s "$started" ]; then
+    ((rc == 70)) || echo "device sandbox: bwrap could not make the sandbox ($rc); nothing was run" >&2
+    exit 70
+  fi
+  exit "$rc"
+}
+
+main "$@"
