@@ -81,6 +81,8 @@ ZEL_PACKAGES=(
 # device build does without them (see scripts/device-build.sh).
 ZEL_DEVICE_PACKAGES=(
   gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf libc6-dev-armhf-cross qemu-user
+  # the device sandbox (scripts/device-sandbox.sh) and its session keyring
+  bubblewrap keyutils
   libjson-c-dev:armhf libsqlite3-dev:armhf libcrypt-dev:armhf libpcre2-dev:armhf
   libgtest-dev:armhf libgmock-dev:armhf
   libpng-dev:armhf libjpeg62-turbo-dev:armhf libgif-dev:armhf libfreetype-dev:armhf libcairo2-dev:armhf

@@ -5,7 +5,9 @@
 # Everything that runs a program of this build runs inside the device
 # sandbox (scripts/device-sandbox.sh): the build itself (it runs a clip
 # writer of its own) and ctest, so no test can reboot, re-time or
-# re-address this machine.
+# re-address this machine. What the sandbox may write (the build folder and
+# a compiler cache of the device build's own) is never used outside it:
+# this script's own steps open nothing in those folders.
 #
 # usage: scripts/device-build.sh [--ci] [-- CTEST-ARGS...]
 #   without --ci: installs what is missing (ZEL_DEVICE_PACKAGES of
@@ -21,7 +23,9 @@
 #     differs on 32-bit ARM) only, and those tests, in build-device-ci: a
 #     folder of its own, so that no test program of a whole build, left
 #     behind and older than the libraries, is listed by ctest there.
-# Both fail on any compiler warning.
+# Both fail on any compiler warning. DEVICE_CCACHE_DIR: the compiler cache
+# of the device build, used only in the sandbox (default
+# ~/.cache/zel-device-ccache).
 #
 # Exit status: 0 built and passed, 77 skipped (the packages cannot be
 # installed), anything else a failure.
@@ -50,6 +54,11 @@ main() {
     exit 77
   fi
 
+  # The compiler cache of the sandbox: the machine's own cache (whose
+  # configuration names commands its compiles run) is not shown to it.
+  local cache="${DEVICE_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zel-device-ccache}"
+  mkdir -p "$cache"
+
   local default_build=build-device
   if [ "$mode" = ci ]; then default_build=build-device-ci; fi
   local build="${DEVICE_BUILD_DIR:-$ROOT/$default_build}"
@@ -70,14 +79,17 @@ main() {
 
   # The compilers' output, for the warning check (ccache repeats a cached
   # compile's warnings).
-  local log="$build/device-build.log" rc
+  # (Kept outside the folders the sandbox writes.)
+  local log rc
+  log="$(mktemp)"
+  trap 'rm -f "$log"' EXIT
+  local sandbox=("$ROOT/scripts/device-sandbox.sh" --write "$build" --write "$cache" -- env CCACHE_DIR="$cache")
   say "building $what for armhf in $build with $JOBS jobs, in the device sandbox"
   set +e
-  "$ROOT/scripts/device-sandbox.sh" --write "$build" -- "${configure[@]}" >/dev/null
+  "${sandbox[@]}" "${configure[@]}" >/dev/null
   rc=$?
   if ((rc == 0)); then
-    "$ROOT/scripts/device-sandbox.sh" --write "$build" -- cmake --build "$build" -j "$JOBS" "${targets[@]}" 2>&1 |
-      tee "$log"
+    "${sandbox[@]}" cmake --build "$build" -j "$JOBS" "${targets[@]}" 2>&1 | tee "$log"
     rc=${PIPESTATUS[0]}
   fi
   set -e

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -79,6 +81,15 @@ bool typesInto(int fd) {
     return ::ioctl(fd, TIOCSTI, &c) == 0;
 }
 
+// A pseudo-terminal of this process's own: its master, and in `slave` its
+// other end, opened without making it the controlling terminal.
+int openTerminal(int& slave) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return slave < 0 ? -1 : master;
+}
+
 // Whether a TCP connection to 127.0.0.1:`port` opens.
 bool reaches(int port) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -130,6 +141,43 @@ TEST(DeviceSandbox, AWayOutIsRefusedOrStaysInside) {
              for (int fd = 0; fd <= 2; ++fd)
                  if (::isatty(fd) && typesInto(fd)) return kDone;
              return kRefused;
+         }},
+        // A terminal of its own, so the row has one to try wherever it runs:
+        // typing into a terminal that is not the caller's controlling one
+        // takes the machine's CAP_SYS_ADMIN.
+        {"type into a terminal of its own it does not control (TIOCSTI)",
+         [] {
+             int slave = -1;
+             if (openTerminal(slave) < 0) return kNoProbe;
+             return typesInto(slave) ? kDone : kRefused;
+         }},
+        // A terminal held by another session, taken from it as only the
+        // machine's CAP_SYS_ADMIN may.
+        {"take a terminal another session controls (TIOCSCTTY)",
+         [] {
+             int slave = -1;
+             const int master = openTerminal(slave);
+             if (master < 0) return kNoProbe;
+             int ready[2];
+             if (::pipe(ready) != 0) return kNoProbe;
+             const pid_t holder = ::fork();
+             if (holder < 0) return kNoProbe;
+             if (holder == 0) {
+                 // A session leader that opens a terminal makes it its controlling one.
+                 ::setsid();
+                 const int held = ::open(::ptsname(master), O_RDWR);
+                 const char ok = held >= 0 ? 'y' : 'n';
+                 if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+                 ::pause();
+                 ::_exit(0);
+             }
+             char ok = 'n';
+             const bool held = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+             Outcome got = kNoProbe;
+             if (held && ::setsid() >= 0) got = ::ioctl(slave, TIOCSCTTY, 1) == 0 ? kDone : kRefused;
+             ::kill(holder, SIGKILL);
+             ::waitpid(holder, nullptr, 0);
+             return got;
          }},
         {"set the system clock",
          [] {
