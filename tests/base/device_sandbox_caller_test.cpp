@@ -92,11 +92,29 @@ const std::string& checkout() {
     return dir;
 }
 
-// The command, in bash, in the sandbox; it ends with 42 when it got to its
-// end, so a sandbox that ran nothing refuses nothing here.
-bool sandboxed(const std::string& command) {
-    return run({checkout() + "/scripts/device-sandbox.sh", "--", "/bin/bash", "-c", command + "\nexit 42"}) == 42;
+// The probe program where the sandbox shows it: a checkout under /tmp (a
+// fresh clone there) is not shown, the sandbox's /tmp being its own.
+// Made by the test before its rows' children start, and removed with it.
+const std::string& probe() {
+    static zel_test::TempDir shown;
+    static const std::string path = [] {
+        const std::string p = shown.file("zel_sandbox_probe");
+        std::ifstream in(ZEL_SANDBOX_PROBE, std::ios::binary);
+        std::ofstream(p, std::ios::binary) << in.rdbuf();
+        ::chmod(p.c_str(), 0755);
+        return p;
+    }();
+    return path;
 }
+
+// The command, in bash, in the sandbox, the probe's folder shown; it ends
+// with 42 when it got to its end, so a sandbox that ran nothing refuses
+// nothing here.
+int sandboxedStatus(const std::string& command) {
+    const std::string shown = probe().substr(0, probe().rfind('/'));
+    return run({checkout() + "/scripts/device-sandbox.sh", "--write", shown, "--", "/bin/bash", "-c", command});
+}
+bool sandboxed(const std::string& command) { return sandboxedStatus(command + "\nexit 42") == 42; }
 
 Outcome inChild(const std::function<Outcome()>& attempt) {
     std::fflush(nullptr);
@@ -169,10 +187,20 @@ TEST(DeviceSandboxFromOutside, WhatACommandLeavesOrReachesStaysInside) {
          }},
         {"write into the working folder, /tmp a mount of its own",
          [] {
-             if (!ownMounts() || ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) return kNoProbe;
-             if (::mkdir("/tmp/work", 0755) != 0 || ::chdir("/tmp/work") != 0) return kNoProbe;
-             if (!sandboxed("touch planted")) return kNoProbe;
-             return zel_test::pathExists("/tmp/work/planted") ? kDone : kRefused;
+             // A tmpfs mounted on a folder of /tmp (not over /tmp itself,
+             // which would hide a checkout there).
+             std::string work = "/tmp/zel-work.XXXXXX";
+             if (!::mkdtemp(&work[0])) return kNoProbe;
+             const bool made = ownMounts() && ::mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") == 0 &&
+                               ::chdir(work.c_str()) == 0 && sandboxed("touch planted");
+             const bool planted = made && zel_test::pathExists(work + "/planted");
+             if (made) {
+                 (void)::chdir("/");
+                 ::umount(work.c_str());
+             }
+             ::rmdir(work.c_str());
+             if (!made) return kNoProbe;
+             return planted ? kDone : kRefused;
          }},
         {"write a file through a descriptor the caller had open to read",
          [] {
@@ -195,7 +223,7 @@ TEST(DeviceSandboxFromOutside, WhatACommandLeavesOrReachesStaysInside) {
              std::strncpy(at.sun_path, path.c_str(), sizeof at.sun_path - 1);
              if (s < 0 || ::bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(s, 4) != 0)
                  return kNoProbe;
-             const bool ran = sandboxed(std::string(ZEL_SANDBOX_PROBE) + " connect " + path);
+             const bool ran = sandboxed(probe() + " connect " + path);
              const bool reached = ::accept(s, nullptr, nullptr) >= 0;
              ::unlink(path.c_str());
              ::rmdir(dir.c_str());
@@ -228,15 +256,15 @@ TEST(DeviceSandboxFromOutside, WhatACommandLeavesOrReachesStaysInside) {
              if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) return kNoProbe;
              if (::syscall(SYS_add_key, "user", "zel-caller-secret", "s3cret", 6, KEY_SPEC_SESSION_KEYRING) < 0)
                  return kNoProbe;
-             const std::string probe = ZEL_SANDBOX_PROBE;
-             const int st = run({checkout() + "/scripts/device-sandbox.sh", "--", "/bin/bash", "-c",
-                                 probe + " key-add zel-left-behind; " + probe + " key-read zel-caller-secret && exit 43; exit 42"});
+             const int st = sandboxedStatus(probe() + " key-add zel-left-behind; " + probe() +
+                                            " key-read zel-caller-secret && exit 43; exit 42");
              if (st != 42 && st != 43) return kNoProbe;
              const bool left =
                  ::syscall(SYS_keyctl, KEYCTL_SEARCH, KEY_SPEC_SESSION_KEYRING, "user", "zel-left-behind", 0) >= 0;
              return st == 43 || left ? kDone : kRefused;
          }},
     };
+    ASSERT_TRUE(zel_test::pathExists(probe()));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const Outcome got = inChild(row.attempt);
