@@ -5,6 +5,15 @@
 #ifndef ZEL_AV_H
 #define ZEL_AV_H
 
+#include "zel_assets_api.h"
+
+/* FFmpeg's headers declare C functions without saying so to C++: a C++
+ * file that includes this header before FFmpeg's own must not get C++
+ * names for them. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -14,12 +23,6 @@
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
-
-#include "zel_assets_api.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
 
 #define ZEL_AV_FN(ret, name, params) ZEL_ASSETS_API extern ret(*dl_##name) params;
 #include "zel_av_fns.h"

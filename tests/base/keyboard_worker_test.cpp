@@ -36,7 +36,7 @@ std::atomic<int> g_activity{0};
 void countActivity(bool) { g_activity.fetch_add(1); }
 
 // Receives keyText's notifications on the test's thread.
-struct Recorder : ZelObject {
+struct RecorderKeyboardWorker : ZelObject {
     void onChange(ZelObject*, IVariable* v) {
         std::lock_guard<std::mutex> lk(mtx);
         texts.push_back(v->toStr(0));
@@ -93,8 +93,8 @@ TEST_F(KeyboardWorkerTest, SharedWorkersAreCountedPerKind) {
     EXPECT_EQ(gl_UKeyboardWorker_num, 0);
 
     // The scanner keeps reading after the keyboard worker went.
-    Recorder rec;
-    ASSERT_TRUE(s1->keyText->changed.connect(&rec, &Recorder::onChange));
+    RecorderKeyboardWorker rec;
+    ASSERT_TRUE(s1->keyText->changed.connect(&rec, &RecorderKeyboardWorker::onChange));
     dl_sdl_keyboard_read_driver_handle.store(&scriptedReader);
     g_pending = 1;
     EXPECT_TRUE(runUntil([&] { return rec.seen().size() == 1; }));
@@ -104,7 +104,7 @@ TEST_F(KeyboardWorkerTest, SharedWorkersAreCountedPerKind) {
     EXPECT_EQ(gl_UKeyboardWorker_num, 1);
     UKeyboardWorker::releaseUKeyboardWorker(k3);
 
-    s1->keyText->changed.disconnect(&rec, &Recorder::onChange);
+    s1->keyText->changed.disconnect(&rec, &RecorderKeyboardWorker::onChange);
     UKeyboardWorker::releaseUKeyboardWorker(s1);
     UKeyboardWorker::releaseUKeyboardWorker(s7);
     EXPECT_EQ(gl_UScannerWorker, nullptr);
@@ -122,8 +122,8 @@ TEST_F(KeyboardWorkerTest, TheBoardLibrarysReaderIsBound) {
 
 TEST_F(KeyboardWorkerTest, RepeatedTextNotifiesEachTimeAndReportsActivity) {
     UKeyboardWorker* k = UKeyboardWorker::getUKeyboardWorker(nullptr, 0);
-    Recorder rec;
-    ASSERT_TRUE(k->keyText->changed.connect(&rec, &Recorder::onChange));
+    RecorderKeyboardWorker rec;
+    ASSERT_TRUE(k->keyText->changed.connect(&rec, &RecorderKeyboardWorker::onChange));
     dl_sdl_keyboard_read_driver_handle.store(&scriptedReader);
     g_pending = 2;
     // The activity is reported on the ticker's thread after the text is set,
@@ -131,14 +131,14 @@ TEST_F(KeyboardWorkerTest, RepeatedTextNotifiesEachTimeAndReportsActivity) {
     ASSERT_TRUE(runUntil([&] { return rec.seen().size() == 2 && g_activity.load() == 2; }));
     EXPECT_EQ(rec.seen(), (std::vector<std::string>{"123", "123"}));
     EXPECT_EQ(g_activity.load(), 2);
-    k->keyText->changed.disconnect(&rec, &Recorder::onChange);
+    k->keyText->changed.disconnect(&rec, &RecorderKeyboardWorker::onChange);
     UKeyboardWorker::releaseUKeyboardWorker(k);
 }
 
 TEST_F(KeyboardWorkerTest, SilentReaderChangesNothing) {
     UKeyboardWorker* k = UKeyboardWorker::getUKeyboardWorker(nullptr, 0);
-    Recorder rec;
-    ASSERT_TRUE(k->keyText->changed.connect(&rec, &Recorder::onChange));
+    RecorderKeyboardWorker rec;
+    ASSERT_TRUE(k->keyText->changed.connect(&rec, &RecorderKeyboardWorker::onChange));
     dl_sdl_keyboard_read_driver_handle.store(&scriptedReader);
     const int from = g_calls.load();
     ASSERT_TRUE(waitFor([&] { return g_calls.load() >= from + 5; }));
@@ -147,7 +147,7 @@ TEST_F(KeyboardWorkerTest, SilentReaderChangesNothing) {
     EXPECT_TRUE(rec.seen().empty());
     EXPECT_EQ(k->keyText->toStr(0), "");
     EXPECT_EQ(g_activity.load(), 0);
-    k->keyText->changed.disconnect(&rec, &Recorder::onChange);
+    k->keyText->changed.disconnect(&rec, &RecorderKeyboardWorker::onChange);
     UKeyboardWorker::releaseUKeyboardWorker(k);
 }
 

@@ -24,7 +24,7 @@ using zel_test::FakeSpooler;
 
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesPrinterPort(const std::string& s) { return {s.begin(), s.end()}; }
 
 class PrinterPortTest : public ::testing::Test {
 protected:
@@ -52,8 +52,8 @@ protected:
 TEST_F(PrinterPortTest, EachBlockIsOneJob) {
     USBPrinterBase port;
     openPort(port, "USB1");
-    ASSERT_EQ(port.wr(bytes("first")), 1);
-    ASSERT_EQ(port.wr(bytes("second")), 2);
+    ASSERT_EQ(port.wr(bytesPrinterPort("first")), 1);
+    ASSERT_EQ(port.wr(bytesPrinterPort("second")), 2);
     port.sendTick(0);
     port.sendTick(0);
     port.sendTick(0);
@@ -61,8 +61,8 @@ TEST_F(PrinterPortTest, EachBlockIsOneJob) {
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].printer, "Label 2");  // USB1: the default printer
     EXPECT_EQ(jobs[0].title, "Test Document");
-    EXPECT_EQ(jobs[0].data, bytes("first"));
-    EXPECT_EQ(jobs[1].data, bytes("second"));
+    EXPECT_EQ(jobs[0].data, bytesPrinterPort("first"));
+    EXPECT_EQ(jobs[1].data, bytesPrinterPort("second"));
     EXPECT_EQ(port.status(), 1);
     std::vector<uint8_t> frame;
     EXPECT_EQ(port.rd(frame), 0);
@@ -71,7 +71,7 @@ TEST_F(PrinterPortTest, EachBlockIsOneJob) {
 TEST_F(PrinterPortTest, NamedPrinter) {
     USBPrinterBase port;
     openPort(port, "Office");
-    ASSERT_EQ(port.wr(bytes("x")), 1);
+    ASSERT_EQ(port.wr(bytesPrinterPort("x")), 1);
     port.sendTick(0);
     ASSERT_EQ(fake_->jobs().size(), 1u);
     EXPECT_EQ(fake_->jobs()[0].printer, "Office");
@@ -104,8 +104,8 @@ TEST_F(PrinterPortTest, FailuresGiveStatus3) {
         setPrintSpooler(fake_);
         USBPrinterBase port;
         openPort(port, c.printer);
-        ASSERT_EQ(port.wr(bytes("job")), 1);
-        ASSERT_EQ(port.wr(bytes("job2")), 2);
+        ASSERT_EQ(port.wr(bytesPrinterPort("job")), 1);
+        ASSERT_EQ(port.wr(bytesPrinterPort("job2")), 2);
         zel_test::StdoutCapture out;
         port.sendTick(0);
         const std::string text = out.take();
@@ -113,7 +113,7 @@ TEST_F(PrinterPortTest, FailuresGiveStatus3) {
         if (!c.line.empty()) {
             EXPECT_EQ(text, c.line);
         }
-        EXPECT_EQ(port.wr(bytes("more")), -10);
+        EXPECT_EQ(port.wr(bytesPrinterPort("more")), -10);
         EXPECT_TRUE(fake_->jobs().empty());
         // The block already waiting is still tried; 3 stays until close.
         fake_->setPrinters({"Office", "Label 2"}, "Label 2");
@@ -136,7 +136,7 @@ TEST_F(PrinterPortTest, CloseFromASubscriberInsideTheTick) {
     port->setTicker(&ticker);
     ASSERT_EQ(port->set(R"({"p":"Office"})"), 1);
     ASSERT_EQ(port->open(), 1);
-    ASSERT_EQ(port->wr(bytes("job")), 1);
+    ASSERT_EQ(port->wr(bytesPrinterPort("job")), 1);
     ASSERT_TRUE(zel_test::waitFor([&] { return port->closedFromTick(); }));
     EXPECT_EQ(port->closeResult(), 1);
     EXPECT_EQ(port->status(), 0);
@@ -246,7 +246,7 @@ TEST_F(LpSpoolerTest, PortPrintsThroughTheTools) {
         port.setTicker(ticker.get());
         ASSERT_EQ(port.set(R"({"p":"USB1"})"), 1);
         ASSERT_EQ(port.open(), 1);
-        ASSERT_EQ(port.wr(bytes("\x1b@hello\n")), 1);
+        ASSERT_EQ(port.wr(bytesPrinterPort("\x1b@hello\n")), 1);
         port.sendTick(0);
         EXPECT_EQ(port.status(), 1);
     }

@@ -38,7 +38,7 @@ struct Counter : ZelObject {
     void hit(ZelObject*, IVariable*) { n.fetch_add(1); }
 };
 
-struct Recorder : ZelObject {
+struct RecorderVarManagerThreads : ZelObject {
     struct Call {
         uint16_t code;
         LvEvent event;
@@ -49,7 +49,7 @@ struct Recorder : ZelObject {
     void onVar(ZelObject*, IVariable*) {}
 };
 
-const LvEventHandler kRecord = static_cast<LvEventHandler>(&Recorder::onEvent);
+const LvEventHandler kRecord = static_cast<LvEventHandler>(&RecorderVarManagerThreads::onEvent);
 
 class Threads : public ::testing::Test {
 protected:
@@ -105,7 +105,7 @@ TEST_F(Threads, ConnectVarMirrorsOnceWithoutEcho) {
 
 TEST_F(Threads, TriggerCallsTheHandlerOnTheRegisteringThreadWithCode31) {
     IVariable* v = vm_->add("v", 0, "{}");
-    Recorder r;
+    RecorderVarManagerThreads r;
     v->onTriHandler(7, &r, kRecord);  // any code registers as 31
 
     LooperThread other;
@@ -118,7 +118,7 @@ TEST_F(Threads, TriggerCallsTheHandlerOnTheRegisteringThreadWithCode31) {
     EXPECT_TRUE(r.calls.empty());  // nothing runs before this thread's looper does
     drain();
     ASSERT_EQ(r.calls.size(), 3u);
-    for (const Recorder::Call& c : r.calls) {
+    for (const RecorderVarManagerThreads::Call& c : r.calls) {
         EXPECT_EQ(c.code, 31);
         EXPECT_EQ(c.event.code, 31);
         EXPECT_EQ(c.event.param, v);
@@ -129,7 +129,7 @@ TEST_F(Threads, TriggerCallsTheHandlerOnTheRegisteringThreadWithCode31) {
 
 TEST_F(Threads, TriggerEdges) {
     data::TInt v("v");
-    Recorder r;
+    RecorderVarManagerThreads r;
 
     // Deleted with calls queued: none of them runs.
     auto* t = new VarTriHelper(1, &v);
@@ -174,7 +174,7 @@ TEST_F(Threads, TriggerGoesWithItsReceiver) {
     const size_t base = v->changed.connectionCount();
 
     // Deleted while two calls are queued.
-    auto* gone = new Recorder;
+    auto* gone = new RecorderVarManagerThreads;
     v->onTriHandler(31, gone, kRecord);
     EXPECT_EQ(v->changed.connectionCount(), base + 1);
     v->set("1");
@@ -202,7 +202,7 @@ TEST_F(Threads, TriggerGoesWithItsReceiver) {
     EXPECT_EQ(v->changed.connectionCount(), base);
 
     // Taken back explicitly: only that receiver's registration goes.
-    Recorder kept, dropped;
+    RecorderVarManagerThreads kept, dropped;
     v->onTriHandler(31, &kept, kRecord);
     v->onTriHandler(31, &dropped, kRecord);
     EXPECT_EQ(v->offTriHandler(&dropped, kRecord), 1);
@@ -213,7 +213,7 @@ TEST_F(Threads, TriggerGoesWithItsReceiver) {
     EXPECT_TRUE(dropped.calls.empty());
 
     // A receiver that outlives the registry is not told about it afterwards.
-    auto* late = new Recorder;
+    auto* late = new RecorderVarManagerThreads;
     v->onTriHandler(31, late, kRecord);
     delete vm_;
     vm_ = new VarMgrBase(&rt_);
@@ -338,8 +338,8 @@ TEST_F(Threads, AReceiverWithATriggerGoesWhileAnotherThreadConnectsToItsVariable
     std::atomic<int> done{0};
     auto* going = new std::thread([&] {
         for (int i = 0; i < kRounds && !stop.load(); ++i) {
-            auto* r = new Recorder;
-            v->changed.connect(r, &Recorder::onVar, CONNECT_QUEUED);
+            auto* r = new RecorderVarManagerThreads;
+            v->changed.connect(r, &RecorderVarManagerThreads::onVar, CONNECT_QUEUED);
             v->onTriHandler(31, r, kRecord);
             delete r;
         }

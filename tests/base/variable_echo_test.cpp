@@ -22,7 +22,7 @@ using zel_test::waitFor;
 
 namespace {
 
-struct Counter : ZelObject {
+struct CounterVariableEcho : ZelObject {
     std::atomic<int> n{0};
     void hit(ZelObject*, IVariable*) { n.fetch_add(1); }
 };
@@ -39,8 +39,8 @@ protected:
         // counter has seen an emission, the copy task it caused is queued.
         ASSERT_TRUE(a_->changed.connect(b_, &IVariable::setWith2, CONNECT_QUEUED));
         ASSERT_TRUE(b_->changed.connect(a_, &IVariable::setWith2, CONNECT_QUEUED));
-        a_->changed.connect(&ca_, &Counter::hit, CONNECT_DIRECT);
-        b_->changed.connect(&cb_, &Counter::hit, CONNECT_DIRECT);
+        a_->changed.connect(&ca_, &CounterVariableEcho::hit, CONNECT_DIRECT);
+        b_->changed.connect(&cb_, &CounterVariableEcho::hit, CONNECT_DIRECT);
     }
 
     void TearDown() override {
@@ -61,7 +61,7 @@ protected:
     LooperThread ta_, tb_;
     IVariable* a_ = nullptr;
     IVariable* b_ = nullptr;
-    Counter ca_, cb_;
+    CounterVariableEcho ca_, cb_;
 };
 
 TEST_F(EchoGuard, ChangeReachesTheOtherOnceAndDoesNotComeBack) {

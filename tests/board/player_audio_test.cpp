@@ -32,7 +32,7 @@ namespace {
 using zel_board_test::BoardTest;
 using zel_board_test::VirtualClock;
 
-std::string media(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
+std::string mediaPlayerAudio(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
 
 std::atomic<int> g_resamplersMade{0};
 int countingSwrAlloc(SwrContext** ps, AVChannelLayout* ol, AVSampleFormat of, int orate, AVChannelLayout* il,
@@ -126,7 +126,7 @@ protected:
 TEST_F(Audio, ConversionToTheOutputFormat) {
     dl_swr_alloc_set_opts2 = countingSwrAlloc;
     g_resamplersMade = 0;
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     outputFormat();
     zel_test::StdoutCapture quiet;
 
@@ -171,7 +171,7 @@ TEST_F(Audio, ConversionToTheOutputFormat) {
 }
 
 TEST_F(Audio, PauseAnswerIsNotAByteCount) {
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     outputFormat();
     useVirtualClock();
     pushFrame(48000, 1, 2, 0.0);  // a 4-byte frame
@@ -189,7 +189,7 @@ TEST_F(Audio, NothingIsSentBeforeTheFirstPictureThenTheWholeSound) {
     // demultiplexer's read. Held, the clock stands still meanwhile.
     VirtualClock& vc = useVirtualClock(VirtualClock::Sleeps::Hold);
     std::string out;
-    ASSERT_EQ(openSound(media("av.nut"), &out), 0) << out;
+    ASSERT_EQ(openSound(mediaPlayerAudio("av.nut"), &out), 0) << out;
     EXPECT_NE(out.find("open audio codec: pcm_s16le"), std::string::npos);
     // The demultiplexer fills the queues; the sound waits for a picture.
     ASSERT_TRUE(zel_test::waitFor([&] {
@@ -214,7 +214,7 @@ TEST_F(Audio, NothingIsSentBeforeTheFirstPictureThenTheWholeSound) {
 
 TEST_F(Audio, AnAudioOnlySourceSoundsWithoutAnyPicture) {
     useVirtualClock();
-    ASSERT_EQ(openSound(media("audio.nut")), 0);
+    ASSERT_EQ(openSound(mediaPlayerAudio("audio.nut")), 0);
     ASSERT_TRUE(zel_test::waitFor([&] { return (mm_status_get(r_) & MM_STATUS_AUDIO_DONE) != 0; }, std::chrono::seconds(20)));
     EXPECT_TRUE(zel_test::waitFor([&] { return mi_fake_ao_sink_size() + 2228 >= 192000; }));
     EXPECT_NEAR(double(mi_fake_ao_sink_size()), 2.0 * 96000, 2228);
@@ -227,7 +227,7 @@ TEST_F(Audio, PauseAndResumeTheOutputOnce) {
     // for. One busy answer and held sleeps stop it inside the clip.
     VirtualClock& vc = useVirtualClock(VirtualClock::Sleeps::Hold);
     mi_fake_fail("MI_AO_SendFrame", 1, MI_AO_ERR_BUSY);
-    ASSERT_EQ(openSound(media("audio.nut")), 0);
+    ASSERT_EQ(openSound(mediaPlayerAudio("audio.nut")), 0);
     // The retry waits for the clock, so the pause is asked for before it.
     ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_calls("MI_AO_SendFrame") == 1; }));
     EXPECT_EQ(mi_fake_ao_sink_size(), 0u);
@@ -260,7 +260,7 @@ TEST_F(Audio, PauseAndResumeTheOutputOnce) {
 TEST_F(Audio, AFailedSendLeavesTheClockAtTheFrameEnd) {
     useVirtualClock();
     mi_fake_fail("MI_AO_SendFrame", -1, MI_AO_ERR_ILLEGAL_PARAM);
-    ASSERT_EQ(openSound(media("audio.nut")), 0);
+    ASSERT_EQ(openSound(mediaPlayerAudio("audio.nut")), 0);
     ASSERT_TRUE(zel_test::waitFor([&] { return mi_fake_calls("MI_AO_SendFrame") >= 5; }));
     pthread_mutex_lock(&r_->clock_audio.lock);
     const double stamp = r_->clock_audio.stamp;
@@ -274,7 +274,7 @@ TEST_F(Audio, AFailedSendLeavesTheClockAtTheFrameEnd) {
 }
 
 TEST_F(Audio, PlayInChunks) {
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     enableDevice();
     std::vector<uint8_t> pcm(60000);
     for (size_t i = 0; i < pcm.size(); i++) pcm[i] = uint8_t(i);
@@ -294,7 +294,7 @@ TEST_F(Audio, PlayInChunks) {
 }
 
 TEST_F(Audio, IntercutWavDataReplacesTheChunks) {
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     enableDevice();
     // 30000 data bytes after the 44-byte header.
     zel_board_test::WavSpec spec;
@@ -326,7 +326,7 @@ TEST_F(Audio, IntercutWavDataReplacesTheChunks) {
 
 TEST_F(Audio, BusyAnswersAreRetriedUntilTakenOrStopping) {
     VirtualClock& vc = useVirtualClock();
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     enableDevice();
     std::vector<uint8_t> pcm(1000, 1);
     {
@@ -352,7 +352,7 @@ TEST_F(Audio, BusyAnswersAreRetriedUntilTakenOrStopping) {
 }
 
 TEST_F(Audio, PauseResumeAndClearOnTheDevice) {
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     enableDevice();
     mm_audio_pause(r_);
     EXPECT_NE(mm_status_get(r_) & MM_STATUS_AUDIO_OUT_PAUSED, 0u);
@@ -380,7 +380,7 @@ TEST_F(Audio, PauseResumeAndClearOnTheDevice) {
 }
 
 TEST_F(Audio, OutputSetUpOnTheDeviceAndTheAmplifier) {
-    make(media("none.nut"));
+    make(mediaPlayerAudio("none.nut"));
     std::string out;
     {
         zel_test::StdoutCapture cap;
@@ -411,7 +411,7 @@ TEST_F(Audio, OutputSetUpOnTheDeviceAndTheAmplifier) {
 
 TEST_F(Audio, TeardownWhileTheThreadsWait) {
     // The decoder with a full ring and no player.
-    make(media("audio.nut"));
+    make(mediaPlayerAudio("audio.nut"));
     {
         zel_test::StdoutCapture quiet;
         ASSERT_EQ(open_demux(r_), 0);
@@ -428,7 +428,7 @@ TEST_F(Audio, TeardownWhileTheThreadsWait) {
         player_deinit(r_);
     }
     // The player with no decoder.
-    make(media("audio.nut"));
+    make(mediaPlayerAudio("audio.nut"));
     {
         zel_test::StdoutCapture cap;
         ASSERT_EQ(open_demux(r_), 0);

@@ -32,7 +32,7 @@ namespace {
 using zel_board_test::BoardTest;
 using zel_board_test::VirtualClock;
 
-std::string media(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
+std::string mediaPlayerDemux(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
 
 int queueCount(MmPacketQueue* q) {
     pthread_mutex_lock(&q->mutex);
@@ -162,7 +162,7 @@ protected:
 TEST_F(Demux, AFileOpensRewoundWithItsStreams) {
     int rc = -1;
     std::string out;
-    MmPlayer* r = open(media("av.nut"), &rc, &out);
+    MmPlayer* r = open(mediaPlayerDemux("av.nut"), &rc, &out);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(atomic_load(&r->demux_open), 1);
     EXPECT_EQ(r->live_source, 0);
@@ -189,8 +189,8 @@ TEST_F(Demux, SourcesThatDoNotOpen) {
         const char* line;
         unsigned status;
     } cases[] = {
-        {media("subtitle.srt"), "Cann't find any audio/video stream", 0},
-        {media("missing.nut"), "avformat_open_input(", MM_STATUS_OPEN_FAILED},
+        {mediaPlayerDemux("subtitle.srt"), "Cann't find any audio/video stream", 0},
+        {mediaPlayerDemux("missing.nut"), "avformat_open_input(", MM_STATUS_OPEN_FAILED},
     };
     for (const Case& c : cases) {
         int rc = 0;
@@ -206,14 +206,14 @@ TEST_F(Demux, SourcesThatDoNotOpen) {
     }
     int rc = 0;
     std::string out;
-    open(media("missing.nut"), &rc, &out);
-    EXPECT_NE(out.find("avformat_open_input(" + media("missing.nut") + ") failed -2"), std::string::npos) << out;
+    open(mediaPlayerDemux("missing.nut"), &rc, &out);
+    EXPECT_NE(out.find("avformat_open_input(" + mediaPlayerDemux("missing.nut") + ") failed -2"), std::string::npos) << out;
 }
 
 TEST_F(Demux, VideoOnlyOnAnAudioOnlySourceUsesNeitherStream) {
     g_opts_arr[0].video_only = 1;
     int rc = -1;
-    MmPlayer* r = open(media("audio.nut"), &rc);
+    MmPlayer* r = open(mediaPlayerDemux("audio.nut"), &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(r->audio_index, -1);
     EXPECT_EQ(r->video_index, -1);
@@ -330,7 +330,7 @@ TEST_F(Demux, ReadingStopsOnceEachQueueHoldsEnough) {
         {1024.0 / 44100, 0.04, 51},
     };
     for (const Case& c : cases) {
-        MmPlayer* r = make(media("av.nut"));
+        MmPlayer* r = make(mediaPlayerDemux("av.nut"));
         atomic_store(&r->audio_frame_duration, c.audioFrame);
         atomic_store(&r->video_frame_duration, c.videoFrame);
         seen_.readsWhileFull = 0;
@@ -361,7 +361,7 @@ TEST_F(Demux, ReadingStopsOnceEachQueueHoldsEnough) {
 
 TEST_F(Demux, TheEndOfTheSourceIsMarkedOnce) {
     int rc = -1;
-    MmPlayer* r = make(media("av.nut"));
+    MmPlayer* r = make(mediaPlayerDemux("av.nut"));
     zel_test::StdoutCapture cap;
     ASSERT_EQ(open_demux(r), 0);
     Drained d = drainToEnd(r);
@@ -382,7 +382,7 @@ TEST_F(Demux, TheEndOfTheSourceIsMarkedOnce) {
 TEST_F(Demux, LoopPlaySeeksToTheStartAndClearsTheCompletionBits) {
     dl_avformat_seek_file = recordingSeek;
     g_opts_arr[0].play_mode = 1;
-    MmPlayer* r = make(media("av.nut"));
+    MmPlayer* r = make(mediaPlayerDemux("av.nut"));
     {
         zel_test::StdoutCapture quiet;
         ASSERT_EQ(open_demux(r), 0);
@@ -408,7 +408,7 @@ TEST_F(Demux, SeekBoundsAndFlushMarkers) {
         {30000000, 10000000, 20000002, INT64_MAX},
         {20000000, -10000000, INT64_MIN, 29999998},
     };
-    MmPlayer* r = make(media("av.nut"));
+    MmPlayer* r = make(mediaPlayerDemux("av.nut"));
     zel_test::StdoutCapture quiet;
     ASSERT_EQ(open_demux(r), 0);
     // A seek inside the clip empties both queues behind their flush markers.
@@ -442,7 +442,7 @@ TEST_F(Demux, SeekBoundsAndFlushMarkers) {
 TEST_F(Demux, AFailingSeekAfterCompletionStopsALoopingChannel) {
     dl_avformat_seek_file = recordingSeek;
     g_opts_arr[0].play_mode = 1;
-    MmPlayer* r = make(media("video.nut"));
+    MmPlayer* r = make(mediaPlayerDemux("video.nut"));
     zel_test::StdoutCapture cap;
     ASSERT_EQ(open_demux(r), 0);
     seen_.failSeeks = 1;
@@ -487,7 +487,7 @@ private:
 TEST_F(Demux, AStalledOpenTimesOutOnItsOwnClock) {
     VirtualClock& vc = useVirtualClock(VirtualClock::Sleeps::Real);
     // Channel 0 reads a file meanwhile, resting with full queues.
-    MmPlayer* file = make(media("video.nut"), 0);
+    MmPlayer* file = make(mediaPlayerDemux("video.nut"), 0);
     {
         zel_test::StdoutCapture quiet;
         ASSERT_EQ(open_demux(file), 0);
@@ -534,7 +534,7 @@ TEST_F(Demux, TeardownWhileAnOpenIsStalled) {
 
 TEST_F(Demux, HlsBufferingStartsOnThinQueuesAndEndsFourSecondsLater) {
     VirtualClock& vc = useVirtualClock();
-    MmPlayer* r = make(media("none.nut"));
+    MmPlayer* r = make(mediaPlayerDemux("none.nut"));
     // 50000 bytes queued in all, the markers included.
     AVPacket* pkt = av_packet_alloc();
     ASSERT_EQ(av_new_packet(pkt, 50000 - 2 * MM_PACKET_NODE_COST - MM_PACKET_NODE_COST), 0);
@@ -566,7 +566,7 @@ TEST_F(Demux, HlsBufferingStartsOnThinQueuesAndEndsFourSecondsLater) {
 
 TEST_F(Demux, TheInterruptAnswersTimeOutAndStopping) {
     VirtualClock& vc = useVirtualClock();
-    MmPlayer* r = make(media("none.nut"));
+    MmPlayer* r = make(mediaPlayerDemux("none.nut"));
     vc.advanceUs(1000000 - vc.nowUs() % 1000000);  // on a whole second
     atomic_store(&r->read_start_us, vc.nowUs());
     zel_test::StdoutCapture cap;

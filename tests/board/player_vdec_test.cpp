@@ -26,7 +26,7 @@ namespace {
 
 using zel_board_test::BoardTest;
 
-std::string media(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
+std::string mediaPlayerVdec(const char* name) { return std::string(ZEL_TEST_BIN_DIR) + "/test-media/" + name; }
 
 int ringCount(MmFrameQueue* q) {
     pthread_mutex_lock(&q->mutex);
@@ -105,7 +105,7 @@ protected:
 TEST_F(VideoDecode, PicturesInOrderWithTheirTimeStamps) {
     for (bool pool : {true, false}) {
         std::string out;
-        ASSERT_EQ(open(media("av.nut"), &out, pool), 0) << out;
+        ASSERT_EQ(open(mediaPlayerVdec("av.nut"), &out, pool), 0) << out;
         EXPECT_NE(out.find("open video codec: mpeg4"), std::string::npos);
         std::vector<Picture> got = takeAll(50);
         ASSERT_EQ(got.size(), 50u);
@@ -132,13 +132,13 @@ TEST_F(VideoDecode, DecoderChoice) {
         {"h264.nut", 0, "h264"},
     };
     for (const Case& c : cases) {
-        if (access(media(c.clip).c_str(), R_OK) != 0) {
+        if (access(mediaPlayerVdec(c.clip).c_str(), R_OK) != 0) {
             std::printf("skipped: %s was not written (no encoder in this FFmpeg)\n", c.clip);
             continue;
         }
         g_rtsp_opts_arr[0].hard_decode = (uint8_t)c.hard;
         std::string out;
-        ASSERT_EQ(open(media(c.clip), &out), 0) << out;
+        ASSERT_EQ(open(mediaPlayerVdec(c.clip), &out), 0) << out;
         EXPECT_NE(out.find(std::string("open video codec: ") + c.decoder), std::string::npos) << out;
         EXPECT_EQ(r_->hw_decode, 0);
         EXPECT_EQ(r_->video_decoder->flags & 0x1080, 0) << "no device-only bits on the software path";
@@ -153,7 +153,7 @@ TEST_F(VideoDecode, DecoderChoice) {
 
 TEST_F(VideoDecode, NoSendTakesPacketsAndMakesNoPictures) {
     zel_test::StdoutCapture quiet;
-    r_ = player_init(media("video.nut").c_str());
+    r_ = player_init(mediaPlayerVdec("video.nut").c_str());
     ASSERT_NE(r_, nullptr);
     mm_player_callback(r_);
     r_->out_width = 800;
@@ -174,7 +174,7 @@ TEST_F(VideoDecode, NoSendTakesPacketsAndMakesNoPictures) {
 TEST_F(VideoDecode, TheFlushMarkerClearsThePendingBitOnlyAfterTwoPictures) {
     // Before any picture: the record's first marker leaves the bit set.
     zel_test::StdoutCapture quiet;
-    r_ = player_init(media("video.nut").c_str());
+    r_ = player_init(mediaPlayerVdec("video.nut").c_str());
     ASSERT_NE(r_, nullptr);
     mm_player_callback(r_);
     r_->out_width = 800;
@@ -211,7 +211,7 @@ TEST_F(VideoDecode, TheFlushMarkerClearsThePendingBitOnlyAfterTwoPictures) {
 }
 
 TEST_F(VideoDecode, SeeksWhileDecodingNeverOverfillTheRing) {
-    ASSERT_EQ(open(media("video.nut")), 0);
+    ASSERT_EQ(open(mediaPlayerVdec("video.nut")), 0);
     std::atomic<bool> done{false};
     std::atomic<int> highest{0};
     std::thread consumer([&] {
@@ -236,7 +236,7 @@ TEST_F(VideoDecode, SeeksWhileDecodingNeverOverfillTheRing) {
 TEST_F(VideoDecode, TeardownInEachState) {
     enum State { RingFull, Paused, AtEnd };
     for (State s : {RingFull, Paused, AtEnd}) {
-        ASSERT_EQ(open(media("video.nut")), 0);
+        ASSERT_EQ(open(mediaPlayerVdec("video.nut")), 0);
         if (s == RingFull) {
             ASSERT_TRUE(zel_test::waitFor([&] { return ringCount(&r_->video_ring) == r_->video_ring.capacity; }));
         } else if (s == Paused) {

@@ -1,4 +1,5 @@
 // test-labels: servers
+// test-process: own
 // The ODBC connection through the "[SQL Server]" alias that names psqlODBC,
 // against the test PostgreSQL server: refused logins, affected-row counts,
 // statement lists as one transaction, and a paged view over the connection.

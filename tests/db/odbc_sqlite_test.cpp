@@ -1,4 +1,5 @@
 // test-labels: servers
+// test-process: own
 // The ODBC connection through the "[SQL Server]" alias that names SQLite
 // ODBC (no server: DATABASE is the file, SERVER, UID and PWD are ignored):
 // filling tables, long and NULL values, failures and their diagnostics.

@@ -18,7 +18,7 @@ namespace {
 
 #define ZEL_REQUIRE_REDIS() ZEL_REQUIRE_VARS("ZEL_REDIS_HOST", "ZEL_REDIS_PORT", "ZEL_REDIS_PASSWORD")
 
-std::size_t count(const std::string& text, const std::string& what) {
+std::size_t countReconnect(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
@@ -56,7 +56,7 @@ void killedSessionIsMadeAgain(const Server& s) {
         EXPECT_NE(after, "<none>") << db->errMsg;
         EXPECT_NE(after, before);
         const std::string out = log.take();
-        EXPECT_EQ(count(out, kReconnectLine), 1u) << out;
+        EXPECT_EQ(countReconnect(out, kReconnectLine), 1u) << out;
     }
     delete other;
     DBMgr::remove(db);
@@ -134,7 +134,7 @@ TEST(Reconnect, KilledSessionEndsTheOpenTransaction) {
         EXPECT_FALSE(db->execute("INSERT INTO " + t + " VALUES (2)"));
         EXPECT_FALSE(db->inTransaction);
         const std::string out = log.take();
-        EXPECT_EQ(count(out, kReconnectLine), 1u) << out;
+        EXPECT_EQ(countReconnect(out, kReconnectLine), 1u) << out;
         EXPECT_NE(out.find("transaction is lost"), std::string::npos) << out;
     }
     db->commit_transaction();  // nothing left to commit
@@ -161,7 +161,7 @@ TEST(Reconnect, MySqlStatementOverTheReadTimeout) {
     LogCapture log;
     EXPECT_FALSE(db.execute("SELECT SLEEP(3)"));
     EXPECT_EQ(zel_test::scalar(&db, "SELECT 41 + 1"), "42") << db.errMsg;
-    EXPECT_GE(count(log.take(), kReconnectLine), 1u);
+    EXPECT_GE(countReconnect(log.take(), kReconnectLine), 1u);
 }
 
 // PostgreSQL takes the connection parameters one by one, like the other

@@ -25,7 +25,7 @@ using zel_test::sqlite3;
 
 namespace {
 
-const char* const kLog = "./data/eventlog.db";
+const char* const kLogEventViews = "./data/eventlog.db";
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -265,11 +265,11 @@ TEST_F(EventViews, DeleteRowsInTheSingleFile) {
     }
     op::internal::refresherPass(mgr_);
     EXPECT_TRUE(EventMgr::deleteDB(2024, 3, 4));
-    EXPECT_EQ(sqlite3(kLog, "SELECT COUNT(*) FROM S_EVENTLOG"), "2\n");
+    EXPECT_EQ(sqlite3(kLogEventViews, "SELECT COUNT(*) FROM S_EVENTLOG"), "2\n");
     EXPECT_EQ(EventMgr::deleteDB(20240301, 20240302), 0);
     EXPECT_EQ(EventMgr::deleteDB(20240301, 20240303), 1);
-    EXPECT_EQ(sqlite3(kLog, "SELECT COUNT(*) FROM S_EVENTLOG"), "1\n");
-    EXPECT_EQ(sqlite3(kLog, "PRAGMA integrity_check"), "ok\n");
+    EXPECT_EQ(sqlite3(kLogEventViews, "SELECT COUNT(*) FROM S_EVENTLOG"), "1\n");
+    EXPECT_EQ(sqlite3(kLogEventViews, "PRAGMA integrity_check"), "ok\n");
 }
 
 TEST_F(EventViews, DeleteARangeOfDailyFiles) {

@@ -50,13 +50,13 @@ const std::string kNoSample = "_L(\"采样不存在\")";
 // An application on this thread (not run: the test runs its looper), the
 // project database with two definitions, and sample files written by the
 // tasks' own save.
-struct ExportWorld {
+struct ExportWorldSampleExport {
     zel_test::TempCwd cwd;
     zel_test::ScopedTz tz{"Asia/Shanghai"};
     zel_test::TestApp* app = nullptr;
     base::internal::NullPageManager* pages = nullptr;
 
-    ExportWorld() {
+    ExportWorldSampleExport() {
         app = new zel_test::TestApp();
         // Boxes are not drawn yet: the page manager's stand-in records them.
         pages = base::internal::standInDialogs(dynamic_cast<PageMgrBase*>(app->getRuntime()->getIPageMgr()));
@@ -113,7 +113,7 @@ struct ExportWorld {
 
 TEST(SampleExport, FilesBytesStatusesAndTheBoxes) {
     zel_test::runInChild([] {
-        ExportWorld w;
+        ExportWorldSampleExport w;
         w.save("12", {{2024, 3, 1, 9, 0}, {2024, 3, 5, 10, 30}}, "a,b");
         w.save("13", {{2024, 3, 5, 8, 0}, {2024, 3, 7, 8, 0}});
         std::ofstream("./data/20240308_SAMPLE_13.db") << "";  // a file without its view
@@ -160,7 +160,7 @@ TEST(SampleExport, FilesBytesStatusesAndTheBoxes) {
 
 TEST(SampleExport, IdsThatNameNoSampleStartNothing) {
     zel_test::runInChild([] {
-        ExportWorld w;
+        ExportWorldSampleExport w;
         SampleMgr* mgr = w.exportedOnce();
         const std::map<std::string, std::string> before = mgr->getExportResult();
         size_t boxes = 2;
@@ -189,7 +189,7 @@ TEST(SampleExport, IdsThatNameNoSampleStartNothing) {
 // of the previous export for the end of this one.
 TEST(SampleExport, RunningFromTheMomentItIsStarted) {
     zel_test::runInChild([] {
-        ExportWorld w;
+        ExportWorldSampleExport w;
         SampleMgr* mgr = w.exportedOnce();
         CHILD_CHECK(!SampleMgr::isExporting());
         {
@@ -206,7 +206,7 @@ TEST(SampleExport, RunningFromTheMomentItIsStarted) {
 
 TEST(SampleExport, OneExportAtATimeWhileTheJobRuns) {
     zel_test::runInChild([] {
-        ExportWorld w;
+        ExportWorldSampleExport w;
         w.save("12", {{2024, 3, 1, 9, 0}});
         SampleMgr* mgr = SampleMgr::getInstance(w.app->getRuntime());
         std::mutex m;

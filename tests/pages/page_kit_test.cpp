@@ -20,7 +20,7 @@ namespace kit = zel::pages::internal;
 namespace {
 
 // 2024-01-01 00:00:00 UTC.
-constexpr int64_t kBase = 1704067200000LL;
+constexpr int64_t kBasePageKit = 1704067200000LL;
 
 // A page of the kit's frame with one button, shown by the test itself.
 class Blank : public PageSet {
@@ -57,7 +57,7 @@ TEST_F(PageBoxes, AWaitingBoxTimesOutOnceOrGoesWithItsPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TickerClock clock(kBase);
+        TickerClock clock(kBasePageKit);
         Blank* page = blankPage();
         std::shared_ptr<bool> pageAlive = page->aliveToken();
         int timeouts = 0;
@@ -72,7 +72,7 @@ TEST_F(PageBoxes, AWaitingBoxTimesOutOnceOrGoesWithItsPage) {
         EXPECT_EQ(kit::keptBoxCount(page), 1u);
         if (c.closePageFirst) page->close();
 
-        clock.at(kBase + c.advanceMs);
+        clock.at(kBasePageKit + c.advanceMs);
         pump();
         EXPECT_EQ(timeouts, c.timeouts);
         EXPECT_EQ(messages().empty(), c.timeouts > 0 || c.closePageFirst);
@@ -80,7 +80,7 @@ TEST_F(PageBoxes, AWaitingBoxTimesOutOnceOrGoesWithItsPage) {
             EXPECT_EQ(kit::keptBoxCount(page), messages().size());
         }
 
-        clock.at(kBase + 90000);
+        clock.at(kBasePageKit + 90000);
         pump();
         EXPECT_EQ(timeouts, c.closePageFirst ? 0 : 1) << "once, later or not at all";
         if (*pageAlive) page->close();

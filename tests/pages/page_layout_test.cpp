@@ -41,16 +41,16 @@ struct Panel {
 };
 void PrintTo(const Panel& panel, std::ostream* os) { *os << panel.w << "x" << panel.h; }
 const Panel kPanels[] = {{800, 480}, {1024, 600}};
-const char* const kLanguages[] = {"zh_CN", "en_US", "es_ES"};
+const char* const kLanguagesPageLayout[] = {"zh_CN", "en_US", "es_ES"};
 
-class Walk;
-struct Screen {
+class WalkPageLayout;
+struct ScreenPageLayout {
     const char* name;
-    std::function<void(Walk&)> open;
+    std::function<void(WalkPageLayout&)> open;
 };
-void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name; }
+void PrintTo(const ScreenPageLayout& screen, std::ostream* os) { *os << screen.name; }
 
-using Param = std::tuple<Panel, const char*, Screen>;
+using Param = std::tuple<Panel, const char*, ScreenPageLayout>;
 
 // ---- what the page holds ------------------------------------------------------
 
@@ -223,9 +223,9 @@ bool inside(lv_obj_t* o, lv_obj_t* ancestor) {
 
 // ---- the walk ------------------------------------------------------------------
 
-class Walk : public PageWalkTest, public testing::WithParamInterface<Param> {
+class WalkPageLayout : public PageWalkTest, public testing::WithParamInterface<Param> {
 public:
-    Walk()
+    WalkPageLayout()
         : PageWalkTest(std::get<0>(GetParam()).w, std::get<0>(GetParam()).h, true, std::get<1>(GetParam())) {}
 
 protected:
@@ -281,21 +281,21 @@ public:
     }
 };
 
-std::vector<Screen> screens() {
-    std::vector<Screen> out;
+std::vector<ScreenPageLayout> screensPageLayout() {
+    std::vector<ScreenPageLayout> out;
     for (const BuiltinPage& p : builtinPages())
-        out.push_back({p.name, [p](Walk& w) { openBuiltin(p, w.pm(), w.runtime()); }});
+        out.push_back({p.name, [p](WalkPageLayout& w) { openBuiltin(p, w.pm(), w.runtime()); }});
     // The settings password's prompt, a page of its own above the menu.
-    out.push_back({"PasswordPrompt", [](Walk& w) {
+    out.push_back({"PasswordPrompt", [](WalkPageLayout& w) {
                        ASSERT_TRUE(zel::misc::EnvVar::writeVar("cfgpwd", "2468"));
                        w.pm()->open("$PageSetting", 0, nullptr);
-                       ASSERT_NE(Walk::topmost<PagePrompt>(), nullptr);
+                       ASSERT_NE(WalkPageLayout::topmost<PagePrompt>(), nullptr);
                    }});
     return out;
 }
 
-TEST_P(Walk, EveryControlCanBeReachedAndNoTextIsCut) {
-    const Screen& screen = std::get<2>(GetParam());
+TEST_P(WalkPageLayout, EveryControlCanBeReachedAndNoTextIsCut) {
+    const ScreenPageLayout& screen = std::get<2>(GetParam());
     zel::util::ENCODER::enableEncoder(true);
     screen.open(*this);
     settle();
@@ -389,10 +389,10 @@ TEST_P(Walk, EveryControlCanBeReachedAndNoTextIsCut) {
     picture("end");
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltinPages, Walk,
-                         testing::Combine(testing::ValuesIn(kPanels), testing::ValuesIn(kLanguages),
-                                          testing::ValuesIn(screens())),
-                         [](const testing::TestParamInfo<Walk::ParamType>& info) {
+INSTANTIATE_TEST_SUITE_P(BuiltinPages, WalkPageLayout,
+                         testing::Combine(testing::ValuesIn(kPanels), testing::ValuesIn(kLanguagesPageLayout),
+                                          testing::ValuesIn(screensPageLayout())),
+                         [](const testing::TestParamInfo<WalkPageLayout::ParamType>& info) {
                              const Panel panel = std::get<0>(info.param);
                              std::string lang = std::get<1>(info.param);
                              lang.erase(lang.find('_'), 1);

@@ -32,7 +32,7 @@ using zel::GlobalStatic;
 namespace {
 
 // 2024-01-01 00:00:00 UTC.
-constexpr int64_t kBase = 1704067200000LL;
+constexpr int64_t kBasePageLocTime = 1704067200000LL;
 
 int64_t utcMs(int y, int mo, int d, int h, int mi, int s) {
     std::tm t{};
@@ -127,9 +127,9 @@ protected:
     }
 
     // Pinned before the page manager builds its time-sync scheduler, so
-    // that its intervals count from kBase.
-    zel_test::TickerClock clock_{kBase};
-    int64_t now_ = kBase;
+    // that its intervals count from kBasePageLocTime.
+    zel_test::TickerClock clock_{kBasePageLocTime};
+    int64_t now_ = kBasePageLocTime;
     bool armed_ = false;
     zel::util::internal::TimeSyncFn oldSource_ = nullptr;
 };
@@ -185,7 +185,7 @@ TEST_F(LocTime, OneReadingOfTheClockFillsTheRollersAtTheYearsTurn) {
     zel::util::internal::ClockSource::pin(lastMicro, lastMicro, 1000);
     page->wMDropdown2->setSelected(12, false);
     page->wMDropdown2_vch_cb(LV_EVENT_VALUE_CHANGED, zel::LvEvent());
-    zel_test::TickerClock::pin(kBase);
+    zel_test::TickerClock::pin(kBasePageLocTime);
     EXPECT_EQ(shown(page), (std::vector<std::string>{"2024", "12", "31", "23", "59", "59"}));
     platform().requests.clear();
     click(page->wMButton2);
@@ -357,7 +357,7 @@ TEST_F(LocTime, EveryDateOfTheTableIsSetThroughThePageAndReadBack) {
         // shows it: the page is opened then and confirmed as it shows it.
         const bool inRows = d.year >= 2020 && d.year <= 2050;
         if (inRows)
-            zel_test::TickerClock::pin(kBase);
+            zel_test::TickerClock::pin(kBasePageLocTime);
         else
             ClockSource::pin(d.utcMs() * 1000000LL, ClockSource::monoNowNs());
         PageLocTime* page = openPage();

@@ -4,24 +4,27 @@ file(GLOB _zel_page_tests ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 foreach(src ${_zel_page_tests})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "_test$" "" stem ${stem})
-  if(TARGET test_pages_${stem})
-    target_link_libraries(test_pages_${stem} PRIVATE zel_widget_kit)
+  zel_test_program_of(t test_pages_${stem})
+  if(t)
+    target_link_libraries(${t} PRIVATE zel_widget_kit)
   endif()
 endforeach()
 
 # The user pages read the database file with the sqlite3 tool of the
 # operations' kit.
 foreach(stem user_info user_add user_auth)
-  if(TARGET test_pages_page_${stem})
-    target_link_libraries(test_pages_page_${stem} PRIVATE zel_op_kit)
+  zel_test_program_of(t test_pages_page_${stem})
+  if(t)
+    target_link_libraries(${t} PRIVATE zel_op_kit)
   endif()
 endforeach()
 
 # The network pages apply addresses to the fake system service's simulated
 # interfaces.
 foreach(stem ip fg web wifi wifi_ap ota)
-  if(TARGET test_pages_page_${stem})
-    target_link_libraries(test_pages_page_${stem} PRIVATE zel_sysservice_fake)
+  zel_test_program_of(t test_pages_page_${stem})
+  if(t)
+    target_link_libraries(${t} PRIVATE zel_sysservice_fake)
   endif()
 endforeach()
 

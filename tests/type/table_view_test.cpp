@@ -26,7 +26,7 @@ using zel_test::StdoutCapture;
 namespace {
 
 // Counts the emissions it receives and remembers their senders.
-struct Listener : ZelObject {
+struct ListenerTableView : ZelObject {
     int n = 0;
     std::vector<ZelObject*> senders;
     void on(ZelObject* sender, IVariable*) {
@@ -52,12 +52,12 @@ protected:
     std::unique_ptr<TTableView> view(db::IDatabase* db, const std::string& table = "T", const std::string& where = "",
                                      bool desc = false, const std::string& fields = "") {
         auto v = std::make_unique<TTableView>("v", table, "ID", "NAME", db, fields, desc, where);
-        v->changed.connect(&listener_, &Listener::on, CONNECT_DIRECT);
+        v->changed.connect(&listener_, &ListenerTableView::on, CONNECT_DIRECT);
         return v;
     }
     static std::string firstId(TTableView& v) { return v.getValue(0, "ID"); }
 
-    Listener listener_;
+    ListenerTableView listener_;
 };
 
 TEST_F(View, NewViewCostsNothingUntilSomebodyListens) {
@@ -150,7 +150,7 @@ TEST_F(View, PageSizeChangeRescalesTheIndexAndAnswersWithTheSender) {
     TVchar size("size", "");
     size.set("50");
     TInt index("index");
-    Listener sizeEcho;
+    ListenerTableView sizeEcho;
     ZelObject pager;
     auto v = view(db_, "T250");
     v->bindPageSize(&size);
@@ -160,7 +160,7 @@ TEST_F(View, PageSizeChangeRescalesTheIndexAndAnswersWithTheSender) {
     ASSERT_EQ(v->getPageIndex(), 3);
     ASSERT_EQ(firstId(*v), "151");
 
-    size.changed.connect(&sizeEcho, &Listener::on, CONNECT_DIRECT);
+    size.changed.connect(&sizeEcho, &ListenerTableView::on, CONNECT_DIRECT);
     size.setWith(&pager, "0100");
     drain();
     EXPECT_EQ(v->getPageSize(), 100);
@@ -352,7 +352,7 @@ TEST_F(View, OddNamesAreQuoted) {
     ASSERT_TRUE(db_->execute("INSERT INTO \"my \"\"list\"\"\" VALUES (2, 'b'), (1, 'a')"));
     RecordingDb rec(db_, 0);
     auto odd = std::make_unique<TTableView>("odd", "my \"list\"", "key col", "x", &rec, "", false, "");
-    odd->changed.connect(&listener_, &Listener::on, CONNECT_DIRECT);
+    odd->changed.connect(&listener_, &ListenerTableView::on, CONNECT_DIRECT);
     odd->drawData(true);
     EXPECT_EQ(rec.statements().back(),
               "SELECT * FROM \"my \"\"list\"\"\"   ORDER BY \"key col\"   LIMIT 50 OFFSET 0");
@@ -394,7 +394,7 @@ TEST_F(View, CloseLeavesAConnectionInsideATransactionOpen) {
     v.close();
     EXPECT_EQ(rec.closes(), 1);
     // The next reload opens it again.
-    v.changed.connect(&listener_, &Listener::on, CONNECT_DIRECT);
+    v.changed.connect(&listener_, &ListenerTableView::on, CONNECT_DIRECT);
     v.drawData(true);
     EXPECT_EQ(v.getRecordCnt(), 120);
     EXPECT_EQ(firstId(v), "1");
@@ -426,11 +426,11 @@ TEST_F(View, VariableManagerMakesViews) {
     ASSERT_EQ(v->type(), 6);
     auto* view = dynamic_cast<TTableView*>(v);
     ASSERT_NE(view, nullptr);
-    view->changed.connect(&listener_, &Listener::on, CONNECT_DIRECT);
+    view->changed.connect(&listener_, &ListenerTableView::on, CONNECT_DIRECT);
     view->drawData(true);
     EXPECT_EQ(view->getRecordCnt(), 120);
     EXPECT_EQ(view->getColumnNames(), std::vector<std::string>{"ID"});
-    view->changed.disconnect(&listener_, &Listener::on);
+    view->changed.disconnect(&listener_, &ListenerTableView::on);
 }
 
 }  // namespace

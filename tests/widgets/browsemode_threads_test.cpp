@@ -32,11 +32,11 @@ using zel::widgets::internal::runningBrowseThreads;
 
 namespace {
 
-constexpr int64_t kDay = kBrowseDay;
+constexpr int64_t kDayBrowsemodeThreads = kBrowseDay;
 constexpr int64_t kSec = 1000;
 
 zel::db::IDatabase* sampleDb(const std::string& sid) { return browseSampleDb(sid); }
-using Trend = BrowseTrend;
+using TrendBrowsemodeThreads = BrowseTrend;
 
 class BrowseThreads : public WidgetTest {
 protected:
@@ -79,7 +79,7 @@ TEST_F(BrowseThreads, ALoadStopsWhenToldFromAnotherThread) {
     w.step = 1000;
     w.points = 1000;
     w.pageSize = 512;
-    w.endTime = kDay + 2000 * kSec;
+    w.endTime = kDayBrowsemodeThreads + 2000 * kSec;
     w.prepareData();
     EXPECT_EQ(db.queries.size(), 1u);
     EXPECT_TRUE(w.times.empty());
@@ -90,7 +90,7 @@ TEST_F(BrowseThreads, ALoadStopsWhenToldFromAnotherThread) {
 // waiting thread on their own threads.
 TEST_F(BrowseThreads, Paging) {
     define("bp", 30);
-    Trend t;
+    TrendBrowsemodeThreads t;
     t.setDataSource("bp", "", false, "bt_v", R"({"xs":"10"})");
     t.browseModeEnter(10, 1);
     zel::BrowseModeOperate* op = t.op();
@@ -128,7 +128,7 @@ TEST_F(BrowseThreads, LeavingWhileThreadsRun) {
     for (int round = 0; round < 4; ++round) {
         const bool destroy = round % 2 == 1;
         const bool waiting = round >= 2;
-        auto t = std::make_unique<Trend>();
+        auto t = std::make_unique<TrendBrowsemodeThreads>();
         t->setDataSource("bl", "", false, "bt_v", R"({"xs":"10"})");
         const int before = t->getPointCount();
         t->browseModeEnter(waiting ? 10 : 9000, 1);
@@ -166,7 +166,7 @@ TEST_F(BrowseThreads, AThreadPastTheBoundFinishesAlone) {
     zel::db::IDatabase* db = sampleDb("bb");
     bool caughtWaiting = false;
     for (int round = 0; round < 20 && !caughtWaiting; ++round) {
-        auto t = std::make_unique<Trend>();
+        auto t = std::make_unique<TrendBrowsemodeThreads>();
         t->setDataSource("bb", "", false, "bt_v", R"({"xs":"10"})");
         {
             std::lock_guard<std::recursive_mutex> held(db->connectionLock());

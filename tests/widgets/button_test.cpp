@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // The button: operations made from settings, state tables, titles and
 // images, the kind-0 text, the pressed shrink, widget-pool placement and
 // destruction with an operation on the real "varop" ticker.

@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: fonts
 // The dialog base (size table, handlers and callbacks, close and dismiss),
 // the message box and the confirm dialog, on the widget kit with clicks.
 // The kit's runtime has the real language manager on ./data/default.db.

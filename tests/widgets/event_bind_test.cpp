@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // Binding alarm views to widgets: which widgets take them and with what page
 // size, refused dates, the retry of a binding whose daily file is missing,
 // the acknowledgement through a bound view, redrawing and releasing the

@@ -1,3 +1,4 @@
+// test-process: fonts
 // The file dialog on a small tree in a temporary working directory, with
 // clicks through the kit's pointer: its geometry, browsing into and out of
 // directories, choosing and confirming, UTF-8 names, special files and the

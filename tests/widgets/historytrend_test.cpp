@@ -33,8 +33,8 @@ using zel::ZELHistoryTrend;
 namespace {
 
 // 2024-05-06 00:00:00 UTC.
-constexpr int64_t kDay = 1714953600000LL;
-constexpr int64_t kSec = 1000;
+constexpr int64_t kDayHistorytrend = 1714953600000LL;
+constexpr int64_t kSecHistorytrend = 1000;
 
 struct Refine {
     int64_t start, end;
@@ -45,9 +45,9 @@ std::ostream& operator<<(std::ostream& os, const Refine& r) {
     return os << "{" << r.start << ", " << r.end << ", " << r.fullSpan << "}";
 }
 
-class Trend : public ZELHistoryTrend {
+class TrendHistorytrend : public ZELHistoryTrend {
 public:
-    Trend() : ZELHistoryTrend(kitRuntime(), nullptr, "ht") {
+    TrendHistorytrend() : ZELHistoryTrend(kitRuntime(), nullptr, "ht") {
         setMainArg(20, 20, 400, 300, LV_CHART_TYPE_LINE, 10, 3, 3, 0, "", 0x000000, 0);
     }
     zel::HistoryTrendRecord& hist() { return *historyRecord(); }
@@ -93,7 +93,7 @@ protected:
         const std::string table = "SAMPLE_" + sid;
         s->execute("DROP TABLE IF EXISTS " + table);
         ASSERT_TRUE(s->execute("CREATE TABLE " + table + " (STIME INTEGER, D1 TEXT)")) << s->errMsg;
-        for (int64_t t = first; t <= last; t += kSec)
+        for (int64_t t = first; t <= last; t += kSecHistorytrend)
             s->execute("INSERT INTO " + table + " VALUES (" + std::to_string(t) + ", '1')");
     }
 
@@ -102,41 +102,41 @@ protected:
 
 }  // namespace
 
-// Each move from a given window over data from kDay + 100 s to kDay + 130 s
+// Each move from a given window over data from kDayHistorytrend + 100 s to kDayHistorytrend + 130 s
 // with a 10 s span: the window afterwards and what was read back.
 TEST_F(HistoryTrend, WindowMoves) {
-    define("h1", 1000, 0, kDay + 100 * kSec, kDay + 130 * kSec);
-    const int64_t min = kDay + 100 * kSec, max = kDay + 130 * kSec, span = 10 * kSec;
+    define("h1", 1000, 0, kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend);
+    const int64_t min = kDayHistorytrend + 100 * kSecHistorytrend, max = kDayHistorytrend + 130 * kSecHistorytrend, span = 10 * kSecHistorytrend;
     struct Case {
         const char* what;
         std::string settings;
         int fix;
         int64_t start, end;
-        std::function<void(Trend&)> op;
+        std::function<void(TrendHistorytrend&)> op;
         int64_t wantStart, wantEnd;
         bool refined;
     } cases[] = {
-        {"navFirst", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navFirst(); }, min, min + span, true},
-        {"navFirst on data shorter than the span", R"({"xs":"60"})", 0, 0, 0, [](Trend& t) { t.navFirst(); },
-         max - 60 * kSec, max, true},
-        {"navLast", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navLast(); }, max - span, max, true},
-        {"navNext past the newest is clamped back", R"({"xs":"10"})", 0, max - 5 * kSec, max + 5 * kSec,
-         [](Trend& t) { t.navNext(); }, max - span, max, true},
-        {"navBack before the oldest starts at the oldest", R"({"xs":"10"})", 0, min + 2 * kSec, min + 12 * kSec,
-         [](Trend& t) { t.navBack(); }, min, min + span, true},
-        {"a fixed window is not clamped", R"({"xs":"10"})", 2, max - 5 * kSec, max + 5 * kSec,
-         [](Trend& t) { t.navNext(); }, max + 5 * kSec, max + 15 * kSec, true},
-        {"navTo forward", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navTo(2024, 5, 6, 0, 1, 50, true); },
-         min + 10 * kSec, min + 20 * kSec, true},
-        {"navTo backward", R"({"xs":"10"})", 0, 0, 0, [](Trend& t) { t.navTo(2024, 5, 6, 0, 1, 50, false); },
-         min, min + 10 * kSec, true},
-        {"moveNext: one division of four", R"({"xs":"12"})", 0, min, min + 12 * kSec, [](Trend& t) { t.moveNext(); },
-         min + 3 * kSec, min + 15 * kSec, true},
-        {"moveBack clamps", R"({"xs":"12"})", 0, min, min + 12 * kSec, [](Trend& t) { t.moveBack(); }, min,
-         min + 12 * kSec, true},
+        {"navFirst", R"({"xs":"10"})", 0, 0, 0, [](TrendHistorytrend& t) { t.navFirst(); }, min, min + span, true},
+        {"navFirst on data shorter than the span", R"({"xs":"60"})", 0, 0, 0, [](TrendHistorytrend& t) { t.navFirst(); },
+         max - 60 * kSecHistorytrend, max, true},
+        {"navLast", R"({"xs":"10"})", 0, 0, 0, [](TrendHistorytrend& t) { t.navLast(); }, max - span, max, true},
+        {"navNext past the newest is clamped back", R"({"xs":"10"})", 0, max - 5 * kSecHistorytrend, max + 5 * kSecHistorytrend,
+         [](TrendHistorytrend& t) { t.navNext(); }, max - span, max, true},
+        {"navBack before the oldest starts at the oldest", R"({"xs":"10"})", 0, min + 2 * kSecHistorytrend, min + 12 * kSecHistorytrend,
+         [](TrendHistorytrend& t) { t.navBack(); }, min, min + span, true},
+        {"a fixed window is not clamped", R"({"xs":"10"})", 2, max - 5 * kSecHistorytrend, max + 5 * kSecHistorytrend,
+         [](TrendHistorytrend& t) { t.navNext(); }, max + 5 * kSecHistorytrend, max + 15 * kSecHistorytrend, true},
+        {"navTo forward", R"({"xs":"10"})", 0, 0, 0, [](TrendHistorytrend& t) { t.navTo(2024, 5, 6, 0, 1, 50, true); },
+         min + 10 * kSecHistorytrend, min + 20 * kSecHistorytrend, true},
+        {"navTo backward", R"({"xs":"10"})", 0, 0, 0, [](TrendHistorytrend& t) { t.navTo(2024, 5, 6, 0, 1, 50, false); },
+         min, min + 10 * kSecHistorytrend, true},
+        {"moveNext: one division of four", R"({"xs":"12"})", 0, min, min + 12 * kSecHistorytrend, [](TrendHistorytrend& t) { t.moveNext(); },
+         min + 3 * kSecHistorytrend, min + 15 * kSecHistorytrend, true},
+        {"moveBack clamps", R"({"xs":"12"})", 0, min, min + 12 * kSecHistorytrend, [](TrendHistorytrend& t) { t.moveBack(); }, min,
+         min + 12 * kSecHistorytrend, true},
     };
     for (const Case& c : cases) {
-        Trend t;
+        TrendHistorytrend t;
         t.setDataSource("h1", "", false, "ht_a", c.settings);
         t.setFixTime(c.fix);
         t.window(c.start, c.end);
@@ -149,18 +149,18 @@ TEST_F(HistoryTrend, WindowMoves) {
     }
 
     // The ranged form marks the move and reads over its own range.
-    Trend t;
+    TrendHistorytrend t;
     t.setDataSource("h1", "", false, "ht_a", R"({"xs":"10"})");
     ZELHistoryTrend::is_nav_with_range = false;
     t.navTo(2024, 5, 6, 0, 2, 0, true, 5000);
     EXPECT_TRUE(ZELHistoryTrend::is_nav_with_range);
     ASSERT_EQ(t.refines.size(), 1u);
-    EXPECT_EQ(t.refines[0], (Refine{kDay + 120 * kSec, kDay + 125 * kSec, false}));
+    EXPECT_EQ(t.refines[0], (Refine{kDayHistorytrend + 120 * kSecHistorytrend, kDayHistorytrend + 125 * kSecHistorytrend, false}));
     ZELHistoryTrend::is_nav_with_range = false;
 
     // One file a day and no file for the day: nothing moves.
     define("h2", 1000, 1, 0, 0);
-    Trend daily;
+    TrendHistorytrend daily;
     daily.setDataSource("h2", "20240506", false, "ht_a", R"({"xs":"10"})");
     daily.window(7, 8);
     daily.navFirst();
@@ -171,9 +171,9 @@ TEST_F(HistoryTrend, WindowMoves) {
 }
 
 TEST_F(HistoryTrend, BindingToASamplingDefinition) {
-    define("h3", 1000, 0, kDay, kDay + 5 * kSec);
+    define("h3", 1000, 0, kDayHistorytrend, kDayHistorytrend + 5 * kSecHistorytrend);
     define("h0", 0, 0, 0, 0);
-    Trend t;
+    TrendHistorytrend t;
     t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
     t.addSeries(0x00FF00, LV_CHART_AXIS_PRIMARY_Y);
     // Not a definition, or not a plain name: nothing changes.
@@ -205,30 +205,30 @@ TEST_F(HistoryTrend, BindingToASamplingDefinition) {
 }
 
 TEST_F(HistoryTrend, HistoryDateVariable) {
-    define("h4", 1000, 0, kDay, kDay + 5 * kSec);
+    define("h4", 1000, 0, kDayHistorytrend, kDayHistorytrend + 5 * kSecHistorytrend);
     zel::IVariable* date = vars()->get("ht_date");
     struct Case {
         std::string value;
         int64_t start;
     } cases[] = {
-        {"20240507", kDay + 86400 * kSec},
-        {"2024050607", kDay + 7 * 3600 * kSec},
-        {"202405060708", kDay + (7 * 3600 + 8 * 60) * kSec},
+        {"20240507", kDayHistorytrend + 86400 * kSecHistorytrend},
+        {"2024050607", kDayHistorytrend + 7 * 3600 * kSecHistorytrend},
+        {"202405060708", kDayHistorytrend + (7 * 3600 + 8 * 60) * kSecHistorytrend},
         {"19991231", 946598400000LL},  // 1999-12-31 00:00:00, taken as a date-time
         {"20241399887766", 1704067200000LL},  // month 13 -> 1, day 99 -> 1, the time parts -> 0
     };
     for (const Case& c : cases) {
-        Trend t;
+        TrendHistorytrend t;
         t.setDataSource("h4", "20240506", false, "ht_a", R"({"xs":"10"})");
         vars()->setChar("ht_date", c.value, false);
         t.refines.clear();
         t.onHistoryDateChanged(nullptr, date);
         EXPECT_EQ(t.hist().startMs, c.start) << c.value;
-        EXPECT_EQ(t.hist().endMs, c.start + 10 * kSec) << c.value;
+        EXPECT_EQ(t.hist().endMs, c.start + 10 * kSecHistorytrend) << c.value;
         EXPECT_EQ(t.refines.size(), 1u) << c.value;
     }
 
-    Trend t;
+    TrendHistorytrend t;
     t.setDataSource("h4", "20240506", false, "ht_a", R"({"xs":"10"})");
     // 0 or below later: not a date, ignored.
     for (const char* v : {"0", "-5"}) {
@@ -247,14 +247,14 @@ TEST_F(HistoryTrend, HistoryDateVariable) {
     vars()->setChar("ht_date", "20240506", false);
     pump();
     EXPECT_EQ(t.getHistoryDate(), 20240506);
-    EXPECT_EQ(t.hist().startMs, kDay);
+    EXPECT_EQ(t.hist().startMs, kDayHistorytrend);
 }
 
 TEST_F(HistoryTrend, RefreshPeriodAndCollecting) {
-    define("h5", 1000, 0, kDay, kDay + 5 * kSec);
+    define("h5", 1000, 0, kDayHistorytrend, kDayHistorytrend + 5 * kSecHistorytrend);
     const std::string notConfigured = "当前历史曲线实时模式未正确配置，本方法设置未生效";
     const std::string running = "当前历史曲线实时模式正在运行中，本方法设置未生效";
-    Trend t;
+    TrendHistorytrend t;
     zel::util::DEBUG::setLastErrorString("before");
     EXPECT_EQ(t.setRefreshPeriod(0), 0);
     EXPECT_EQ(t.setRefreshPeriod(601), 0);
@@ -272,19 +272,19 @@ TEST_F(HistoryTrend, RefreshPeriodAndCollecting) {
     EXPECT_EQ(t.startCollect(), 0) << "a timer exists";
 
     // Real time: the navigation leaves the window; moveNext pauses first.
-    t.window(kDay, kDay + 10 * kSec);
+    t.window(kDayHistorytrend, kDayHistorytrend + 10 * kSecHistorytrend);
     t.refines.clear();
     t.navNext();
     t.navFirst();
     EXPECT_TRUE(t.refines.empty());
     t.moveNext();  // one division of four
     EXPECT_EQ(t.rec().state, 0u) << "paused";
-    EXPECT_EQ(t.hist().startMs, kDay + 2500);
+    EXPECT_EQ(t.hist().startMs, kDayHistorytrend + 2500);
     EXPECT_EQ(t.resumeCollect(), 1);
     EXPECT_EQ(t.stopCollect(), 1);
 
     // History mode: collecting reads once and says no.
-    Trend h;
+    TrendHistorytrend h;
     h.setDataSource("h5", "", false, "ht_a", R"({"xs":"10"})");
     h.refines.clear();
     EXPECT_EQ(h.startCollect(), 0);
@@ -294,8 +294,8 @@ TEST_F(HistoryTrend, RefreshPeriodAndCollecting) {
 }
 
 TEST_F(HistoryTrend, DestructionLeavesTheRegistryFirst) {
-    define("h6", 1000, 0, kDay, kDay + 5 * kSec);
-    auto t = std::make_unique<Trend>();
+    define("h6", 1000, 0, kDayHistorytrend, kDayHistorytrend + 5 * kSecHistorytrend);
+    auto t = std::make_unique<TrendHistorytrend>();
     t->setDataSource("h6", "", false, "ht_a", R"({"xs":"10"})");
     const std::string name = t->hist().aliveName;
     EXPECT_EQ(name.rfind("rl_nm_", 0), 0u);
@@ -309,7 +309,7 @@ TEST_F(HistoryTrend, DestructionLeavesTheRegistryFirst) {
     EXPECT_EQ(zel::ZelLooper::currentLooper()->pending(), 0u);
     pump();
     EXPECT_FALSE(zel::runHistoryTrendIfAlive(name, [] {}));
-    Trend a, b;
+    TrendHistorytrend a, b;
     EXPECT_NE(a.hist().aliveName, b.hist().aliveName);
 }
 
@@ -320,7 +320,7 @@ using zel::widgets::internal::HistoryRefineJob;
 using zel::widgets::internal::kHistoryGap;
 
 // A sample file of `sid` with one row a second from `first` to `last` (ms),
-// its value columns holding the second since kDay.
+// its value columns holding the second since kDayHistorytrend.
 // `newestFirst`: stored the way the sampling task saves a batch.
 void sampleFile(const std::string& sid, int64_t first, int64_t last, bool newestFirst = false) {
     zel::db::IDatabase* s = zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
@@ -328,10 +328,10 @@ void sampleFile(const std::string& sid, int64_t first, int64_t last, bool newest
     const std::string table = "SAMPLE_" + sid;
     s->execute("DROP TABLE IF EXISTS " + table);
     ASSERT_TRUE(s->execute("CREATE TABLE " + table + " (STIME INTEGER, D1 TEXT)")) << s->errMsg;
-    for (int64_t i = 0; i <= (last - first) / kSec; ++i) {
-        const int64_t t = newestFirst ? last - i * kSec : first + i * kSec;
+    for (int64_t i = 0; i <= (last - first) / kSecHistorytrend; ++i) {
+        const int64_t t = newestFirst ? last - i * kSecHistorytrend : first + i * kSecHistorytrend;
         s->execute("INSERT INTO " + table + " VALUES (" + std::to_string(t) + ", '" +
-                   std::to_string((t - kDay) / kSec) + "')");
+                   std::to_string((t - kDayHistorytrend) / kSecHistorytrend) + "')");
     }
 }
 
@@ -345,10 +345,10 @@ std::shared_ptr<zel::AnyMessage> message(uint64_t sequence, std::vector<float> v
 }  // namespace
 
 // The background read as a plain function over real sample files: a window
-// of 10 points at 1 s over samples from kDay + 100 s to kDay + 130 s.
+// of 10 points at 1 s over samples from kDayHistorytrend + 100 s to kDayHistorytrend + 130 s.
 TEST_F(HistoryTrend, ReadingAWindow) {
-    sampleFile("r1", kDay + 100 * kSec, kDay + 130 * kSec);
-    sampleFile("r3", kDay + 100 * kSec, kDay + 130 * kSec, true);
+    sampleFile("r1", kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend);
+    sampleFile("r3", kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend, true);
     define("r2", 1000, 1, 0, 0);  // one file a day, none written
     const float G = kHistoryGap;
     auto seq = [](float from) {
@@ -366,15 +366,15 @@ TEST_F(HistoryTrend, ReadingAWindow) {
         int series;
         std::vector<float> want;  // series 0; empty: checked below
     } cases[] = {
-        {"linear", "r1", "", 0, 1, kDay + 100 * kSec, 1, seq(100)},
-        {"stored newest first", "r3", "", 0, 1, kDay + 100 * kSec, 1, seq(100)},
-        {"stored newest first, hold", "r3", "", 0, 0, kDay + 105 * kSec, 1, seq(105)},
-        {"hold", "r1", "", 0, 0, kDay + 105 * kSec, 1, seq(105)},
-        {"no interpolation", "r1", "", 0, 3, kDay + 100 * kSec, 1, std::vector<float>(10, G)},
-        {"window without samples", "r1", "", 0, 1, kDay + 500 * kSec, 1, std::vector<float>(10, G)},
-        {"the data ends inside", "r1", "", 0, 1, kDay + 125 * kSec, 1, {125, 126, 127, 128, 129, G, G, G, G, G}},
-        {"missing daily file", "r2", "20240506", 1, 1, kDay + 100 * kSec, 1, std::vector<float>(10, G)},
-        {"missing column D2", "r1", "", 0, 1, kDay + 100 * kSec, 2, std::vector<float>(10, G)},
+        {"linear", "r1", "", 0, 1, kDayHistorytrend + 100 * kSecHistorytrend, 1, seq(100)},
+        {"stored newest first", "r3", "", 0, 1, kDayHistorytrend + 100 * kSecHistorytrend, 1, seq(100)},
+        {"stored newest first, hold", "r3", "", 0, 0, kDayHistorytrend + 105 * kSecHistorytrend, 1, seq(105)},
+        {"hold", "r1", "", 0, 0, kDayHistorytrend + 105 * kSecHistorytrend, 1, seq(105)},
+        {"no interpolation", "r1", "", 0, 3, kDayHistorytrend + 100 * kSecHistorytrend, 1, std::vector<float>(10, G)},
+        {"window without samples", "r1", "", 0, 1, kDayHistorytrend + 500 * kSecHistorytrend, 1, std::vector<float>(10, G)},
+        {"the data ends inside", "r1", "", 0, 1, kDayHistorytrend + 125 * kSecHistorytrend, 1, {125, 126, 127, 128, 129, G, G, G, G, G}},
+        {"missing daily file", "r2", "20240506", 1, 1, kDayHistorytrend + 100 * kSecHistorytrend, 1, std::vector<float>(10, G)},
+        {"missing column D2", "r1", "", 0, 1, kDayHistorytrend + 100 * kSecHistorytrend, 2, std::vector<float>(10, G)},
     };
     for (const Case& c : cases) {
         HistoryRefineJob job;
@@ -384,8 +384,8 @@ TEST_F(HistoryTrend, ReadingAWindow) {
         job.storeRule = c.rule;
         job.downSamplingType = c.type;
         job.start = c.start;
-        job.end = c.start + 10 * kSec;
-        job.span = 10 * kSec;
+        job.end = c.start + 10 * kSecHistorytrend;
+        job.span = 10 * kSecHistorytrend;
         job.period = 1000;
         job.points = 10;
         job.seriesCount = c.series;
@@ -400,9 +400,9 @@ TEST_F(HistoryTrend, ReadingAWindow) {
     HistoryRefineJob job;
     job.sampleId = "r1";
     job.downSamplingType = 2;
-    job.start = kDay + 100 * kSec;
-    job.end = job.start + 10 * kSec;
-    job.span = 10 * kSec;
+    job.start = kDayHistorytrend + 100 * kSecHistorytrend;
+    job.end = job.start + 10 * kSecHistorytrend;
+    job.span = 10 * kSecHistorytrend;
     job.period = 1000;
     job.points = 10;
     job.seriesCount = 1;
@@ -419,8 +419,8 @@ TEST_F(HistoryTrend, ReadingAWindow) {
 // refused with one WARN and draws gaps); a read a newer one of its trend has
 // overtaken reads nothing.
 TEST_F(HistoryTrend, ReadsAreBoundedAndOvertakenReadsReadNothing) {
-    sampleFile("r1", kDay + 100 * kSec, kDay + 130 * kSec);  // 31 rows
-    constexpr int64_t kCentury = 100LL * 365 * 86400 * kSec;
+    sampleFile("r1", kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend);  // 31 rows
+    constexpr int64_t kCentury = 100LL * 365 * 86400 * kSecHistorytrend;
     const float G = kHistoryGap;
     struct Case {
         const char* what;
@@ -436,17 +436,17 @@ TEST_F(HistoryTrend, ReadsAreBoundedAndOvertakenReadsReadNothing) {
         int64_t step;
     } const cases[] = {
         // 31 rows in the window and the second on either side; 3 s a point.
-        {"rows up to the bound", 1, kDay + 100 * kSec, kDay + 130 * kSec, 30 * kSec, 31, false, 0, false, 31, 3000},
-        {"one row beyond the bound", 1, kDay + 100 * kSec, kDay + 130 * kSec, 30 * kSec, 30, false, 1, true, 30, 3000},
-        {"overtaken before it read", 1, kDay + 100 * kSec, kDay + 130 * kSec, 30 * kSec, 31, true, 0, false, 0, 0},
+        {"rows up to the bound", 1, kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend, 30 * kSecHistorytrend, 31, false, 0, false, 31, 3000},
+        {"one row beyond the bound", 1, kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend, 30 * kSecHistorytrend, 30, false, 1, true, 30, 3000},
+        {"overtaken before it read", 1, kDayHistorytrend + 100 * kSecHistorytrend, kDayHistorytrend + 130 * kSecHistorytrend, 30 * kSecHistorytrend, 31, true, 0, false, 0, 0},
         // Ten points over a century: a step of a tenth of it, eleven grid
         // times.
-        {"a century drawn on ten points", 2, kDay - kCentury / 2, kDay + kCentury / 2, uint64_t(kCentury), 31, false,
+        {"a century drawn on ten points", 2, kDayHistorytrend - kCentury / 2, kDayHistorytrend + kCentury / 2, uint64_t(kCentury), 31, false,
          0, false, 31, kCentury / 10},
         // Drawn over 30 s, read over a century: a 3 s grid would hold a
         // billion times; coarsened to forty.
-        {"a window far longer than its span", 2, kDay - kCentury, kDay + 130 * kSec, 30 * kSec, 31, false, 1, false,
-         31, (kCentury + 130 * kSec + 38) / 39},
+        {"a window far longer than its span", 2, kDayHistorytrend - kCentury, kDayHistorytrend + 130 * kSecHistorytrend, 30 * kSecHistorytrend, 31, false, 1, false,
+         31, (kCentury + 130 * kSecHistorytrend + 38) / 39},
     };
     const int level = zel::util::DEBUG::level();
     const bool where = zel::util::DEBUG::showFileLine();
@@ -496,11 +496,11 @@ TEST_F(HistoryTrend, NoSampleDrawsNoCurve) {
     const struct {
         const char* what;
         int64_t first;  // 0: no file
-    } kCases[] = {{"no file", 0}, {"no sample in the window", kDay}};
+    } kCases[] = {{"no file", 0}, {"no sample in the window", kDayHistorytrend}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         define(std::string("e") + (c.first ? "1" : "0"), 1000, 0, c.first, c.first);
-        Trend t;
+        TrendHistorytrend t;
         t.setMainStyle(0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0);
         t.setSeriesMinMax(t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y), 0, 100);
         t.setDataSource(std::string("e") + (c.first ? "1" : "0"), "", false, "ht_a", R"({"xs":"10","xu":"63"})");
@@ -520,8 +520,8 @@ TEST_F(HistoryTrend, NoSampleDrawsNoCurve) {
 
 // Drawing a result on the trend's own thread.
 TEST_F(HistoryTrend, DrawingAResult) {
-    define("d1", 1000, 0, kDay, kDay + 5 * kSec);
-    Trend t;
+    define("d1", 1000, 0, kDayHistorytrend, kDayHistorytrend + 5 * kSecHistorytrend);
+    TrendHistorytrend t;
     t.addSeries(0xFF0000, LV_CHART_AXIS_PRIMARY_Y);
     t.setDataSource("d1", "", false, "ht_a", R"({"xs":"10","xu":"63"})");
     ASSERT_EQ(t.getPointCount(), 10);
@@ -533,13 +533,13 @@ TEST_F(HistoryTrend, DrawingAResult) {
 
     // Fix time 3 (minute): a window ending 10:17:45 is drawn ending 10:17:00.
     t.setFixTime(3);
-    const int64_t at1017 = kDay + (10 * 3600 + 17 * 60) * kSec;
-    t.window(at1017 + 35 * kSec, at1017 + 45 * kSec);
+    const int64_t at1017 = kDayHistorytrend + (10 * 3600 + 17 * 60) * kSecHistorytrend;
+    t.window(at1017 + 35 * kSecHistorytrend, at1017 + 45 * kSecHistorytrend);
     ZELHistoryTrend::is_nav_with_range = false;
     std::vector<float> v = {kHistoryGap, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     t.onRefreshNotify(message(1, v));
     EXPECT_EQ(t.hist().endMs, at1017);
-    EXPECT_EQ(t.hist().startMs, at1017 - 10 * kSec);
+    EXPECT_EQ(t.hist().startMs, at1017 - 10 * kSecHistorytrend);
     EXPECT_EQ(t.hist().stepMs, 1000);
     const std::vector<int32_t>& drawn = t.hist().seriesArrays.at(0);
     ASSERT_EQ(drawn.size(), 10u);
@@ -564,7 +564,7 @@ TEST_F(HistoryTrend, DrawingAResult) {
 
     // A ranged move: drawn over its own range, and the flag is cleared.
     t.setFixTime(0);
-    t.window(kDay + 2 * kSec, kDay + 7 * kSec);
+    t.window(kDayHistorytrend + 2 * kSecHistorytrend, kDayHistorytrend + 7 * kSecHistorytrend);
     ZELHistoryTrend::is_nav_with_range = true;
     // Fewer points than the chart has: the rest are points without value;
     // more series than the chart has: ignored.
@@ -574,7 +574,7 @@ TEST_F(HistoryTrend, DrawingAResult) {
     r.values[1] = std::vector<float>(20, 1);
     t.onRefreshNotify(std::make_shared<zel::AnyMessage>(std::move(r)));
     EXPECT_FALSE(ZELHistoryTrend::is_nav_with_range);
-    EXPECT_EQ(t.hist().endMs, kDay + 7 * kSec);
+    EXPECT_EQ(t.hist().endMs, kDayHistorytrend + 7 * kSecHistorytrend);
     EXPECT_EQ(t.hist().stepMs, 500);
     const std::vector<int32_t>& after = t.hist().seriesArrays.at(0);
     EXPECT_EQ(after[2], static_cast<int32_t>(t.calShowValue(s0, 3)));

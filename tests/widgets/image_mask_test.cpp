@@ -26,7 +26,7 @@ using zel::ZELMask;
 
 namespace {
 
-const std::string kPng = std::string(ZEL_TEST_SOURCE_DIR) + "/tests/util/fixtures/pdf/page.png";
+const std::string kPngImageMask = std::string(ZEL_TEST_SOURCE_DIR) + "/tests/util/fixtures/pdf/page.png";
 
 zel::IVariable* textVar(const std::string& name) {
     zel::IVariable* v = kitVars()->get(name);
@@ -47,7 +47,7 @@ protected:
         WidgetTest::SetUp();
         for (const char* n : {"zero", "one", "many", "big", "other"}) {
             pics_[n] = dir_.file(std::string(n) + ".png");
-            writeFile(pics_[n], readFile(kPng));
+            writeFile(pics_[n], readFile(kPngImageMask));
         }
     }
     void TearDown() override {

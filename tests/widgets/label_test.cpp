@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // The label: display formats, translation and "$language", the symbol kind,
 // the alarm-list text, vertical centring and the widget-pool position; the
 // multi-state label with its state table and flashing.

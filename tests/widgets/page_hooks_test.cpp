@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: fonts
 // Pages whose own hooks and widget handlers open and close pages, on the real
 // page manager: whatever a hook does, every page is disposed and deleted at
 // most once, no page is deleted while its code runs, only stacked pages are
@@ -31,7 +32,7 @@ using zel::ZELWidget;
 namespace {
 
 // Message boxes ask for font families.
-[[maybe_unused]] const bool kBuiltInFonts = (installBuiltInFonts(), true);
+[[maybe_unused]] const bool kBuiltInFontsPageHooks = (installBuiltInFonts(), true);
 
 // What a page does from one of its hooks ("init", "parts", "load",
 // "display", "closing", "dispose") or from its button's click handler

@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: fonts
 // test-timeout: 900
 // A page closed from its own code runs none of its code after its onDispose,
 // on the real page manager: not a second handler of its button, not its

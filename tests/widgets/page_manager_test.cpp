@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // The page manager on the widget kit: opening, closing and caching pages by
 // name and kind, their life cycle, the built-in pages, the number mapping
 // and the switch-page variable, the reboot command, the graphics layer's

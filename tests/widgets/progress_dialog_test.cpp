@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: fonts
 // The progress dialog in both modes, driven through the variable manager
 // with the user-interface looper pumped: the countdown on `$time` with
 // `$prgressrat`, a source variable in percent, Cancel, the box's geometry, a
@@ -29,7 +30,7 @@ using zel::constant::SysVar;
 namespace {
 
 // Before the kit builds its runtime at the first test.
-[[maybe_unused]] const bool kBuiltInFonts = (installBuiltInFonts(), true);
+[[maybe_unused]] const bool kBuiltInFontsProgressDialog = (installBuiltInFonts(), true);
 
 int g_clock = 1700000000;
 
@@ -41,7 +42,7 @@ struct Outcome {
     bool gone() const { return alive.expired(); }
 };
 
-class Keys : public zel::ZelObject {
+class KeysProgressDialog : public zel::ZelObject {
 public:
     void key(uint16_t k, zel::LvEvent) { out->keys.push_back(k); }
     Outcome* out = nullptr;
@@ -60,8 +61,8 @@ protected:
         out.alive = sentinel;
         keys_.out = &out;
         auto* d = new ProgressDialog(kitRuntime(), nullptr, text, mode, source);
-        d->onEventHandler(0, &keys_, static_cast<zel::LvEventHandler>(&Keys::key))
-            ->onEventHandler(1, &keys_, static_cast<zel::LvEventHandler>(&Keys::key))
+        d->onEventHandler(0, &keys_, static_cast<zel::LvEventHandler>(&KeysProgressDialog::key))
+            ->onEventHandler(1, &keys_, static_cast<zel::LvEventHandler>(&KeysProgressDialog::key))
             ->onOK([&out] { ++out.ok; })
             ->onCancel([&out] { ++out.cancel; })
             ->onDispose([&out, s = std::move(sentinel)] { ++out.disposed; });
@@ -95,7 +96,7 @@ protected:
     // The Cancel button's centre on the 800 x 480 screen (box at 260, 152).
     void clickCancel() { pointer().click(260 + 73 + 67, 152 + 122 + 26); }
 
-    Keys keys_;
+    KeysProgressDialog keys_;
 };
 
 }  // namespace

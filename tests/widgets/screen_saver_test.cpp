@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // The screen saver and the dimmed backlight: the idle timing driven with
 // synthetic ticks and a pinned clock, what appears on the screen and what a
 // touch takes away, the backlight level applied on waking, the clock system

@@ -42,7 +42,7 @@ namespace {
 zel::IVariable* language() { return Wiring::varManager()->get(zel::constant::SysVar::Language); }
 
 // The body grid's column `col`, rows 0 .. n-1.
-std::vector<std::string> bodyColumn(ZELTable& t, int col, int n) {
+std::vector<std::string> bodyColumnTable(ZELTable& t, int col, int n) {
     std::vector<std::string> out;
     for (int r = 0; r < n; ++r) out.push_back(t.bodyGrid()->getCellValue(r, col));
     return out;
@@ -161,8 +161,8 @@ TEST_F(TableWidget, ColumnsFromText) {
     EXPECT_EQ(t.record()->inner->getColumnNames(), (std::vector<std::string>{"NAME", "ID"}));
     auto rows = numbered(2);
     t.bindData(rows.get());
-    EXPECT_EQ(bodyColumn(t, 0, 2), (std::vector<std::string>{"n1", "n2"}));
-    EXPECT_EQ(bodyColumn(t, 2, 2), (std::vector<std::string>{"n1", "n2"}));
+    EXPECT_EQ(bodyColumnTable(t, 0, 2), (std::vector<std::string>{"n1", "n2"}));
+    EXPECT_EQ(bodyColumnTable(t, 2, 2), (std::vector<std::string>{"n1", "n2"}));
     t.disBindData();
 }
 
@@ -308,9 +308,9 @@ TEST_F(TableWidget, BindingFollowsOneVariableAndFallsBackToTheInnerTable) {
     auto b = numbered(2, "b");
     b->setValue(0, 1, std::string("b-one"));
     t.bindData(a.get());
-    EXPECT_EQ(bodyColumn(t, 1, 3), (std::vector<std::string>{"n1", "n2", "n3"})) << "filled at once";
+    EXPECT_EQ(bodyColumnTable(t, 1, 3), (std::vector<std::string>{"n1", "n2", "n3"})) << "filled at once";
     t.bindData(b.get());
-    EXPECT_EQ(bodyColumn(t, 1, 3), (std::vector<std::string>{"b-one", "n2", ""}));
+    EXPECT_EQ(bodyColumnTable(t, 1, 3), (std::vector<std::string>{"b-one", "n2", ""}));
     a->setValue(1, 1, std::string("changed"));
     pump();
     EXPECT_EQ(t.bodyGrid()->getCellValue(1, 1), "n2") << "a no longer refills";
@@ -320,7 +320,7 @@ TEST_F(TableWidget, BindingFollowsOneVariableAndFallsBackToTheInnerTable) {
     EXPECT_EQ(t.getVariable(), b.get()) << "null is ignored";
     t.disBindData();
     EXPECT_EQ(t.getVariable(), t.record()->inner);
-    EXPECT_EQ(bodyColumn(t, 0, 3), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(bodyColumnTable(t, 0, 3), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(t.getRecordCnt(), 0);
 
     zel::data::TInt number("table_number");
@@ -358,7 +358,7 @@ TEST_F(TableWidget, ASharedBindingKeepsTheVariableAlive) {
         t->refresh();
         pump();
         EXPECT_EQ(t->getRecordCnt(), 3) << c.what;
-        EXPECT_EQ(bodyColumn(*t, 1, 3), (std::vector<std::string>{"n1", "n2", "n3"})) << c.what;
+        EXPECT_EQ(bodyColumnTable(*t, 1, 3), (std::vector<std::string>{"n1", "n2", "n3"})) << c.what;
         // The same variable again keeps it.
         t->bindData(watch.lock());
         EXPECT_FALSE(watch.expired()) << c.what;
@@ -388,9 +388,9 @@ TEST_F(TableWidget, FillRules) {
     for (int r = 0; r < 4; ++r) t.setCellValue(r, 2, "kept" + std::to_string(r));
     for (int r = 0; r < 4; ++r) t.setCellValue(r, 0, "old");
     t.bindData(rows.get());
-    EXPECT_EQ(bodyColumn(t, 0, 4), (std::vector<std::string>{"1", "2", "", ""})) << "rows from n on are cleared";
-    EXPECT_EQ(bodyColumn(t, 1, 4), (std::vector<std::string>{"1.50", "abc", "", ""}));
-    EXPECT_EQ(bodyColumn(t, 2, 4), (std::vector<std::string>{"kept0", "kept1", "", ""}))
+    EXPECT_EQ(bodyColumnTable(t, 0, 4), (std::vector<std::string>{"1", "2", "", ""})) << "rows from n on are cleared";
+    EXPECT_EQ(bodyColumnTable(t, 1, 4), (std::vector<std::string>{"1.50", "abc", "", ""}));
+    EXPECT_EQ(bodyColumnTable(t, 2, 4), (std::vector<std::string>{"kept0", "kept1", "", ""}))
         << "a field the table lacks keeps the rows below n";
     EXPECT_EQ(t.bodyGrid()->getCellValue(0, 3), "good") << "_L texts are translated (none here: the text)";
 
@@ -426,7 +426,7 @@ TEST_F(TableWidget, TranslatedCells) {
     rows.addColumn("S", "", 0);
     for (const char* s : {"_L运行", "运行", "_L"}) rows.addRow(std::vector<std::string>{s});
     t.bindData(&rows);
-    EXPECT_EQ(bodyColumn(t, 0, 3), (std::vector<std::string>{"Running", "Running", ""}));
+    EXPECT_EQ(bodyColumnTable(t, 0, 3), (std::vector<std::string>{"Running", "Running", ""}));
     t.disBindData();
     rt->setILanguageMgr(before);
 }
@@ -445,7 +445,7 @@ TEST_F(TableWidget, RecipeShowsAllItsRows) {
     t.bindData(&recipe);
     EXPECT_EQ(t.getPageSize(), 6);
     EXPECT_EQ(t.bodyGrid()->getRowCnt(), 6);
-    EXPECT_EQ(bodyColumn(t, 0, 6), (std::vector<std::string>{"r1", "r2", "r3", "r4", "r5", "r6"}));
+    EXPECT_EQ(bodyColumnTable(t, 0, 6), (std::vector<std::string>{"r1", "r2", "r3", "r4", "r5", "r6"}));
     EXPECT_EQ(t.bodyGrid()->getCellValue(5, 1), "60.0");
     EXPECT_EQ(t.getRecordCnt(), 6);
     t.disBindData();

@@ -32,7 +32,7 @@ using zel::ZELTextAreaInfo;
 namespace {
 
 // Records the handler calls it receives as "<registered>:<called with>".
-class Calls : public zel::ZelObject {
+class CallsTextarea : public zel::ZelObject {
 public:
     void h16(uint16_t code, LvEvent) { list.push_back("16:" + std::to_string(code)); }
     void h28(uint16_t code, LvEvent) { list.push_back("28:" + std::to_string(code)); }
@@ -194,8 +194,8 @@ TEST_F(TextArea, RefusalsAreLoggedAtLevelOne) {
 TEST_F(TextArea, KeypadTypingCommitsEachChangeAndRunsTheHandlers) {
     Typed v(0, "5");
     auto ta = make({}, &v);
-    Calls calls;
-    ta->onEventHandler(28, &calls, static_cast<zel::LvEventHandler>(&Calls::h28));
+    CallsTextarea calls;
+    ta->onEventHandler(28, &calls, static_cast<zel::LvEventHandler>(&CallsTextarea::h28));
     typeOnKeypad(*ta, "12");
     EXPECT_EQ(v.texts(), (std::vector<std::string>{"1.000000", "12.000000"}));
     for (const auto& w : v.writes) EXPECT_EQ(w.first, ta.get()) << "the field is the sender";

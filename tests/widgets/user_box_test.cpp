@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: fonts
 // The login and logout boxes on the widget kit with clicks, the real
 // dialogs and users in the kit's ./data/default.db: which user OK logs in,
 // refusals, the order of handlers and callbacks against the login

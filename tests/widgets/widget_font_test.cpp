@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // Fonts of the widget base, with a font manager that hands out the
 // graphics layer's built-in fonts and records what it was asked.
 #include <gtest/gtest.h>

@@ -7,10 +7,11 @@ file(GLOB _zel_widget_tests ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 foreach(src ${_zel_widget_tests})
   get_filename_component(stem ${src} NAME_WE)
   string(REGEX REPLACE "_test$" "" stem ${stem})
-  if(TARGET test_widgets_${stem})
-    target_link_libraries(test_widgets_${stem} PRIVATE zel_widget_kit)
+  zel_test_program_of(t test_widgets_${stem})
+  if(t)
+    target_link_libraries(${t} PRIVATE zel_widget_kit)
     # Some checks read the layer's own records (a display's rotation).
-    target_include_directories(test_widgets_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/platform/lvgl/src)
+    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/lvgl/src)
   endif()
 endforeach()
 
@@ -43,8 +44,9 @@ if(TARGET test_widgets_table_export)
 endif()
 
 # The down-sampling comparison runs some 300,000 reductions against the
-# reference; unoptimised sanitizer code would take minutes for it.
-if(TARGET test_widgets_lttb AND ZEL_SANITIZE)
+# reference; unoptimised (as test code and sanitizer builds are) it would
+# take minutes.
+if(TARGET test_widgets_lttb)
   target_compile_options(test_widgets_lttb PRIVATE -O2)
   set_target_properties(test_widgets_lttb PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 endif()

@@ -10,8 +10,8 @@ namespace {
 
 const char* kMap[] = {"1", "2", "\n", LV_SYMBOL_OK, ""};
 
-std::vector<uint32_t> g_ids;
-void onValue(lv_event_t* e) { g_ids.push_back(*static_cast<uint32_t*>(lv_event_get_param(e))); }
+std::vector<uint32_t> g_ids_Btnmatrix;
+void onValue(lv_event_t* e) { g_ids_Btnmatrix.push_back(*static_cast<uint32_t*>(lv_event_get_param(e))); }
 
 class BtnMatrix : public LvKitTest {
 protected:
@@ -23,7 +23,7 @@ protected:
         lv_obj_set_style_pad_row(m, 10, 0);
         lv_obj_set_style_pad_column(m, 10, 0);
         lv_btnmatrix_set_map(m, kMap);
-        g_ids.clear();
+        g_ids_Btnmatrix.clear();
         lv_obj_add_event_cb(m, onValue, LV_EVENT_VALUE_CHANGED, nullptr);
         return m;
     }
@@ -65,16 +65,16 @@ TEST_F(BtnMatrix, MapAreasAndTexts) {
     EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), 2);
     lv_btnmatrix_set_selected_btn(m, 7);
     EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), LV_BTNMATRIX_BTN_NONE);
-    EXPECT_TRUE(g_ids.empty());  // silent
+    EXPECT_TRUE(g_ids_Btnmatrix.empty());  // silent
 }
 
 TEST_F(BtnMatrix, PointerPressReleaseAndRepeat) {
     lv_obj_t* m = make();
     // Plain: on press.
     pointer().press(150, 20);
-    EXPECT_EQ(g_ids, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(g_ids_Btnmatrix, (std::vector<uint32_t>{1}));
     pointer().release();
-    EXPECT_EQ(g_ids.size(), 1u);
+    EXPECT_EQ(g_ids_Btnmatrix.size(), 1u);
     EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), 1);
 
     const struct {
@@ -91,16 +91,16 @@ TEST_F(BtnMatrix, PointerPressReleaseAndRepeat) {
     for (const auto& tc : cases) {
         const lv_btnmatrix_ctrl_t ctrl[] = {1, 1, tc.ctrl};
         lv_btnmatrix_set_ctrl_map(m, ctrl);
-        g_ids.clear();
+        g_ids_Btnmatrix.clear();
         pointer().press(100, 80);
-        EXPECT_EQ(g_ids.size(), tc.atPress) << tc.name;
+        EXPECT_EQ(g_ids_Btnmatrix.size(), tc.atPress) << tc.name;
         if (tc.longPress) advance(800);  // long press, then repeats every 100 ms
         pointer().release();
-        EXPECT_GE(g_ids.size(), tc.atEnd) << tc.name;
+        EXPECT_GE(g_ids_Btnmatrix.size(), tc.atEnd) << tc.name;
         if (!tc.longPress || tc.atEnd <= 1) {
-            EXPECT_EQ(g_ids.size(), tc.atEnd) << tc.name;
+            EXPECT_EQ(g_ids_Btnmatrix.size(), tc.atEnd) << tc.name;
         }
-        for (uint32_t id : g_ids) EXPECT_EQ(id, 2u) << tc.name;
+        for (uint32_t id : g_ids_Btnmatrix) EXPECT_EQ(id, 2u) << tc.name;
     }
     // Checkable buttons toggle on release.
     const lv_btnmatrix_ctrl_t check[] = {LV_BTNMATRIX_CTRL_CHECKABLE, 1, 1};
@@ -126,9 +126,9 @@ TEST_F(BtnMatrix, KeysAndOneEnterFromAKeypad) {
     EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), 0);  // nearer the row's centre? both span; the first wins
     kp.key(LV_KEY_LEFT);  // wraps
     EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), 2);
-    EXPECT_TRUE(g_ids.empty());
+    EXPECT_TRUE(g_ids_Btnmatrix.empty());
     kp.key(LV_KEY_ENTER);
-    EXPECT_EQ(g_ids, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(g_ids_Btnmatrix, (std::vector<uint32_t>{2}));
     // A disabled button is skipped.
     const lv_btnmatrix_ctrl_t ctrl[] = {1, LV_BTNMATRIX_CTRL_DISABLED, 1};
     lv_btnmatrix_set_ctrl_map(m, ctrl);

@@ -16,7 +16,7 @@ using namespace zel::lvkit;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+constexpr uint32_t kWhiteCanvasDraw = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
 class CanvasDraw : public LvKitTest {
 protected:
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(CanvasDraw, TextWrapsAtTheGivenWidth) {
-    lv_obj_t* c = canvas(200, 100, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+    lv_obj_t* c = canvas(200, 100, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
     lv_draw_label_dsc_t d;
     lv_draw_label_dsc_init(&d);
     const char* text = "wrapping text over lines";
@@ -67,7 +67,7 @@ TEST_F(CanvasDraw, TextWrapsAtTheGivenWidth) {
 }
 
 TEST_F(CanvasDraw, TheWidgetsDefaultRectangleIsABlackFrame) {
-    lv_obj_t* c = canvas(200, 100, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+    lv_obj_t* c = canvas(200, 100, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
     lv_draw_rect_dsc_t d;
     lv_draw_rect_dsc_init(&d);
     d.radius = 0;
@@ -80,30 +80,30 @@ TEST_F(CanvasDraw, TheWidgetsDefaultRectangleIsABlackFrame) {
         EXPECT_EQ(px(x, 21), kBlack);
         EXPECT_EQ(px(x, 59), kBlack);
         if (x >= 22 && x < 78) {
-            EXPECT_EQ(px(x, 22), kWhite);
+            EXPECT_EQ(px(x, 22), kWhiteCanvasDraw);
         }
     }
-    EXPECT_EQ(px(19, 40), kWhite);
+    EXPECT_EQ(px(19, 40), kWhiteCanvasDraw);
     EXPECT_EQ(px(21, 40), kBlack);
-    EXPECT_EQ(px(50, 40), kWhite) << "the inside stays";
+    EXPECT_EQ(px(50, 40), kWhiteCanvasDraw) << "the inside stays";
 }
 
 TEST_F(CanvasDraw, CallsDrawWhatTheirDescriptorsSay) {
     // draw_img at zoom 256 equals the picture.
     {
-        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
         std::vector<uint32_t> pic(64);
         for (int i = 0; i < 64; ++i) pic[i] = 0xFF000000u | (i * 0x030507u);
         const lv_img_dsc_t img{{LV_IMG_CF_TRUE_COLOR, 0, 0, 8, 8}, 256, reinterpret_cast<const uint8_t*>(pic.data())};
         lv_canvas_draw_img(c, 5, 6, &img, nullptr);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) EXPECT_EQ(px(5 + x, 6 + y), pic[y * 8 + x]) << x << "," << y;
-        EXPECT_EQ(px(4, 6), kWhite);
+        EXPECT_EQ(px(4, 6), kWhiteCanvasDraw);
         lv_obj_del(c);
     }
     // A rounded line of width 2.
     {
-        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
         lv_draw_line_dsc_t d;
         lv_draw_line_dsc_init(&d);
         d.width = 2;
@@ -111,7 +111,7 @@ TEST_F(CanvasDraw, CallsDrawWhatTheirDescriptorsSay) {
         const lv_point_t pts[] = {{5, 20}, {35, 20}};
         lv_canvas_draw_line(c, pts, 2, &d);
         EXPECT_TRUE(dark(px(20, 20)) || dark(px(20, 19)));
-        EXPECT_EQ(px(20, 10), kWhite);
+        EXPECT_EQ(px(20, 10), kWhiteCanvasDraw);
         EXPECT_NE(px(4, 20) & 0xFFFFFF, 0u) << "a round end is not a square one";
         lv_obj_del(c);
     }
@@ -123,24 +123,24 @@ TEST_F(CanvasDraw, CallsDrawWhatTheirDescriptorsSay) {
         d.bg_opa = LV_OPA_COVER;
         const lv_point_t pts[] = {{5, 5}, {35, 5}, {35, 35}, {5, 35}};
         lv_canvas_draw_polygon(c, pts, 4, &d);
-        EXPECT_EQ(px(20, 20), kWhite);
+        EXPECT_EQ(px(20, 20), kWhiteCanvasDraw);
         EXPECT_EQ(px(2, 2), kBlack);
         lv_obj_del(c);
     }
     // The default arc: black, 2 wide.
     {
-        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
         lv_draw_arc_dsc_t d;
         lv_draw_arc_dsc_init(&d);
         d.width = 2;
         lv_canvas_draw_arc(c, 20, 20, 15, 0, 360, &d);
         EXPECT_TRUE(dark(px(20 + 14, 20)) || dark(px(20 + 13, 20)));
-        EXPECT_EQ(px(20, 20), kWhite);
+        EXPECT_EQ(px(20, 20), kWhiteCanvasDraw);
         lv_obj_del(c);
     }
     // A shadowed rectangle: the shadow reaches past it.
     {
-        lv_obj_t* c = canvas(60, 60, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+        lv_obj_t* c = canvas(60, 60, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
         lv_draw_rect_dsc_t d;
         lv_draw_rect_dsc_init(&d);
         d.bg_color = lv_color_hex(0xFF0000);
@@ -148,12 +148,12 @@ TEST_F(CanvasDraw, CallsDrawWhatTheirDescriptorsSay) {
         d.shadow_color = lv_color_hex(0x000000);
         lv_canvas_draw_rect(c, 20, 20, 20, 20, &d);
         EXPECT_EQ(px(30, 30), 0xFFFF0000u);
-        EXPECT_NE(px(42, 30), kWhite) << "shadow beside it";
+        EXPECT_NE(px(42, 30), kWhiteCanvasDraw) << "shadow beside it";
         lv_obj_del(c);
     }
     // An installed mask limits a call.
     {
-        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+        lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
         lv_draw_mask_line_param_t m;
         lv_draw_mask_line_points_init(&m, 0, 20, 39, 20, LV_DRAW_MASK_LINE_SIDE_TOP);
         const int16_t id = lv_draw_mask_add(&m, nullptr);
@@ -164,7 +164,7 @@ TEST_F(CanvasDraw, CallsDrawWhatTheirDescriptorsSay) {
         lv_draw_mask_remove_id(id);
         lv_draw_mask_free_param(&m);
         EXPECT_EQ(px(20, 5), 0xFF0000FFu);
-        EXPECT_EQ(px(20, 35), kWhite) << "below the mask's line";
+        EXPECT_EQ(px(20, 35), kWhiteCanvasDraw) << "below the mask's line";
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(CanvasDraw, TransformZoomsAndTurnsEvenOntoItself) {
     // An 8 x 8 red picture at zoom 512: a 16 x 16 footprint.
     std::vector<uint32_t> red(64, 0xFFFF0000u);
     lv_img_dsc_t img{{LV_IMG_CF_TRUE_COLOR, 0, 0, 8, 8}, 256, reinterpret_cast<const uint8_t*>(red.data())};
-    lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+    lv_obj_t* c = canvas(40, 40, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
     lv_canvas_transform(c, &img, 0, 512, 4, 4, 0, 0, false);
     int n = 0;
     lv_area_t box{100, 100, -1, -1};
@@ -237,7 +237,7 @@ TEST_F(CanvasDraw, TransformZoomsAndTurnsEvenOntoItself) {
     EXPECT_EQ(n, 256);
     EXPECT_EQ(box.x1, 4);
     EXPECT_EQ(box.x2, 19);
-    EXPECT_EQ(px(30, 30), kWhite) << "outside the footprint";
+    EXPECT_EQ(px(30, 30), kWhiteCanvasDraw) << "outside the footprint";
 
     // Onto its own image: the same as from a separate copy.
     std::vector<uint32_t> pattern(40 * 40);
@@ -254,7 +254,7 @@ TEST_F(CanvasDraw, TransformZoomsAndTurnsEvenOntoItself) {
 }
 
 TEST_F(CanvasDraw, BlurMakesARampInsideTheArea) {
-    lv_obj_t* c = canvas(40, 10, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhite);
+    lv_obj_t* c = canvas(40, 10, LV_IMG_CF_TRUE_COLOR_ALPHA, kWhiteCanvasDraw);
     for (lv_coord_t y = 0; y < 10; ++y)
         for (lv_coord_t x = 0; x < 20; ++x) buf[static_cast<size_t>(y) * 40 + x] = kBlack;
     const std::vector<uint32_t> sharp = buf;
@@ -272,7 +272,7 @@ TEST_F(CanvasDraw, BlurMakesARampInsideTheArea) {
     EXPECT_GE(grey, 5);
     EXPECT_LE(grey, 7);
     EXPECT_EQ(px(15, 2), kBlack);
-    EXPECT_EQ(px(24, 2), kWhite);
+    EXPECT_EQ(px(24, 2), kWhiteCanvasDraw);
     for (lv_coord_t x = 0; x < 40; ++x) EXPECT_EQ(px(x, 7), sharp[7 * 40 + x]);
 }
 

@@ -16,7 +16,7 @@ using namespace zel::lvkit;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000;
+constexpr uint32_t kWhiteChartDraw = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kBlackChartDraw = 0x000000;
 
 class ChartDraw : public LvKitTest {
 protected:
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         LvKitTest::SetUp();
         lv_obj_t* s = lv_scr_act();
-        lv_obj_set_style_bg_color(s, lv_color_hex(kWhite), 0);
+        lv_obj_set_style_bg_color(s, lv_color_hex(kWhiteChartDraw), 0);
         chart = lv_chart_create(s);
         lv_obj_set_pos(chart, 60, 20);
         lv_obj_set_size(chart, 200, 150);
@@ -38,7 +38,7 @@ protected:
         lv_obj_set_style_pad_bottom(chart, 0, 0);
         lv_obj_set_style_pad_left(chart, 0, 0);
         lv_obj_set_style_pad_right(chart, 0, 0);
-        lv_obj_set_style_bg_color(chart, lv_color_hex(kWhite), 0);
+        lv_obj_set_style_bg_color(chart, lv_color_hex(kWhiteChartDraw), 0);
         lv_obj_set_style_width(chart, 0, LV_PART_INDICATOR);
         lv_obj_set_style_height(chart, 0, LV_PART_INDICATOR);
         lv_chart_set_div_line_count(chart, 0, 0);
@@ -92,7 +92,7 @@ TEST_F(ChartDraw, GoldenPerTypeWithAHiddenSeriesAGapAndACursor) {
 
 TEST_F(ChartDraw, DivisionLinesSpreadEdgeToEdgeAndFewerThanTwoDrawNone) {
     flat();
-    lv_obj_set_style_line_color(chart, lv_color_hex(kBlack), 0);
+    lv_obj_set_style_line_color(chart, lv_color_hex(kBlackChartDraw), 0);
     lv_obj_set_style_line_width(chart, 1, 0);
     struct Row {
         uint8_t hdiv;
@@ -101,7 +101,7 @@ TEST_F(ChartDraw, DivisionLinesSpreadEdgeToEdgeAndFewerThanTwoDrawNone) {
     for (const Row& r : rows) {
         SCOPED_TRACE(int(r.hdiv));
         lv_chart_set_div_line_count(chart, r.hdiv, 0);
-        EXPECT_EQ(rowsOf(frame(), 100, kBlack), r.rows);
+        EXPECT_EQ(rowsOf(frame(), 100, kBlackChartDraw), r.rows);
     }
 }
 
@@ -157,7 +157,7 @@ void nameTicks(lv_event_t* e) {
 
 TEST_F(ChartDraw, TickLabelsReachHandlersAndShowWhatTheyLeave) {
     g_labels = Labels{};
-    lv_obj_set_style_text_color(chart, lv_color_hex(kBlack), LV_PART_TICKS);
+    lv_obj_set_style_text_color(chart, lv_color_hex(kBlackChartDraw), LV_PART_TICKS);
     lv_chart_set_axis_tick(chart, LV_CHART_AXIS_PRIMARY_X, 6, 3, 5, 2, true, 40);
     lv_chart_set_axis_tick(chart, LV_CHART_AXIS_PRIMARY_Y, 6, 3, 5, 1, true, 50);
     lv_obj_add_event_cb(chart, nameTicks, LV_EVENT_DRAW_PART_BEGIN, nullptr);
@@ -210,7 +210,7 @@ void overlong(lv_event_t* e) {
 TEST_F(ChartDraw, AnOverlongLabelIsReadWithinItsBuffer) {
     lv_obj_set_size(chart, 25, 100);
     lv_obj_set_pos(chart, 290, 20);
-    lv_obj_set_style_text_color(chart, lv_color_hex(kBlack), LV_PART_TICKS);
+    lv_obj_set_style_text_color(chart, lv_color_hex(kBlackChartDraw), LV_PART_TICKS);
     lv_obj_set_style_pad_left(chart, 3, LV_PART_TICKS);
     lv_chart_set_axis_tick(chart, LV_CHART_AXIS_PRIMARY_Y, 4, 2, 2, 1, true, 300);
     lv_obj_add_event_cb(chart, overlong, LV_EVENT_DRAW_PART_BEGIN, nullptr);
@@ -296,7 +296,7 @@ TEST_F(ChartDraw, AFadeBelowEachSegment) {
     // The line lies at y 20 + 150 - 120 = 50: white above, tinted below,
     // fainter further down, untouched at the bottom.
     auto tint = [&](lv_coord_t y) { return 255 - int(f.rgb(120, y) & 0xFF); };
-    EXPECT_EQ(f.rgb(120, 45), kWhite);
+    EXPECT_EQ(f.rgb(120, 45), kWhiteChartDraw);
     EXPECT_GT(tint(55), 25);
     EXPECT_GT(tint(55), tint(120));
     EXPECT_GT(tint(120), tint(165));

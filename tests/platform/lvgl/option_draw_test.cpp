@@ -10,14 +10,14 @@ using namespace zel::lvkit;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kBand = 0x2040C0, kSelText = 0xFFFF00;
+constexpr uint32_t kWhiteOptionDraw = 0xFFFFFF, kBand = 0x2040C0, kSelText = 0xFFFF00;
 
 class OptionDraw : public LvKitTest {
 protected:
     OptionDraw() : LvKitTest(320, 240) {}
     void SetUp() override {
         LvKitTest::SetUp();
-        lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(kWhite), 0);
+        lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(kWhiteOptionDraw), 0);
     }
     Frame frame() {
         lv_obj_invalidate(lv_scr_act());

@@ -12,14 +12,14 @@ using namespace zel::lvkit;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000;
+constexpr uint32_t kWhiteTextareaDraw = 0xFFFFFF, kRed = 0xFF0000;
 
 class TextareaDraw : public LvKitTest {
 protected:
     TextareaDraw() : LvKitTest(320, 160) {}
     void SetUp() override {
         LvKitTest::SetUp();
-        lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(kWhite), 0);
+        lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(kWhiteTextareaDraw), 0);
         ta = lv_textarea_create(lv_scr_act());
         lv_obj_set_pos(ta, 10, 10);
         lv_obj_set_size(ta, 300, 60);
