@@ -1,3 +1,4 @@
+// test-labels: base arm
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// test-labels: base arm
 // Process-wide helpers: numeric setters by type code, value slots, key/value
 // row builders, and the shared constants (languages, icons).
 #include <gtest/gtest.h>

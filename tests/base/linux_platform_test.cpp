@@ -1,3 +1,4 @@
+// test-labels: base arm
 // The device build's platform, compiled on every build and run here with
 // its device paths in a folder of the test's own and the two calls that
 // would restart the machine or move its clock replaced: a reboot and a

@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 // The device build's zone file where the device keeps it: under the device
 // root, as every other device path, and written in place where it is a
 // mount point (a file of the writable partition mounted over a read-only

@@ -1,4 +1,4 @@
-// test-labels: threads
+// test-labels: threads arm
 #include <gtest/gtest.h>
 
 #include <atomic>

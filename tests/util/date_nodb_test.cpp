@@ -1,3 +1,4 @@
+// test-labels: util arm
 // Without a default database (its folder cannot be created here), the date
 // text still comes out: formatted by the C library instead of the database.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// test-labels: util arm
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

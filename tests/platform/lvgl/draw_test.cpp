@@ -1,3 +1,4 @@
+// test-labels: platform_lvgl arm
 // Draw descriptors (layouts and defaults), the draw-part event records and
 // the draw-mask list.
 #include "LvTestKit.h"
