@@ -33,7 +33,7 @@ using zel_test::WriteSink;
 
 namespace {
 
-struct Counter : ZelObject {
+struct CounterVarManager : ZelObject {
     int n = 0;
     void hit(ZelObject*, IVariable*) { ++n; }
 };
@@ -41,10 +41,10 @@ struct Counter : ZelObject {
 // Hands out a TInt that already has a directly connected counter, so the
 // test sees whatever the registry emits while it sets the variable up.
 struct CountingRecipes : base::internal::IRecipeFactory {
-    Counter counter;
+    CounterVarManager counter;
     IVariable* get(const std::string& name) override {
         auto* v = new data::TInt(name);
-        v->changed.connect(&counter, &Counter::hit, CONNECT_DIRECT);
+        v->changed.connect(&counter, &CounterVarManager::hit, CONNECT_DIRECT);
         return v;
     }
 };
