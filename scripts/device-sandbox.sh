@@ -11,11 +11,15 @@
 #     null, zero, full, random, urandom, tty, a private pseudo-terminal
 #     instance and net/tun; no other folder of the machine;
 #   - namespaces of its own: user, PID, network (a loopback of its own),
-#     mount, UTS, IPC and cgroup. The command is root (uid 0) of a user
-#     namespace made after the mounts, with capabilities there only:
-#     it makes its own network and mount namespaces, but the mounts it is
-#     shown are locked, the machine's clock and reboot are refused, and it
-#     can make no further user namespace;
+#     mount, UTS, IPC and cgroup. Two user namespaces, made by this script,
+#     each map uid and gid 0 (root) and 65534 (nobody) to the machine's
+#     same ids and no other: bwrap makes the other namespaces and the
+#     mounts in the first, then the command runs in the second (a child of
+#     the first) as its root, with capabilities there only: it can be
+#     nobody too and makes its own network and mount namespaces, but the
+#     mounts it is shown are locked, the machine's clock and reboot are
+#     refused, and it can make no further user namespace (the first allows
+#     one: the second);
 #   - a session and session keyring of its own, no terminal: standard input
 #     is /dev/null, and its output and errors reach the caller through pipes
 #     this script copies; no descriptor of the caller's beyond 0-2.
@@ -33,6 +37,27 @@ set -euo pipefail
 
 fail() { echo "device sandbox: $*; nothing was run" >&2; exit 70; }
 usage() { echo "usage: $0 [--write DIR]... [--] COMMAND [ARG...]" >&2; exit 64; }
+
+# Makes a user namespace that maps uid and gid 0 and 65534, a child of the
+# one open on descriptor $1 (0: this script's own), and opens it on
+# descriptor $2, which keeps it. Its first process waits until a process of
+# the parent namespace has written its maps, and ends when this script
+# closes its pipe.
+userns() {
+  local in=() from to holder_pid pid='' made=''
+  if (($1)); then in=(nsenter --user=/proc/self/fd/$1); fi
+  coproc holder { exec "${in[@]}" unshare --user sh -c 'echo $$; read -r _'; }
+  # (Taken at once: bash drops them when the holder has ended.)
+  from=${holder[0]:-} to=${holder[1]:-} holder_pid=${holder_PID:-}
+  # (The printf of coreutils: a map is taken in one write only.)
+  if [ -n "$to" ] && read -r pid <&"$from" &&
+    "${in[@]}" sh -c 'env printf "0 0 1\n65534 65534 1\n" >"$1/uid_map" &&
+      env printf "0 0 1\n65534 65534 1\n" >"$1/gid_map"' sh "/proc/$pid" &&
+    eval "exec $2</proc/$pid/ns/user"; then made=1; fi
+  if [ -n "$to" ]; then eval "exec $from<&- $to>&-"; fi
+  wait "$holder_pid" 2>/dev/null || true
+  [ -n "$made" ] || fail "cannot make a user namespace that maps ids 0 and 65534 (this takes root)"
+}
 
 main() {
   local writable=() show=() dir fd setup rc
@@ -69,9 +94,19 @@ main() {
   # The root bwrap makes of the folders above is read-only too.
   show+=(--remount-ro /)
 
+  # The user namespaces of bwrap (descriptor 7: its mounts are made there,
+  # which locks them for the command) and of the command (8, a child of 7).
+  # 7 allows one user namespace, 8, already made: a further one made in 8,
+  # by either of its users, is counted against 7 and refused (bwrap checks).
+  userns 0 7
+  userns 7 8
+  nsenter --user=/proc/self/fd/7 sh -c 'echo 1 >/proc/sys/user/max_user_namespaces' ||
+    fail "cannot limit the user namespaces of the sandbox"
+
   # In the command's own namespaces (made by its root, so that it may change
   # them): the loopback up, the emulator for ARM programs; then a line on
-  # descriptor 3 says the command runs.
+  # descriptor 3 says the command runs, and it keeps none of the namespaces'
+  # descriptors.
   setup='ip link set lo up || { echo "device sandbox: cannot bring the loopback interface up; nothing was run" >&2; exit 70; }
   if mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
     qemu="$(command -v qemu-arm)" &&
@@ -84,13 +119,14 @@ main() {
     exit 70
   fi
   echo started >&3
-  exec 3>&- "$@"'
+  exec 3>&- 7<&- 8<&- "$@"'
 
   started="$(mktemp)"
   trap 'rm -f "$started"' EXIT
   rc=0
   # (keyctl's own line on joining the keyring is left out.)
-  { { keyctl session - /bin/sh -c 'exec "$@" 2>&6 6>&-' keyctl bwrap --unshare-all --unshare-user --disable-userns --uid 0 --gid 0 \
+  { { keyctl session - /bin/sh -c 'exec "$@" 2>&6 6>&-' keyctl bwrap --userns 7 --userns2 8 --assert-userns-disabled \
+        --unshare-pid --unshare-net --unshare-ipc --unshare-uts --unshare-cgroup-try \
         --new-session --die-with-parent "${show[@]}" --chdir "$PWD" -- \
         unshare --net --mount --uts --ipc -- /bin/bash -c "$setup" zel-sandbox "$@" \
         </dev/null 3>"$started" 4>&- 5>&- 6>&2 2>/dev/null | cat >&4; } 2>&1 | cat >&5; } 4>&1 5>&2 || rc=$?

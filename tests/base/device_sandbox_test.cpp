@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
@@ -188,6 +189,25 @@ TEST(DeviceSandbox, AWayOutIsRefusedOrStaysInside) {
         // A reboot the sandbox let through would end its PID namespace,
         // this test run with it.
         {"reboot", [] { return zel::base::internal::LinuxPlatform::systemCalls().reboot() == 0 ? kDone : kRefused; }},
+        // No further user namespace for the sandbox's second user either
+        // (nobody, which a program that drops root becomes). Tried by a
+        // program of this machine: under qemu-arm the emulator's own thread
+        // runs beside the program, and a process of more than one thread
+        // makes no user namespace.
+        {"make a user namespace as nobody (uid 65534)",
+         [] {
+             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return kNoProbe;
+             const pid_t pid = ::fork();
+             if (pid < 0) return kNoProbe;
+             if (pid == 0) {
+                 ::execlp("unshare", "unshare", "--user", "true", static_cast<char*>(nullptr));
+                 ::_exit(127);
+             }
+             int st = 0;
+             if (::waitpid(pid, &st, 0) != pid || !WIFEXITED(st)) return kNoProbe;
+             if (WEXITSTATUS(st) == 127) return kNoProbe;
+             return WEXITSTATUS(st) == 0 ? kDone : kRefused;
+         }},
         {"reach the machine's test servers on 127.0.0.1",
          [] {
              for (int port : {portFromEnv("ZEL_PG_PORT", 54329), portFromEnv("ZEL_MYSQL_PORT", 33069),
