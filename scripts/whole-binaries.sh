@@ -96,7 +96,7 @@ for f in "$logs"/*.log; do
   [ -e "$f" ] || continue
   failed=$((failed + 1))
   echo "=== $(basename "$f" .log) (seed $SEED)"
-  grep -E '^\[  FAILED  \]|Failure|rror|Sanitizer' "$f" | head -40
+  grep -E -A8 '^\[  FAILED  \]|Failure|rror|Sanitizer' "$f" | head -80
   tail -5 "$f"
 done
 if ((failed)); then
