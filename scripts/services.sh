@@ -144,7 +144,7 @@ start_pg() {
   fi
   # TCP on 127.0.0.1 only; no Unix socket, so nothing clashes with a system server.
   if ! as_pg "$PG_BIN/pg_ctl" -D "$PG_DATA" -l "$PG_DIR/server.log" -w -t 60 \
-         -o "-p $PG_PORT -c listen_addresses=$HOST -c unix_socket_directories=''" start >/dev/null 2>&1 \
+         -o "-p $PG_PORT -c listen_addresses=$HOST -c unix_socket_directories=''" start >/dev/null 2>&1 9>&- \
      || ! pg_ping; then
     problem "postgresql: did not come up on $HOST:$PG_PORT, see $PG_DIR/server.log"; return 1
   fi
@@ -197,7 +197,7 @@ EOF
   setsid mariadbd --no-defaults "${user_opt[@]}" --datadir="$MY_DATA" \
     --bind-address="$HOST" --port="$MY_PORT" --socket="$MY_DIR/mariadbd.sock" \
     --pid-file="$MY_DIR/mariadbd.pid" --log-error="$MY_DIR/server.log" \
-    --skip-name-resolve --init-file="$MY_DIR/init.sql" </dev/null >/dev/null 2>&1 &
+    --skip-name-resolve --init-file="$MY_DIR/init.sql" </dev/null >/dev/null 2>&1 9>&- &
   pid=$!
   for ((i = 0; i < 120; i++)); do
     if my_ping; then echo "mariadb: started on $HOST:$MY_PORT"; return 0; fi
@@ -235,7 +235,7 @@ appendonly no
 requirepass $(new_secret)
 EOF
   )
-  if redis-server "$RD_CONF" </dev/null >/dev/null 2>&1; then
+  if redis-server "$RD_CONF" </dev/null >/dev/null 2>&1 9>&-; then
     for ((i = 0; i < 100; i++)); do
       if rd_ping; then echo "redis: started on $HOST:$RD_PORT"; return 0; fi
       sleep 0.1
@@ -296,6 +296,12 @@ cmd_start() {
   mkdir -p "$DIR"
   # Other server users must pass through to their own sub-folders.
   if ((IS_ROOT)); then chmod 711 "$DIR"; else chmod 700 "$DIR"; fi
+  # Two runs at once (two checkouts' CI) start and write the environment
+  # one after the other: the second finds the servers running. (The
+  # servers are started without the lock's descriptor, which would hold it
+  # for as long as they run.)
+  exec 9>>"$DIR/lock"
+  flock 9
   set_paths
   check_traversable
   start_pg && pg=1 || true
@@ -326,8 +332,8 @@ cmd_start() {
       ((osq)) && echo "export ZEL_ODBC_SQLITE_DIR=$(q "$ODBC_SQLITE_DIR")"
       ((opg)) && echo "export ZEL_ODBC_PG_DIR=$(q "$ODBC_PG_DIR")"
       true
-    } >"$ENV_FILE.tmp"
-    mv -f "$ENV_FILE.tmp" "$ENV_FILE"
+    } >"$ENV_FILE.$$.tmp"
+    mv -f "$ENV_FILE.$$.tmp" "$ENV_FILE"
   )
   echo "services: environment in $ENV_FILE"
   if ((failed)) && [ "${CI:-}" = true ]; then exit 1; fi
@@ -337,6 +343,8 @@ cmd_start() {
 cmd_stop() {
   local which=("$@") n vars=()
   [ -d "$DIR" ] || exit 0
+  exec 9>>"$DIR/lock"
+  flock 9
   if ((${#which[@]} == 0)); then
     stop_rd; stop_my; stop_pg
     rm -f "$ENV_FILE"
@@ -352,7 +360,7 @@ cmd_stop() {
   done
   # The environment keeps only the servers still running.
   if [ -f "$ENV_FILE" ]; then
-    for n in "${vars[@]}"; do grep -v "^export $n" "$ENV_FILE" >"$ENV_FILE.tmp" || true; mv -f "$ENV_FILE.tmp" "$ENV_FILE"; done
+    for n in "${vars[@]}"; do grep -v "^export $n" "$ENV_FILE" >"$ENV_FILE.$$.tmp" || true; mv -f "$ENV_FILE.$$.tmp" "$ENV_FILE"; done
   fi
   exit 0
 }
