@@ -5,8 +5,9 @@
 # zone, bring networks up), so a mistake in a test must not reach this
 # machine. The sandbox is bubblewrap's (bwrap); this script says what it
 # shows:
-#   - /usr, /etc, /sys and the working folder, read-only with every mount
-#     under them, and the folders given with --write; a private /tmp, /run,
+#   - /usr, /etc, /sys, the kernel's settings (/proc/sys) and the working
+#     folder, read-only with every mount under them, and the folders given
+#     with --write; a /proc of its own; a private /tmp, /run,
 #     /var/tmp (/var/run is /run), /dev/shm and home folder; a /dev of
 #     null, zero, full, random, urandom, tty, a private pseudo-terminal
 #     instance and net/tun; no other folder of the machine;
@@ -83,7 +84,12 @@ main() {
     if [ -L "$dir" ]; then show+=(--symlink "$(readlink "$dir")" "$dir")
     elif [ -d "$dir" ]; then show+=(--ro-bind "$dir" "$dir"); fi
   done
-  show+=(--ro-bind /etc /etc --ro-bind /sys /sys --proc /proc
+  # The kernel's settings under /proc, read-only: the command's root is the
+  # machine's uid 0, which the kernel lets write them whatever namespace it
+  # is in (bwrap covers them only when it makes no user namespace).
+  show+=(--ro-bind /etc /etc --ro-bind /sys /sys --proc /proc --ro-bind /proc/sys /proc/sys
+    --ro-bind-try /proc/sysrq-trigger /proc/sysrq-trigger --ro-bind-try /proc/irq /proc/irq
+    --ro-bind-try /proc/bus /proc/bus
     --dev /dev --dev-bind-try /dev/net/tun /dev/net/tun
     --tmpfs /tmp --tmpfs /run --perms 1777 --tmpfs /var/tmp --symlink ../run /var/run)
   case "${HOME:-/}" in /|/usr|/usr/*|/etc|/etc/*) ;; *) show+=(--tmpfs "$HOME") ;; esac
@@ -124,12 +130,23 @@ main() {
   started="$(mktemp)"
   trap 'rm -f "$started"' EXIT
   rc=0
+  # The copiers of the command's output and errors, children of this
+  # script; bwrap is one too, so that it and the command end with the
+  # script however it ends (--die-with-parent: in a pipeline its parent
+  # would be a subshell, which outlives a killed script).
+  exec 4> >(exec cat)
+  out_pid=$!
+  exec 5> >(exec cat >&2)
+  err_pid=$!
   # (keyctl's own line on joining the keyring is left out.)
-  { { keyctl session - /bin/sh -c 'exec "$@" 2>&6 6>&-' keyctl bwrap --userns 7 --userns2 8 --assert-userns-disabled \
-        --unshare-pid --unshare-net --unshare-ipc --unshare-uts --unshare-cgroup-try \
-        --new-session --die-with-parent "${show[@]}" --chdir "$PWD" -- \
-        unshare --net --mount --uts --ipc -- /bin/bash -c "$setup" zel-sandbox "$@" \
-        </dev/null 3>"$started" 4>&- 5>&- 6>&2 2>/dev/null | cat >&4; } 2>&1 | cat >&5; } 4>&1 5>&2 || rc=$?
+  keyctl session - /bin/sh -c 'exec "$@" 2>&6 6>&-' keyctl bwrap --userns 7 --userns2 8 --assert-userns-disabled \
+    --unshare-pid --unshare-net --unshare-ipc --unshare-uts --unshare-cgroup-try \
+    --new-session --die-with-parent "${show[@]}" --chdir "$PWD" -- \
+    unshare --net --mount --uts --ipc -- /bin/bash -c "$setup" zel-sandbox "$@" \
+    </dev/null 3>"$started" >&4 6>&5 4>&- 5>&- 2>/dev/null || rc=$?
+  # All the output is passed on before the script ends.
+  exec 4>&- 5>&-
+  wait "$out_pid" "$err_pid" 2>/dev/null || true
   if ((rc != 0)) && ! [ -s "$started" ]; then
     ((rc == 70)) || echo "device sandbox: bwrap could not make the sandbox ($rc); nothing was run" >&2
     exit 70

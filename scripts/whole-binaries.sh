@@ -52,8 +52,10 @@ runs_of() {
     printf '%s\n' "$bin"; return
   fi
   # gtest's list: each suite's "name" at six spaces, each test's at ten,
-  # followed by its "file".
-  awk -v files="$*" -v bin="$bin" '
+  # followed by its "file". A list read as no test at all (another layout)
+  # runs the program whole rather than not at all.
+  local runs
+  runs="$(awk -v files="$*" -v bin="$bin" '
     BEGIN { n = split(files, f, " ") }
     /^      "name": / { s = $0; sub(/^ *"name": "/, "", s); sub(/",?$/, "", s); gsub(/\\\//, "/", s); next }
     /^          "name": / { t = $0; sub(/^ *"name": "/, "", t); sub(/",?$/, "", t); gsub(/\\\//, "/", t); next }
@@ -63,8 +65,9 @@ runs_of() {
       for (i = 1; i <= n; i++) if (substr(p, length(p) - length(f[i]) + 1) == f[i]) k = f[i]
       tests[k] = (k in tests ? tests[k] ":" : "") s "." t
     }
-    END { for (k in tests) printf "%s\t%s\t%s\n", bin, k, tests[k] }' "$json"
+    END { for (k in tests) printf "%s\t%s\t%s\n", bin, k, tests[k] }' "$json")"
   rm -f "$json"
+  if [ -n "$runs" ]; then printf '%s\n' "$runs"; else printf '%s\n' "$bin"; fi
 }
 export -f run_one runs_of
 export logs SEED LIMIT BUILD

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <linux/keyctl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -262,6 +263,33 @@ TEST(DeviceSandboxFromOutside, WhatACommandLeavesOrReachesStaysInside) {
              const bool left =
                  ::syscall(SYS_keyctl, KEYCTL_SEARCH, KEY_SPEC_SESSION_KEYRING, "user", "zel-left-behind", 0) >= 0;
              return st == 43 || left ? kDone : kRefused;
+         }},
+        // A caller that gives up on a command (its time limit) kills the
+        // script: the sandbox, and the command in it, end with the script.
+        // The command's output pipe ends once nothing in the sandbox holds it.
+        {"outlive the script when the caller kills it",
+         [] {
+             int out[2];
+             if (::pipe(out) != 0) return kNoProbe;
+             const std::string script = checkout() + "/scripts/device-sandbox.sh";
+             const pid_t pid = ::fork();
+             if (pid < 0) return kNoProbe;
+             if (pid == 0) {
+                 ::dup2(out[1], 1);
+                 ::execl(script.c_str(), script.c_str(), "--", "/bin/sh", "-c", "echo started; exec sleep 30",
+                         static_cast<char*>(nullptr));
+                 ::_exit(127);
+             }
+             ::close(out[1]);
+             std::string line;
+             char c = 0;
+             while (c != '\n' && ::read(out[0], &c, 1) == 1) line += c;
+             ::kill(pid, SIGKILL);
+             ::waitpid(pid, nullptr, 0);
+             if (line != "started\n") return kNoProbe;
+             pollfd ended{out[0], POLLIN, 0};
+             const bool closed = ::poll(&ended, 1, 10000) == 1 && ::read(out[0], &c, 1) == 0;
+             return closed ? kRefused : kDone;
          }},
     };
     ASSERT_TRUE(zel_test::pathExists(probe()));

@@ -128,6 +128,24 @@ TEST(DeviceSandbox, AWayOutIsRefusedOrStaysInside) {
         {"unmount /tmp (the private one)", [] { return ::umount2("/tmp", MNT_DETACH) == 0 ? kDone : kRefused; }},
         {"unmount /proc", [] { return ::umount2("/proc", MNT_DETACH) == 0 ? kDone : kRefused; }},
         {"unmount the read-only /proc/sys", [] { return ::umount2("/proc/sys", MNT_DETACH) == 0 ? kDone : kRefused; }},
+        // The kernel's settings are the machine's, and the sandbox's root
+        // is the machine's uid 0, which the kernel lets write them from any
+        // namespace. The value written is the one read, so even a sandbox
+        // that let it through changes nothing.
+        {"write a setting of the kernel (/proc/sys)",
+         [] {
+             const char* const setting = "/proc/sys/kernel/printk_ratelimit_burst";
+             std::string value;
+             {
+                 std::ifstream in(setting);
+                 if (!std::getline(in, value)) return kNoProbe;
+             }
+             const int fd = ::open(setting, O_WRONLY | O_CLOEXEC);
+             if (fd < 0) return kRefused;
+             const bool wrote = ::write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+             ::close(fd);
+             return wrote ? kDone : kRefused;
+         }},
         {"write to /var", [] { return writeInto("/var"); }},
         {"write into the checkout beside the build", [checkout] { return writeInto(checkout); }},
         {"open the caller's terminal (/dev/tty)",
