@@ -1100,3 +1100,57 @@ TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore)
         checkLeftInLayer(row.leave);
     }
 }
+
+// Page code that hands the layer what calls back with the box it opened (a
+// raw event callback on its own page's object, a layer timer, an endless
+// animation) and never takes it back: answered, the box is freed at the
+// next sweep while the page lives on. From the box's close on, none of
+// them is called, whichever pointer to the box it was given.
+static int boxLayerCalls = 0;
+static void boxLayerEvent(lv_event_t*) { ++boxLayerCalls; }
+static void boxLayerTimer(lv_timer_t*) { ++boxLayerCalls; }
+static void boxLayerAnim(void*, int) { ++boxLayerCalls; }
+
+TEST_F(PageLife, WhatCallsBackWithAnAnsweredBoxIsCalledNoMore) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* b, zel::IDialog* box);
+    } rows[] = {
+        {"an event callback, the box as it was given",
+         [](LifePage* b, zel::IDialog* box) { lv_obj_add_event_cb(b->getObj(), &boxLayerEvent, LV_EVENT_ALL, box); }},
+        {"an event callback, the box as a widget",
+         [](LifePage* b, zel::IDialog* box) {
+             lv_obj_add_event_cb(b->getObj(), &boxLayerEvent, LV_EVENT_ALL, dynamic_cast<ZELWidget*>(box));
+         }},
+        {"a timer, the box as it was given",
+         [](LifePage*, zel::IDialog* box) { lv_timer_create(&boxLayerTimer, 20, box); }},
+        {"an animation, the box as it was given",
+         [](LifePage*, zel::IDialog* box) { startEndlessAnim(box, &boxLayerAnim); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        pm->open("A", 0, nullptr);
+        pm->open("B", 1, nullptr);
+        LifePage* b = stacked("B");
+        ASSERT_NE(b, nullptr);
+        zel::IDialog* box = b->openBox();
+        row.leave(b, box);
+        advance(40);
+        pump();
+        pointer().click(kBoxOkX, kBoxOkY);
+        advance(40);
+        pump();
+        ASSERT_EQ(boxesShown(), 0u);
+        boxLayerCalls = 0;
+        for (int i = 0; i < 3; ++i) {
+            advance(40);
+            pump();
+        }
+        lv_event_send(b->getObj(), LV_EVENT_CLICKED, nullptr);
+        EXPECT_EQ(boxLayerCalls, 0) << "the layer called back with a box that was answered";
+        endManager();
+        world().records.clear();
+        world().acts.clear();
+        startManager();
+    }
+}

@@ -185,36 +185,52 @@ size_t PageLife::waiting() { return retiredList().size(); }
 
 namespace {
 
-void stopWorkersUnder(ZelObject* object, bool workers) {
+// The pointers code may have handed the layer for an object (an animation's
+// variable, a timer's or a callback's data): the object as a ZelObject, as
+// the whole it is part of, and a box as the IDialog the page code was given.
+void addKeysOf(const ZelObject* object, std::vector<const void*>& keys) {
+    const void* whole = dynamic_cast<const void*>(object);
+    for (const void* key : {static_cast<const void*>(object), whole,
+                            static_cast<const void*>(dynamic_cast<const IDialog*>(object))})
+        if (key && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+}
+
+// Ends what code of `object` and of everything under it (not a resident
+// page it holds, which lives on) handed the graphics layer, and with
+// `workers` stops the workers under it. An ordinary widget's raw callbacks
+// go with its objects; those of pages and plain objects, which may sit on
+// any object of the screen, are gathered in `keys`.
+void endWorkUnder(ZelObject* object, bool workers, std::vector<const void*>& keys) {
+    if (auto* worker = dynamic_cast<ZELAsyncWorker*>(object); worker && workers) worker->stop();
+    if (auto* widget = dynamic_cast<ZELWidget*>(object)) widgets::internal::LayerHooks::endFor(widget);
+    std::vector<const void*> own;
+    addKeysOf(object, own);
+    widgets::internal::LayerHooks::endKeyedBy(own);
+    if (!dynamic_cast<ZELWidget*>(object) || dynamic_cast<ZELPage*>(object)) addKeysOf(object, keys);
     for (ZelObject* child : object->children()) {
         if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
-        if (auto* worker = dynamic_cast<ZELAsyncWorker*>(child); worker && workers) worker->stop();
-        if (auto* widget = dynamic_cast<ZELWidget*>(child)) widgets::internal::LayerHooks::endFor(widget);
-        widgets::internal::LayerHooks::endKeyedBy(child);
-        if (!dynamic_cast<ZELWidget*>(child) || dynamic_cast<ZELPage*>(child))
-            widgets::internal::LayerHooks::endCallbacksWith(child);
-        stopWorkersUnder(child, workers);
+        endWorkUnder(child, workers, keys);
     }
+}
+
+void endWork(ZELWidget* root, bool workers) {
+    std::vector<const void*> keys;
+    endWorkUnder(root, workers, keys);
+    widgets::internal::LayerHooks::endCallbacksWith(keys);
 }
 
 }  // namespace
 
 void PageLife::stopWork(ZELWidget* page, int ms) {
     if (!page) return;
-    widgets::internal::LayerHooks::endFor(page);
-    widgets::internal::LayerHooks::endKeyedBy(page);
-    widgets::internal::LayerHooks::endCallbacksWith(page);
-    stopWorkersUnder(page, true);
+    endWork(page, true);
     if (ZelDispatch::waitElsewhere(page, ms)) return;
     ZLOG(2, "page %s: code of it still runs on another thread %d ms after it was closed; its onDispose runs now",
          page->getId().c_str(), ms);
 }
 
 void PageLife::endLayerWork(ZELWidget* root) {
-    if (!root) return;
-    widgets::internal::LayerHooks::endFor(root);
-    widgets::internal::LayerHooks::endKeyedBy(root);
-    stopWorkersUnder(root, false);
+    if (root) endWork(root, false);
 }
 
 void PageLife::closeBoxesOf(ZelObject* root) {

@@ -38,10 +38,10 @@ void add(const Hook& h) {
     all.push_back(h);
 }
 
-void removeCallbacksWith(lv_obj_t* obj, const void* key) {
-    zel_lv_obj_remove_event_cb_by_user_data(obj, key);
+void removeCallbacksWith(lv_obj_t* obj, const std::vector<const void*>& keys) {
+    for (const void* key : keys) zel_lv_obj_remove_event_cb_by_user_data(obj, key);
     for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
-        removeCallbacksWith(lv_obj_get_child(obj, static_cast<int32_t>(i)), key);
+        removeCallbacksWith(lv_obj_get_child(obj, static_cast<int32_t>(i)), keys);
 }
 
 }  // namespace
@@ -77,29 +77,17 @@ void LayerHooks::endFor(const ZELWidget* owner) {
     }
 }
 
-void LayerHooks::endKeyedBy(const ZelObject* object) {
-    if (!object) return;
-    // Code hands the layer `this` of its own class, which need not be where
-    // the object's base lies.
-    auto end = [](const void* key) {
+void LayerHooks::endKeyedBy(const std::vector<const void*>& keys) {
+    for (const void* key : keys) {
         lv_anim_del(const_cast<void*>(key), nullptr);
         zel_lv_timer_del_by_user_data(key, &LVTimer::lvTimerHandler);
-    };
-    const void* base = object;
-    const void* whole = dynamic_cast<const void*>(object);
-    end(base);
-    if (whole != base) end(whole);
+    }
 }
 
-void LayerHooks::endCallbacksWith(const ZelObject* object) {
-    if (!object || !lv_disp_get_default()) return;
-    const void* base = object;
-    const void* whole = dynamic_cast<const void*>(object);
-    for (lv_obj_t* root : {lv_scr_act(), lv_layer_top(), lv_layer_sys()}) {
-        if (!root) continue;
-        removeCallbacksWith(root, base);
-        if (whole != base) removeCallbacksWith(root, whole);
-    }
+void LayerHooks::endCallbacksWith(const std::vector<const void*>& keys) {
+    if (keys.empty() || !lv_disp_get_default()) return;
+    for (lv_obj_t* root : {lv_scr_act(), lv_layer_top(), lv_layer_sys()})
+        if (root) removeCallbacksWith(root, keys);
 }
 
 }  // namespace internal

@@ -5,6 +5,8 @@
 // pointer the code chose (the page, a member, a helper object), so they
 // are ended by their widget, not by that pointer: when its page is closed
 // and when the widget is destroyed. User-interface thread.
+#include <vector>
+
 #include "lvgl.h"
 
 namespace zel {
@@ -25,15 +27,15 @@ public:
     // Stops the animations and removes the callbacks `owner` handed the
     // layer, and forgets them.
     static void endFor(const ZELWidget* owner);
-    // Stops the animations whose variable is `object` and deletes the
-    // timers whose user data is `object`, however they were started (a
+    // Stops the animations whose variable is one of `keys` and deletes the
+    // timers whose user data is one of them, however they were started (a
     // timer's own object keeps its timer).
-    static void endKeyedBy(const ZelObject* object);
-    // Removes the event callbacks registered with `object` as their data
-    // from every object on the screen and its layers. Only for a page or an
-    // object that is no widget: a widget's class registers its own
-    // callbacks with the widget.
-    static void endCallbacksWith(const ZelObject* object);
+    static void endKeyedBy(const std::vector<const void*>& keys);
+    // Removes the event callbacks registered with any of `keys` as their
+    // data from every object on the screen and its layers, in one walk.
+    // Only for pages and objects that are no widget: a widget's class
+    // registers its own callbacks with the widget.
+    static void endCallbacksWith(const std::vector<const void*>& keys);
 };
 
 }  // namespace internal
