@@ -47,6 +47,9 @@ protected:
     }
     void TearDown() override {
         PageTest::TearDown();
+        // The users and groups written stay in the process's default
+        // database, which the next test of the program shows otherwise.
+        zel::db::DBMgr::restore(true);
         const std::string printed = out_->take();
         out_.reset();
         zel::util::DEBUG::set(0, false, false);

@@ -29,15 +29,18 @@ inline zel::db::IDatabase* browseSampleDb(const std::string& sid) {
     return zel::op::SampleMgrHelper::getSampleDB(sid, "", 0, "", false, 0);
 }
 
-// S_SAMPLES and S_SAMPLEVARS, empty; the variable "bt_v" the trends show.
+// S_SAMPLES and S_SAMPLEVARS, empty and made anew: another test of the
+// process may have left them with columns of its own. The variable "bt_v"
+// the trends show.
 inline void resetBrowseDefinitions(zel::IVarManager* vars) {
     zel::db::IDatabase* db = browseProjectDb();
     ASSERT_NE(db, nullptr);
-    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
-                "STOREFOLDER TEXT, STORERULE INTEGER)");
-    db->execute("CREATE TABLE IF NOT EXISTS S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)");
-    db->execute("DELETE FROM S_SAMPLES");
-    db->execute("DELETE FROM S_SAMPLEVARS");
+    ASSERT_TRUE(db->execute("DROP TABLE IF EXISTS S_SAMPLES")) << db->errMsg;
+    ASSERT_TRUE(db->execute("DROP TABLE IF EXISTS S_SAMPLEVARS")) << db->errMsg;
+    ASSERT_TRUE(db->execute("CREATE TABLE S_SAMPLES (SID TEXT, PERIOD INTEGER, STOREPLACE INTEGER, "
+                            "STOREFOLDER TEXT, STORERULE INTEGER)"))
+        << db->errMsg;
+    ASSERT_TRUE(db->execute("CREATE TABLE S_SAMPLEVARS (SID TEXT, COLID INTEGER, VNAME TEXT)")) << db->errMsg;
     if (!vars->get("bt_v") || vars->get("bt_v")->type() == 60) vars->add("bt_v", 2, "{}");
 }
 
@@ -65,9 +68,10 @@ inline void makeBrowseSamples(const std::string& sid, int columns, const std::ve
 // file holds `count` samples one second apart from kBrowseDay on, valued
 // by their index.
 inline void defineBrowseSamples(const std::string& sid, int period, int count) {
-    browseProjectDb()->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', " + std::to_string(period) +
-                               ", 0, '', 0)");
-    browseProjectDb()->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')");
+    zel::db::IDatabase* db = browseProjectDb();
+    ASSERT_TRUE(db->execute("INSERT INTO S_SAMPLES VALUES ('" + sid + "', " + std::to_string(period) + ", 0, '', 0)"))
+        << db->errMsg;
+    ASSERT_TRUE(db->execute("INSERT INTO S_SAMPLEVARS VALUES ('" + sid + "', 1, 'level')")) << db->errMsg;
     std::vector<std::vector<int64_t>> rows;
     for (int i = 0; i < count; ++i) rows.push_back({kBrowseDay + i * 1000LL, i});
     makeBrowseSamples(sid, 1, rows);

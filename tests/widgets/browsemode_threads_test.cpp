@@ -132,6 +132,7 @@ TEST_F(BrowseThreads, LeavingWhileThreadsRun) {
         t->setDataSource("bl", "", false, "bt_v", R"({"xs":"10"})");
         const int before = t->getPointCount();
         t->browseModeEnter(waiting ? 10 : 9000, 1);
+        ASSERT_NE(t->op(), nullptr) << "the trend did not enter browse mode";
         if (waiting) {
             ASSERT_TRUE(until([&] { return t->op()->nextReady() && t->op()->previousReady(); }));
             t->browseModeToPrev();
@@ -171,6 +172,7 @@ TEST_F(BrowseThreads, AThreadPastTheBoundFinishesAlone) {
         {
             std::lock_guard<std::recursive_mutex> held(db->connectionLock());
             t->browseModeEnter(50, 1);
+            ASSERT_NE(t->op(), nullptr) << "the trend did not enter browse mode";
             ASSERT_TRUE(until([&] { return t->op()->status() == "loading..."; }));
             const auto start = std::chrono::steady_clock::now();
             t.reset();

@@ -1,4 +1,5 @@
 // test-labels: threads
+// test-process: own
 // The look ZELKBUtil gives the shared input method. Its own executable: the
 // look is kept for the process's life, and other tests expect the theme's.
 #include <gtest/gtest.h>
