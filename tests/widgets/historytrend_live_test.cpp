@@ -5,6 +5,7 @@
 // task runs and takes rows on its own thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -177,25 +178,36 @@ TEST_F(HistoryLiveRead, ReadsWhileTheTaskTakesRows) {
     DSTaskBaseHandler* t = task("1");
     ASSERT_NE(t, nullptr);
     t->start(0);
-    // The oldest and newest row times, under the task's lock.
-    auto span = [](int64_t& oldest, int64_t& newest) {
+    // The oldest and newest row times and the widest spacing of two rows,
+    // under the task's lock.
+    auto span = [](int64_t& oldest, int64_t& newest, int64_t& widest) {
         SampleMgr::lock("1");
         zel::data::TTable* live = zel::op::internal::heldLiveTable("1");
         const int rows = live ? live->size() : 0;
-        if (rows > 0) {
-            long long o = 0, n = 0;
-            live->getValue(rows - 1, 1, o);
-            live->getValue(0, 1, n);
-            oldest = o;
-            newest = n;
+        widest = 0;
+        for (int r = 0; r < rows; ++r) {
+            long long t = 0;
+            live->getValue(r, 1, t);
+            if (r == 0) newest = t;
+            else widest = std::max<int64_t>(widest, oldest - t);
+            oldest = t;
         }
         SampleMgr::unlock("1");
         return rows;
     };
-    int64_t oldest = 0, newest = 0;
-    ASSERT_TRUE(zel_test::waitFor([&] { return span(oldest, newest) >= 12; }, std::chrono::seconds(20)));
-    // A grid inside the rows taken so far; newer rows keep coming.
-    const int32_t step = static_cast<int32_t>((newest - oldest - 200) / 9);
+    // A grid inside the rows taken so far (newer rows keep coming), with
+    // every point between two rows at most two steps apart, which a point
+    // needs to be filled: on a loaded machine the task's thread can be late
+    // for a tick, and more rows are waited for until the grid spans it.
+    int64_t oldest = 0, newest = 0, widest = 0;
+    int32_t step = 0;
+    ASSERT_TRUE(zel_test::waitFor(
+        [&] {
+            if (span(oldest, newest, widest) < 12) return false;
+            step = static_cast<int32_t>((newest - oldest - 200) / 9);
+            return 2 * static_cast<int64_t>(step) >= widest;
+        },
+        std::chrono::seconds(20)));
     ASSERT_GE(step, 50);
     std::vector<HistoryTrendResult> results(2);
     std::vector<std::thread> readers;
