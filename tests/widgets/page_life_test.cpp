@@ -1054,6 +1054,11 @@ TEST_F(PageLife, AnAnimationOfAnAnsweredBoxReachesNothingItsDisposeCallbackFreed
 // the page or its helper object as its pointer.
 static void pageLayerTimer(lv_timer_t* t) { static_cast<LifePage*>(t->user_data)->ran("layer timer"); }
 static void helperLayerTimer(lv_timer_t* t) { ++static_cast<Helper*>(t->user_data)->calls; }
+// The same with the page as the IPage the page manager's open() gave.
+static void asPageAnimStep(void* var, int) { static_cast<LifePage*>(static_cast<zel::IPage*>(var))->ran("anim"); }
+static void asPageLayerTimer(lv_timer_t* t) {
+    static_cast<LifePage*>(static_cast<zel::IPage*>(t->user_data))->ran("layer timer");
+}
 static void startEndlessAnim(void* var, void (*step)(void*, int)) {
     lv_anim_t a;
     lv_anim_init(&a);
@@ -1074,6 +1079,10 @@ TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
         {"an animation of its helper object", [](LifePage* b) { startEndlessAnim(b->helper(), &helperAnimStep); }},
         {"a timer with the page", [](LifePage* b) { lv_timer_create(&pageLayerTimer, 20, b); }},
         {"a timer with its helper object", [](LifePage* b) { lv_timer_create(&helperLayerTimer, 20, b->helper()); }},
+        {"an animation of the page as the IPage it was opened as",
+         [](LifePage* b) { startEndlessAnim(static_cast<zel::IPage*>(b), &asPageAnimStep); }},
+        {"a timer with the page as the IPage it was opened as",
+         [](LifePage* b) { lv_timer_create(&asPageLayerTimer, 20, static_cast<zel::IPage*>(b)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1085,6 +1094,9 @@ TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
 // its data, on the page's object or on a panel of it: it calls the page
 // neither after onDispose nor while the page is deleted.
 static void pageLayerEvent(lv_event_t* e) { static_cast<LifePage*>(lv_event_get_user_data(e))->ran("layer event"); }
+static void asPageLayerEvent(lv_event_t* e) {
+    static_cast<LifePage*>(static_cast<zel::IPage*>(lv_event_get_user_data(e)))->ran("layer event");
+}
 
 TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore) {
     struct Row {
@@ -1094,6 +1106,10 @@ TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore)
         {"on the page", [](LifePage* b) { lv_obj_add_event_cb(b->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
         {"on its panel",
          [](LifePage* b) { lv_obj_add_event_cb(b->slot()->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
+        {"on the page, as the IPage it was opened as",
+         [](LifePage* b) {
+             lv_obj_add_event_cb(b->getObj(), &asPageLayerEvent, LV_EVENT_ALL, static_cast<zel::IPage*>(b));
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1126,6 +1142,12 @@ TEST_F(PageLife, WhatCallsBackWithAnAnsweredBoxIsCalledNoMore) {
          [](LifePage*, zel::IDialog* box) { lv_timer_create(&boxLayerTimer, 20, box); }},
         {"an animation, the box as it was given",
          [](LifePage*, zel::IDialog* box) { startEndlessAnim(box, &boxLayerAnim); }},
+        {"an event callback, the box as a page",
+         [](LifePage* b, zel::IDialog* box) {
+             lv_obj_add_event_cb(b->getObj(), &boxLayerEvent, LV_EVENT_ALL, dynamic_cast<zel::IPage*>(box));
+         }},
+        {"a timer, the box as a page",
+         [](LifePage*, zel::IDialog* box) { lv_timer_create(&boxLayerTimer, 20, dynamic_cast<zel::IPage*>(box)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -187,10 +187,12 @@ namespace {
 
 // The pointers code may have handed the layer for an object (an animation's
 // variable, a timer's or a callback's data): the object as a ZelObject, as
-// the whole it is part of, and a box as the IDialog the page code was given.
+// the whole it is part of, a page or box as the IPage the page manager's
+// open() gives, and a box as the IDialog the page code was given.
 void addKeysOf(const ZelObject* object, std::vector<const void*>& keys) {
     const void* whole = dynamic_cast<const void*>(object);
     for (const void* key : {static_cast<const void*>(object), whole,
+                            static_cast<const void*>(dynamic_cast<const IPage*>(object)),
                             static_cast<const void*>(dynamic_cast<const IDialog*>(object))})
         if (key && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
 }
