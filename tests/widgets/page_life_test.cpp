@@ -75,6 +75,8 @@ struct World : PageBook {
     bool helperTimer = false;
     // Each page's onDispose makes a helper object with a started timer.
     bool timerInDispose = false;
+    // Each page's onDispose also runs this, when set.
+    std::function<void(LifePage*)> disposing;
     bool withField = false;  // each page has a text field
     // An embedded page's button also calls the page it lies in ("host").
     bool hostClick = false;
@@ -177,6 +179,7 @@ public:
         delete member_;
         freed_ = true;
         if (world().timerInDispose) (new Helper(this, this))->startTimer();
+        if (world().disposing) world().disposing(this);
     }
 
     void onClick1(uint16_t, LvEvent) { ran("click1"); }
@@ -1001,6 +1004,7 @@ void PageLife::checkLeftInLayer(void (*leave)(LifePage* b)) {
         SCOPED_TRACE(rec.id);
         EXPECT_EQ(rec.late, std::vector<std::string>()) << "the layer called the page after onDispose";
     }
+    world().disposing = nullptr;
     dismissBoxes();
     endManager();
     world().records.clear();
@@ -1083,6 +1087,10 @@ TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
          [](LifePage* b) { startEndlessAnim(static_cast<zel::IPage*>(b), &asPageAnimStep); }},
         {"a timer with the page as the IPage it was opened as",
          [](LifePage* b) { lv_timer_create(&asPageLayerTimer, 20, static_cast<zel::IPage*>(b)); }},
+        {"a timer its onDispose starts with the page",
+         [](LifePage*) {
+             world().disposing = [](LifePage* p) { lv_timer_create(&pageLayerTimer, 20, p); };
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1170,6 +1178,63 @@ TEST_F(PageLife, WhatCallsBackWithAnAnsweredBoxIsCalledNoMore) {
         }
         lv_event_send(b->getObj(), LV_EVENT_CLICKED, nullptr);
         EXPECT_EQ(boxLayerCalls, 0) << "the layer called back with a box that was answered";
+        endManager();
+        world().records.clear();
+        world().acts.clear();
+        startManager();
+    }
+}
+
+// A page embedded in a panel of another that hands the layer what calls
+// back with it (a layer timer, an endless animation, a raw event callback on
+// its host) and never takes it back. Another page opened into that panel
+// retires it: it is freed at the next sweep, never disposed. From then on
+// none of them is called.
+static int embeddedLayerCalls = 0;
+static void embeddedLayerEvent(lv_event_t*) { ++embeddedLayerCalls; }
+static void embeddedLayerTimer(lv_timer_t*) { ++embeddedLayerCalls; }
+static void embeddedLayerAnim(void*, int) { ++embeddedLayerCalls; }
+
+static LifePage* embeddedIn(zel::ZELPanel* panel) {
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(panel->getObj()); ++i)
+        if (auto* page = dynamic_cast<LifePage*>(
+                ZELWidget::widgetOfObj(lv_obj_get_child(panel->getObj(), static_cast<int32_t>(i)))))
+            return page;
+    return nullptr;
+}
+
+TEST_F(PageLife, WhatAnEmbeddedPageHandedTheLayerCallsItNoMoreOnceAnotherPageTakesItsPanel) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* host, LifePage* e);
+    } rows[] = {
+        {"a timer with the page", [](LifePage*, LifePage* e) { lv_timer_create(&embeddedLayerTimer, 20, e); }},
+        {"an animation of the page", [](LifePage*, LifePage* e) { startEndlessAnim(e, &embeddedLayerAnim); }},
+        {"an event callback on its host with the page",
+         [](LifePage* host, LifePage* e) {
+             lv_obj_add_event_cb(host->getObj(), &embeddedLayerEvent, LV_EVENT_ALL, e);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        pm->open("A", 0, nullptr);
+        LifePage* a = stacked("A");
+        ASSERT_NE(a, nullptr);
+        pm->open("E", 2, a->slot());
+        LifePage* e = embeddedIn(a->slot());
+        ASSERT_NE(e, nullptr);
+        row.leave(a, e);
+        advance(40);
+        pump();
+        pm->open("F", 2, a->slot());
+        embeddedLayerCalls = 0;
+        for (int i = 0; i < 3; ++i) {
+            advance(40);
+            pump();
+        }
+        EXPECT_EQ(world().live.count(e), 0u) << "the embedded page was not freed";
+        lv_event_send(a->getObj(), LV_EVENT_CLICKED, nullptr);
+        EXPECT_EQ(embeddedLayerCalls, 0) << "the layer called back with an embedded page that was retired";
         endManager();
         world().records.clear();
         world().acts.clear();

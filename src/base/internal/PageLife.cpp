@@ -47,6 +47,8 @@ std::vector<Retired>& retiredList() {
 
 bool t_sweeping = false;
 
+void endWork(ZELWidget* root, bool workers);
+
 // The boxes open now, each with the page that opened it.
 std::vector<BoxOpener*>& openBoxes() {
     static auto* b = new std::vector<BoxOpener*>();
@@ -119,6 +121,10 @@ void PageLife::retireWithoutDispose(ZELWidget* widget) {
     for (const Retired& r : retiredList())
         if (r.widget == widget) return;
     widget->endDispatch();
+    // What its code handed the layer would call it until the sweep and
+    // after: also an embedded page's, which no stopWork reaches, and what
+    // an onDispose or a dispose callback started last.
+    endWork(widget, false);
     lv_obj_t* obj = widget->getObj();
     if (obj && lv_obj_is_valid(obj)) lv_obj_add_flag(obj, LV_OBJ_FLAG_HIDDEN);
     retiredList().push_back(Retired{widget, dynamic_cast<IPage*>(widget), widget->aliveToken()});
