@@ -1241,3 +1241,48 @@ TEST_F(PageLife, WhatAnEmbeddedPageHandedTheLayerCallsItNoMoreOnceAnotherPageTak
         startManager();
     }
 }
+
+// Page code that registers a raw event callback on an object that is not
+// its page's (the page below, the top layer) with a widget of its page as
+// the data, to update that widget, and never takes it back: the widget
+// goes with the closed page at the next sweep, the object stays. From the
+// close on, the callback is not called.
+static int widgetLayerCalls = 0;
+static void widgetLayerEvent(lv_event_t*) { ++widgetLayerCalls; }
+
+TEST_F(PageLife, ARawEventCallbackElsewhereWithAWidgetOfAClosedPageCallsItNoMore) {
+    struct Row {
+        const char* what;
+        lv_obj_t* (*target)(LifePage* a);
+    } rows[] = {
+        {"on the page below", [](LifePage* a) { return a->getObj(); }},
+        {"on the top layer", [](LifePage*) { return lv_layer_top(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        pm->open("A", 0, nullptr);
+        pm->open("B", 1, nullptr);
+        LifePage* a = stacked("A");
+        LifePage* b = stacked("B");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        lv_obj_t* target = row.target(a);
+        lv_obj_add_event_cb(target, &widgetLayerEvent, LV_EVENT_ALL, b->slot());
+        advance(40);
+        pump();
+        pm->close("B");
+        widgetLayerCalls = 0;
+        for (int i = 0; i < 3; ++i) {
+            advance(40);
+            pump();
+        }
+        lv_event_send(target, LV_EVENT_CLICKED, nullptr);
+        EXPECT_EQ(widgetLayerCalls, 0) << "the layer called back with a widget of a closed page";
+        // The top layer outlives the manager.
+        lv_obj_remove_event_cb(lv_layer_top(), &widgetLayerEvent);
+        endManager();
+        world().records.clear();
+        world().acts.clear();
+        startManager();
+    }
+}

@@ -18,6 +18,9 @@ void zel_lv_timer_del_by_user_data(const void * user_data, lv_timer_cb_t keep);
 
 /* Removes every event callback of `obj` registered with `user_data`. */
 void zel_lv_obj_remove_event_cb_by_user_data(lv_obj_t * obj, const void * user_data);
+/* The same for every user data of `sorted` (`count` pointers in ascending
+ * address order), in one pass over the object's callbacks. */
+void zel_lv_obj_remove_event_cb_by_user_data_in(lv_obj_t * obj, const void * const * sorted, size_t count);
 
 /* Millisecond tick source. NULL selects the steady clock counted from
  * lv_init (a wall-clock step never stalls timers). Tests install a fake one

@@ -205,16 +205,16 @@ void addKeysOf(const ZelObject* object, std::vector<const void*>& keys) {
 
 // Ends what code of `object` and of everything under it (not a resident
 // page it holds, which lives on) handed the graphics layer, and with
-// `workers` stops the workers under it. An ordinary widget's raw callbacks
-// go with its objects; those of pages and plain objects, which may sit on
-// any object of the screen, are gathered in `keys`.
+// `workers` stops the workers under it. What may be the data of a raw
+// callback on any object of the screen (page code hands its widgets too,
+// on an object that stays) is gathered in `keys`.
 void endWorkUnder(ZelObject* object, bool workers, std::vector<const void*>& keys) {
     if (auto* worker = dynamic_cast<ZELAsyncWorker*>(object); worker && workers) worker->stop();
     if (auto* widget = dynamic_cast<ZELWidget*>(object)) widgets::internal::LayerHooks::endFor(widget);
     std::vector<const void*> own;
     addKeysOf(object, own);
     widgets::internal::LayerHooks::endKeyedBy(own);
-    if (!dynamic_cast<ZELWidget*>(object) || dynamic_cast<ZELPage*>(object)) addKeysOf(object, keys);
+    keys.insert(keys.end(), own.begin(), own.end());
     for (ZelObject* child : object->children()) {
         if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
         endWorkUnder(child, workers, keys);
