@@ -1286,3 +1286,28 @@ TEST_F(PageLife, ARawEventCallbackElsewhereWithAWidgetOfAClosedPageCallsItNoMore
         startManager();
     }
 }
+
+// Page code that builds on a screen of its own, not the shown one, and
+// registers a raw event callback there with the page, never taking it
+// back: from the page's close on, the callback is not called.
+static int otherScreenCalls = 0;
+static void otherScreenEvent(lv_event_t*) { ++otherScreenCalls; }
+
+TEST_F(PageLife, ARawEventCallbackOnAnotherScreenCallsAClosedPageNoMore) {
+    pm->open("A", 0, nullptr);
+    pm->open("B", 1, nullptr);
+    LifePage* b = stacked("B");
+    ASSERT_NE(b, nullptr);
+    lv_obj_t* screen = lv_obj_create(nullptr);
+    lv_obj_t* part = lv_obj_create(screen);
+    lv_obj_add_event_cb(part, &otherScreenEvent, LV_EVENT_ALL, b);
+    pm->close("B");
+    for (int i = 0; i < 3; ++i) {
+        advance(40);
+        pump();
+    }
+    otherScreenCalls = 0;
+    lv_event_send(part, LV_EVENT_CLICKED, nullptr);
+    EXPECT_EQ(otherScreenCalls, 0) << "the layer called back with a closed page from another screen";
+    lv_obj_del(screen);
+}

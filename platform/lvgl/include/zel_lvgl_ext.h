@@ -47,6 +47,11 @@ void zel_lv_headless_display_set_flush_hook(lv_disp_t * disp, zel_lv_flush_hook_
  * unrotated coordinates, as pointer readers report them. */
 lv_point_t zel_lv_disp_screen_to_panel(lv_disp_t * disp, lv_point_t point);
 
+/* Every screen and layer of every display, the shown ones or not, by
+ * `index` from 0; NULL past the last. For code that looks through all
+ * objects there are. */
+lv_obj_t * zel_lv_screen_at(uint32_t index);
+
 /* Writes w x h pixels of 0xAARRGGBB words (a snapshot's data) to `path`:
  * a PNG with alpha when `flag` is false, a JPEG (quality 90, alpha dropped)
  * when true. Written under a temporary name in the same folder and renamed

@@ -90,8 +90,8 @@ void LayerHooks::endCallbacksWith(const std::vector<const void*>& keys) {
     if (keys.empty() || !lv_disp_get_default()) return;
     std::vector<const void*> sorted(keys);
     std::sort(sorted.begin(), sorted.end(), std::less<const void*>());
-    for (lv_obj_t* root : {lv_scr_act(), lv_layer_top(), lv_layer_sys()})
-        if (root) removeCallbacksWith(root, sorted);
+    // Page code may build on a screen that is not shown.
+    for (uint32_t i = 0; lv_obj_t* screen = zel_lv_screen_at(i); ++i) removeCallbacksWith(screen, sorted);
 }
 
 }  // namespace internal
