@@ -75,6 +75,8 @@ struct World : PageBook {
     bool helperTimer = false;
     // Each page's onDispose makes a helper object with a started timer.
     bool timerInDispose = false;
+    // Each page's onDispose also runs this, when set.
+    std::function<void(LifePage*)> disposing;
     bool withField = false;  // each page has a text field
     // An embedded page's button also calls the page it lies in ("host").
     bool hostClick = false;
@@ -177,6 +179,7 @@ public:
         delete member_;
         freed_ = true;
         if (world().timerInDispose) (new Helper(this, this))->startTimer();
+        if (world().disposing) world().disposing(this);
     }
 
     void onClick1(uint16_t, LvEvent) { ran("click1"); }
@@ -1001,6 +1004,7 @@ void PageLife::checkLeftInLayer(void (*leave)(LifePage* b)) {
         SCOPED_TRACE(rec.id);
         EXPECT_EQ(rec.late, std::vector<std::string>()) << "the layer called the page after onDispose";
     }
+    world().disposing = nullptr;
     dismissBoxes();
     endManager();
     world().records.clear();
@@ -1054,6 +1058,11 @@ TEST_F(PageLife, AnAnimationOfAnAnsweredBoxReachesNothingItsDisposeCallbackFreed
 // the page or its helper object as its pointer.
 static void pageLayerTimer(lv_timer_t* t) { static_cast<LifePage*>(t->user_data)->ran("layer timer"); }
 static void helperLayerTimer(lv_timer_t* t) { ++static_cast<Helper*>(t->user_data)->calls; }
+// The same with the page as the IPage the page manager's open() gave.
+static void asPageAnimStep(void* var, int) { static_cast<LifePage*>(static_cast<zel::IPage*>(var))->ran("anim"); }
+static void asPageLayerTimer(lv_timer_t* t) {
+    static_cast<LifePage*>(static_cast<zel::IPage*>(t->user_data))->ran("layer timer");
+}
 static void startEndlessAnim(void* var, void (*step)(void*, int)) {
     lv_anim_t a;
     lv_anim_init(&a);
@@ -1074,6 +1083,14 @@ TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
         {"an animation of its helper object", [](LifePage* b) { startEndlessAnim(b->helper(), &helperAnimStep); }},
         {"a timer with the page", [](LifePage* b) { lv_timer_create(&pageLayerTimer, 20, b); }},
         {"a timer with its helper object", [](LifePage* b) { lv_timer_create(&helperLayerTimer, 20, b->helper()); }},
+        {"an animation of the page as the IPage it was opened as",
+         [](LifePage* b) { startEndlessAnim(static_cast<zel::IPage*>(b), &asPageAnimStep); }},
+        {"a timer with the page as the IPage it was opened as",
+         [](LifePage* b) { lv_timer_create(&asPageLayerTimer, 20, static_cast<zel::IPage*>(b)); }},
+        {"a timer its onDispose starts with the page",
+         [](LifePage*) {
+             world().disposing = [](LifePage* p) { lv_timer_create(&pageLayerTimer, 20, p); };
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1085,6 +1102,9 @@ TEST_F(PageLife, WhatAClosedPageHandedTheLayerDirectlyCallsItNoMore) {
 // its data, on the page's object or on a panel of it: it calls the page
 // neither after onDispose nor while the page is deleted.
 static void pageLayerEvent(lv_event_t* e) { static_cast<LifePage*>(lv_event_get_user_data(e))->ran("layer event"); }
+static void asPageLayerEvent(lv_event_t* e) {
+    static_cast<LifePage*>(static_cast<zel::IPage*>(lv_event_get_user_data(e)))->ran("layer event");
+}
 
 TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore) {
     struct Row {
@@ -1094,6 +1114,10 @@ TEST_F(PageLife, ARawEventCallbackAddedByTheLayersOwnCallCallsAClosedPageNoMore)
         {"on the page", [](LifePage* b) { lv_obj_add_event_cb(b->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
         {"on its panel",
          [](LifePage* b) { lv_obj_add_event_cb(b->slot()->getObj(), &pageLayerEvent, LV_EVENT_ALL, b); }},
+        {"on the page, as the IPage it was opened as",
+         [](LifePage* b) {
+             lv_obj_add_event_cb(b->getObj(), &asPageLayerEvent, LV_EVENT_ALL, static_cast<zel::IPage*>(b));
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1126,6 +1150,12 @@ TEST_F(PageLife, WhatCallsBackWithAnAnsweredBoxIsCalledNoMore) {
          [](LifePage*, zel::IDialog* box) { lv_timer_create(&boxLayerTimer, 20, box); }},
         {"an animation, the box as it was given",
          [](LifePage*, zel::IDialog* box) { startEndlessAnim(box, &boxLayerAnim); }},
+        {"an event callback, the box as a page",
+         [](LifePage* b, zel::IDialog* box) {
+             lv_obj_add_event_cb(b->getObj(), &boxLayerEvent, LV_EVENT_ALL, dynamic_cast<zel::IPage*>(box));
+         }},
+        {"a timer, the box as a page",
+         [](LifePage*, zel::IDialog* box) { lv_timer_create(&boxLayerTimer, 20, dynamic_cast<zel::IPage*>(box)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1153,4 +1183,131 @@ TEST_F(PageLife, WhatCallsBackWithAnAnsweredBoxIsCalledNoMore) {
         world().acts.clear();
         startManager();
     }
+}
+
+// A page embedded in a panel of another that hands the layer what calls
+// back with it (a layer timer, an endless animation, a raw event callback on
+// its host) and never takes it back. Another page opened into that panel
+// retires it: it is freed at the next sweep, never disposed. From then on
+// none of them is called.
+static int embeddedLayerCalls = 0;
+static void embeddedLayerEvent(lv_event_t*) { ++embeddedLayerCalls; }
+static void embeddedLayerTimer(lv_timer_t*) { ++embeddedLayerCalls; }
+static void embeddedLayerAnim(void*, int) { ++embeddedLayerCalls; }
+
+static LifePage* embeddedIn(zel::ZELPanel* panel) {
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(panel->getObj()); ++i)
+        if (auto* page = dynamic_cast<LifePage*>(
+                ZELWidget::widgetOfObj(lv_obj_get_child(panel->getObj(), static_cast<int32_t>(i)))))
+            return page;
+    return nullptr;
+}
+
+TEST_F(PageLife, WhatAnEmbeddedPageHandedTheLayerCallsItNoMoreOnceAnotherPageTakesItsPanel) {
+    struct Row {
+        const char* what;
+        void (*leave)(LifePage* host, LifePage* e);
+    } rows[] = {
+        {"a timer with the page", [](LifePage*, LifePage* e) { lv_timer_create(&embeddedLayerTimer, 20, e); }},
+        {"an animation of the page", [](LifePage*, LifePage* e) { startEndlessAnim(e, &embeddedLayerAnim); }},
+        {"an event callback on its host with the page",
+         [](LifePage* host, LifePage* e) {
+             lv_obj_add_event_cb(host->getObj(), &embeddedLayerEvent, LV_EVENT_ALL, e);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        pm->open("A", 0, nullptr);
+        LifePage* a = stacked("A");
+        ASSERT_NE(a, nullptr);
+        pm->open("E", 2, a->slot());
+        LifePage* e = embeddedIn(a->slot());
+        ASSERT_NE(e, nullptr);
+        row.leave(a, e);
+        advance(40);
+        pump();
+        pm->open("F", 2, a->slot());
+        embeddedLayerCalls = 0;
+        for (int i = 0; i < 3; ++i) {
+            advance(40);
+            pump();
+        }
+        EXPECT_EQ(world().live.count(e), 0u) << "the embedded page was not freed";
+        lv_event_send(a->getObj(), LV_EVENT_CLICKED, nullptr);
+        EXPECT_EQ(embeddedLayerCalls, 0) << "the layer called back with an embedded page that was retired";
+        endManager();
+        world().records.clear();
+        world().acts.clear();
+        startManager();
+    }
+}
+
+// Page code that registers a raw event callback on an object that is not
+// its page's (the page below, the top layer) with a widget of its page as
+// the data, to update that widget, and never takes it back: the widget
+// goes with the closed page at the next sweep, the object stays. From the
+// close on, the callback is not called.
+static int widgetLayerCalls = 0;
+static void widgetLayerEvent(lv_event_t*) { ++widgetLayerCalls; }
+
+TEST_F(PageLife, ARawEventCallbackElsewhereWithAWidgetOfAClosedPageCallsItNoMore) {
+    struct Row {
+        const char* what;
+        lv_obj_t* (*target)(LifePage* a);
+    } rows[] = {
+        {"on the page below", [](LifePage* a) { return a->getObj(); }},
+        {"on the top layer", [](LifePage*) { return lv_layer_top(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        pm->open("A", 0, nullptr);
+        pm->open("B", 1, nullptr);
+        LifePage* a = stacked("A");
+        LifePage* b = stacked("B");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        lv_obj_t* target = row.target(a);
+        lv_obj_add_event_cb(target, &widgetLayerEvent, LV_EVENT_ALL, b->slot());
+        advance(40);
+        pump();
+        pm->close("B");
+        widgetLayerCalls = 0;
+        for (int i = 0; i < 3; ++i) {
+            advance(40);
+            pump();
+        }
+        lv_event_send(target, LV_EVENT_CLICKED, nullptr);
+        EXPECT_EQ(widgetLayerCalls, 0) << "the layer called back with a widget of a closed page";
+        // The top layer outlives the manager.
+        lv_obj_remove_event_cb(lv_layer_top(), &widgetLayerEvent);
+        endManager();
+        world().records.clear();
+        world().acts.clear();
+        startManager();
+    }
+}
+
+// Page code that builds on a screen of its own, not the shown one, and
+// registers a raw event callback there with the page, never taking it
+// back: from the page's close on, the callback is not called.
+static int otherScreenCalls = 0;
+static void otherScreenEvent(lv_event_t*) { ++otherScreenCalls; }
+
+TEST_F(PageLife, ARawEventCallbackOnAnotherScreenCallsAClosedPageNoMore) {
+    pm->open("A", 0, nullptr);
+    pm->open("B", 1, nullptr);
+    LifePage* b = stacked("B");
+    ASSERT_NE(b, nullptr);
+    lv_obj_t* screen = lv_obj_create(nullptr);
+    lv_obj_t* part = lv_obj_create(screen);
+    lv_obj_add_event_cb(part, &otherScreenEvent, LV_EVENT_ALL, b);
+    pm->close("B");
+    for (int i = 0; i < 3; ++i) {
+        advance(40);
+        pump();
+    }
+    otherScreenCalls = 0;
+    lv_event_send(part, LV_EVENT_CLICKED, nullptr);
+    EXPECT_EQ(otherScreenCalls, 0) << "the layer called back with a closed page from another screen";
+    lv_obj_del(screen);
 }

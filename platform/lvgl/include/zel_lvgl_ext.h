@@ -18,6 +18,9 @@ void zel_lv_timer_del_by_user_data(const void * user_data, lv_timer_cb_t keep);
 
 /* Removes every event callback of `obj` registered with `user_data`. */
 void zel_lv_obj_remove_event_cb_by_user_data(lv_obj_t * obj, const void * user_data);
+/* The same for every user data of `sorted` (`count` pointers in ascending
+ * address order), in one pass over the object's callbacks. */
+void zel_lv_obj_remove_event_cb_by_user_data_in(lv_obj_t * obj, const void * const * sorted, size_t count);
 
 /* Millisecond tick source. NULL selects the steady clock counted from
  * lv_init (a wall-clock step never stalls timers). Tests install a fake one
@@ -43,6 +46,11 @@ void zel_lv_headless_display_set_flush_hook(lv_disp_t * disp, zel_lv_flush_hook_
 /* A point on the display's (rotated) screen turned into the panel's
  * unrotated coordinates, as pointer readers report them. */
 lv_point_t zel_lv_disp_screen_to_panel(lv_disp_t * disp, lv_point_t point);
+
+/* Every screen and layer of every display, the shown ones or not, by
+ * `index` from 0; NULL past the last. For code that looks through all
+ * objects there are. */
+lv_obj_t * zel_lv_screen_at(uint32_t index);
 
 /* Writes w x h pixels of 0xAARRGGBB words (a snapshot's data) to `path`:
  * a PNG with alpha when `flag` is false, a JPEG (quality 90, alpha dropped)

@@ -159,6 +159,14 @@ lv_point_t zel_lv_disp_screen_to_panel(lv_disp_t* disp, lv_point_t point) {
     return zel::lv::screenToPanel(d->driver, point);
 }
 
+lv_obj_t* zel_lv_screen_at(uint32_t index) {
+    for (lv_disp_t* d : g_disps) {
+        if (index < d->screens.size()) return d->screens[index];
+        index -= static_cast<uint32_t>(d->screens.size());
+    }
+    return nullptr;
+}
+
 lv_disp_t* lv_disp_get_default(void) { return g_default; }
 
 lv_coord_t lv_disp_get_hor_res(lv_disp_t* disp) {

@@ -3,6 +3,7 @@
 #include "lv_internal.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -133,11 +134,16 @@ bool lv_obj_remove_event_cb(lv_obj_t* obj, lv_event_cb_t event_cb) {
 }
 
 void zel_lv_obj_remove_event_cb_by_user_data(lv_obj_t* obj, const void* user_data) {
+    zel_lv_obj_remove_event_cb_by_user_data_in(obj, &user_data, 1);
+}
+
+void zel_lv_obj_remove_event_cb_by_user_data_in(lv_obj_t* obj, const void* const* sorted, size_t count) {
     ZEL_LV_CHECK_OBJ(obj);
     auto& ev = obj->events;
     for (size_t i = 0; i < ev.size();) {
         _lv_event_dsc_t* d = ev[i].get();
-        if (d->removed || d->user_data != user_data) {
+        if (d->removed || !std::binary_search(sorted, sorted + count, static_cast<const void*>(d->user_data),
+                                              std::less<const void*>())) {
             ++i;
         } else if (obj->event_depth > 0) {
             d->removed = true;

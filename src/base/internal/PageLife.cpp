@@ -47,6 +47,8 @@ std::vector<Retired>& retiredList() {
 
 bool t_sweeping = false;
 
+void endWork(ZELWidget* root, bool workers);
+
 // The boxes open now, each with the page that opened it.
 std::vector<BoxOpener*>& openBoxes() {
     static auto* b = new std::vector<BoxOpener*>();
@@ -119,6 +121,10 @@ void PageLife::retireWithoutDispose(ZELWidget* widget) {
     for (const Retired& r : retiredList())
         if (r.widget == widget) return;
     widget->endDispatch();
+    // What its code handed the layer would call it until the sweep and
+    // after: also an embedded page's, which no stopWork reaches, and what
+    // an onDispose or a dispose callback started last.
+    endWork(widget, false);
     lv_obj_t* obj = widget->getObj();
     if (obj && lv_obj_is_valid(obj)) lv_obj_add_flag(obj, LV_OBJ_FLAG_HIDDEN);
     retiredList().push_back(Retired{widget, dynamic_cast<IPage*>(widget), widget->aliveToken()});
@@ -187,26 +193,28 @@ namespace {
 
 // The pointers code may have handed the layer for an object (an animation's
 // variable, a timer's or a callback's data): the object as a ZelObject, as
-// the whole it is part of, and a box as the IDialog the page code was given.
+// the whole it is part of, a page or box as the IPage the page manager's
+// open() gives, and a box as the IDialog the page code was given.
 void addKeysOf(const ZelObject* object, std::vector<const void*>& keys) {
     const void* whole = dynamic_cast<const void*>(object);
     for (const void* key : {static_cast<const void*>(object), whole,
+                            static_cast<const void*>(dynamic_cast<const IPage*>(object)),
                             static_cast<const void*>(dynamic_cast<const IDialog*>(object))})
         if (key && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
 }
 
 // Ends what code of `object` and of everything under it (not a resident
 // page it holds, which lives on) handed the graphics layer, and with
-// `workers` stops the workers under it. An ordinary widget's raw callbacks
-// go with its objects; those of pages and plain objects, which may sit on
-// any object of the screen, are gathered in `keys`.
+// `workers` stops the workers under it. What may be the data of a raw
+// callback on any object of the screen (page code hands its widgets too,
+// on an object that stays) is gathered in `keys`.
 void endWorkUnder(ZelObject* object, bool workers, std::vector<const void*>& keys) {
     if (auto* worker = dynamic_cast<ZELAsyncWorker*>(object); worker && workers) worker->stop();
     if (auto* widget = dynamic_cast<ZELWidget*>(object)) widgets::internal::LayerHooks::endFor(widget);
     std::vector<const void*> own;
     addKeysOf(object, own);
     widgets::internal::LayerHooks::endKeyedBy(own);
-    if (!dynamic_cast<ZELWidget*>(object) || dynamic_cast<ZELPage*>(object)) addKeysOf(object, keys);
+    keys.insert(keys.end(), own.begin(), own.end());
     for (ZelObject* child : object->children()) {
         if (auto* page = dynamic_cast<ZELPage*>(child); page && PageStack::residentPage(page)) continue;
         endWorkUnder(child, workers, keys);

@@ -50,8 +50,9 @@ public:
     // running any hook of it: for what never opened or is not disposed (a
     // page built but not shown, a box, a page embedded in a panel that
     // goes). A page that was open is closed by the page manager, which runs
-    // its onDispose first and then calls this. A page that is no widget is
-    // only put on the sweep's list.
+    // its onDispose first and then calls this. What the code of a widget
+    // and of all under it handed the graphics layer ends here. A page that
+    // is no widget is only put on the sweep's list.
     static void retireWithoutDispose(IPage* page);
     static void retireWithoutDispose(ZELWidget* widget);
     // True from retire until the page is freed.

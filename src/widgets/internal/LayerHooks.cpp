@@ -1,6 +1,7 @@
 #include "widgets/internal/LayerHooks.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "widgets/LVTimer.h"
@@ -38,8 +39,9 @@ void add(const Hook& h) {
     all.push_back(h);
 }
 
+// `keys` sorted: a page holds many widgets, each a key.
 void removeCallbacksWith(lv_obj_t* obj, const std::vector<const void*>& keys) {
-    for (const void* key : keys) zel_lv_obj_remove_event_cb_by_user_data(obj, key);
+    zel_lv_obj_remove_event_cb_by_user_data_in(obj, keys.data(), keys.size());
     for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
         removeCallbacksWith(lv_obj_get_child(obj, static_cast<int32_t>(i)), keys);
 }
@@ -86,8 +88,10 @@ void LayerHooks::endKeyedBy(const std::vector<const void*>& keys) {
 
 void LayerHooks::endCallbacksWith(const std::vector<const void*>& keys) {
     if (keys.empty() || !lv_disp_get_default()) return;
-    for (lv_obj_t* root : {lv_scr_act(), lv_layer_top(), lv_layer_sys()})
-        if (root) removeCallbacksWith(root, keys);
+    std::vector<const void*> sorted(keys);
+    std::sort(sorted.begin(), sorted.end(), std::less<const void*>());
+    // Page code may build on a screen that is not shown.
+    for (uint32_t i = 0; lv_obj_t* screen = zel_lv_screen_at(i); ++i) removeCallbacksWith(screen, sorted);
 }
 
 }  // namespace internal

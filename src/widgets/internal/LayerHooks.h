@@ -32,9 +32,8 @@ public:
     // timer's own object keeps its timer).
     static void endKeyedBy(const std::vector<const void*>& keys);
     // Removes the event callbacks registered with any of `keys` as their
-    // data from every object on the screen and its layers, in one walk.
-    // Only for pages and objects that are no widget: a widget's class
-    // registers its own callbacks with the widget.
+    // data from every object of every screen and layer, in one walk:
+    // for what goes, as a widget's own callbacks go with it.
     static void endCallbacksWith(const std::vector<const void*>& keys);
 };
 
