@@ -1,14 +1,7 @@
 #include "base/GlobalStatic.h"
 
-#include <cmath>
-#include <limits>
-
 #include "base/IVariable.h"
-#include "type/DInt.h"
-#include "type/DLong.h"
-#include "type/TFloat.h"
-#include "type/TInt.h"
-#include "type/TLong.h"
+#include "type/internal/TypedWrite.h"
 #include "util/StringUtil.h"
 
 namespace zel {
@@ -23,45 +16,17 @@ std::atomic<uint8_t> GlobalStatic::rtc_sync_flag{0};
 
 namespace {
 
-// Float to integer without the undefined conversion of values out of range.
-template <class I>
-I saturate(float x) {
-    if (std::isnan(x)) return 0;
-    if (x >= static_cast<float>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
-    if (x <= static_cast<float>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
-    return static_cast<I>(x);
-}
-
-int toInt(int x) { return x; }
-int toInt(float x) { return saturate<int>(x); }
-// The low 32 bits, as for every other integer narrowing in the variables.
-int toInt(long long x) { return static_cast<int>(static_cast<uint32_t>(x)); }
-long long toLong(int x) { return x; }
-long long toLong(float x) { return saturate<long long>(x); }
-long long toLong(long long x) { return x; }
-
-template <class N>
-void setNumber(IVariable* v, N x) {
-    if (!v) return;
-    if (data::DInt::isSubType(v->type())) {
-        if (auto* t = dynamic_cast<data::DInt*>(v)) t->set(toInt(x));
-        return;
-    }
+// The kinds a number is written to here: the internal and device integers
+// and 64-bit integers and the internal float (a device float and the text
+// kinds are left as they are). Each takes the number as the variable
+// manager's typed setter of its kind would: checked and rounded once.
+bool takesNumbers(IVariable* v) {
+    if (!v) return false;
     switch (v->type()) {
-    case 0:
-        if (auto* t = dynamic_cast<data::TInt*>(v)) t->set(toInt(x));
-        break;
-    case 1:
-        if (auto* t = dynamic_cast<data::TFloat*>(v)) t->set(static_cast<float>(x));
-        break;
-    case 3:
-        if (auto* t = dynamic_cast<data::TLong*>(v)) t->set(toLong(x));
-        break;
-    case 15:
-        if (auto* t = dynamic_cast<data::DLong*>(v)) t->set(toLong(x));
-        break;
+    case 0: case 1: case 3: case 10: case 11: case 14: case 15: case 16: case 17: case 18: case 19:
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -69,9 +34,15 @@ void setNumber(IVariable* v, N x) {
 
 uint32_t GlobalStatic::mRnd() { return _mRnd.fetch_add(1) + 1; }
 
-void GlobalStatic::setValue(IVariable* v, int x) { setNumber(v, x); }
-void GlobalStatic::setValue(IVariable* v, float x) { setNumber(v, x); }
-void GlobalStatic::setValue(IVariable* v, long long x) { setNumber(v, x); }
+void GlobalStatic::setValue(IVariable* v, int x) {
+    if (takesNumbers(v)) data::internal::TypedWrite::ofInt(v, x);
+}
+void GlobalStatic::setValue(IVariable* v, float x) {
+    if (takesNumbers(v)) data::internal::TypedWrite::ofFloat(v, x);
+}
+void GlobalStatic::setValue(IVariable* v, long long x) {
+    if (takesNumbers(v)) data::internal::TypedWrite::ofLong(v, x);
+}
 
 void GlobalStatic::setDWordsValue(char* slot, uint8_t type, const std::string& text) {
     if (!slot) return;

@@ -26,11 +26,15 @@ public:
     // the new value: 1 for the first call. Safe from any thread.
     static uint32_t mRnd();
 
-    // Writes `x`, converted to the variable's own number type, through the
-    // native setter of its class: integer, float and long internal variables
-    // and integer and long device variables. Anything else (texts, tables,
-    // device floats, the untyped variable, null) is left unchanged. Floats
-    // that do not fit an integer saturate; NaN becomes 0.
+    // Writes the number `x` to integer, float and long internal variables
+    // and integer and long device variables, as the variable manager's
+    // typed setter of x's type would (setInt, setFloat, setLong, queued):
+    // the number itself, a float rounded to the nearest integer for an
+    // integer variable; a number the variable cannot hold (beyond its
+    // register, negative for an unsigned one, not a number) is refused with
+    // a WARN naming the variable, and nothing is written. Anything else
+    // (texts, tables, device floats, the untyped variable, null) is left
+    // unchanged.
     static void setValue(IVariable* v, int x);
     static void setValue(IVariable* v, float x);
     static void setValue(IVariable* v, long long x);

@@ -165,11 +165,11 @@ void writeInt(IVariable* v, const Kind& k, Wide x) {
         return;
     }
     // A step stops at what the register holds: the number beyond it would
-    // be refused by the variable. 11 carries its 32 bits unsigned in the int.
+    // be refused by the variable.
     long long low = 0, high = 0;
     data::internal::IntegerText::range(k.type, low, high);
     x = x < low ? low : x > high ? high : x;
-    static_cast<data::DInt*>(v)->set(x.truncated<int32_t>());
+    static_cast<data::DInt*>(v)->setNumber(x.saturated<long long>());
 }
 
 Wide currentLong(IVariable* v, const Kind& k) { return familyValue<data::TLong, data::DLong>(v, k); }

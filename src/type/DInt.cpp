@@ -85,20 +85,15 @@ std::string DInt::toStr(uint8_t) const {
 
 void DInt::writeRange(uint8_t code, long long& low, long long& high) { internal::IntegerText::range(code, low, high); }
 
-bool DInt::holds(int value) const {
-    const uint8_t code = type();
-    // An int carries all 32 bits of the 32-bit registers (11 takes them as
-    // unsigned); only a text can lie beyond them.
-    if (code == 10 || code == 11) return true;
-    return internal::IntegerText::fits(*this, code, value, std::to_string(value));
+bool DInt::holds(long long value) const {
+    return internal::IntegerText::fits(*this, type(), value, std::to_string(value));
 }
 
 bool DInt::request(const std::string& text) {
     long long v = 0;
     if (internal::IntegerText::forVariable(*this, type(), text, v) == internal::IntegerText::Take::Refused)
         return false;
-    // 11 carries its 32 bits unsigned in the int.
-    return set(static_cast<int>(static_cast<uint32_t>(v)));
+    return setNumber(v);
 }
 
 void DInt::set(const std::string& text) { request(text); }
@@ -160,7 +155,9 @@ bool DInt::numberOf(const IVariable* v, const std::string& text, double& out) {
     return false;
 }
 
-bool DInt::set(int value) {
+bool DInt::set(int value) { return setNumber(value); }
+
+bool DInt::setNumber(long long value) {
     if (!holds(value)) return false;
     IDevice* device = writeTarget(true);
     if (device) emitWrite(device, encodedCopy(value));
@@ -172,17 +169,19 @@ std::shared_ptr<DInt> DInt::makeWriteCopy(int value) const {
     return encodedCopy(value);
 }
 
-std::shared_ptr<DInt> DInt::encodedCopy(int value) const {
+std::shared_ptr<DInt> DInt::encodedCopy(long long value) const {
     const uint8_t code = type();
     auto copy = std::make_shared<DInt>(code, getName(), std::string());
     copyCoordinatesTo(*copy);
-    int32_t raw = value;
+    // 11 carries its 32 bits unsigned in the int (the range is checked
+    // before).
+    int32_t raw = static_cast<int32_t>(static_cast<uint32_t>(value));
     if (code == 18) {
         // A 16-bit BCD word with the sign in bit 15, so that the register
-        // reads back as written (the range is checked before).
+        // reads back as written.
         raw = static_cast<uint16_t>(Util::DecimalToBCD16(static_cast<short>(value)));
     } else if (code == 19) {
-        raw = Util::DecimalToBCD32(value);
+        raw = Util::DecimalToBCD32(static_cast<int>(value));
     }
     copy->value_.store(raw);
     return copy;

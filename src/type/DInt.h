@@ -46,13 +46,16 @@ public:
     void write(void* data, bool fixedLength) override;
     void* getPointerW() override;
 
-    // Write request: a copy carrying `value` (BCD-encoded for 18 and 19) goes
-    // to the device while its state is 1; otherwise it is dropped. A value
-    // the register cannot hold (outside writeRange for 14, 16 to 19) is
-    // refused: nothing is sent, one WARN names the variable, the value and
-    // the range, and the result is false. True otherwise, also when the
-    // request was dropped. 10 and 11 take every int (11 its 32 bits).
+    // Write request of the number `value`, as the typed setters take one: a
+    // copy carrying it (BCD-encoded for 18 and 19) goes to the device while
+    // its state is 1; otherwise it is dropped. A number the register cannot
+    // hold (outside writeRange: -5 for the unsigned 11 too) is refused:
+    // nothing is sent, one WARN names the variable, the value and the range,
+    // and the result is false. True otherwise, also when the request was
+    // dropped.
     bool set(int value);
+    // The same for a number beyond an int (11 holds up to 4294967295).
+    bool setNumber(long long value);
     // The copy a write request of `value` sends (coordinates, device and the
     // register value, BCD-encoded for 18 and 19), made whatever the device
     // state; for drivers that write one variable at once. Null when set(int)
@@ -91,10 +94,10 @@ private:
     void deliver(uint32_t word);
     // The text request; false when refused.
     bool request(const std::string& text);
-    // Whether the int `value` fits the register; a WARN when not.
-    bool holds(int value) const;
+    // Whether the number `value` fits the register; a WARN when not.
+    bool holds(long long value) const;
     // The copy for a value already checked.
-    std::shared_ptr<DInt> encodedCopy(int value) const;
+    std::shared_ptr<DInt> encodedCopy(long long value) const;
 
     std::atomic<int32_t> value_{0};
 };

@@ -50,11 +50,13 @@ TEST(GlobalStatic, SetValueWritesNumericKindsOnly) {
     EXPECT_EQ(tl.toStr(0), std::to_string(1LL << 40));
     EXPECT_EQ(tv.toStr(0), "");
 
-    // Floats that do not fit saturate instead of overflowing.
+    // A number is checked and rounded as setFloat does it: one that does
+    // not fit is refused and writes nothing, a fraction rounds to the
+    // nearest.
     GlobalStatic::setValue(&ti, 1e20f);
-    EXPECT_EQ(ti.toStr(0), "2147483647");
-    GlobalStatic::setValue(&ti, 2.9f);
-    EXPECT_EQ(ti.toStr(0), "2");
+    EXPECT_EQ(ti.toStr(0), "5");
+    GlobalStatic::setValue(&ti, 2.5f);
+    EXPECT_EQ(ti.toStr(0), "3");
 
     // Device integers send a write; a device float and texts stay untouched.
     GlobalStatic::setValue(&di, 7);

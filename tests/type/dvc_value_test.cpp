@@ -274,17 +274,20 @@ TEST_F(DvcValueTest, WritesBeyondTheRegisterAreRefused) {
         uint8_t code;
         const char* address;
         long long low, high;
-        bool ints;  // set(int) can lie beyond
     };
     const Row rows[] = {
-        {14, "7.3", 0, 1, true},
-        {16, "7", -32768, 32767, true},
-        {17, "7", 0, 65535, true},
-        {18, "7", -7999, 7999, true},
-        {19, "7", -79999999, 79999999, true},
-        {10, "7", INT32_MIN, INT32_MAX, false},
-        {11, "7", 0, 4294967295LL, false},
+        {14, "7.3", 0, 1},
+        {16, "7", -32768, 32767},
+        {17, "7", 0, 65535},
+        {18, "7", -7999, 7999},
+        {19, "7", -79999999, 79999999},
+        {10, "7", INT32_MIN, INT32_MAX},
+        // An int is the number it is: -1 is no 4294967295 here.
+        {11, "7", 0, 4294967295LL},
     };
+    // A number given as a text, as an int to set(int), and as an int to the
+    // write copy a direct write sends.
+    enum class As { Text, Int, Copy };
     const int level = util::DEBUG::level();
     const bool where = util::DEBUG::showFileLine();
     util::DEBUG::set(2, true);  // lines name their level
@@ -296,13 +299,16 @@ TEST_F(DvcValueTest, WritesBeyondTheRegisterAreRefused) {
         DInt& v = *vars.back();
         reg(v);
         for (const long long value : {r.low - 1, r.low, r.high, r.high + 1}) {
-            for (const bool asText : {true, false}) {
-                if (!asText && !r.ints) continue;
-                SCOPED_TRACE(std::to_string(r.code) + (asText ? " text " : " int ") + std::to_string(value));
+            for (const As as : {As::Text, As::Int, As::Copy}) {
+                if (as != As::Text && (value < INT32_MIN || value > INT32_MAX)) continue;
+                SCOPED_TRACE(std::to_string(r.code) + (as == As::Text ? " text " : as == As::Int ? " int " : " copy ") +
+                             std::to_string(value));
                 const bool fits = value >= r.low && value <= r.high;
                 zel_test::StdoutCapture out;
-                const bool taken = asText ? DInt::setWithChecked(&v, nullptr, std::to_string(value))
-                                          : v.set(static_cast<int>(value));
+                std::shared_ptr<DInt> made;
+                const bool taken = as == As::Text ? DInt::setWithChecked(&v, nullptr, std::to_string(value))
+                                   : as == As::Int ? v.set(static_cast<int>(value))
+                                                   : (made = v.makeWriteCopy(static_cast<int>(value))) != nullptr;
                 const std::string log = out.take();
                 EXPECT_EQ(taken, fits);
                 if (!fits) {
@@ -314,7 +320,8 @@ TEST_F(DvcValueTest, WritesBeyondTheRegisterAreRefused) {
                     continue;
                 }
                 EXPECT_EQ(log, "");
-                auto copy = copies(++sent).back().copy;
+                std::shared_ptr<IDvcVariable> copy = made;
+                if (!copy) copy = copies(++sent).back().copy;
                 // What the register then holds, read back by a variable of
                 // the same coordinates.
                 Bytes regBytes = registerBytes(*copy);

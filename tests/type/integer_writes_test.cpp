@@ -21,6 +21,7 @@
 #include "ModbusServer.h"
 #include "RecipeKit.h"
 #include "WidgetKit.h"
+#include "base/GlobalStatic.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
@@ -73,7 +74,24 @@ constexpr int kMarkerRegister = 150;
 
 std::string nameOf(uint8_t code) { return "iw" + std::to_string(code); }
 
-enum class Path { SetFloat, SetFloatDirect, SetInt, SetLong, SetChar, TextArea, Recipe, ButtonSet, ButtonStep };
+enum class Path {
+    SetFloat,
+    SetFloatDirect,
+    SetInt,
+    SetLong,
+    SetChar,
+    TextArea,
+    Recipe,
+    ButtonSet,
+    ButtonStep,
+    // GlobalStatic::setValue of a float, an int and a 64-bit integer, and
+    // the device integer's own set(int): the same numbers as the typed
+    // setters.
+    SetValueFloat,
+    SetValueInt,
+    SetValueLong,
+    DIntSet,
+};
 
 const char* pathName(Path p) {
     switch (p) {
@@ -81,6 +99,10 @@ const char* pathName(Path p) {
     case Path::SetFloatDirect: return "setFloat direct";
     case Path::SetInt: return "setInt";
     case Path::SetLong: return "setLong";
+    case Path::SetValueFloat: return "setValue(float)";
+    case Path::SetValueInt: return "setValue(int)";
+    case Path::SetValueLong: return "setValue(long long)";
+    case Path::DIntSet: return "DInt::set(int)";
     case Path::SetChar: return "setChar";
     case Path::TextArea: return "text area";
     case Path::Recipe: return "recipe";
@@ -121,6 +143,10 @@ const Given kGiven[] = {
     {10, "beyond", true, 3e9f, false, 0, "2147483648", kRefused},
     {10, "overflow", false, 0, false, 0, kOverflow, kRefused},
     {10, "nan", false, 0, false, 0, "NAN(char_seq)", kRefused},
+    // Beyond 32 bits, where the low 32 bits would be 5, and a half.
+    {10, "beyond", false, 0, true, 4294967301LL, nullptr, kRefused},
+    {10, "beyond", false, 0, true, -4294967291LL, nullptr, kRefused},
+    {10, "half", true, 2.5f, false, 0, nullptr, "3"},
 
     {11, "float", true, 1.5e9f, false, 0, nullptr, "1500000000"},
     {11, "float", true, kInf, false, 0, nullptr, kRefused},
@@ -128,6 +154,7 @@ const Given kGiven[] = {
     {11, "decimal", false, 0, false, 0, "4294967294.6", "4294967295"},
     {11, "integer", false, 0, true, 2000000000, "4000000000", "4000000000"},
     {11, "beyond", true, -1.0f, true, -1, "4294967296", kRefused},
+    {11, "negative", true, -5.0f, true, -5, nullptr, kRefused},
     {11, "overflow", false, 0, false, 0, kOverflow, kRefused},
 
     {12, "float", true, 70.6f, false, 0, nullptr, "70.5999985"},
@@ -372,12 +399,29 @@ struct Row {
 std::vector<Row> table(const std::vector<Given>& given, const std::vector<Step>& steps) {
     std::vector<Row> rows;
     for (Path p : {Path::SetFloat, Path::SetFloatDirect, Path::SetInt, Path::SetLong, Path::SetChar, Path::TextArea,
-                   Path::Recipe, Path::ButtonSet}) {
+                   Path::Recipe, Path::ButtonSet, Path::SetValueFloat, Path::SetValueInt, Path::SetValueLong,
+                   Path::DIntSet}) {
         for (const Given& g : given) {
             Row r{g.code, g.kind, p, g.f, g.i, g.text ? g.text : "", nullptr, g.want, {}};
+            // setValue leaves a float or text register as it is.
+            const bool untouchedBySetValue = g.code == 12 || g.code == 13;
             switch (p) {
             case Path::SetFloat:
                 if (!g.hasFloat) continue;
+                break;
+            case Path::SetValueFloat:
+                if (!g.hasFloat) continue;
+                if (untouchedBySetValue) r.want = kUntouched;
+                break;
+            case Path::SetValueInt:
+            case Path::DIntSet:
+                if (!g.hasInt || g.i != static_cast<int>(g.i)) continue;
+                if (p == Path::DIntSet && (g.code == 12 || g.code == 13 || g.code == 15)) continue;
+                if (untouchedBySetValue) r.want = kUntouched;
+                break;
+            case Path::SetValueLong:
+                if (!g.hasInt) continue;
+                if (untouchedBySetValue) r.want = kUntouched;
                 break;
             case Path::SetFloatDirect:
                 // A float the float register refuses is refused before the
@@ -439,12 +483,22 @@ void stepOnce(IVariable* v, const Step& s) {
     }
 }
 
+// The paths that give the integer of a row.
+bool integerGiven(Path p) {
+    return p == Path::SetInt || p == Path::SetLong || p == Path::SetValueInt || p == Path::SetValueLong ||
+           p == Path::DIntSet;
+}
+
 // The value a row gives, as a trace shows it.
 std::string givenText(const Row& r) {
     switch (r.path) {
     case Path::SetFloat:
+    case Path::SetValueFloat:
     case Path::SetFloatDirect: return floatText(r.f);
     case Path::SetInt:
+    case Path::SetValueInt:
+    case Path::SetValueLong:
+    case Path::DIntSet:
     case Path::SetLong: return std::to_string(r.i);
     case Path::ButtonStep:
         return std::string("from ") + r.step->from + " step " + r.step->step + " in " + r.step->lower + ".." +
@@ -456,7 +510,7 @@ std::string givenText(const Row& r) {
 
 // What a setInt or setLong of the integer gives: the integer itself.
 std::string intWant(const Row& r) {
-    if (r.want == kRefused) return std::string();
+    if (r.want == kRefused || r.want == kUntouched) return std::string();
     if (r.code == 12) return floatText(static_cast<float>(r.i));
     return std::to_string(r.i);
 }
@@ -596,9 +650,9 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
         for (size_t n = begin; n < end; ++n) {
             const Row& r = rows[n];
             const Reg& reg = kRegs[indexOf(r.code)];
-            const std::string want = r.path == Path::SetInt || r.path == Path::SetLong ? intWant(r)
-                                     : r.want && r.want != kUntouched                  ? std::string(r.want)
-                                                                                       : std::string();
+            const std::string want = integerGiven(r.path) ? intWant(r)
+                                     : r.want && r.want != kUntouched ? std::string(r.want)
+                                                                      : std::string();
             sentinel[n] = r.step ? r.step->from : want == reg.sentinel[0] ? reg.sentinel[1] : reg.sentinel[0];
             pl.vars[indexOf(r.code)]->set(sentinel[n]);
         }
@@ -622,6 +676,10 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
             case Path::SetFloatDirect: answer = kitVars()->setFloat(name, r.f, true); break;
             case Path::SetInt: answer = kitVars()->setInt(name, static_cast<int>(r.i), false); break;
             case Path::SetLong: answer = kitVars()->setLong(name, r.i, false); break;
+            case Path::SetValueFloat: zel::GlobalStatic::setValue(v, r.f); break;
+            case Path::SetValueInt: zel::GlobalStatic::setValue(v, static_cast<int>(r.i)); break;
+            case Path::SetValueLong: zel::GlobalStatic::setValue(v, r.i); break;
+            case Path::DIntSet: answer = static_cast<zel::data::DInt*>(v)->set(static_cast<int>(r.i)) ? 1 : 0; break;
             case Path::SetChar: answer = kitVars()->setChar(name, r.text, false); break;
             case Path::TextArea: {
                 ZELTextArea& ta = *fields[k];
@@ -675,7 +733,7 @@ void IntegerWrites::writeEveryRow(const std::vector<Given>& given, const std::ve
                 EXPECT_EQ(shown(v), sentinel[n]);
                 continue;
             }
-            const std::string want = r.path == Path::SetInt || r.path == Path::SetLong ? intWant(r) : r.want;
+            const std::string want = integerGiven(r.path) ? intWant(r) : r.want;
             EXPECT_TRUE(runUntil([&] { return shown(v) == want; })) << shown(v) << ", not " << want;
         }
         begin = end;
@@ -694,9 +752,6 @@ TEST_F(IntegerWrites, AFloatRegisterRefusesWhatNoFloatHolds) {
     writeEveryRow(std::vector<Given>(std::begin(kFloats), std::end(kFloats)), {}, true);
 }
 
-// A recipe feeding several registers goes to the controller whole or not at
-// all: a field its register cannot hold keeps every other field of the row
-// from being written, and is named.
 TEST_F(IntegerWrites, ARecipeWithARefusedFieldWritesNoRegister) {
     Plant& pl = plant();
     ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));

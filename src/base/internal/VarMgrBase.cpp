@@ -28,6 +28,7 @@
 #include "type/TTable.h"
 #include "type/TVchar.h"
 #include "type/internal/IntegerText.h"
+#include "type/internal/TypedWrite.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
@@ -434,36 +435,25 @@ int VarMgrBase::setFloat(const std::string& name, float value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DFloat>(this, v, value, &VarMgrBase::directDriver);
-    if (data::internal::IntegerText::isIntegerCode(v->type())) {
-        // An integer variable takes the number itself (rounded), never the
-        // leading digits of its text ("2e+09").
-        long long n = 0;
-        if (data::internal::IntegerText::forNumber(*v, v->type(), value, n) != data::internal::IntegerText::Take::Value)
-            return 0;
-        return data::DInt::setWithChecked(v, nullptr, std::to_string(n)) ? 1 : 0;
-    }
-    return data::DInt::setWithChecked(v, nullptr, floatText(value)) ? 1 : 0;
+    return data::internal::TypedWrite::ofFloat(v, value) ? 1 : 0;
 }
 
 int VarMgrBase::setInt(const std::string& name, int value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
-    // The int is the number itself, direct or queued: one range check for
-    // both (a write copy's int would carry -5 to an unsigned register as its
-    // 32 bits).
-    const uint8_t type = v->type();
-    if (data::internal::IntegerText::isIntegerCode(type) &&
-        !data::internal::IntegerText::fits(*v, type, value, std::to_string(value)))
-        return 0;
-    if (direct && isDeviceType(type)) return writeDirect<data::DInt>(this, v, value, &VarMgrBase::directDriver);
-    return data::DInt::setWithChecked(v, nullptr, std::to_string(value)) ? 1 : 0;
+    // One range check, direct or queued.
+    if (direct && isDeviceType(v->type())) {
+        if (!data::internal::TypedWrite::intFits(*v, value)) return 0;
+        return writeDirect<data::DInt>(this, v, value, &VarMgrBase::directDriver);
+    }
+    return data::internal::TypedWrite::ofInt(v, value) ? 1 : 0;
 }
 
 int VarMgrBase::setLong(const std::string& name, long long value, bool direct) {
     IVariable* v = registered(name);
     if (!v) return 0;
     if (direct && isDeviceType(v->type())) return writeDirect<data::DLong>(this, v, value, &VarMgrBase::directDriver);
-    return data::DInt::setWithChecked(v, nullptr, std::to_string(value)) ? 1 : 0;
+    return data::internal::TypedWrite::ofLong(v, value) ? 1 : 0;
 }
 
 int VarMgrBase::setChar(const std::string& name, const std::string& value, bool direct) {
