@@ -74,20 +74,20 @@ Wide slotInt(char* slot) {
 }
 
 // An integer parameter, read as the variables read numbers ("1.5e3" is
-// 1500) and kept as the number it is, so that a step stops at what the
-// register holds however far beyond it a limit or step lies: a number
-// beyond 64 bits or an infinity is the nearest end, a text without a number
-// 0. The unsigned 16-bit register keeps its one reading of a word: -1 is
-// 65535, all sixteen bits set (an upper limit of -1 is the register's top);
-// any other negative number stops a step at 0.
-long long integerParameter(uint8_t type, const std::string& text) {
+// 1500, "-0.6" is -1) and kept as the number it is, so that a step stops at
+// what the register holds however far beyond it a limit or step lies: a
+// number beyond 64 bits or an infinity is the nearest end, a text without a
+// number 0. The unsigned 16-bit register keeps one reading of a word: an
+// upper limit written "-1" is its top, 65535, all sixteen bits set. Any
+// other text, and every lower limit and step, is the number it reads as
+// (a lower limit below 0 stops a step at the register's 0).
+long long integerParameter(uint8_t type, const std::string& text, bool upperLimit) {
     using data::internal::IntegerText;
+    if (upperLimit && type == 17 && text == "-1") return UINT16_MAX;
     const IntegerText::Reading r = IntegerText::read(text);
     switch (r.kind) {
     case IntegerText::Kind::Integer:
     case IntegerText::Kind::Number:
-        if (type == 17 && r.value == -1) return UINT16_MAX;
-        return r.value;
     case IntegerText::Kind::TooLarge:
         return r.value;
     case IntegerText::Kind::NotFinite: {
@@ -117,10 +117,10 @@ double floatParameter(const std::string& text) {
 }
 
 // A parameter text into the slot of its family.
-void parseSlot(char* slot, IVariable* v, const std::string& text) {
+void parseSlot(char* slot, IVariable* v, const std::string& text, bool upperLimit = false) {
     const Kind k = kindOf(v);
     if (k.fam == Fam::Int || k.fam == Fam::Long) {
-        long long x = integerParameter(k.type, text);
+        long long x = integerParameter(k.type, text, upperLimit);
         GlobalStatic::setDWordsValue(slot, x);
     } else if (k.fam == Fam::Float) {
         double x = floatParameter(text);
@@ -226,19 +226,43 @@ V maxOf(V a, V b) {
     return a < b ? b : a;
 }
 
+// The modes whose press or tick lowers the value: their step never raises
+// it. A negative step there counts as none (the mode's own turn or wrap at
+// a limit still happens), as a "-" press that raised a value would surprise
+// the operator, whatever the step's text says.
+bool fallingMode(uint8_t mode) {
+    switch (mode) {
+    case 8: case 10: case 13: case 15: case 17: case 19: case 21: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Reads the current value and the parameters in the variable's family,
 // runs `rule(ctx, kind)` and writes what it returns. False for a kind
-// outside the six families.
+// outside the six families. An integer register's limits are taken within
+// what it holds, so that a step turns or stops at the register's end where
+// a limit lies beyond it (a lower limit of -1 on an unsigned register is
+// its 0).
 template <class Rule>
-bool runStep(IVariable* v, VarOpParams& p, Rule&& rule, int& turn) {
+bool runStep(IVariable* v, VarOpParams& p, uint8_t mode, Rule&& rule, int& turn) {
     const Kind k = kindOf(v);
     turn = -1;
+    const bool falling = fallingMode(mode);
     switch (k.fam) {
     case Fam::Int:
     case Fam::Long: {
         const bool ints = k.fam == Fam::Int;
         Ctx<Wide> x{ints ? currentInt(v, k) : currentLong(v, k), slotInt(p.step), slotInt(p.lower),
                     slotInt(p.upper)};
+        if (ints) {
+            long long low = INT32_MIN, high = INT32_MAX;
+            if (k.device) data::internal::IntegerText::range(k.type, low, high);
+            x.lo = x.lo < low ? Wide(low) : x.lo > high ? Wide(high) : x.lo;
+            x.hi = x.hi < low ? Wide(low) : x.hi > high ? Wide(high) : x.hi;
+        }
+        if (falling && x.s < 0) x.s = 0;
         Out<Wide> o = rule(x, k);
         if (o.storeStep) {
             long long s = o.step.saturated<long long>();
@@ -255,6 +279,7 @@ bool runStep(IVariable* v, VarOpParams& p, Rule&& rule, int& turn) {
     }
     case Fam::Float: {
         Ctx<double> x{currentDouble(v, k), slotDouble(p.step), slotDouble(p.lower), slotDouble(p.upper)};
+        if (falling && x.s < 0) x.s = 0;
         Out<double> o = rule(x, k);
         if (o.storeStep) GlobalStatic::setDWordsValue(p.step, o.step);
         if (o.write) writeDouble(v, k, o.value);
@@ -304,7 +329,7 @@ void VarOpParams::parse(IVariable* variable, const std::string& startText, const
     parseSlot(start, variable, startText);
     parseSlot(step, variable, stepText);
     parseSlot(lower, variable, lowerText);
-    parseSlot(upper, variable, upperText);
+    parseSlot(upper, variable, upperText, true);
 }
 
 // ------------------------------------------------------------------ VarOpHelper
@@ -387,7 +412,7 @@ void VarOpHelper3::sendEvent(uint8_t code, void*) {
     const uint8_t mode = mode_;
     int turn = -1;
     runStep(
-        variable_, p_,
+        variable_, p_, mode,
         [mode](auto x, const Kind& k) {
             using V = decltype(x.c);
             if (mode == 8) return Out<V>::of(maxOf(x.c - x.s, x.lo));
@@ -460,7 +485,7 @@ void VarOpHelper4::sendTick(uint64_t now) {
     const uint8_t mode = mode_.load();
     int turn = -1;
     runStep(
-        variable_, p_,
+        variable_, p_, mode,
         [mode](auto x, const Kind& k) {
             using V = decltype(x.c);
             switch (mode) {
@@ -541,7 +566,7 @@ void VarOpHelper5::step() {
     const uint8_t mode = mode_.load();
     int turn = -1;
     runStep(
-        variable_, p_,
+        variable_, p_, mode,
         [mode](auto x, const Kind& k) {
             using V = decltype(x.c);
             switch (mode) {

@@ -15,8 +15,11 @@
 // (32-bit, unsigned for register 11; 16-bit registers 16, 17, 18), float
 // (double) or 64-bit, computed wide enough that no sum overflows. Results
 // that leave what the variable holds saturate to it (a register's own
-// range, the float range): a step stops at the end. Device variables are
-// written by request: their value changes when the device reports it back.
+// range, the float range): a step stops at the end, and an integer
+// register's limits are taken within its range. In the modes that lower
+// the value (8, 10, 13, 15, 17, 19, 21, 23) a negative step counts as
+// none: a "-" press never raises it. Device variables are written by
+// request: their value changes when the device reports it back.
 //
 // VarOpHelper2, VarOpHelper4 and VarOpHelper5 tick on the "varop" ticker
 // thread (VarOpHelper5 from its first set()); the owner removes them from it
@@ -39,7 +42,9 @@ namespace op {
 
 // Parameters parsed by the variable's kind when set() runs: integers of
 // every integer kind as 64-bit numbers, floats as doubles; each the number
-// it is, however far beyond the register it lies.
+// it is, however far beyond the register it lies. One text is read as a
+// word: an upper limit of exactly "-1" on the unsigned 16-bit register is
+// 65535.
 struct VarOpParams {
     char start[8] = {};  // stored, never applied
     std::string setText;

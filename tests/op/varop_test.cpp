@@ -249,9 +249,12 @@ TEST(VarOpHelper3, StepsByFamilyUpToTheLimits) {
         op.set(7, &tf, 8, "", "", "2.5", "0", "");
         op.sendEvent(7, nullptr);
         EXPECT_EQ(tf.get(), 0.0f);
-        op.set(7, &tf, 8, "", "", "-2.5", "0", "");  // a negative step raises
+        // A negative step counts as none in a mode that lowers: a "-" press
+        // never raises the value.
+        tf.set(1.0f);
+        op.set(7, &tf, 8, "", "", "-2.5", "0", "");
         op.sendEvent(7, nullptr);
-        EXPECT_EQ(tf.get(), 2.5f);
+        EXPECT_EQ(tf.get(), 1.0f);
     }
     {
         data::TVchar text("t", "");

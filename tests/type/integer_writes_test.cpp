@@ -752,6 +752,36 @@ TEST_F(IntegerWrites, AFloatRegisterRefusesWhatNoFloatHolds) {
     writeEveryRow(std::vector<Given>(std::begin(kFloats), std::end(kFloats)), {}, true);
 }
 
+// Lower limits and steps written as -1 in its forms, on the unsigned 16-bit
+// register: each is the number it reads as (a lower limit below 0 is the
+// register's 0), never the word of all ones that only an upper limit
+// written "-1" stands for. No "-" press raises the value or jumps to a
+// limit (a negative step there counts as none), and a "+" press with a
+// negative step lowers the value by it, in every mode that falls or rises.
+std::vector<Step> minusOneSteps() {
+    static const char* const kForms[] = {"-1", "-1.0", "-1e0", "-1.4", "-0.5", "-0.6"};
+    std::vector<Step> steps;
+    for (const char* f : kForms) {
+        for (int mode : {8, 10, 13, 15, 17, 19, 21, 23}) {
+            steps.push_back({17, "lower limit", mode, "100", "1", f, "200", "99"});
+            // The register stays as it is (compared on the server: a read of
+            // the value could come before a write).
+            steps.push_back({17, "step", mode, "100", f, "0", "200", kUntouched});
+        }
+        for (int mode : {7, 9, 12, 14, 16, 18, 20, 22}) steps.push_back({17, "step", mode, "100", f, "0", "200", "99"});
+        // At the register's 0: a "-" press stays there; the ping-pong
+        // turns there, a step above it.
+        steps.push_back({17, "lower limit", 8, "0", "1", f, "200", kUntouched});
+        steps.push_back({17, "lower limit", 17, "0", "1", f, "200", "1"});
+    }
+    return steps;
+}
+
+TEST_F(IntegerWrites, LimitsAndStepsOfMinusOneOnAnUnsignedRegister) { writeEveryRow({}, minusOneSteps(), false); }
+
+// A recipe feeding several registers goes to the controller whole or not at
+// all: a field its register cannot hold keeps every other field of the row
+// from being written, and is named.
 TEST_F(IntegerWrites, ARecipeWithARefusedFieldWritesNoRegister) {
     Plant& pl = plant();
     ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
