@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "base/internal/Wiring.h"
+#include "util/Debug.h"
 #include "util/FileUtil.h"
+#include "util/internal/WideInt.h"
 #include "widgets/ENCODER.h"
 #include "widgets/ZELStyle.h"
 #include "widgets/internal/RangeLimits.h"
@@ -17,7 +21,23 @@ uint16_t arcAngle(int angle) {
     return static_cast<uint16_t>(angle);
 }
 
-int16_t low16(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+using Wide = util::internal::WideInt;
+
+// The layer's arc holds a 16-bit value: a range within it is shown as it
+// is, a wider one of at most 65536 numbers moved down to start at -32768
+// (each number keeps a place of its own), a wider one still scaled onto
+// the 65536 places, its ends on the layer's ends.
+constexpr long long kLayerLow = INT16_MIN, kLayerHigh = INT16_MAX;
+constexpr long long kLayerPlaces = kLayerHigh - kLayerLow;
+
+// `variable` read as a 64-bit integer through the variable manager, by
+// name (an unsigned 32-bit register's value does not fit an int).
+bool readLongOf(IVariable* variable, long long& value) {
+    return variable && base::internal::Wiring::varManager()->getLong(variable->getName(), value, false) != 0;
+}
+
+// a * b / c rounded to the nearest, for a, b, c >= 0 and c > 0.
+long long scaled(Wide a, Wide b, Wide c) { return ((a * b * Wide(2) + c) / (c * Wide(2))).saturated<long long>(); }
 
 bool usableImage(const std::string& path) { return !path.empty() && util::FileUtil::fileExists(path); }
 }  // namespace
@@ -33,6 +53,11 @@ ZELArc::ZELArc(IRuntime* runtime, ZELWidget* parent, const std::string& id)
         lv_obj_add_event_cb(o, &ZELWidget::lvWidgetBaseClickEventHandler, LV_EVENT_CLICKED, this);
     }
     setType(WidgetType::Arc);
+    if (o) {
+        min_ = wantMin_ = lv_arc_get_min_value(o);
+        max_ = wantMax_ = lv_arc_get_max_value(o);
+        value_ = shown_ = lv_arc_get_value(o);
+    }
     util::ENCODER::showWidgetOutline(this);
 }
 
@@ -56,23 +81,60 @@ void ZELArc::setMainArg(int x, int y, int w, int h, int value, int min, int max,
 }
 
 ZELArc* ZELArc::setValue(int value) {
-    if (getObj()) lv_arc_set_value(getObj(), static_cast<int16_t>(std::clamp(value, -32768, 32767)));
+    value_ = std::clamp<long long>(value, min_, max_);
+    showOnLayer();
     return this;
 }
 
 ZELArc* ZELArc::setRange(int min, int max) {
-    if (getObj()) lv_arc_set_range(getObj(), low16(min), low16(max));
+    applyRange(min, max);
     return this;
 }
 
 ZELArc* ZELArc::setMinValue(int value) {
-    if (getObj()) lv_arc_set_range(getObj(), low16(value), lv_arc_get_max_value(getObj()));
+    applyRange(value, wantMax_);
     return this;
 }
 
 ZELArc* ZELArc::setMaxValue(int value) {
-    if (getObj()) lv_arc_set_range(getObj(), lv_arc_get_min_value(getObj()), low16(value));
+    applyRange(wantMin_, value);
     return this;
+}
+
+void ZELArc::applyRange(long long min, long long max) {
+    wantMin_ = min;
+    wantMax_ = max;
+    if (min > max) {
+        ZLOG(2, "arc [%s]: range %lld..%lld refused, its minimum above its maximum; it keeps %lld..%lld",
+             getId().c_str(), min, max, min_, max_);
+        return;
+    }
+    min_ = min;
+    max_ = max;
+    value_ = std::clamp(value_, min_, max_);
+    showOnLayer();
+}
+
+int16_t ZELArc::layerOf(long long value) const {
+    if (min_ >= kLayerLow && max_ <= kLayerHigh) return static_cast<int16_t>(value);
+    const Wide span = Wide(max_) - Wide(min_), from = Wide(value) - Wide(min_);
+    if (span <= Wide(kLayerPlaces)) return static_cast<int16_t>(kLayerLow + from.saturated<long long>());
+    return static_cast<int16_t>(kLayerLow + scaled(from, Wide(kLayerPlaces), span));
+}
+
+long long ZELArc::valueOf(int16_t layer) const {
+    if (min_ >= kLayerLow && max_ <= kLayerHigh) return layer;
+    const Wide span = Wide(max_) - Wide(min_), from = Wide(static_cast<long long>(layer) - kLayerLow);
+    if (span <= Wide(kLayerPlaces)) return (Wide(min_) + from).saturated<long long>();
+    return (Wide(min_) + Wide(scaled(from, span, Wide(kLayerPlaces)))).saturated<long long>();
+}
+
+void ZELArc::showOnLayer() {
+    lv_obj_t* o = getObj();
+    if (!o) return;
+    lv_arc_set_range(o, layerOf(min_), layerOf(max_));
+    lv_arc_set_value(o, layerOf(value_));
+    shown_ = lv_arc_get_value(o);
 }
 
 ZELArc* ZELArc::setChangeRate(int rate) {
@@ -124,9 +186,9 @@ int ZELArc::getAngleStart() const { return getObj() ? lv_arc_get_angle_start(get
 int ZELArc::getAngleEnd() const { return getObj() ? lv_arc_get_angle_end(getObj()) : 0; }
 int ZELArc::getBgAngleStart() const { return getObj() ? lv_arc_get_bg_angle_start(getObj()) : 0; }
 int ZELArc::getBgAngleEnd() const { return getObj() ? lv_arc_get_bg_angle_end(getObj()) : 0; }
-int ZELArc::getValue() const { return getObj() ? lv_arc_get_value(getObj()) : 0; }
-int ZELArc::getMinValue() const { return getObj() ? lv_arc_get_min_value(getObj()) : 0; }
-int ZELArc::getMaxValue() const { return getObj() ? lv_arc_get_max_value(getObj()) : 0; }
+int ZELArc::getValue() const { return getObj() ? Wide(value_).saturated<int>() : 0; }
+int ZELArc::getMinValue() const { return getObj() ? Wide(min_).saturated<int>() : 0; }
+int ZELArc::getMaxValue() const { return getObj() ? Wide(max_).saturated<int>() : 0; }
 int ZELArc::getMode() const { return getObj() ? lv_arc_get_mode(getObj()) : 0; }
 
 ZELArc* ZELArc::setMainStyle(int radius, int bgColour, int gradColour, int gradDir, int bgOpa, int borderWidth,
@@ -185,27 +247,34 @@ ZELArc* ZELArc::setVariableLimit(const std::string& minName, const std::string& 
 }
 
 void ZELArc::onDataChanged(ZelObject* sender, IVariable* variable) {
-    int value = 0;
-    if (!getObj() || sender == this || !widgets::internal::readIntOf(variable, value)) return;
-    lv_arc_set_value(getObj(), low16(value));
+    long long value = 0;
+    if (!getObj() || sender == this || !readLongOf(variable, value)) return;
+    value_ = std::clamp(value, min_, max_);
+    showOnLayer();
 }
 
 void ZELArc::onMinDataChanged(ZelObject* sender, IVariable* variable) {
-    int value = 0;
-    if (!getObj() || sender == this || !widgets::internal::readIntOf(variable, value)) return;
-    setMinValue(value);
+    long long value = 0;
+    if (!getObj() || sender == this || !readLongOf(variable, value)) return;
+    applyRange(value, wantMax_);
 }
 
 void ZELArc::onMaxDataChanged(ZelObject* sender, IVariable* variable) {
-    int value = 0;
-    if (!getObj() || sender == this || !widgets::internal::readIntOf(variable, value)) return;
-    setMaxValue(value);
+    long long value = 0;
+    if (!getObj() || sender == this || !readLongOf(variable, value)) return;
+    applyRange(wantMin_, value);
 }
 
 void ZELArc::lvArcValueChangedEventHandler(lv_event_t* e) {
     auto* arc = static_cast<ZELArc*>(lv_event_get_user_data(e));
     if (!arc || !arc->getObj()) return;
-    if (arc->writeVariable(std::to_string(lv_arc_get_value(arc->getObj())))) arc->dispatchEvent(e);
+    // Only a move of the user's writes: an event that finds the arc where
+    // it was put would write the register a value nobody chose.
+    const int16_t layer = lv_arc_get_value(arc->getObj());
+    if (layer == arc->shown_) return;
+    arc->shown_ = layer;
+    arc->value_ = arc->valueOf(layer);
+    if (arc->writeVariable(std::to_string(arc->value_))) arc->dispatchEvent(e);
 }
 
 }  // namespace zel

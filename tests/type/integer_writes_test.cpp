@@ -35,6 +35,7 @@
 #include "type/TRecipe.h"
 #include "util/Debug.h"
 #include "util/internal/FloatText.h"
+#include "widgets/ZELArc.h"
 #include "widgets/ZELPage.h"
 #include "widgets/ZELTable.h"
 #include "widgets/ZELTextArea.h"
@@ -875,6 +876,89 @@ TEST_F(IntegerWrites, ANumberColumnRefusesAHexTextWhereTheCellIsEditedOrImported
     EXPECT_TRUE(runUntil([&] { return shown(v) == "50"; })) << shown(v);
     table.reset();
     pump();
+}
+
+// Every write made so far has gone out once the marker has.
+void flush(Plant& pl) {
+    const int mark = ++pl.marks;
+    static_cast<zel::data::DInt*>(pl.marker)->set(mark);
+    ASSERT_TRUE(runUntil([&] { return pl.server.get(kMarkerRegister, 1)[0] == mark; }));
+}
+
+// The values an arc wrote, in order: its value at each value-changed
+// handler call, which follows each write.
+struct ArcWrites : zel::ZelObject {
+    void h28(uint16_t, zel::LvEvent) { values.push_back(arc->getValue()); }
+    zel::ZELArc* arc = nullptr;
+    std::vector<long long> values;
+};
+
+// An arc on a 32-bit register whose range lies beyond the graphics layer's
+// 16 bits shows the register's number, and, dragged to an end, writes that
+// end; the register then holds the last number written that it holds (on
+// the unsigned register none of the negative ones). A value-changed event
+// that moves nothing writes nothing.
+TEST_F(IntegerWrites, AnArcWritesTheNumbersItIsDraggedTo) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+    zel::util::DEBUG::set(2, true);
+    const struct {
+        long long min, max;
+    } ranges[] = {{0, 40000}, {0, 65535}, {-50000, 50000}};
+    for (uint8_t code : {10, 11}) {
+        IVariable* v = pl.vars[indexOf(code)];
+        long long low = 0, high = 0;
+        zel::data::DInt::writeRange(code, low, high);
+        for (const auto& r : ranges) {
+            // To each end, and an event without a move.
+            for (int to : {45, 135, -1}) {
+                SCOPED_TRACE(std::to_string(code) + " range " + std::to_string(r.min) + ".." + std::to_string(r.max) +
+                             (to < 0 ? " event" : " to " + std::to_string(to)));
+                v->set(std::string("30000"));
+                ASSERT_TRUE(runUntil([&] { return shown(v) == "30000"; })) << shown(v);
+                auto arc = std::make_unique<zel::ZELArc>(kitRuntime(), nullptr, "iwarc");
+                arc->setMainArg(100, 100, 200, 200, 0, static_cast<int>(r.min), static_cast<int>(r.max), 135, 45);
+                arc->setKnobStyle(true, 5, 0x2080FF, 0x2080FF, 0, 0xFFFFFF, 1, 20, "");
+                arc->bindData(v);
+                arc->refresh();
+                EXPECT_EQ(arc->getValue(), 30000) << "the register's number";
+                ArcWrites writes;
+                writes.arc = arc.get();
+                arc->onEventHandler(28, &writes, static_cast<zel::LvEventHandler>(&ArcWrites::h28));
+                const std::vector<uint16_t> before = registersOf(pl.server, kRegs[indexOf(code)]);
+                StdoutCapture out;
+                if (to < 0)
+                    lv_event_send(arc->getObj(), LV_EVENT_VALUE_CHANGED, nullptr);
+                else
+                    zel::lvkit::dragArcTo(pointer(), arc->getObj(), to);
+                pump();
+                flush(pl);
+                const std::string log = out.take();
+                if (to < 0) {
+                    EXPECT_TRUE(writes.values.empty());
+                    EXPECT_EQ(registersOf(pl.server, kRegs[indexOf(code)]), before);
+                    EXPECT_EQ(shown(v), "30000");
+                } else {
+                    const long long end = to == 45 ? r.max : r.min;
+                    ASSERT_FALSE(writes.values.empty());
+                    EXPECT_EQ(writes.values.back(), end);
+                    std::string want = "30000";
+                    size_t refused = 0;
+                    for (long long w : writes.values) {
+                        if (w >= low && w <= high)
+                            want = std::to_string(w);
+                        else
+                            ++refused;
+                    }
+                    EXPECT_TRUE(runUntil([&] { return shown(v) == want; })) << shown(v) << ", not " << want;
+                    EXPECT_EQ(warnings(log), refused) << log;
+                }
+                arc.reset();
+                pump();
+            }
+        }
+    }
 }
 
 }  // namespace

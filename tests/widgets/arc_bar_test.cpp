@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "type/TInt.h"
 #include "type/TVchar.h"
+#include "util/Debug.h"
 #include "widgets/ZELArc.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELStyle.h"
@@ -62,25 +63,38 @@ protected:
 
 TEST_F(ArcBar, ArcValuesAndAngles) {
     std::unique_ptr<ZELArc> a = makeArc("arc1");
-    // setValue clamps to 16 bits, then the range clamps.
+    // setValue clamps to the range.
     a->setValue(40000);
     EXPECT_EQ(a->getValue(), 100);
     a->setRange(0, 32767);
     a->setValue(40000);
     EXPECT_EQ(a->getValue(), 32767);
-    // A bound value takes the low 16 bits: 40000 is -25536.
+    // A bound value is the number it is, clamped to the range.
     zel::data::TInt* v = intVar("arcv40k", 40000);
     a->setRange(-30000, 30000);
     a->bindData(v);
     a->refresh();
-    EXPECT_EQ(a->getValue(), -25536);
-    a->setRange(0, 100);
+    EXPECT_EQ(a->getValue(), 30000) << "clamped to the maximum";
+    a->setRange(0, 100000);
     a->refresh();
-    EXPECT_EQ(a->getValue(), 0) << "clamped to the minimum";
-    // setRange cuts each end to 16 bits.
+    EXPECT_EQ(a->getValue(), 40000);
+    // A range beyond 16 bits is kept as it is; one whose minimum lies above
+    // its maximum is refused with a WARN, and the arc keeps its range.
     a->setRange(65536 + 5, 65536 + 50);
-    EXPECT_EQ(a->getMinValue(), 5);
-    EXPECT_EQ(a->getMaxValue(), 50);
+    EXPECT_EQ(a->getMinValue(), 65541);
+    EXPECT_EQ(a->getMaxValue(), 65586);
+    EXPECT_EQ(a->getValue(), 65541) << "clamped to the minimum";
+    {
+        const int level = zel::util::DEBUG::level();
+        const bool where = zel::util::DEBUG::showFileLine();
+        zel::util::DEBUG::set(2, true);
+        zel_test::StdoutCapture out;
+        a->setRange(50, 5);
+        EXPECT_NE(out.take().find("WARN: arc [arc1]: range 50..5 refused"), std::string::npos);
+        zel::util::DEBUG::set(level, where);
+    }
+    EXPECT_EQ(a->getMinValue(), 65541);
+    EXPECT_EQ(a->getMaxValue(), 65586);
 
     struct Row {
         const char* what;
@@ -139,6 +153,51 @@ TEST_F(ArcBar, ArcDragWritesThenCallsTheHandlers) {
     EXPECT_EQ(v->get(), 11);
 }
 
+// A range the graphics layer's 16-bit arc cannot hold is shown mapped onto
+// it: every number of a range of up to 65536 numbers keeps its own place
+// (a value shown reads back as itself, a key moves it by one), a wider
+// range's ends are the layer's ends. Dragged to an end, the arc writes that
+// end; a value-changed event that finds the arc where it was put writes
+// nothing and calls no handler.
+TEST_F(ArcBar, ARangeBeyondSixteenBitsIsMappedAndWritesOnlyWhatIsMoved) {
+    const struct {
+        int min, max, value;
+    } rows[] = {
+        {0, 40000, 39999}, {0, 65535, 1}, {-50000, 50000, 7}, {-2147483647 - 1, 2147483647, -5}, {70000, 70000, 70000},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.min) + ".." + std::to_string(r.max));
+        zel::data::TInt* v = intVar("arcwide" + std::to_string(r.min) + "_" + std::to_string(r.max), r.value);
+        std::unique_ptr<ZELArc> a = makeArc("arcwide");
+        a->setKnobStyle(true, 5, 0x2080FF, 0x2080FF, 0, 0xFFFFFF, 1, 20, "");
+        a->setRange(r.min, r.max);
+        a->bindData(v);
+        a->refresh();
+        EXPECT_EQ(a->getValue(), r.value);
+        Trace trace;
+        trace.watched = a.get();
+        v->changed.connect(&trace, &Trace::changed, zel::CONNECT_DIRECT);
+        a->onEventHandler(28, &trace, static_cast<zel::LvEventHandler>(&Trace::h28));
+        lv_event_send(a->getObj(), LV_EVENT_VALUE_CHANGED, nullptr);
+        EXPECT_TRUE(trace.steps.empty()) << "nothing moved";
+        EXPECT_EQ(v->get(), r.value);
+        zel::lvkit::dragArcTo(pointer(), a->getObj(), 45);
+        EXPECT_EQ(v->get(), r.max);
+        EXPECT_EQ(a->getValue(), r.max);
+        zel::lvkit::dragArcTo(pointer(), a->getObj(), 135);
+        EXPECT_EQ(v->get(), r.min);
+        EXPECT_EQ(a->getValue(), r.min);
+        if (static_cast<long long>(r.max) - r.min <= 65535 && r.max > r.min) {
+            // One key step is one number.
+            uint32_t key = LV_KEY_RIGHT;
+            lv_event_send(a->getObj(), LV_EVENT_KEY, &key);
+            EXPECT_EQ(v->get(), r.min + 1);
+        }
+        v->changed.disconnect(&trace, &Trace::changed);
+        pump();
+    }
+}
+
 TEST_F(ArcBar, BarFollowsTheProgressVariable) {
     zel::IVariable* progress = vars()->get(zel::constant::SysVar::PrgressRat);
     ASSERT_NE(progress, nullptr);
@@ -192,9 +251,16 @@ TEST_F(ArcBar, LimitsFollowVariables) {
     a->setVariableLimit("limmin", "limmaxb");
     EXPECT_EQ(a->getMinValue(), 5);
     EXPECT_EQ(a->getMaxValue(), 300);
-    minV->set(65536 + 7);  // the arc keeps the low 16 bits
+    // A minimum above the maximum is refused until the maximum follows:
+    // the two ends then make the range together.
+    minV->set(65536 + 7);
     pump();
-    EXPECT_EQ(a->getMinValue(), 7);
+    EXPECT_EQ(a->getMinValue(), 5);
+    EXPECT_EQ(a->getMaxValue(), 300);
+    maxB->set(70000);
+    pump();
+    EXPECT_EQ(a->getMinValue(), 65543);
+    EXPECT_EQ(a->getMaxValue(), 70000);
 
     // Deleted, then the variables change: nothing reaches the widgets.
     minV->set(8);
