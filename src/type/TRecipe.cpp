@@ -11,6 +11,7 @@
 #include "type/DInt.h"
 #include "type/internal/GuardedQuery.h"
 #include "type/internal/IntegerText.h"
+#include "type/internal/LimitCompare.h"
 #include "type/internal/SqlName.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
@@ -216,8 +217,19 @@ TRecipe::CellFit TRecipe::fitOf(std::string const& column, std::string const& te
     const IVariable* v = boundVariable(column);
     if (!v || !isNumberType(v->type())) return CellFit::Fits;
     if (!isPlainDecimal(text)) return CellFit::NotANumber;
+    const uint8_t code = v->type();
     double value = 0;
-    if (!DInt::numberOf(v, text, value) || (limited && (value < low || value > up))) return CellFit::OutOfRange;
+    if (!DInt::numberOf(v, text, value)) return CellFit::OutOfRange;
+    if (!limited) return CellFit::Fits;
+    // Compared in the variable's own type: an integer exactly, a float as
+    // the float it holds against the limits as the floats it would hold.
+    if (internal::IntegerText::isIntegerCode(code)) {
+        const long long n = internal::IntegerText::read(text).value;
+        if (internal::compareInteger(n, low) < 0 || internal::compareInteger(n, up) > 0) return CellFit::OutOfRange;
+    } else {
+        const float f = static_cast<float>(value);
+        if (internal::compareFloat(f, low) < 0 || internal::compareFloat(f, up) > 0) return CellFit::OutOfRange;
+    }
     return CellFit::Fits;
 }
 

@@ -72,7 +72,9 @@ public:
     // plain decimal number only ("12", "-0.5", "+5", ".5"; no exponent,
     // hexadecimal, blank or comma, which one reader or another reads
     // otherwise), whose number as its variable reads it the variable holds
-    // as it is and, when `limited`, lies within `low` to `up`. Any other
+    // as it is and, when `limited`, lies within `low` to `up`, compared in
+    // the variable's own type (an integer exactly, a float as the float it
+    // holds against each limit as the float it would hold). Any other
     // column takes any text.
     CellFit fitOf(std::string const& column, std::string const& text, bool limited, double low, double up);
     // The number the variable bound to `column` writes for `text`

@@ -15,6 +15,7 @@
 #include "base/IVariable.h"
 #include "base/internal/Wiring.h"
 #include "core/ZelTask.h"
+#include "type/internal/IntegerText.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/StringUtil.h"
@@ -44,15 +45,25 @@ const lv_event_code_t kTaEvents[] = {LV_EVENT_PRESSED, LV_EVENT_CANCEL, LV_EVENT
 
 bool taIsTextType(uint8_t t) { return t == 2 || t == 13; }
 
-// A limit from a limit variable's change: not the field's own, not a text
-// or table type, and a number.
-bool taLimitFrom(ZelObject* self, ZelObject* sender, IVariable* variable, double& out) {
+// A limit from a limit variable: a number; an integer variable's also as
+// its integer. A change is taken only when it is not the field's own and
+// the variable is no text or table type (the value a variable has when it
+// is bound is taken from any type).
+bool taLimitFrom(ZelObject* self, ZelObject* sender, IVariable* variable, bool change, double& out,
+                 bool& isInteger, long long& integer) {
     if (!variable || sender == self) return false;
-    switch (variable->type()) {
+    switch (change ? variable->type() : 0) {
     case 2: case 4: case 5: case 6: case 13: case IVariable::kUntyped:
         return false;
-    default:
-        return StringUtil::safeStod(variable->toStr(0), out);
+    default: {
+        const std::string text = variable->toStr(0);
+        if (!StringUtil::safeStod(text, out)) return false;
+        const data::internal::IntegerText::Reading r = data::internal::IntegerText::read(text);
+        isInteger = data::internal::IntegerText::isIntegerCode(variable->type()) &&
+                    r.kind == data::internal::IntegerText::Kind::Integer;
+        integer = isInteger ? r.value : 0;
+        return true;
+    }
     }
 }
 
@@ -351,6 +362,17 @@ int8_t ZELTextArea::getFracLen() const { return in_->fracDigits; }
 void ZELTextArea::setLimit(double low, double up) {
     in_->low = low;
     in_->up = up;
+    in_->lowIsInteger = in_->upIsInteger = false;
+}
+
+void ZELTextArea::takeLimit(bool low, IVariable* variable, ZelObject* sender, bool change) {
+    double v = 0;
+    bool isInteger = false;
+    long long integer = 0;
+    if (!taLimitFrom(this, sender, variable, change, v, isInteger, integer)) return;
+    (low ? in_->low : in_->up) = v;
+    (low ? in_->lowIsInteger : in_->upIsInteger) = isInteger;
+    (low ? in_->lowInteger : in_->upInteger) = integer;
 }
 double ZELTextArea::getLowLimit() const { return in_->low; }
 double ZELTextArea::getUpLimit() const { return in_->up; }
@@ -362,8 +384,7 @@ void ZELTextArea::bindLimit(IVariable*& held, const std::string& name, bool low)
     held = Wiring::varManager()->get(name);
     if (held) {
         held->changed.connect(this, slot, CONNECT_QUEUED);
-        double v = 0;
-        if (StringUtil::safeStod(held->toStr(0), v)) (low ? in_->low : in_->up) = v;
+        takeLimit(low, held, nullptr, false);
     }
     // Leaving a variable drops every queued delivery to this field, of any
     // signal: read what they would have brought.
@@ -380,13 +401,11 @@ void ZELTextArea::setVariableLimit(const std::string& lowName, const std::string
 }
 
 void ZELTextArea::onLowLimitChanged(ZelObject* sender, IVariable* variable) {
-    double v = 0;
-    if (getObj() && taLimitFrom(this, sender, variable, v)) in_->low = v;
+    if (getObj()) takeLimit(true, variable, sender, true);
 }
 
 void ZELTextArea::onUpLimitChanged(ZelObject* sender, IVariable* variable) {
-    double v = 0;
-    if (getObj() && taLimitFrom(this, sender, variable, v)) in_->up = v;
+    if (getObj()) takeLimit(false, variable, sender, true);
 }
 
 void ZELTextArea::setImeMode(uint8_t mode) {

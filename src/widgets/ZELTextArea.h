@@ -230,6 +230,9 @@ private:
     void closeInputPage();
     void placeInputPage(IPage* page);
     void bindLimit(IVariable*& held, const std::string& name, bool low);
+    // Takes a limit variable's value as the low or up limit: when it is
+    // bound (`change` false), or when it changed.
+    void takeLimit(bool low, IVariable* variable, ZelObject* sender, bool change);
 
     IRuntime* runtime_;
     Input* in_;

@@ -14,6 +14,7 @@
 #include "type/DFloat.h"
 #include "type/DInt.h"
 #include "type/internal/IntegerText.h"
+#include "type/internal/LimitCompare.h"
 #include "util/Debug.h"
 #include "util/StringUtil.h"
 #include "util/internal/FloatText.h"
@@ -46,14 +47,6 @@ double taLeadingNumber(const std::string& text) {
     static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     if (c == static_cast<locale_t>(0)) return StringUtil::safeStod(text);
     return strtod_l(text.c_str(), nullptr, c);
-}
-
-// Rounded half away from zero, saturating at the 64-bit range.
-long long taRoundSaturating(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2e18) return static_cast<long long>(9.2e18);
-    if (v <= -9.2e18) return static_cast<long long>(-9.2e18);
-    return std::llround(v);
 }
 
 // Whether two texts give an integer variable the same number.
@@ -135,21 +128,68 @@ bool taNoNumberKey(const std::string& text) {
 
 const char kTaNumberPattern[] = "^(\\-|\\+)?[0-9]*\\.?[0-9]*$";
 
-// The bound and pattern checks shared by the integer and float tests.
-// `v` is the rounded candidate (integer test) or its 32-bit float value.
-bool taCheckValue(const std::string& candidate, double v, const std::string& pattern, double low, double high,
-                  bool partial) {
+// A limit as the check meets it: a number, or an integer exactly where it
+// came from an integer variable.
+struct TaBound {
+    double number = 0;
+    bool isInteger = false;
+    long long integer = 0;
+};
+
+TaBound taBound(double number) { return TaBound{number, false, 0}; }
+
+// A limit as the log names it: an integer limit exactly, a number with
+// six decimals and a 0, as the field's log has always said it.
+std::string taLimitText(const TaBound& b) {
+    if (b.isInteger) return std::to_string(b.integer);
+    return StringUtil::formatFloat(b.number, 6, false, 0, false, "", "") + "0";
+}
+
+// A number as the check compares it with a limit, in the variable's own
+// type: an integer variable's exactly, a float variable's as the float it
+// holds against the limit as the float it would hold for it.
+struct TaNumber {
+    bool isFloat = false;
+    long long integer = 0;
+    float value = 0;
+    int against(double limit) const {
+        return isFloat ? data::internal::compareFloat(value, limit) : data::internal::compareInteger(integer, limit);
+    }
+    int against(const TaBound& b) const {
+        if (!b.isInteger) return against(b.number);
+        if (isFloat) return data::internal::compareFloat(value, static_cast<double>(static_cast<float>(b.integer)));
+        return integer < b.integer ? -1 : integer > b.integer ? 1 : 0;
+    }
+    // Nearer 0 than the limit: more digits typed may still reach it.
+    bool nearerZeroThan(const TaBound& b) const {
+        if (b.isInteger && !isFloat) {
+            const unsigned long long m = b.integer < 0 ? 0ULL - static_cast<unsigned long long>(b.integer)
+                                                       : static_cast<unsigned long long>(b.integer);
+            const unsigned long long n = integer < 0 ? 0ULL - static_cast<unsigned long long>(integer)
+                                                     : static_cast<unsigned long long>(integer);
+            return n < m;
+        }
+        const double m = std::fabs(b.isInteger ? static_cast<double>(b.integer) : b.number);
+        return against(-m) > 0 && against(m) < 0;
+    }
+};
+
+// The bound and pattern checks shared by the integer and float tests. The
+// log names the number as typed.
+bool taCheckValue(const std::string& candidate, const TaNumber& v, const std::string& pattern, const TaBound& low,
+                  const TaBound& high, bool partial) {
     if (!StringUtil::match(kTaNumberPattern, candidate)) {
         util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s is not a number.", candidate.c_str());
         return false;
     }
-    const long long n = taRoundSaturating(v);
-    if (v < low && !(partial && std::fabs(low) > std::fabs(v))) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld less then low limit %f0", n, low);
+    if (v.against(low) < 0 && !(partial && v.nearerZeroThan(low))) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s less then low limit %s", candidate.c_str(),
+                         taLimitText(low).c_str());
         return false;
     }
-    if (v > high && !(partial && std::fabs(high) > std::fabs(v))) {
-        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %lld larger then up limit %f0", n, high);
+    if (v.against(high) > 0 && !(partial && v.nearerZeroThan(high))) {
+        util::DEBUG::LOG(1, __FILE__, __LINE__, "input value %s larger then up limit %s", candidate.c_str(),
+                         taLimitText(high).c_str());
         return false;
     }
     if (!StringUtil::match(pattern, candidate)) {
@@ -186,34 +226,38 @@ bool ZELTextArea::textAreaPreInputCheck(ZELTextArea* field, const std::string& i
 bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candidate, bool partial) {
     Input& in = *field->in_;
     const uint8_t type = field->getVariable()->type();
-    const double lo = std::fabs(in.low - Input::kNoLimit) < 1e-6 ? -kTaOpenEnd : in.low;
-    const double hi = std::fabs(in.up - Input::kNoLimit) < 1e-6 ? kTaOpenEnd : in.up;
+    // The limits as the field holds them: a number, or the exact integer
+    // of an integer limit variable.
+    const auto bound = [](double limit, bool fromInteger, long long integer, double open) {
+        if (std::fabs(limit - Input::kNoLimit) < 1e-6) return taBound(open);
+        return fromInteger ? TaBound{limit, true, integer} : taBound(limit);
+    };
+    const TaBound lo = bound(in.low, in.lowIsInteger, in.lowInteger, -kTaOpenEnd);
+    const TaBound hi = bound(in.up, in.upIsInteger, in.upInteger, kTaOpenEnd);
     // The numbers checked are the numbers written, each read as the variable
     // reads it: an integer variable's from the digits, rounded once (a
     // double may hold a half where the text is below it), also where the
-    // field shows fraction digits (the integer is written unscaled); the
-    // register's range is met by the number the commit writes, converted
-    // when the field converts units, the limits by the number shown.
-    long long shown = 0, written = 0;
+    // field shows fraction digits (the integer is written unscaled), and
+    // compared exactly; the register's range is met by the number the
+    // commit writes, converted when the field converts units, the limits by
+    // the number shown.
+    TaNumber shown, written;
     if (!candidate.empty() && data::internal::IntegerText::isIntegerCode(type)) {
-        shown = written = taIntegerOf(candidate);
+        shown.integer = written.integer = taIntegerOf(candidate);
         std::string text;
-        if (in.exchActive() && writtenText(in, type, candidate, text)) written = taIntegerOf(text);
+        if (in.exchActive() && writtenText(in, type, candidate, text)) written.integer = taIntegerOf(text);
     }
     const int intDigits = static_cast<int8_t>(in.intDigits) < 1 ? 10 : in.intDigits;
     const int fracDigits = in.fracDigits < 0 ? 16 : in.fracDigits;
     const std::string i = std::to_string(intDigits), f = std::to_string(fracDigits);
     const std::string pattern = "^(\\-|\\+)?[0-9]{0," + i + "}(\\.[0-9]{0," + f + "})?$|^0(\\.[0-9]{0," + f + "})?$";
-    auto integerTest = [&](double typeLow, double typeHigh) {
-        if (written == shown)
-            return taCheckValue(candidate, static_cast<double>(shown), pattern, std::max(typeLow, lo),
-                                std::min(typeHigh, hi), partial);
-        return taCheckValue(candidate, static_cast<double>(shown), pattern, lo, hi, partial) &&
-               taCheckValue(candidate, static_cast<double>(written), pattern, typeLow, typeHigh, partial);
-    };
     long long typeLow = 0, typeHigh = 0;
-    if (taTypeRange(type, typeLow, typeHigh))
-        return integerTest(static_cast<double>(typeLow), static_cast<double>(typeHigh));
+    if (taTypeRange(type, typeLow, typeHigh)) {
+        const TaBound typeLowBound{static_cast<double>(typeLow), true, typeLow};
+        const TaBound typeHighBound{static_cast<double>(typeHigh), true, typeHigh};
+        return taCheckValue(candidate, shown, pattern, lo, hi, partial) &&
+               taCheckValue(candidate, written, pattern, typeLowBound, typeHighBound, partial);
+    }
     switch (type) {
     case 14:
         in.intDigits = 1;
@@ -221,9 +265,14 @@ bool ZELTextArea::textAreaTypeCheck(ZELTextArea* field, const std::string& candi
         in.low = 0;
         in.up = 1;
         return StringUtil::match("^[0-1]{0,1}$", candidate);
-    case 1: case 12:
-        // The value as the 32-bit float the variable holds.
-        return taCheckValue(candidate, candidate.empty() ? 0.0 : taFloatOf(type, candidate), pattern, lo, hi, partial);
+    case 1: case 12: {
+        // The value as the 32-bit float the variable holds, and the limits
+        // as the floats it would hold for them.
+        TaNumber value;
+        value.isFloat = true;
+        value.value = candidate.empty() ? 0.0f : static_cast<float>(taFloatOf(type, candidate));
+        return taCheckValue(candidate, value, pattern, lo, hi, partial);
+    }
     default:
         return true;
     }

@@ -32,6 +32,7 @@
 #include "support/TestSupport.h"
 #include "type/DFloat.h"
 #include "type/DInt.h"
+#include "type/TLong.h"
 #include "type/TRecipe.h"
 #include "util/Debug.h"
 #include "util/internal/FloatText.h"
@@ -959,6 +960,183 @@ TEST_F(IntegerWrites, AnArcWritesTheNumbersItIsDraggedTo) {
             }
         }
     }
+}
+
+// A float register's limits are met as the floats it holds: a limit of 0.1,
+// 0.7 or 99.9, and one that follows a float variable, takes its own value
+// typed into a field, edited into a recipe column or imported into one; the
+// next number beyond is refused, and the field's refusal names the number
+// as typed.
+TEST_F(IntegerWrites, AFloatLimitTakesItsOwnValue) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+    BuiltinDefaultFont font;
+    zel::util::DEBUG::set(1, true);  // the field's own refusals are level 1
+    IVariable* v = pl.vars[indexOf(12)];
+    // A float variable holding 99.9 as a float holds it: 99.9000015.
+    ASSERT_NE(kitVars()->add("iwfloatlimit", 1, "{}"), nullptr);
+    kitVars()->setFloat("iwfloatlimit", 99.9f, false);
+    const double kFollowed = -2;  // the up limit follows the float variable
+    const struct {
+        double low, up;
+        const char* typed;
+        const char* want;  // kRefused: nothing written
+    } cases[] = {
+        // 0.100000001 is another text for the float 0.1 is.
+        {0, 0.1, "0.1", "0.100000001"},
+        {0, 0.1, "0.100000001", "0.100000001"},
+        {0, 0.1, "0.11", kRefused},
+        {0.7, 50, "0.7", "0.699999988"},
+        {0.7, 50, "0.69", kRefused},
+        {0, 99.9, "99.9", "99.9000015"},
+        {0, 99.9, "99.91", kRefused},
+        {0, kFollowed, "99.9", "99.9000015"},
+        {0, kFollowed, "99.95", kRefused},
+    };
+    std::unique_ptr<zel::ZELPage> page(new zel::ZELPage(kitRuntime(), nullptr, "iwfloatpage", ""));
+    lv_obj_set_size(page->getObj(), 800, 480);
+    lv_obj_clear_flag(page->getObj(), LV_OBJ_FLAG_SCROLLABLE);
+    KitRecipe recipe("iwfloat", {{"F", nameOf(12), -1}}, {{"r0", "5"}});
+    ASSERT_NE(recipe.get(), nullptr);
+    auto table = std::make_unique<zel::ZELTable>(kitRuntime(), nullptr, "iwfloat_table");
+    table->setMainArg(0, 240, 400, 200, "LID,No,40;LNAME,Name,120;F,F,80", 5, true, 4);
+    ASSERT_EQ(table->rcpBind("iwfloat"), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + (c.up == kFollowed ? "the float variable" : std::to_string(c.up)) +
+                     " '" + c.typed + "'");
+        v->set(std::string("5"));
+        ASSERT_TRUE(runUntil([&] { return shown(v) == "5"; })) << shown(v);
+        // In a field.
+        ZELTextArea field(kitRuntime(), page.get(), "iwfloatfield");
+        field.setMainArg(10, 10, 300, 36, false, true, 0, 255, -1, static_cast<float>(c.low), 0, false);
+        field.setLimit(c.low, c.up);
+        if (c.up == kFollowed) field.setVariableLimit("", "iwfloatlimit");
+        field.bindData(v);
+        field.setImeMode(2);
+        pump();
+        press(field);
+        field.setText(c.typed);
+        StdoutCapture out;
+        ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        pump();
+        flush(pl);
+        const std::string log = out.take();
+        if (c.want == kRefused) {
+            EXPECT_EQ(shown(v), "5");
+            EXPECT_NE(log.find(std::string("input value ") + c.typed + " "), std::string::npos) << log;
+        } else {
+            EXPECT_TRUE(runUntil([&] { return shown(v) == c.want; })) << shown(v) << ", not " << c.want;
+        }
+        // In a recipe column, edited and imported (a column's limits are
+        // numbers; the followed variable's is 99.9).
+        const double up = c.up == kFollowed ? 99.9 : c.up;
+        table->setCellLimits("F", c.low, up);
+        recipe.get()->setValue(0, 2, std::string("5"));
+        table->editRCPCell(0, 2);
+        CellEditor* editor = CellEditor::cellEdtor;
+        ASSERT_NE(editor, nullptr);
+        editor->textArea()->setText(c.typed);
+        ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        pump();
+        EXPECT_EQ(recipe.get()->getValue(0, "F"), c.want == kRefused ? "5" : c.typed) << "edited";
+        editor->close();
+        pump();
+        recipe.get()->setValue(0, 2, std::string("5"));
+        writeFile("./data/iwfloat.csv", std::string("序号,配方名,iw12\n0,r0,") + c.typed + "\n");
+        EXPECT_EQ(table->rcpImport("iwfloat.csv"), c.want != kRefused);
+        EXPECT_EQ(recipe.get()->getValue(0, "F"), c.want == kRefused ? "5" : c.typed) << "imported";
+    }
+    table.reset();
+    page.reset();
+    pump();
+}
+
+// A 64-bit limit beyond 2^53, where a double holds every second integer
+// only, is met exactly: a limit of 2^53 takes 2^53 and refuses 2^53 + 1, in
+// a field on the 64-bit register and in a recipe column on it and on an
+// internal 64-bit variable; a field's limit that follows a 64-bit variable
+// holding 2^53 + 3 (which a double would make 2^53 + 4) takes that number
+// and refuses the next.
+TEST_F(IntegerWrites, ASixtyFourBitLimitIsMetExactly) {
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
+    ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
+    BuiltinDefaultFont font;
+    zel::util::DEBUG::set(1, true);
+    IVariable* v = pl.vars[indexOf(15)];
+    ASSERT_NE(kitVars()->add("iwlonglimit", 3, "{}"), nullptr);
+    kitVars()->setLong("iwlonglimit", 9007199254740995LL, false);
+    ASSERT_NE(kitVars()->add("iwtlong", 3, "{}"), nullptr);
+    const double k2p53 = 9007199254740992.0;
+    const struct {
+        bool followed;  // the up limit follows iwlonglimit; else 2^53
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {false, "9007199254740992", true},
+        {false, "9007199254740993", false},
+        {true, "9007199254740995", true},
+        {true, "9007199254740996", false},
+    };
+    std::unique_ptr<zel::ZELPage> page(new zel::ZELPage(kitRuntime(), nullptr, "iwlongpage", ""));
+    lv_obj_set_size(page->getObj(), 800, 480);
+    lv_obj_clear_flag(page->getObj(), LV_OBJ_FLAG_SCROLLABLE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.followed ? "followed" : "2^53") + " '" + c.typed + "'");
+        v->set(std::string("5"));
+        ASSERT_TRUE(runUntil([&] { return shown(v) == "5"; })) << shown(v);
+        ZELTextArea field(kitRuntime(), page.get(), "iwlongfield");
+        field.setMainArg(10, 10, 300, 36, false, true, 0, 255, 0, 0, 0, false);
+        field.setIntLen(20);
+        field.setLimit(0, k2p53);
+        if (c.followed) field.setVariableLimit("", "iwlonglimit");
+        field.bindData(v);
+        field.setImeMode(2);
+        pump();
+        press(field);
+        field.setText(c.typed);
+        ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+        pump();
+        flush(pl);
+        if (c.taken)
+            EXPECT_TRUE(runUntil([&] { return shown(v) == c.typed; })) << shown(v);
+        else
+            EXPECT_EQ(shown(v), "5");
+    }
+    // Recipe columns limited to 0 .. 2^53, on the register and on an
+    // internal 64-bit variable.
+    KitRecipe recipe("iwlong", {{"D", nameOf(15), -1}, {"T", "iwtlong", -1}}, {{"r0", "5", "5"}});
+    ASSERT_NE(recipe.get(), nullptr);
+    auto table = std::make_unique<zel::ZELTable>(kitRuntime(), nullptr, "iwlong_table");
+    table->setMainArg(0, 240, 400, 200, "LID,No,40;LNAME,Name,120;D,D,80;T,T,80", 5, true, 4);
+    ASSERT_EQ(table->rcpBind("iwlong"), 1);
+    for (const char* column : {"D", "T"}) {
+        table->setCellLimits(column, 0, k2p53);
+        const int col = std::string(column) == "D" ? 2 : 3;
+        for (const auto& c : {std::make_pair("9007199254740992", true), std::make_pair("9007199254740993", false)}) {
+            SCOPED_TRACE(std::string(column) + " '" + c.first + "'");
+            recipe.get()->setValue(0, col, std::string("5"));
+            table->editRCPCell(0, col);
+            CellEditor* editor = CellEditor::cellEdtor;
+            ASSERT_NE(editor, nullptr);
+            editor->textArea()->setIntLen(20);
+            editor->textArea()->setText(c.first);
+            ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
+            pump();
+            EXPECT_EQ(recipe.get()->getValue(0, column), c.second ? c.first : "5") << "edited";
+            editor->close();
+            pump();
+            recipe.get()->setValue(0, col, std::string("5"));
+            writeFile("./data/iwlong.csv", std::string("序号,配方名,iw15,iwtlong\n0,r0,") +
+                                               (col == 2 ? c.first : "5") + "," + (col == 3 ? c.first : "5") + "\n");
+            EXPECT_EQ(table->rcpImport("iwlong.csv"), c.second);
+            EXPECT_EQ(recipe.get()->getValue(0, column), c.second ? c.first : "5") << "imported";
+        }
+    }
+    table.reset();
+    page.reset();
+    pump();
 }
 
 }  // namespace

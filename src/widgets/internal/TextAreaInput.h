@@ -33,6 +33,12 @@ struct ZELTextArea::Input {
     int8_t fracDigits = 0;
     double low = kNoLimit;
     double up = kNoLimit;
+    // A limit that follows an integer variable is also kept as the integer
+    // it is: a double holds no 64-bit integer beyond 2^53.
+    bool lowIsInteger = false;
+    bool upIsInteger = false;
+    long long lowInteger = 0;
+    long long upInteger = 0;
     IVariable* lowVar = nullptr;
     IVariable* upVar = nullptr;
     std::string accepted;
