@@ -139,10 +139,15 @@ std::string CellEditor::refusalOf(const std::string& text) {
     const zel::data::TRecipe::CellFit fit = recipe->fitOf(column, text, limited_, low_, up_);
     if (fit == zel::data::TRecipe::CellFit::Fits) return "";
     const bool number = fit == zel::data::TRecipe::CellFit::OutOfRange;
+    const bool fraction = fit == zel::data::TRecipe::CellFit::Fraction;
     ZLOG(2, "recipe [%s]: [%s] refused for column %s: %s", recipe->getName().c_str(),
          zel::data::internal::IntegerText::shown(text).c_str(), column.c_str(),
-         number ? "outside its limits or what its variable holds" : "not a plain decimal number");
-    return zel::ZELTextArea::refusalTag(number);
+         number     ? "outside its limits or what its variable holds"
+         : fraction ? "a fraction in an integer column"
+                    : "not a plain decimal number");
+    // The column's type is on the line above the field; the refusal says it
+    // again where a fraction was typed into an integer column.
+    return fraction ? "_L(\"整数列不能输入小数\")" : zel::ZELTextArea::refusalTag(number);
 }
 
 void CellEditor::onConfirm(const std::string& text) {

@@ -200,6 +200,12 @@ bool isPlainDecimal(const std::string& text) {
 
 bool isNumberType(uint8_t type) { return internal::IntegerText::isIntegerCode(type) || type == 1 || type == 12; }
 
+// A plain decimal with a digit other than 0 after its point.
+bool hasFraction(const std::string& text) {
+    const size_t point = text.find('.');
+    return point != std::string::npos && text.find_first_not_of('0', point + 1) != std::string::npos;
+}
+
 }  // namespace
 
 IVariable* TRecipe::boundVariable(std::string const& column) {
@@ -218,6 +224,9 @@ TRecipe::CellFit TRecipe::fitOf(std::string const& column, std::string const& te
     if (!v || !isNumberType(v->type())) return CellFit::Fits;
     if (!isPlainDecimal(text)) return CellFit::NotANumber;
     const uint8_t code = v->type();
+    // The number checked is the number the cell shows and its variable is
+    // given: an integer variable would round a fraction the cell shows.
+    if (internal::IntegerText::isIntegerCode(code) && hasFraction(text)) return CellFit::Fraction;
     double value = 0;
     if (!DInt::numberOf(v, text, value)) return CellFit::OutOfRange;
     if (!limited) return CellFit::Fits;

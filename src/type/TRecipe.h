@@ -66,16 +66,17 @@ public:
     bool confirm();
     bool confirm(std::vector<std::string>& refused);
     // How a text fits a cell, as fitOf() finds it.
-    enum class CellFit { Fits, NotANumber, OutOfRange };
+    enum class CellFit { Fits, NotANumber, OutOfRange, Fraction };
     // Whether `text` may stand in `column`, saying nothing: a column bound
     // to a number variable (integer or float, device or internal) takes a
     // plain decimal number only ("12", "-0.5", "+5", ".5"; no exponent,
     // hexadecimal, blank or comma, which one reader or another reads
-    // otherwise), whose number as its variable reads it the variable holds
-    // as it is and, when `limited`, lies within `low` to `up`, compared in
-    // the variable's own type (an integer exactly, a float as the float it
-    // holds against each limit as the float it would hold). Any other
-    // column takes any text.
+    // otherwise), a column bound to an integer variable no fraction ("85.5"
+    // would show as typed and be written 86; "85.0" is 85), whose number as
+    // its variable reads it the variable holds as it is and, when `limited`,
+    // lies within `low` to `up`, compared in the variable's own type (an
+    // integer exactly, a float as the float it holds against each limit as
+    // the float it would hold). Any other column takes any text.
     CellFit fitOf(std::string const& column, std::string const& text, bool limited, double low, double up);
     // The number the variable bound to `column` writes for `text`
     // (DInt::numberOf); false for a column bound to no number variable.

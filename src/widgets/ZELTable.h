@@ -277,10 +277,14 @@ public:
     bool rcpExportAs(const std::string& name);
     // Replaces the bound recipe's records with the lines after the header of
     // "./data/" + name; boxes for a missing, empty or unreadable file, which
-    // change nothing. A file with a record the recipe's columns refuse (more
-    // or fewer fields than columns, a field its column does not take: see
-    // TRecipe::fitOf, with the column's cell limits) changes nothing either:
-    // "import failed", and a WARN names the first such line and column.
+    // change nothing. A file the recipe cannot take whole changes nothing
+    // either: a first line that is not the header (each field naming its
+    // column as the export writes it, by the column's name or by its title
+    // here), no record after it, a record with more or fewer fields than
+    // columns, a field its column does not take (see TRecipe::fitOf, with
+    // the column's cell limits), a record number (LID) given twice. Its box
+    // says "import failed" and, on a second line, the first such line, the
+    // column (by its title here) and why; a WARN says the same.
     bool rcpImport(const std::string& name);
     // Exports what the table shows by its source kind (0-6; 7-15 false).
     bool exportCSV2UDisk();
@@ -358,6 +362,11 @@ private:
     void fitHeader();
     // The header text as shown: translated unless two bytes or shorter.
     std::string headerDisplay(const std::string& header) const;
+    // An import refusal's box text, in the current language: "import
+    // failed", then the line, the column `field` (none when empty) and why
+    // (a dictionary key whose "%s" takes `detail`).
+    std::string importRefusal(size_t line, const std::string& field, const std::string& why,
+                              const std::string& detail) const;
     // The "_L" step of cells and headers: `text` without a leading "_L",
     // through the language manager ("" stays "").
     std::string translated(const std::string& text) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ILanguageManager.h"
 #include "db/IDatabase.h"
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
@@ -56,6 +57,50 @@ void swapTableRows(data::TTable* t, int a) {
         t->insertRow(a + 1, moved);
     else
         t->addRow(moved);
+}
+
+// The header line of the recipe's file: "序号" for LID, "配方名" for LNAME,
+// the name of the variable a column feeds, else the column's own name.
+std::vector<std::string> fileHeader(data::TRecipe* recipe) {
+    std::map<std::string, std::string> variableOf;
+    if (db::IDatabase* db = recipe->database()) {
+        data::TTable vars("", "", "");
+        db->query("SELECT COLID, VNAME FROM S_RECIPEVARS WHERE RID IN (SELECT RID FROM S_RECIPES WHERE RNAME='" +
+                      util::StringUtil::sqlEsc(recipe->getName()) + "')",
+                  &vars);
+        for (int r = 0; r < vars.size(); ++r) variableOf[vars.getValue(r, 0)] = vars.getValue(r, 1);
+    }
+    std::vector<std::string> header;
+    for (const std::string& column : recipe->getColumnNames()) {
+        auto it = variableOf.find(column);
+        header.push_back(column == "LID"            ? std::string("序号")
+                         : column == "LNAME"        ? std::string("配方名")
+                         : it != variableOf.end() ? it->second
+                                                    : column);
+    }
+    return header;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+// `form` with each "%s" replaced by the next of `parts`, in one pass (a
+// part's own "%s" stays as it is).
+std::string filledIn(const std::string& form, const std::vector<std::string>& parts) {
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form.compare(i, 2, "%s") == 0 && next < parts.size()) {
+            out += parts[next++];
+            ++i;
+        } else {
+            out += form[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -140,24 +185,8 @@ bool ZELTable::rcpExportAs(const std::string& name) {
         showTableMessage(runtime_, "_L(\"导出失败\")");
         return false;
     }
-    std::map<std::string, std::string> variableOf;
-    if (db::IDatabase* db = recipe->database()) {
-        data::TTable vars("", "", "");
-        db->query("SELECT COLID, VNAME FROM S_RECIPEVARS WHERE RID IN (SELECT RID FROM S_RECIPES WHERE RNAME='" +
-                      util::StringUtil::sqlEsc(recipe->getName()) + "')",
-                  &vars);
-        for (int r = 0; r < vars.size(); ++r) variableOf[vars.getValue(r, 0)] = vars.getValue(r, 1);
-    }
     std::string text;
-    std::vector<std::string> header;
-    for (const std::string& column : recipe->getColumnNames()) {
-        auto it = variableOf.find(column);
-        header.push_back(column == "LID"            ? std::string("序号")
-                         : column == "LNAME"        ? std::string("配方名")
-                         : it != variableOf.end() ? it->second
-                                                    : column);
-    }
-    data::internal::appendCsvLine(text, header);
+    data::internal::appendCsvLine(text, fileHeader(recipe));
     text += "\n";
     for (int r = 0; r < recipe->size(); ++r) {
         data::internal::appendCsvLine(text, recipe->getRow(r));
@@ -172,6 +201,24 @@ bool ZELTable::rcpExportAs(const std::string& name) {
     }
     showTableMessage(runtime_, "_L(\"导出成功\")");
     return true;
+}
+
+std::string ZELTable::importRefusal(size_t line, const std::string& field, const std::string& why,
+                                    const std::string& detail) const {
+    ILanguageManager* lm = runtime_ ? runtime_->getILanguageMgr() : nullptr;
+    const auto said = [lm](const std::string& key) { return lm ? lm->getTag("_L(\"" + key + "\")") : key; };
+    std::string where;
+    if (field.empty()) {
+        where = filledIn(said("第%s行：%s"), {std::to_string(line), filledIn(said(why), {detail})});
+    } else {
+        // The column as the table shows it, or by its name where it shows
+        // no such column.
+        std::string title = field;
+        for (const Column& c : tp_->columns)
+            if (c.field == field && !c.header.empty()) title = headerDisplay(c.header);
+        where = filledIn(said("第%s行，%s列：%s"), {std::to_string(line), title, filledIn(said(why), {detail})});
+    }
+    return said("导入失败") + "\n" + where;
 }
 
 bool ZELTable::rcpImport(const std::string& name) {
@@ -193,6 +240,7 @@ bool ZELTable::rcpImport(const std::string& name) {
         showTableMessage(runtime_, "_L(\"文件内容为空\")");
         return false;
     }
+    data::internal::dropByteOrderMark(text);
     std::vector<std::vector<std::string>> records;
     std::vector<std::size_t> lines;
     std::string error;
@@ -201,37 +249,84 @@ bool ZELTable::rcpImport(const std::string& name) {
         showTableMessage(runtime_, "_L(\"导入失败\")");
         return false;
     }
-    // Every record is checked before the recipe changes, and the first one
-    // that does not fit refuses the whole file: a field the recipe has no
-    // column for would be lost, a record short of a field would leave that
-    // cell to chance, and a field its column does not take (no plain decimal
-    // number in a number column, a number outside the column's limits or
-    // what its variable holds) would reach the plant as another number, or
-    // be refused only when the recipe is applied.
-    const std::size_t columns = static_cast<std::size_t>(std::max(0, recipe->getColumnCount()));
+    // The whole file is checked before the recipe changes, and the first
+    // thing wrong refuses it, named in the box by its line and column (the
+    // operator reads no log) and in one WARN: a first line that is not the
+    // header (a recipe there would be lost, and every record after it put in
+    // the wrong place), no record at all (the recipe would be emptied), a
+    // record whose fields do not match the columns (a field lost, or a cell
+    // left to chance), a field its column does not take (no plain decimal
+    // number in a number column, a fraction in an integer column, a number
+    // outside the column's limits or what its variable holds: it would
+    // reach the plant as another number, or be refused only when the recipe
+    // is applied), and a recipe number given twice (which record a number
+    // names would be left to chance).
+    const std::string recipeName = recipe->getName();
+    const auto refuse = [&](size_t line, const std::string& field, const char* why, const std::string& detail,
+                            const std::string& said) {
+        ZLOG(2, "recipe [%s]: [%s] refused: line %zu%s%s: %s", recipeName.c_str(), path.c_str(), line,
+             field.empty() ? "" : ", column ", field.c_str(), said.c_str());
+        showTableMessage(runtime_, importRefusal(line, field, why, detail));
+        return false;
+    };
+    const std::vector<std::string> columnNames = recipe->getColumnNames();
+    const std::size_t columns = columnNames.size();
+    // The header names each column as the export writes it, by the column's
+    // own name, or by its title in this table.
+    const std::vector<std::string> exported = fileHeader(recipe);
+    const auto namesColumn = [&](const std::string& given, std::size_t c) {
+        const std::string g = trimmed(given);
+        if (g == columnNames[c] || g == exported[c]) return true;
+        for (const Column& col : tp_->columns)
+            if (col.field == columnNames[c] && !col.header.empty() &&
+                (g == col.header || g == headerDisplay(col.header)))
+                return true;
+        return false;
+    };
+    bool header = !records.empty() && records[0].size() == columns && columns > 0;
+    for (std::size_t c = 0; header && c < columns; ++c) header = namesColumn(records[0][c], c);
+    if (!header) {
+        return refuse(lines.empty() ? 1 : lines[0], "", "没有表头", "",
+                      "its first line does not name the recipe's " + std::to_string(columns) + " columns");
+    }
+    if (records.size() < 2) return refuse(lines[0] + 1, "", "没有配方", "", "no record after the header");
+    // The record number, LID, names one record.
+    const int keyIndex = recipe->hasColumn("LID");
+    std::map<std::string, std::size_t> numbered;
     for (size_t i = 1; i < records.size(); ++i) {
         if (records[i].size() != columns) {
-            ZLOG(2, "recipe [%s]: [%s] refused: line %zu has %zu fields, the recipe %zu columns",
-                 recipe->getName().c_str(), path.c_str(), lines[i], records[i].size(), columns);
-            showTableMessage(runtime_, "_L(\"导入失败\")");
-            return false;
+            return refuse(lines[i], "", "字段数不对", "",
+                          "it has " + std::to_string(records[i].size()) + " fields, the recipe " +
+                              std::to_string(columns) + " columns");
         }
         for (size_t c = 0; c < columns; ++c) {
-            const std::string column = recipe->getColumnName(static_cast<int>(c));
+            const std::string& column = columnNames[c];
             double low = 0, up = 0;
             const bool limited = getCellLimits(column, low, up);
             const data::TRecipe::CellFit fit = recipe->fitOf(column, records[i][c], limited, low, up);
             if (fit == data::TRecipe::CellFit::Fits) continue;
-            ZLOG(2, "recipe [%s]: [%s] refused: line %zu, column %s: [%s] is %s", recipe->getName().c_str(),
-                 path.c_str(), lines[i], column.c_str(), data::internal::IntegerText::shown(records[i][c]).c_str(),
-                 fit == data::TRecipe::CellFit::NotANumber ? "not a plain decimal number"
-                                                           : "outside the column's limits or what its variable holds");
-            showTableMessage(runtime_, "_L(\"导入失败\")");
-            return false;
+            const std::string shown = "[" + data::internal::IntegerText::shown(records[i][c]) + "] is ";
+            switch (fit) {
+            case data::TRecipe::CellFit::NotANumber:
+                return refuse(lines[i], column, "不是数字", "", shown + "not a plain decimal number");
+            case data::TRecipe::CellFit::Fraction:
+                return refuse(lines[i], column, "整数列中有小数", "", shown + "a fraction in an integer column");
+            default:
+                return refuse(lines[i], column, "超出范围", "",
+                              shown + "outside the column's limits or what its variable holds");
+            }
+        }
+        if (keyIndex >= 0 && static_cast<size_t>(keyIndex) < columns) {
+            const std::string number = trimmed(records[i][static_cast<size_t>(keyIndex)]);
+            const auto [at, first] = numbered.emplace(number, lines[i]);
+            if (!first) {
+                return refuse(lines[i], columnNames[static_cast<size_t>(keyIndex)], "配方号%s重复", number,
+                              "recipe number [" + number + "] is on line " + std::to_string(at->second) +
+                                  " too");
+            }
         }
     }
-    // The header names the columns for people; records fill by position, and
-    // LID keeps the file's value.
+    // Records fill by position, and LID keeps the file's value.
     recipe->delAllRow();
     for (size_t i = 1; i < records.size(); ++i) recipe->addRow(records[i]);
     showTableMessage(runtime_, "_L(\"导入成功\")");

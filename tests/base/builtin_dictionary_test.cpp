@@ -76,6 +76,9 @@ const char* const kBoth[] = {
     "进度：", "是否安装更新？", "OTA配置不正确", "回显", "无校验", "偶校验", "奇校验",
     "打开成功", "打开失败", "关闭成功", "关闭失败", "发送成功", "发送失败", "发送数据为空",
     "无报警", "无事件记录", "整数", "小数", "文本",
+    // The recipe import's refusals and the cell editor's.
+    "整数列不能输入小数", "第%s行，%s列：%s", "第%s行：%s", "不是数字", "超出范围", "整数列中有小数",
+    "字段数不对", "没有表头", "没有配方", "配方号%s重复",
 };
 const char* const kEnglishOnly[] = {
     "连接中...",
@@ -106,7 +109,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 628u);
+    ASSERT_EQ(rows.size(), 648u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -115,9 +118,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 312u);
-    EXPECT_EQ(es, 316u);
-    EXPECT_EQ(localesOf.size(), 313u);
+    EXPECT_EQ(en, 322u);
+    EXPECT_EQ(es, 326u);
+    EXPECT_EQ(localesOf.size(), 323u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -125,7 +128,7 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 306u);
+    EXPECT_EQ(both.size(), 316u);
     EXPECT_EQ(enOnly.size(), 1u);
     EXPECT_EQ(esOnly.size(), 6u);
 }

@@ -21,11 +21,13 @@
 #include "ModbusServer.h"
 #include "RecipeKit.h"
 #include "WidgetKit.h"
+#include "base/Constants.h"
 #include "base/GlobalStatic.h"
 #include "base/IRuntime.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
 #include "base/internal/DvcMgrBase.h"
+#include "base/internal/Wiring.h"
 #include "core/RTThreadVarOpHelper.h"
 #include "op/VarOpHelper.h"
 #include "pages/CellEditor.h"
@@ -829,42 +831,85 @@ TEST_F(IntegerWrites, ARecipeWithARefusedFieldWritesNoRegister) {
     pump();
 }
 
-// A number column takes plain decimal numbers only. "0x1A" is 26 to a
-// reading of the whole text, within a column's limits of 10 to 95, and 0 to
-// the register's reader, which takes its leading number: the cell editor
-// and an import refuse it, the import keeps the recipe's rows, and nothing
-// of it reaches the register. What the recipe holds still goes out.
-TEST_F(IntegerWrites, ANumberColumnRefusesAHexTextWhereTheCellIsEditedOrImported) {
+// The language the boxes and the cell editor speak, set for a test and
+// back to the default after it.
+class Speaking {
+public:
+    explicit Speaking(const char* language) : var_(zel::base::internal::Wiring::varManager()->get(
+                                                   zel::constant::SysVar::Language)) {
+        if (var_) var_->set(std::string(language));
+    }
+    ~Speaking() {
+        if (var_) var_->set(std::string("zh_CN"));
+    }
+
+private:
+    IVariable* var_;
+};
+
+// The text of the one box shown since the last reset, "" for none.
+std::string oneBox(RecPageManager& pages) {
+    if (pages.boxes.size() != 1) {
+        ADD_FAILURE() << pages.boxes.size() << " boxes";
+        return "";
+    }
+    return pages.boxes.front()->text;
+}
+
+// A number column takes plain decimal numbers only, and an integer column
+// no fraction. "0x1A" is 26 to a reading of the whole text, within a
+// column's limits of 10 to 95, and 0 to the register's reader, which takes
+// its leading number; "85.5" would show as typed and be written 86. The
+// cell editor and an import refuse them, saying why (the column's type for
+// a fraction), the import keeps the recipe's rows, and nothing of them
+// reaches the register. What the recipe holds still goes out.
+TEST_F(IntegerWrites, ANumberColumnRefusesATextItsRegisterWouldWriteOtherwise) {
     Plant& pl = plant();
     ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
     ASSERT_TRUE(runUntil([&] { return pl.server.connections() == 1; }, std::chrono::seconds(10)));
     BuiltinDefaultFont font;
+    Speaking english("en_US");
     KitRecipe recipe("iwhex", {{"S", nameOf(16), -1}}, {{"r0", "50"}});
     ASSERT_NE(recipe.get(), nullptr);
     auto table = std::make_unique<zel::ZELTable>(kitRuntime(), nullptr, "iwhex_table");
-    table->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;S,S,80", 5, true, 4);
+    table->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;S,Set-point,80", 5, true, 4);
     ASSERT_EQ(table->rcpBind("iwhex"), 1);
     table->setCellLimits("S", 10, 95);
     IVariable* v = pl.vars[indexOf(16)];
     v->set(std::string("7"));
     ASSERT_TRUE(runUntil([&] { return shown(v) == "7"; })) << shown(v);
 
-    for (const char* text : {"0x1A", "0x5F", "0x1p4"}) {
-        SCOPED_TRACE(text);
+    const struct {
+        const char* text;
+        const char* editor;  // what the editor says
+        const char* box;     // the import's box
+    } cases[] = {
+        {"0x1A", "The value is not a number", "Import failed\nLine 2, column Set-point: not a number"},
+        {"0x5F", "The value is not a number", "Import failed\nLine 2, column Set-point: not a number"},
+        {"0x1p4", "The value is not a number", "Import failed\nLine 2, column Set-point: not a number"},
+        {"85.5", "An integer column takes no fraction",
+         "Import failed\nLine 2, column Set-point: a fraction in an integer column"},
+        {"96", "The value is out of range", "Import failed\nLine 2, column Set-point: outside the limits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         table->editRCPCell(0, 2);
         CellEditor* editor = CellEditor::cellEdtor;
         ASSERT_NE(editor, nullptr);
-        editor->textArea()->setText(text);
+        editor->textArea()->setText(c.text);
         ASSERT_TRUE(zel::lvkit::ime_tap(pointer(), LV_SYMBOL_OK));
         pump();
         EXPECT_EQ(recipe.get()->getValue(0, "S"), "50") << "typed in the cell's editor";
+        EXPECT_EQ(zel::util::DEBUG::getLastErrorString(), c.editor);
         editor->close();
         pump();
 
-        writeFile("./data/iwhex.csv", std::string("No,Name,S\n0,r0,") + text + "\n");
+        pages().reset();
+        writeFile("./data/iwhex.csv", std::string("No,Name,S\n0,r0,") + c.text + "\n");
         EXPECT_FALSE(table->rcpImport("iwhex.csv"));
         EXPECT_EQ(recipe.get()->size(), 1);
         EXPECT_EQ(recipe.get()->getValue(0, "S"), "50") << "imported";
+        EXPECT_EQ(oneBox(pages()), c.box);
     }
     // Every write made so far has gone out once the marker has.
     const int mark = ++pl.marks;
@@ -875,6 +920,66 @@ TEST_F(IntegerWrites, ANumberColumnRefusesAHexTextWhereTheCellIsEditedOrImported
     recipe.get()->setSelectedIndex(0, nullptr);
     EXPECT_TRUE(recipe.get()->confirm());
     EXPECT_TRUE(runUntil([&] { return shown(v) == "50"; })) << shown(v);
+    table.reset();
+    pump();
+}
+
+// A file that is not the recipe's whole: no record after the header, no
+// header (its first line a recipe, which would be lost and every record
+// after it moved up a place), or one recipe number twice. The import
+// changes no row, and its box names the line, and the column where there
+// is one.
+TEST_F(IntegerWrites, AnImportThatIsNotTheRecipesWholeChangesNoRow) {
+    BuiltinDefaultFont font;
+    Speaking english("en_US");
+    KitRecipe recipe("iwfile", {{"S", nameOf(16), -1}, {"V", nameOf(17), -1}},
+                     {{"Fill", "50", "1"}, {"Drain", "20", "0"}});
+    ASSERT_NE(recipe.get(), nullptr);
+    auto table = std::make_unique<zel::ZELTable>(kitRuntime(), nullptr, "iwfile_table");
+    table->setMainArg(0, 0, 400, 300, "LID,No,40;LNAME,Name,120;S,Set-point,80;V,Valve,80", 5, true, 4);
+    ASSERT_EQ(table->rcpBind("iwfile"), 1);
+    const std::string before = "1|Fill|50|1\n2|Drain|20|0\n";
+    const auto rows = [&] {
+        std::string out;
+        for (int r = 0; r < recipe.get()->size(); ++r) {
+            const std::vector<std::string> row = recipe.get()->getRow(r);
+            for (size_t c = 0; c < row.size(); ++c) out += (c ? "|" : "") + row[c];
+            out += "\n";
+        }
+        return out;
+    };
+    ASSERT_EQ(rows(), before);
+    const struct {
+        const char* what;
+        const char* file;
+        const char* box;
+    } cases[] = {
+        {"the header only", "序号,配方名,iw16,iw17\n", "Import failed\nLine 2: no recipe"},
+        {"the header and empty lines", "No,Name,S,V\n\n\r\n", "Import failed\nLine 2: no recipe"},
+        {"no header", "0,Drain,20,0\n1,Fill,50,1\n", "Import failed\nLine 1: no header"},
+        {"a header of other columns", "序号,配方名,iw16\n0,Drain,20\n", "Import failed\nLine 1: no header"},
+        {"one recipe number twice", "序号,配方名,iw16,iw17\n0,Drain,20,0\n1,Fill,50,1\n0,Rinse,30,1\n",
+         "Import failed\nLine 4, column No: recipe number 0 twice"},
+        {"a short line", "序号,配方名,iw16,iw17\n0,Drain,20,0\n1,Fill,50\n", "Import failed\nLine 3: wrong number of fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pages().reset();
+        writeFile("./data/iwfile.csv", c.file);
+        EXPECT_FALSE(table->rcpImport("iwfile.csv"));
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(oneBox(pages()), c.box);
+    }
+    // The file as exported goes in whole; so does one naming the columns
+    // by their titles here.
+    for (const char* file :
+         {"序号,配方名,iw16,iw17\n0,Drain,20,0\n1,Fill,50,1\n", "No,Name,Set-point,Valve\n0,Drain,20,0\n1,Fill,50,1\n"}) {
+        pages().reset();
+        writeFile("./data/iwfile.csv", file);
+        EXPECT_TRUE(table->rcpImport("iwfile.csv")) << file;
+        EXPECT_EQ(rows(), "0|Drain|20|0\n1|Fill|50|1\n") << file;
+        EXPECT_EQ(oneBox(pages()), "_L(\"导入成功\")");
+    }
     table.reset();
     pump();
 }

@@ -13,6 +13,7 @@
 
 #include "RecipeKit.h"
 #include "WidgetKit.h"
+#include "base/Constants.h"
 #include "support/TestSupport.h"
 #include "type/TRecipe.h"
 #include "util/Debug.h"
@@ -238,55 +239,80 @@ TEST_F(TableRecipe, HeaderOfColumnsWithoutAVariableAndAQuotedRecipeName) {
 }
 
 TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
+    // The header as the export writes it.
+    const std::string h = "序号,配方名,trA,trB";
+    const std::string failed = "Import failed\n";
     struct Case {
         const char* what;
-        const char* content;  // null: no file
+        std::string content;  // "-": no file
         bool result;
-        const std::string* box;
+        std::string box;
         const char* rows;  // null: unchanged
         const char* warned;  // null: no WARN line; else what it names
     };
     const Case cases[] = {
-        {"header only", "序号,配方名,trA,trB\n", true, &kImportOk, "", nullptr},
-        {"CRLF and a final empty line", "序号,配方名,trA,trB\r\n5,p,1,2\r\n6,q,3,4\r\n\r\n", true, &kImportOk,
-         "5|p|1|2\n6|q|3|4\n", nullptr},
-        {"no final line end, an empty text", "h\n0,p,1,\n1,q,3,4", true, &kImportOk, "0|p|1|\n1|q|3|4\n", nullptr},
+        {"CRLF and a final empty line", h + "\r\n5,p,1,2\r\n6,q,3,4\r\n\r\n", true, kImportOk, "5|p|1|2\n6|q|3|4\n",
+         nullptr},
+        {"no final line end, an empty text", h + "\n0,p,1,\n1,q,3,4", true, kImportOk, "0|p|1|\n1|q|3|4\n", nullptr},
+        // The columns named by their titles in the table, or by their own
+        // names; a spreadsheet's byte-order mark before them.
+        {"a header of the titles", "No,Name,A,B\n0,p,1,x\n", true, kImportOk, "0|p|1|x\n", nullptr},
+        {"a header of the column names", "LID, LNAME ,A,B\n0,p,1,x\n", true, kImportOk, "0|p|1|x\n", nullptr},
+        {"a byte-order mark", "\xEF\xBB\xBF" + h + "\n0,p,1,x\n", true, kImportOk, "0|p|1|x\n", nullptr},
+        // What is not the recipe's whole changes nothing: no record after
+        // the header (the recipe would be emptied), no header (the first
+        // recipe would be lost and the others moved up a place), one record
+        // number twice.
+        {"the header only", h + "\n", false, failed + "Line 2: no recipe", nullptr, "line 2"},
+        {"no header", "0,p,1,x\n1,q,3,y\n", false, failed + "Line 1: no header", nullptr, "line 1"},
+        {"a header of another recipe", "序号,配方名,trA,trC\n0,p,1,x\n", false, failed + "Line 1: no header", nullptr,
+         "line 1"},
+        {"one record number twice", h + "\n3,p,1,x\n4,q,2,y\n3,r,2,z\n", false,
+         failed + "Line 4, column No: recipe number 3 twice", nullptr, "line 4, column LID"},
         // A field the recipe has no column for would be lost: nothing is
         // imported, and the first such record is named by the line it
         // begins on (a quoted line feed and an empty line before it).
-        {"a record longer than the recipe", "h\n7,\"a\nb\",1,2\n\n8,c,3,4\n9,b,2,3,extra,more\n10,c,1,2,x\n", false,
-         &kImportFailed, nullptr, "line 6"},
+        {"a record longer than the recipe", h + "\n7,\"a\nb\",1,2\n\n8,c,3,4\n9,b,2,3,extra,more\n10,c,1,2,x\n",
+         false, failed + "Line 6: wrong number of fields", nullptr, "line 6"},
         // Every record is checked against the columns before the recipe
         // changes: the whole file is refused, naming the first record and
         // field that do not fit, and the recipe keeps its records.
-        {"a short record", "h\n0,p,1,x\n1,q,3\n2,r,4,z\n", false, &kImportFailed, nullptr, "line 3 has 3 fields"},
-        {"no number in a number column", "h\n0,p,1,x\n1,q,abc,y\n", false, &kImportFailed, nullptr,
-         "line 3, column A"},
-        {"a hexadecimal number", "h\n0,p,0x1A,x\n", false, &kImportFailed, nullptr, "line 2, column A"},
-        {"an exponent", "h\n0,p,5e1,x\n", false, &kImportFailed, nullptr, "line 2, column A"},
-        {"a decimal comma", "h\n0,p,\"12,5\",x\n", false, &kImportFailed, nullptr, "line 2, column A"},
-        {"an empty number", "h\n0,p,,x\n", false, &kImportFailed, nullptr, "line 2, column A"},
-        {"beyond the column's limits", "h\n0,p,1,x\n1,q,100.5,y\n", false, &kImportFailed, nullptr,
-         "line 3, column A"},
-        {"missing", nullptr, false, &kNoFile, nullptr, nullptr},
-        {"empty", "", false, &kEmptyFile, nullptr, nullptr},
-        {"only a line end", "\n", false, &kEmptyFile, nullptr, nullptr},
-        {"only empty lines", "\r\n\n\r\n", false, &kEmptyFile, nullptr, nullptr},
+        {"a short record", h + "\n0,p,1,x\n1,q,3\n2,r,4,z\n", false, failed + "Line 3: wrong number of fields",
+         nullptr, "line 3: it has 3 fields"},
+        {"no number in a number column", h + "\n0,p,1,x\n1,q,abc,y\n", false,
+         failed + "Line 3, column A: not a number", nullptr, "line 3, column A"},
+        {"a hexadecimal number", h + "\n0,p,0x1A,x\n", false, failed + "Line 2, column A: not a number", nullptr,
+         "line 2, column A"},
+        {"an exponent", h + "\n0,p,5e1,x\n", false, failed + "Line 2, column A: not a number", nullptr,
+         "line 2, column A"},
+        {"a decimal comma", h + "\n0,p,\"12,5\",x\n", false, failed + "Line 2, column A: not a number", nullptr,
+         "line 2, column A"},
+        {"an empty number", h + "\n0,p,,x\n", false, failed + "Line 2, column A: not a number", nullptr,
+         "line 2, column A"},
+        {"beyond the column's limits", h + "\n0,p,1,x\n1,q,100.5,y\n", false,
+         failed + "Line 3, column A: outside the limits", nullptr, "line 3, column A"},
+        {"missing", "-", false, kNoFile, nullptr, nullptr},
+        {"empty", "", false, kEmptyFile, nullptr, nullptr},
+        {"only a line end", "\n", false, kEmptyFile, nullptr, nullptr},
+        {"only empty lines", "\r\n\n\r\n", false, kEmptyFile, nullptr, nullptr},
     };
     const int level = zel::util::DEBUG::level();
     const bool where = zel::util::DEBUG::showFileLine();
     zel::util::DEBUG::set(2, true);
+    zel::IVariable* language = vars()->get(zel::constant::SysVar::Language);
+    ASSERT_NE(language, nullptr);
+    language->set(std::string("en_US"));
     for (const Case& c : cases) {
         pages().reset();
         TRecipe* r = recipe(kThree);
         ASSERT_NE(r, nullptr);
         table_->setCellLimits("A", 0, 100);
         ::unlink("./data/in.csv");
-        if (c.content) writeFile("./data/in.csv", c.content);
+        if (c.content != "-") writeFile("./data/in.csv", c.content);
         StdoutCapture out;
         EXPECT_EQ(table_->rcpImport("in.csv"), c.result) << c.what;
         const std::string log = out.take();
-        EXPECT_EQ(boxTexts(), std::vector<std::string>{*c.box}) << c.what;
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{c.box}) << c.what;
         EXPECT_EQ(recipeRows(*r), c.rows ? c.rows : kThreeLoaded) << c.what;
         EXPECT_EQ(occurrences(log, "WARN:"), c.warned ? 1 : 0) << c.what << "\n" << log;
         if (c.warned) {
@@ -294,6 +320,7 @@ TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
             EXPECT_NE(log.find(c.warned), std::string::npos) << log;
         }
     }
+    language->set(std::string("zh_CN"));
     zel::util::DEBUG::set(level, where);
 }
 
