@@ -292,7 +292,7 @@ bool ZELTable::rcpImport(const std::string& name) {
     if (records.size() < 2) return refuse(lines[0] + 1, "", "没有配方", "", "no record after the header");
     // The record number, LID, names one record.
     const int keyIndex = recipe->hasColumn("LID");
-    std::map<std::string, std::size_t> numbered;
+    std::map<std::string, std::size_t> numbered;  // record number -> its line
     for (size_t i = 1; i < records.size(); ++i) {
         if (records[i].size() != columns) {
             return refuse(lines[i], "", "字段数不对", "",
@@ -317,12 +317,22 @@ bool ZELTable::rcpImport(const std::string& name) {
             }
         }
         if (keyIndex >= 0 && static_cast<size_t>(keyIndex) < columns) {
-            const std::string number = trimmed(records[i][static_cast<size_t>(keyIndex)]);
+            // The database keeps the record number as an integer: a text
+            // that is none could not be saved, and "01" is the 1 of another
+            // record.
+            const std::string& field = records[i][static_cast<size_t>(keyIndex)];
+            const std::string text = trimmed(field);
+            const data::internal::IntegerText::Reading n = data::internal::IntegerText::read(text);
+            if (n.kind != data::internal::IntegerText::Kind::Integer ||
+                text.find_first_not_of("+-0123456789") != std::string::npos || text.find_first_of("+-", 1) != std::string::npos) {
+                return refuse(lines[i], columnNames[static_cast<size_t>(keyIndex)], "不是数字", "",
+                              "[" + data::internal::IntegerText::shown(field) + "] is no record number");
+            }
+            const std::string number = std::to_string(n.value);
             const auto [at, first] = numbered.emplace(number, lines[i]);
             if (!first) {
                 return refuse(lines[i], columnNames[static_cast<size_t>(keyIndex)], "配方号%s重复", number,
-                              "recipe number [" + number + "] is on line " + std::to_string(at->second) +
-                                  " too");
+                              "recipe number " + number + " is on line " + std::to_string(at->second) + " too");
             }
         }
     }

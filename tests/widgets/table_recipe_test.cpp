@@ -269,6 +269,13 @@ TEST_F(TableRecipe, ImportedLinesAndTheirMessages) {
          "line 1"},
         {"one record number twice", h + "\n3,p,1,x\n4,q,2,y\n3,r,2,z\n", false,
          failed + "Line 4, column No: recipe number 3 twice", nullptr, "line 4, column LID"},
+        // The database keeps the record number as an integer: "01" is the 1
+        // of another record, and a text that is no number could not be
+        // saved.
+        {"one record number written twice otherwise", h + "\n1,p,1,x\n01,q,2,y\n", false,
+         failed + "Line 3, column No: recipe number 1 twice", nullptr, "line 3, column LID"},
+        {"a record number that is none", h + "\n1,p,1,x\nx1,q,2,y\n", false,
+         failed + "Line 3, column No: not a number", nullptr, "line 3, column LID"},
         // A field the recipe has no column for would be lost: nothing is
         // imported, and the first such record is named by the line it
         // begins on (a quoted line feed and an empty line before it).
