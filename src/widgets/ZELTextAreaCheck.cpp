@@ -236,6 +236,9 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
     ZELWidget* w = ownerOf(obj);
     auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
     const std::string text = inserted ? inserted : "";
+    // While a refusal of the field is on its way or its box is up, the
+    // keys a keyboard still sends it are dropped, whatever they are.
+    if (field && field->in_->refusalPending()) return false;
     if (textAreaPreInputCheck(field, text, true)) return true;
     // A digit past the limits or the format is simply not taken; a letter
     // or an ideograph in a number field would be refused as silently,
