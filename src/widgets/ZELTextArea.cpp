@@ -542,6 +542,8 @@ void ZELTextArea::onKeyTyped(lv_event_t* e) {
         showValue();
         return;
     }
+    base::internal::ICellEditor* cells = Wiring::cellEditor();
+    if (cells->isCellEdit()) cells->onTyped();
     // A keystroke writes only a complete, valid entry, and never past a
     // confirm: the rest waits for Enter or leaving.
     if (!getVariable() || (!hasFlagBit(WidgetFlag::Confirm) && textAreaPreInputCheck(this, "", false))) {

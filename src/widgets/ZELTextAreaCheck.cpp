@@ -239,7 +239,11 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
     // While a refusal of the field is on its way or its box is up, the
     // keys a keyboard still sends it are dropped, whatever they are.
     if (field && field->in_->refusalPending()) return false;
-    if (textAreaPreInputCheck(field, text, true)) return true;
+    if (textAreaPreInputCheck(field, text, true)) {
+        base::internal::ICellEditor* cells = Wiring::cellEditor();
+        if (field && cells->isCellEdit()) cells->onTyped();
+        return true;
+    }
     // A digit past the limits or the format is simply not taken; a letter
     // or an ideograph in a number field would be refused as silently,
     // leaving the operator wondering: it is said, as a refused entry is.
