@@ -535,9 +535,18 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
     }
 }
 
+bool ZELTextArea::boxTakesTheKeys() const {
+    return in_->refusalPending() || hasFlagBit(WidgetFlag::AwaitConfirm);
+}
+
 void ZELTextArea::onKeyTyped(lv_event_t* e) {
     // A key that changed the text without inserting any (a Backspace)
-    // while the refusal is on its way or its box is up: taken back.
+    // while a box of the field is up: taken back, to what the confirm box
+    // names, or to the value a refusal shows.
+    if (hasFlagBit(WidgetFlag::AwaitConfirm)) {
+        setText(in_->askedText);
+        return;
+    }
     if (in_->refusalPending()) {
         showValue();
         return;
@@ -584,6 +593,7 @@ void ZELTextArea::askToConfirm() {
     // confirmed is then what is seen, not what one meant to type (a
     // keystroke past the limits never went in), and the number the field
     // shows is the one written (showAsWritten).
+    in_->askedText = lv_textarea_get_text(getObj());
     std::string text = priv()->confirmText;
     const size_t at = text.find(kConfirmValue);
     if (at != std::string::npos) {
@@ -653,7 +663,7 @@ void ZELTextArea::refuse(bool isNumber) {
 }
 
 void ZELTextArea::refuseTypedLater() {
-    if (in_->refusalPending()) return;
+    if (boxTakesTheKeys()) return;
     // Not from inside the key's insertion, which puts the text back as it
     // was before the key once the hook has said no.
     ZelLooper* looper = eventLooper();

@@ -236,9 +236,10 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
     ZELWidget* w = ownerOf(obj);
     auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
     const std::string text = inserted ? inserted : "";
-    // While a refusal of the field is on its way or its box is up, the
-    // keys a keyboard still sends it are dropped, whatever they are.
-    if (field && field->in_->refusalPending()) return false;
+    // While a box of the field is up (or its refusal is on its way), the
+    // keys a keyboard still sends it are dropped, whatever they are: one
+    // Close gives the screen back, and OK writes what the box names.
+    if (field && field->boxTakesTheKeys()) return false;
     if (textAreaPreInputCheck(field, text, true)) {
         base::internal::ICellEditor* cells = Wiring::cellEditor();
         if (field && cells->isCellEdit()) cells->onTyped();

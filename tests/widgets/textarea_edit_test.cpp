@@ -673,6 +673,53 @@ TEST_F(TextAreaEdit, WhileItsRefusalBoxIsUpTheFieldTakesNoKey) {
     }
 }
 
+// The same while its confirm box is up: what the box names is what OK
+// writes, whatever a keyboard still sends the field (a Backspace, a digit,
+// a letter, which opens no refusal over the box either).
+TEST_F(TextAreaEdit, WhileItsConfirmBoxIsUpTheFieldTakesNoKey) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> keys;
+    } kCases[] = {
+        {"a Backspace", {LV_KEY_BACKSPACE}},
+        {"a digit", {'7'}},
+        {"a Backspace and a digit", {LV_KEY_BACKSPACE, '9'}},
+        {"a letter", {'x'}},
+    };
+    lv_group_t* g = lv_group_create();
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Typed v(17, "50");
+        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
+        ta->setMainArg(10, 10, 300, 60, false, true, 0, 3, 0, 10, 95, false);
+        ta->bindData(&v);
+        ta->setImeMode(2);
+        ta->setConfirm(true, "Write {value}?");
+        ta->refresh();
+        lv_group_add_obj(g, ta->getObj());
+        lv_group_focus_obj(ta->getObj());
+        press(*ta);
+        tap("1");
+        tap("5");
+        tap(LV_SYMBOL_OK);
+        ASSERT_EQ(pages().boxes.size(), 1u);
+        RecBox* box = pages().lastBox();
+        ASSERT_EQ(box->text, "Write 15?");
+        for (uint32_t k : c.keys) {
+            kp.key(k);
+            pump();
+        }
+        EXPECT_EQ(ta->getText(), "15") << "the field shows what the box names";
+        EXPECT_EQ(pages().boxes.size(), 1u) << "no box over the box";
+        box->answer(1);
+        pump();
+        EXPECT_EQ(v.texts(), Strings{"15.000000"});
+        ta.reset();
+        pages().reset();
+    }
+}
+
 TEST_F(TextAreaEdit, ConfirmBoxOnLeave) {
     Typed v(0, "1");
     auto ta = make(&v, 2);

@@ -54,6 +54,9 @@ struct ZELTextArea::Input {
     // field takes none, so that one Close gives the screen back.
     bool refusalShown = false;
     bool refusalPending() const { return refusalQueued || refusalShown; }
+    // The text the confirm box names: what its OK writes, whatever keys
+    // come while it is up.
+    std::string askedText;
 
     // The input page this field opened (mode 7), watched: the page may
     // close itself (its own Cancel) and go without the field hearing of
