@@ -197,7 +197,9 @@ void PlantApp::onReady() {
 }
 
 void PlantApp::onQuit() {
-    // A change of the last pass is not left unsaved.
+    // A change of the last pass is not left unsaved, even one whose
+    // notice is still queued behind the quit.
+    recipeSaveDue_ = true;
     saveRecipe();
     mVarMgr->saveAll();
 }

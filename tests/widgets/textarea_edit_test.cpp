@@ -91,6 +91,19 @@ protected:
         pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
     }
     void tap(const char* key) { ASSERT_TRUE(ime_tap(pointer(), key)) << key; }
+    // A set-point field as the demo's: 10 to 95 on the number pad, asked
+    // before it writes, focused in `g` for a keypad.
+    std::unique_ptr<ZELTextArea> setpointField(Typed& v, lv_group_t* g) {
+        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
+        ta->setMainArg(10, 10, 300, 60, false, true, 0, 3, 0, 10, 95, false);
+        ta->bindData(&v);
+        ta->setImeMode(2);
+        ta->setConfirm(true, "Write {value}?");
+        ta->refresh();
+        lv_group_add_obj(g, ta->getObj());
+        lv_group_focus_obj(ta->getObj());
+        return ta;
+    }
     static lv_obj_t* ime() { return zel_ime_get_def(); }
     static bool imeShown() { return !lv_obj_has_flag(ime(), LV_OBJ_FLAG_HIDDEN); }
     static std::string var(const std::string& name) {
@@ -632,14 +645,7 @@ TEST_F(TextAreaEdit, WhileItsRefusalBoxIsUpTheFieldTakesNoKey) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Typed v(17, "50");
-        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
-        ta->setMainArg(10, 10, 300, 60, false, true, 0, 3, 0, 10, 95, false);
-        ta->bindData(&v);
-        ta->setImeMode(2);
-        ta->setConfirm(true, "Write {value}?");
-        ta->refresh();
-        lv_group_add_obj(g, ta->getObj());
-        lv_group_focus_obj(ta->getObj());
+        std::unique_ptr<ZELTextArea> ta = setpointField(v, g);
         if (c.imeOpen) press(*ta);
         for (uint32_t k : c.keys) {
             kp.key(k);
@@ -691,14 +697,7 @@ TEST_F(TextAreaEdit, WhileItsConfirmBoxIsUpTheFieldTakesNoKey) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Typed v(17, "50");
-        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
-        ta->setMainArg(10, 10, 300, 60, false, true, 0, 3, 0, 10, 95, false);
-        ta->bindData(&v);
-        ta->setImeMode(2);
-        ta->setConfirm(true, "Write {value}?");
-        ta->refresh();
-        lv_group_add_obj(g, ta->getObj());
-        lv_group_focus_obj(ta->getObj());
+        std::unique_ptr<ZELTextArea> ta = setpointField(v, g);
         press(*ta);
         tap("1");
         tap("5");
