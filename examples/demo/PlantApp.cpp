@@ -152,6 +152,27 @@ void PlantApp::makeRecipes() {
                                                         {"Outlet", rows[i][3]}});
         recipe->save();
     }
+    // What the operator changes in the recipes is kept: the table holds the
+    // recipe in memory until it is saved.
+    recipe->changed.connect(this, &PlantApp::onRecipeChanged, zel::CONNECT_QUEUED);
+}
+
+void PlantApp::onRecipeChanged(zel::ZelObject* sender, zel::IVariable*) {
+    // A selection names who made it (the table, the page applying the
+    // recipe); what the records hold changes without a sender.
+    if (sender) return;
+    // An import changes the recipe row by row: one save once they are all in.
+    if (recipeSaveDue_) return;
+    recipeSaveDue_ = true;
+    zel::ZelLooper::currentLooper()->enqueue(zel::makeZelTask(zel::zelOwnerOf(this), [this] { saveRecipe(); }));
+}
+
+void PlantApp::saveRecipe() {
+    if (!recipeSaveDue_) return;
+    recipeSaveDue_ = false;
+    auto* recipe = dynamic_cast<zel::data::TRecipe*>(mVarMgr->get("PlantRecipe"));
+    const bool saved = recipe && recipe->save();
+    std::printf("demo: recipe PlantRecipe %s (%d records)\n", saved ? "saved" : "NOT saved", recipe ? recipe->size() : 0);
 }
 
 void PlantApp::onReady() {
@@ -175,4 +196,10 @@ void PlantApp::onReady() {
     }));
 }
 
-void PlantApp::onQuit() { mVarMgr->saveAll(); }
+void PlantApp::onQuit() {
+    // A change of the last pass is not left unsaved, even one whose
+    // notice is still queued behind the quit.
+    recipeSaveDue_ = true;
+    saveRecipe();
+    mVarMgr->saveAll();
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/HmiAppBase.h"
+#include "base/IVariable.h"
 
 class PlantController;
 
@@ -28,10 +29,16 @@ public:
     void onReady() override;
     void onQuit() override;
 
+    // The recipe changed (a confirmed cell edit, an import): it is saved
+    // once the changes of this pass are in, whatever page is shown by then.
+    void onRecipeChanged(zel::ZelObject* sender, zel::IVariable* variable);
+
 private:
     void makeUsers();
     void makeRecipes();
+    void saveRecipe();
 
     PlantController* controller_;
     std::function<void(PlantApp*)> ready_;
+    bool recipeSaveDue_ = false;
 };

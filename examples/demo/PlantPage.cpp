@@ -16,6 +16,7 @@
 #include "op/EventMgr.h"
 #include "op/RcpMgr.h"
 #include "type/TRecipe.h"
+#include "util/StringUtil.h"
 #include "widgets/ZELBar.h"
 #include "widgets/ZELButton.h"
 #include "widgets/ZELFFmpeg.h"
@@ -91,6 +92,10 @@ const RecipeColumn kRecipeColumns[] = {{"LID", "No.", 70},
                                        {"Setpoint", "Set-point %", 160, kSetpointLow, kSetpointUp},
                                        {"Inlet", "Inlet speed %", 160, 0, 100},
                                        {"Outlet", "Outlet speed %", 160, 0, 100}};
+
+// A range as a box names it, on one line: its ends joined by no-break
+// spaces, which a line is never broken at.
+std::string rangeText(int low, int up) { return std::to_string(low) + "\u00A0-\u00A0" + std::to_string(up); }
 
 }  // namespace
 
@@ -221,6 +226,18 @@ void PlantPage::onLogin(uint16_t, zel::LvEvent) {
     box->show();
 }
 
+// The field wrote a set-point: the slider shows it at once. The variable
+// follows once the controller has taken the value and it is read back,
+// later than the next frame: meanwhile the two controls of one set-point
+// would disagree, and the slider would then glide over to it.
+void PlantPage::onSetpointWritten(uint16_t, zel::LvEvent) {
+    int value = 0;
+    if (!setpointField_ || !setpointSlider_ ||
+        !zel::util::StringUtil::safeStoi(setpointField_->getText(), value))
+        return;
+    setpointSlider_->setValue(value, false);
+}
+
 void PlantPage::onLanguage(uint16_t, zel::LvEvent) {
     PlantText::toggleLanguage();
     showClock();
@@ -274,6 +291,8 @@ void PlantPage::buildHome() {
     field->setImeMode(2);
     field->setConfirm(true, PlantText::tag(PlantText::kConfirmSetpoint));
     field->setAuth(true, g_operatorGroups);
+    field->onEventHandler(LV_EVENT_VALUE_CHANGED, this, static_cast<zel::LvEventHandler>(&PlantPage::onSetpointWritten));
+    setpointField_ = field;
     label("setpoint_limits", 300, 260, 140, 24,
           std::to_string(kSetpointLow) + " - " + std::to_string(kSetpointUp) + " %", 14, 0x55606E);
 
@@ -418,7 +437,7 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
         std::printf("demo: no recipe selected\n");
         return;
     }
-    recipe->setSelectedIndex(row, nullptr);
+    recipe->setSelectedIndex(row, this);
     // A value outside its field's limits, or one a controller's register
     // cannot hold, keeps the whole recipe back: the operator is told which
     // field, the controller keeps its values. Each value is checked as its
@@ -436,8 +455,7 @@ void PlantPage::onApplyRecipe(uint16_t, zel::LvEvent) {
         std::string title = column;
         for (const RecipeColumn& c : kRecipeColumns)
             if (column == c.field)
-                title = PlantText::now(c.title) +
-                        (c.limited() ? " (" + std::to_string(c.low) + " - " + std::to_string(c.up) + ")" : "");
+                title = PlantText::now(c.title) + (c.limited() ? " (" + rangeText(c.low, c.up) + ")" : "");
         refusedTitles += (refusedTitles.empty() ? "" : ", ") + title;
     }
     if (!refusedText.empty()) refusedText += ")";

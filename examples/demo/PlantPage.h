@@ -16,6 +16,7 @@ class ZELLed;
 class ZELTable;
 class ZELBar;
 class ZELSlider;
+class ZELTextArea;
 class ZELHistoryTrend;
 class ZELRealTrend;
 class ZELFFmpeg;
@@ -51,6 +52,7 @@ public:
     zel::ZELTable* alarmHistory() const { return alarmHistory_; }
     zel::ZELBar* tank() const { return tank_; }
     zel::ZELSlider* setpointSlider() const { return setpointSlider_; }
+    zel::ZELTextArea* setpointField() const { return setpointField_; }
     zel::ZELLed* outletLed() const { return outletLed_; }
     // The title bar's background and the navigation bar's first button.
     zel::ZELLabel* titleBarBackground() const { return titleBar_; }
@@ -68,6 +70,7 @@ public:
     void onImportRecipes(uint16_t, zel::LvEvent);
     void onBrowse(uint16_t, zel::LvEvent);
     void onClock(uint16_t, zel::LvEvent);
+    void onSetpointWritten(uint16_t, zel::LvEvent);
 
     static const char* const kRecipeFile;
 
@@ -101,6 +104,7 @@ private:
     zel::ZELHistoryTrend* history_ = nullptr;
     zel::ZELBar* tank_ = nullptr;
     zel::ZELSlider* setpointSlider_ = nullptr;
+    zel::ZELTextArea* setpointField_ = nullptr;
     zel::ZELLed* outletLed_ = nullptr;
     zel::ZELRealTrend* realTrend_ = nullptr;
     zel::ZELFFmpeg* media_ = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <regex>
 
 #include "PlantController.h"
 #include "PlantPage.h"
@@ -17,6 +18,8 @@
 #include "base/IPageManager.h"
 #include "base/IVarManager.h"
 #include "base/IVariable.h"
+#include "db/DBMgr.h"
+#include "db/IDatabase.h"
 #include "op/DSTaskTimerHandler.h"
 #include "op/SampleMgr.h"
 #include "pages/CellEditor.h"
@@ -214,6 +217,63 @@ std::string fileText(const std::string& path) {
 std::string limitsText() {
     const std::pair<int, int> limits = PlantPage::setpointLimits();
     return std::to_string(limits.first) + " - " + std::to_string(limits.second);
+}
+
+// The recipe's records as "name set-point inlet outlet", joined by "; ".
+const char* const kRecipeFields[] = {"LNAME", "Setpoint", "Inlet", "Outlet"};
+
+std::string recipeText(zel::data::TTable* recipe) {
+    std::string out;
+    for (int r = 0; recipe && r < recipe->size(); ++r) {
+        out += out.empty() ? "" : "; ";
+        for (size_t f = 0; f < 4; ++f) out += (f ? " " : "") + recipe->getValue(r, kRecipeFields[f]);
+    }
+    return out;
+}
+
+// The same as the recipe's table in the project database holds them, what
+// a restarted panel reads.
+std::string storedRecipeText() {
+    zel::db::IDatabase* db = zel::db::DBMgr::getdb("", 0, "", 3306, "", "", "");
+    if (!db) return {};
+    zel::data::TTable where("", "", "");
+    db->query("SELECT RTBL FROM S_RECIPES WHERE RNAME='PlantRecipe'", &where);
+    if (where.size() == 0) return {};
+    zel::data::TTable rows("", "", "");
+    db->query("SELECT LNAME, Setpoint, Inlet, Outlet FROM " + where.getValue(0, 0) + " ORDER BY LID", &rows);
+    return recipeText(&rows);
+}
+
+// The same as `table` draws them (its name and three value columns).
+std::string drawnRecipeText(zel::ZELTable* table) {
+    zel::LVTable* grid = table ? table->bodyGrid() : nullptr;
+    std::string out;
+    for (int r = 0; grid && r < grid->getRowCnt(); ++r) {
+        if (grid->getCellValue(r, 1).empty()) continue;
+        out += out.empty() ? "" : "; ";
+        for (int c = 1; c <= 4; ++c) out += (c > 1 ? " " : "") + grid->getCellValue(r, c);
+    }
+    return out;
+}
+
+// The row of the recipe named `name`, or -1.
+int recipeRow(zel::data::TTable* recipe, const std::string& name) {
+    for (int r = 0; recipe && r < recipe->size(); ++r)
+        if (recipe->getValue(r, "LNAME") == name) return r;
+    return -1;
+}
+
+// Replaces the first `from` in the recipe file with `to`.
+void editRecipeFile(const std::string& from, const std::string& to) {
+    const std::string path = std::string("./data/") + PlantPage::kRecipeFile;
+    std::string text = fileText(path);
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return;
+    text.replace(at, from.size(), to);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
 }
 
 // The recipe that `p`'s table shows and its selected row, or null.
@@ -498,6 +558,16 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              std::printf("demo: the pump fault is acknowledged: the controller's fault register reads 0\n");
              return true;
          }},
+        // The event log holds no record yet: its export says there is
+        // nothing to export, not that it failed, and writes no file.
+        {"export-nothing", "the export of the empty event log saying there is nothing to export", nullptr, [] {
+             struct stat st;
+             const std::string nothing = translated("_L(\"暂无可导出的记录\")");
+             if (boxTexts().find(nothing + "\n") == std::string::npos || ::stat("./data/eventlog.csv", &st) == 0)
+                 return false;
+             std::printf("demo: the export of the empty event log says \"%s\"; no file written\n", nothing.c_str());
+             return true;
+         }},
         {"recipes-applied", "the selected recipe in the controller's registers", nullptr, [this, ctl] {
              PlantPage* p = plantPage();
              zel::ZELTable* table = p ? p->recipeTable() : nullptr;
@@ -526,6 +596,26 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
         {"recipes-exported", "the recipes exported to data/plant_recipes.csv", nullptr, [] {
              struct stat st;
              return ::stat("./data/plant_recipes.csv", &st) == 0 && st.st_size > 0 && !dialogs().empty();
+         }},
+        // The exported file edited elsewhere: Drain's inlet speed 15.
+        {"recipe-file-changed", "the recipe file holding Drain's inlet speed 15",
+         [] { editRecipeFile(",Drain,20,10,", ",Drain,20,15,"); },
+         [] {
+             return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",Drain,20,15,") !=
+                        std::string::npos &&
+                    dialogs().empty();
+         }},
+        // Imported: the recipe takes it, and it is saved at once.
+        {"recipes-imported", "the changed file imported and saved", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::data::TTable* recipe = p && p->recipeTable() ? p->recipeTable()->getData() : nullptr;
+             const std::string imported = translated("_L(\"导入成功\")");
+             const std::string shown = recipeText(recipe);
+             if (boxTexts().find(imported + "\n") == std::string::npos ||
+                 shown.find("Drain 20 15 90") == std::string::npos || storedRecipeText() != shown)
+                 return false;
+             std::printf("demo: the recipe file imported: \"%s\", saved: %s\n", imported.c_str(), shown.c_str());
+             return true;
          }},
         {"recipe-cell-editor", "the recipes imported back and a cell's editor open", nullptr, [] {
              PlantPage* p = plantPage();
@@ -574,6 +664,15 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                          recipe->getValue(row, "Setpoint").c_str(), why.c_str(), editor->typeLabel()->getText().c_str());
              return true;
          }},
+        // The first key of the next try takes the refusal's message away.
+        {"recipe-cell-retyping", "the refusal's message gone at the first key of the next try", nullptr, [] {
+             CellEditor* editor = CellEditor::cellEdtor;
+             if (!editor || !editor->textArea() || editor->textArea()->getText() != "8" ||
+                 editor->messageLabel()->getText() != "")
+                 return false;
+             std::printf("demo: the first key of the next try (8) took the refusal's message away\n");
+             return true;
+         }},
         // Typed after the refusal, a set-point replaces the selected value
         // and is taken whole: the editor closes, the cell holds it.
         {"recipe-cell-retyped", "the set-point typed after the refusal taken whole", nullptr, [this] {
@@ -593,17 +692,8 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
              if (!recipe) return;
-             const std::string path = std::string("./data/") + PlantPage::kRecipeFile;
-             const std::string from = "," + recipe->getValue(row, "LNAME") + "," + recipe->getValue(row, "Setpoint") + ",";
-             const std::string to = "," + recipe->getValue(row, "LNAME") + ",0x1A,";
-             std::string text = fileText(path);
-             const size_t at = text.find(from);
-             if (at == std::string::npos) return;
-             text.replace(at, from.size(), to);
-             if (FILE* f = std::fopen(path.c_str(), "wb")) {
-                 std::fwrite(text.data(), 1, text.size(), f);
-                 std::fclose(f);
-             }
+             editRecipeFile("," + recipe->getValue(row, "LNAME") + "," + recipe->getValue(row, "Setpoint") + ",",
+                            "," + recipe->getValue(row, "LNAME") + ",0x1A,");
          },
          [] {
              return fileText(std::string("./data/") + PlantPage::kRecipeFile).find(",0x1A,") != std::string::npos &&
@@ -619,17 +709,77 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
              int row = -1;
              zel::data::TRecipe* recipe = shownRecipe(p, row);
              const std::string failed = translated("_L(\"导入失败\")");
+             const std::string shown = boxTexts();
              if (!recipe || recipe->size() != 3 || recipe->getValue(row, "Setpoint") != setpointRetyped_ ||
-                 boxTexts().find(failed + "\n") == std::string::npos)
+                 shown.find(failed) == std::string::npos)
                  return false;
+             // The box names the bad cell: its line in the file and its
+             // column as the table titles it.
+             std::smatch cell;
+             const std::regex where("Line [0-9]+, column " + PlantText::now("Set-point %") + "[^\n]*");
+             if (!std::regex_search(shown, cell, where)) return false;
              const int set = ctl->reg(PlantController::kSetpoint);
              const int in = ctl->reg(PlantController::kInletSpeed);
              const int out = ctl->reg(PlantController::kOutletSpeed);
              if (set != setpointApplied_ || in != inletApplied_ || out != outletApplied_) return false;
-             std::printf("demo: the recipe file with set-point 0x1A refused: \"%s\", the recipe keeps set-point %s; "
-                         "the controller holds set-point %d, inlet %d, outlet %d (was %d, %d, %d)\n",
-                         failed.c_str(), recipe->getValue(row, "Setpoint").c_str(), set, in, out, setpointApplied_,
-                         inletApplied_, outletApplied_);
+             std::printf("demo: the recipe file with set-point 0x1A refused: \"%s\", \"%s\", the recipe keeps "
+                         "set-point %s; the controller holds set-point %d, inlet %d, outlet %d (was %d, %d, %d)\n",
+                         failed.c_str(), cell.str().c_str(), recipe->getValue(row, "Setpoint").c_str(), set, in, out,
+                         setpointApplied_, inletApplied_, outletApplied_);
+             return true;
+         }},
+        // A recipe whose stored set-point lies outside the column's limits
+        // (kept from before the limits): the demo puts 5 into Drain's
+        // set-point, in the panel's recipe, as if so read.
+        {"recipe-outside-limits", "Drain selected, its set-point 5",
+         [] {
+             PlantPage* p = plantPage();
+             auto* recipe = p && p->recipeTable() ? dynamic_cast<zel::data::TRecipe*>(p->recipeTable()->getData())
+                                                  : nullptr;
+             const int row = recipeRow(recipe, "Drain");
+             if (row >= 0) recipe->setValue(row, recipe->hasColumn("Setpoint"), std::string("5"));
+         },
+         [] {
+             int row = -1;
+             zel::data::TRecipe* recipe = shownRecipe(plantPage(), row);
+             return recipe && recipe->getValue(row, "LNAME") == "Drain" && recipe->getValue(row, "Setpoint") == "5";
+         }},
+        // Applied, it is refused whole: a box names the field and its
+        // range, the range on one line (its ends joined by no-break spaces);
+        // the controller keeps its values.
+        {"recipe-not-applied", "the recipe refused with a box naming the set-point's range", nullptr,
+         [this, ctl] {
+             const std::string range = "(" + zel::util::StringUtil::replace(limitsText(), " ", "\u00A0") + ")";
+             const std::string asked =
+                 PlantText::now("Recipe not applied. Outside the limits:") + " " + PlantText::now("Set-point %") + " " + range;
+             if (boxTexts().find(asked + "\n") == std::string::npos || ctl->reg(PlantController::kSetpoint) != setpointApplied_)
+                 return false;
+             std::printf("demo: Drain not applied: a box says \"%s\" (the range joined by no-break spaces), the "
+                         "controller holds set-point %d\n",
+                         zel::util::StringUtil::replace(asked, "\u00A0", " ").c_str(), setpointApplied_);
+             return true;
+         }},
+        // What the operator changed (the imported inlet speed, the typed
+        // cells) is what the recipe's table in the database holds: a
+        // restart reads it back.
+        {"recipes-saved", "the recipes as edited and imported saved", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::data::TTable* recipe = p && p->recipeTable() ? p->recipeTable()->getData() : nullptr;
+             const std::string shown = recipeText(recipe);
+             if (CellEditor::cellEdtor || !dialogs().empty() || shown.empty() || storedRecipeText() != shown ||
+                 shown.find("Fill 80 90 35") == std::string::npos ||
+                 shown.find("Drain 20 15 90") == std::string::npos)
+                 return false;
+             std::printf("demo: the recipes saved: %s\n", shown.c_str());
+             return true;
+         }},
+        // Started again on the same data: the recipes page shows what the
+        // last run saved.
+        {"recipes-restarted", "the recipes page after a restart", nullptr, [] {
+             PlantPage* p = plantPage();
+             const std::string drawn = drawnRecipeText(p ? p->recipeTable() : nullptr);
+             if (currentPage() != "recipes" || drawn.empty() || drawn != storedRecipeText()) return false;
+             std::printf("demo: the recipes after the restart: %s\n", drawn.c_str());
              return true;
          }},
         // What the sampling task holds is written to its file now, not at
@@ -691,17 +841,43 @@ std::vector<PlantVisit::Expectation> PlantVisit::expectations() {
                          zel::util::StringUtil::replace(why, "\n", " ").c_str(), setpointApplied_);
              return true;
          }},
-        // Chinese typed into the number field: no number, which a box says
-        // at once; the controller keeps its set-point.
-        {"setpoint-not-a-number", "the Chinese text refused with a box saying why", nullptr, [this, ctl] {
+        // Chinese typed into the number field, six characters a key at a
+        // time: no number, which one box says at once; the keys after the
+        // first go nowhere; the controller keeps its set-point.
+        {"setpoint-not-a-number", "the Chinese text refused with one box saying why", nullptr, [this, ctl] {
              const std::string why = translated(zel::ZELTextArea::refusalTag(false));
+             const size_t boxes = dialogs().size();
              if (boxTexts().find(why + "\n") == std::string::npos || zel_ime_get_ta() ||
                  ctl->reg(PlantController::kSetpoint) != setpointApplied_)
                  return false;
-             std::printf("demo: Chinese typed into the set-point: a box says \"%s\", the controller holds %d\n",
-                         why.c_str(), setpointApplied_);
+             std::printf("demo: six Chinese characters typed into the set-point: %zu box%s \"%s\", the controller "
+                         "holds %d\n",
+                         boxes, boxes == 1 ? " says" : "es say", why.c_str(), setpointApplied_);
              return true;
          }},
+        // One Close, and the page is the operator's again: no box is left.
+        {"setpoint-box-closed", "no box left after one Close", nullptr, [] {
+             PlantPage* p = plantPage();
+             if (!p || currentPage() != "home") return false;
+             const size_t boxes = dialogs().size();
+             std::printf("demo: after one Close %zu box%s left\n", boxes, boxes == 1 ? " is" : "es are");
+             return true;
+         },
+         true},
+        // Right after the confirmation the slider shows what the field
+        // wrote: the two controls of the set-point agree in the next frame.
+        {"setpoint-agree", "the slider at the field's 20 at once", nullptr, [] {
+             PlantPage* p = plantPage();
+             zel::ZELSlider* slider = p ? p->setpointSlider() : nullptr;
+             zel::ZELTextArea* field = p ? p->setpointField() : nullptr;
+             if (!slider || !field) return false;
+             const lv_anim_t* moving = lv_anim_get(slider->getObj(), nullptr);
+             const int drawn = moving ? moving->current_value : slider->getValue();
+             std::printf("demo: right after the confirmation the field shows %s and the slider %d\n",
+                         field->getText().c_str(), drawn);
+             return field->getText() == "20" && drawn == 20;
+         },
+         true},
         // 200 typed: its last digit never went in, and the confirmation
         // names the 20 that would be written.
         {"setpoint-confirm", "the confirmation naming the set-point 20", nullptr, [] {

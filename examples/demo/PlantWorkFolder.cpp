@@ -157,7 +157,7 @@ std::string PlantWorkFolder::absolute(const std::string& from, const std::string
     return normal(join(from, path));
 }
 
-bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
+bool PlantWorkFolder::enter(const std::string& path, std::string* error, bool keep) {
     const auto fail = [&](const std::string& why) {
         if (error) *error = path + ": " + why;
         return false;
@@ -191,15 +191,17 @@ bool PlantWorkFolder::enter(const std::string& path, std::string* error) {
     }
     // A fresh start: what an earlier run wrote is gone, by name; a folder
     // of the demo's goes only when nothing of anyone else's is left in it.
+    // A restart that keeps them goes on with the last run's data.
     bool emptied = true;
     for (const char* f : kMadeFiles) {
+        if (keep) break;
         const std::string name = f;
         emptied = removeMadeFile(root, name) && emptied;
         if (name.size() > 3 && name.compare(name.size() - 3, 3, ".db") == 0)
             for (const char* side : kDatabaseSideFiles) emptied = removeMadeFile(root, name + side) && emptied;
     }
     for (const char* d : kMadeFolders)
-        if (throughFolders(root, d) && kindAt(join(root, d)) == 'd' && emptyFolder(join(root, d)))
+        if (!keep && throughFolders(root, d) && kindAt(join(root, d)) == 'd' && emptyFolder(join(root, d)))
             ::rmdir(join(root, d).c_str());
     if (!emptied || ::chdir(path.c_str()) != 0) {
         ::close(fd);

@@ -4,9 +4,10 @@
 // folder the demo is started from. By default it is demo-work in the build
 // folder. The folder is the demo's own: made when missing, and at each
 // start cleared of the files an earlier run wrote (only when the demo made
-// it: a marker file says so; a file or folder the demo did not write stays),
-// and locked while the demo runs, so a second demo does not clear it under
-// the first.
+// it: a marker file says so; a file or folder the demo did not write stays)
+// unless the start keeps them (a restart on the last run's data), and
+// locked while the demo runs, so a second demo does not clear it under the
+// first.
 #include <string>
 
 class PlantWorkFolder {
@@ -27,10 +28,11 @@ public:
     static std::string absolute(const std::string& from, const std::string& path);
 
     // Makes `path` the demo's (made, or cleared of what the demo wrote when
-    // the demo made it) and the current folder. False with the reason in `error`: a folder the
-    // demo did not make that holds something, one another demo is using,
-    // or one that cannot be made or entered.
-    bool enter(const std::string& path, std::string* error);
+    // the demo made it; with `keep` what the last run wrote stays) and the
+    // current folder. False with the reason in `error`: a folder the demo
+    // did not make that holds something, one another demo is using, or one
+    // that cannot be made or entered.
+    bool enter(const std::string& path, std::string* error, bool keep = false);
     const std::string& path() const { return path_; }
 
 private:

@@ -11,7 +11,9 @@
 // window and stays until the window is closed; with --window --replay FILE
 // the window plays that visit, paced as without a window, and ends with it.
 // Its working files go to its own folder (--work DIR, default demo-work in
-// the build folder), printed at the start.
+// the build folder), printed at the start; each start clears what the last
+// run wrote there, unless --keep has it go on with the last run's data (its
+// recipes, users, alarm log and samples), as a panel restarted does.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demo [--work DIR] [--pages DIR] [--replay FILE] [--window [--size WxH] [--rotation 0|90|180|270] "
+    "usage: demo [--work DIR [--keep]] [--pages DIR] [--replay FILE] [--window [--size WxH] [--rotation 0|90|180|270] "
     "[--scale 1-4] [--screenshot PATH] [--shot-dir DIR]]\n";
 
 std::string currentFolder() {
@@ -55,12 +57,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool window = false;
+    bool keep = false;
     std::string pagesDir;
     std::string workDir = PlantWorkFolder::defaultPath();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--window") {
             window = true;
+        } else if (a == "--keep") {
+            keep = true;
         } else if (a == "--pages" && i + 1 < argc && argv[i + 1][0] != '\0') {
             pagesDir = argv[++i];
         } else if (a == "--work" && i + 1 < argc && argv[i + 1][0] != '\0') {
@@ -84,11 +89,12 @@ int main(int argc, char** argv) {
     // F12 saves where the demo was started, unless told otherwise.
     simOpts.shotDir = PlantWorkFolder::absolute(started, simOpts.shotDir.empty() ? "." : simOpts.shotDir);
     PlantWorkFolder work;
-    if (!work.enter(PlantWorkFolder::absolute(started, workDir), &error)) {
+    if (!work.enter(PlantWorkFolder::absolute(started, workDir), &error, keep)) {
         std::fprintf(stderr, "demo: the working folder %s\n", error.c_str());
         return 2;
     }
-    std::printf("demo: working folder %s (its board files, video clip and data)\n", work.path().c_str());
+    std::printf("demo: working folder %s (its board files, video clip and data%s)\n", work.path().c_str(),
+                keep ? "; the last run's data kept" : "");
 
     // The board's device folders under the working folder: switching the
     // sound amplifier on writes a GPIO line, a plain file here, never the

@@ -13,9 +13,11 @@
 
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
+#include "db/internal/DBSqlite.h"
 #include "db/internal/DefaultDb.h"
 #include "op/EventHelper.h"
 #include "op/EventMgr.h"
+#include "op/internal/EventLogExport.h"
 #include "op/internal/EventLogSql.h"
 #include "op/internal/EventTxn.h"
 #include "type/TTable.h"
@@ -171,19 +173,45 @@ int EventHelper::deleteDB(int fromDate, int toDate) {
     return count;
 }
 
-int EventHelper::exportCSV(int year, int month, int day, const std::string& csvPath) {
-    const std::string path = getPathOfEventDB(year, month, day);
+namespace internal {
+
+LogExport exportEventLog(int year, int month, int day, const std::string& csvPath) {
+    const std::string path = EventHelper::getPathOfEventDB(year, month, day);
     // What this thread's open alarm transaction holds belongs in the file.
-    if (internal::isAlarmThread()) internal::commitAlarmTransaction();
+    if (isAlarmThread()) commitAlarmTransaction();
     std::lock_guard<std::mutex> lk(mtxExport);
+    // No file of that day: no alarm came that day (a daily file is made
+    // with its first record).
+    if (!util::FileUtil::fileExists(path)) return LogExport::Nothing;
     std::string error;
-    return util::FileUtil::exportDB2CSV(path, "S_EVENTLOG_V", "", csvPath, error) ? 1 : 0;
+    if (util::FileUtil::exportDB2CSV(path, "S_EVENTLOG_V", "", csvPath, error)) return LogExport::Written;
+    // Told apart after the fact, on a connection of its own as the export
+    // had: a file whose log was never begun (its table is made with the
+    // first record) or whose log holds no row had nothing to write; a file
+    // that cannot be read, or a log that cannot be, is a fault.
+    db::DBSqlite db;
+    if (!db.connect(path, "", "", "", 3306)) return LogExport::Failed;
+    if (firstCellText(&db, "SELECT COUNT(*) AS C1 FROM sqlite_master WHERE type='table' AND name='S_EVENTLOG'") ==
+        "0")
+        return LogExport::Nothing;
+    return firstCellText(&db, "SELECT COUNT(*) AS C1 FROM S_EVENTLOG_V") == "0" ? LogExport::Nothing
+                                                                              : LogExport::Failed;
+}
+
+LogExport exportEventLog() {
+    if (!EventHelper::isByDay()) return exportEventLog(9999, 99, 99, "./data/eventlog.csv");
+    const int today = util::DateUtil::today();
+    return exportEventLog(today / 10000, today / 100 % 100, today % 100, "./data/eventlog.csv");
+}
+
+}  // namespace internal
+
+int EventHelper::exportCSV(int year, int month, int day, const std::string& csvPath) {
+    return internal::exportEventLog(year, month, day, csvPath) == internal::LogExport::Written ? 1 : 0;
 }
 
 int EventHelper::exportCSV(const std::string&) {
-    if (!isByDay()) return exportCSV(9999, 99, 99, "./data/eventlog.csv");
-    const int today = util::DateUtil::today();
-    return exportCSV(today / 10000, today / 100 % 100, today % 100, "./data/eventlog.csv");
+    return internal::exportEventLog() == internal::LogExport::Written ? 1 : 0;
 }
 
 }  // namespace op

@@ -139,8 +139,9 @@ public:
     static int exportCSV(int year, int month, int day, const std::string& csvPath);
     // The export with boxes (EventMgrExport.cpp). On a background job: a box
     // with `progress` (without its Close button) while the log is written to
-    // ./data/eventlog.csv, then a box with `success` or `failure`. Exports
-    // run one after the other.
+    // ./data/eventlog.csv, then a box with `success` or `failure`, or, when
+    // the log holds no record yet, one saying there is nothing to export yet
+    // (no file is written then). Exports run one after the other.
     void exportCSV(const std::string& path, const std::string& progress, const std::string& failure,
                    const std::string& success);
     // The same with the standard texts (the table widget's export).

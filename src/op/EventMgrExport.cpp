@@ -17,6 +17,7 @@
 #include "base/MsgBox.h"
 #include "op/EventHelper.h"
 #include "op/EventMgr.h"
+#include "op/internal/EventLogExport.h"
 #include "op/internal/EventTxn.h"
 #include "util/Debug.h"
 #include "widgets/ZELButton.h"
@@ -25,6 +26,9 @@ namespace zel {
 namespace op {
 
 namespace {
+
+// What the result box says when the log holds no record yet.
+const char kNothingToExport[] = "_L(\"暂无可导出的记录\")";
 
 // The texts of the running export with message boxes.
 std::mutex g_exportTextMtx;
@@ -77,15 +81,21 @@ void EventMgr::exportCSV(const std::string& path, const std::string& progress, c
         exportBox = showEventBox(rt, failure);
         return;
     }
-    auto ok = std::make_shared<std::atomic<bool>>(false);
+    using internal::LogExport;
+    auto found = std::make_shared<std::atomic<LogExport>>(LogExport::Failed);
     base::internal::libraryWorker(app)
-        ->invoke([ok, path] { ok->store(EventHelper::exportCSV(path) == 1); })
-        ->onFinished([this, ok, box, rt, failure, success] {
+        ->invoke([found] { found->store(internal::exportEventLog()); })
+        ->onFinished([this, found, box, rt, failure, success] {
             // Each export closes its own progress box.
             if (box) box->dismiss();
             if (exportBox == box) exportBox = nullptr;
-            exportOk = ok->load();
-            exportBox = showEventBox(rt, exportOk ? success : failure);
+            const LogExport result = found->load();
+            exportOk = result == LogExport::Written;
+            // A log with no record yet is no failure: the operator is told
+            // there is nothing to export, not that something broke.
+            exportBox = showEventBox(rt, exportOk                       ? success
+                                         : result == LogExport::Nothing ? std::string(kNothingToExport)
+                                                                        : failure);
         })
         ->start();
 }

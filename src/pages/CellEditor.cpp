@@ -33,6 +33,9 @@ public:
     void onCancel() override {
         if (CellEditor* editor = CellEditor::cellEdtor) editor->onCancel();
     }
+    void onTyped() override {
+        if (CellEditor* editor = CellEditor::cellEdtor) editor->onTyped();
+    }
 };
 
 // Installed while the library loads; never freed, since a text area may ask
@@ -83,6 +86,11 @@ void CellEditor::createParts() {
     const int h = screenHeight;
     setMainArg(0, 0, w, h, 2);
     setMainStyle(0, 0xFFFFFF, 0xFFFFFF, LV_GRAD_DIR_NONE, 0, 0, 0xC0C0C0, "");
+    // The page does not scroll: the panel's field lies above the middle of
+    // any screen, clear of the keyboard, and a finger dragged over the page
+    // would only carry the panel up over what the page below shows at its
+    // top (a title bar with the clock and the user).
+    lv_obj_clear_flag(getObj(), LV_OBJ_FLAG_SCROLLABLE);
 
     wMPanel1 = new zel::ZELPanel(mRuntime, this, "");
     wMPanel1->setMainArg((w - 302) / 2, (h - 217) / 3, 302, 217, 0);
@@ -204,6 +212,11 @@ void CellEditor::showCellType() {
 }
 
 void CellEditor::onCancel() { startCloseTimer(); }
+
+void CellEditor::onTyped() {
+    // The refusal was of the last try: the new one's first key takes it away.
+    if (wMLabel3 && !wMLabel3->getText().empty()) wMLabel3->setText("");
+}
 
 void CellEditor::startCloseTimer() {
     // One timer however often the text area answers: a second answer only

@@ -65,6 +65,8 @@ public:
     void onConfirm(const std::string& text);
     // Closes the page 100 ms later without writing.
     void onCancel();
+    // A key changed the field's text: the last refusal's message goes.
+    void onTyped();
     // The close timer: the page is closed by a task of its own, queued, so
     // that nothing of the firing timer runs after the page (and with it the
     // timer) is deleted.

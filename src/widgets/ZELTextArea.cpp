@@ -554,7 +554,24 @@ void ZELTextArea::lvTaEventHandler(lv_event_t* e) {
     }
 }
 
+bool ZELTextArea::boxTakesTheKeys() const {
+    return in_->refusalPending() || hasFlagBit(WidgetFlag::AwaitConfirm);
+}
+
 void ZELTextArea::onKeyTyped(lv_event_t* e) {
+    // A key that changed the text without inserting any (a Backspace)
+    // while a box of the field is up: taken back, to what the confirm box
+    // names, or to the value a refusal shows.
+    if (hasFlagBit(WidgetFlag::AwaitConfirm)) {
+        setText(in_->askedText);
+        return;
+    }
+    if (in_->refusalPending()) {
+        showValue();
+        return;
+    }
+    base::internal::ICellEditor* cells = Wiring::cellEditor();
+    if (cells->isCellEdit()) cells->onTyped();
     // A keystroke writes only a complete, valid entry, and never past a
     // confirm: the rest waits for Enter or leaving.
     if (!getVariable() || (!hasFlagBit(WidgetFlag::Confirm) && textAreaPreInputCheck(this, "", false))) {
@@ -595,6 +612,7 @@ void ZELTextArea::askToConfirm() {
     // confirmed is then what is seen, not what one meant to type (a
     // keystroke past the limits never went in), and the number the field
     // shows is the one written (showAsWritten).
+    in_->askedText = lv_textarea_get_text(getObj());
     std::string text = priv()->confirmText;
     const size_t at = text.find(kConfirmValue);
     if (at != std::string::npos) {
@@ -640,16 +658,31 @@ void ZELTextArea::refuse(bool isNumber) {
     // so that no line break cuts the range).
     IRuntime* rt = getRuntime();
     IPageManager* pm = rt ? rt->getIPageMgr() : nullptr;
+    // One box at a time: a refusal while the last one's box is up says
+    // nothing new.
+    if (in_->refusalShown) return;
     std::string text = refusalTag(isNumber);
     if (ranged) {
         ILanguageManager* lm = rt ? rt->getILanguageMgr() : nullptr;
         text = (lm ? lm->getTag(text) : util::internal::untranslated(text)) + "\n(" + range + ")";
     }
-    if (IDialog* box = pm ? pm->getMessageBox(text, 0) : nullptr) box->show();
+    IDialog* box = pm ? pm->getMessageBox(text, 0) : nullptr;
+    if (!box) return;
+    // Held: the field takes no key until the box has closed (however it
+    // closes), and a field that goes closes its box.
+    holdBox(box);
+    in_->refusalShown = true;
+    const std::shared_ptr<bool> alive = aliveToken();
+    box->onDispose([alive, this, box] {
+        if (!*alive) return;
+        if (heldBox() == box) forgetBox();
+        in_->refusalShown = false;
+    });
+    box->show();
 }
 
 void ZELTextArea::refuseTypedLater() {
-    if (in_->refusalQueued) return;
+    if (boxTakesTheKeys()) return;
     // Not from inside the key's insertion, which puts the text back as it
     // was before the key once the hook has said no.
     ZelLooper* looper = eventLooper();

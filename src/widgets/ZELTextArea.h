@@ -215,6 +215,9 @@ private:
     // A key no number holds: once the key's processing is over, the edit
     // ends as a refused entry that is no number.
     void refuseTypedLater();
+    // A box of the field is up (its refusal's, also while that is on its
+    // way, or its confirm box): the field takes no key until it closes.
+    bool boxTakesTheKeys() const;
     // Editing ends: the input method leaves, the cursor stops, the page
     // takes its full height back.
     void endEditing();

@@ -285,7 +285,15 @@ bool ZELTextArea::lvTaPreInputCheckHandler(lv_obj_t* obj, const char* inserted) 
     ZELWidget* w = ownerOf(obj);
     auto* field = w && w->widgetType() == WidgetType::TextArea ? static_cast<ZELTextArea*>(w) : nullptr;
     const std::string text = inserted ? inserted : "";
-    if (textAreaPreInputCheck(field, text, true)) return true;
+    // While a box of the field is up (or its refusal is on its way), the
+    // keys a keyboard still sends it are dropped, whatever they are: one
+    // Close gives the screen back, and OK writes what the box names.
+    if (field && field->boxTakesTheKeys()) return false;
+    if (textAreaPreInputCheck(field, text, true)) {
+        base::internal::ICellEditor* cells = Wiring::cellEditor();
+        if (field && cells->isCellEdit()) cells->onTyped();
+        return true;
+    }
     // A digit past the limits or the format is simply not taken; a letter
     // or an ideograph in a number field would be refused as silently,
     // leaving the operator wondering: it is said, as a refused entry is.

@@ -63,7 +63,7 @@ const char* const kBoth[] = {
     // The other texts the pages, boxes and alarm tables show.
     "触发", "自动复位", "低级", "一般", "高级", "紧急", "编辑表格值", "类型：", "已是最后一个页面",
     "用户无权限！", "输入值超出范围", "输入值不是数字", "导入成功", "导入失败", "正在导出csv...", "导出csv文件失败!",
-    "导出csv文件成功!", "操作日志成功", "操作日志失败", "未显示数据！", "已达末页！", "已达首页！",
+    "导出csv文件成功!", "暂无可导出的记录", "操作日志成功", "操作日志失败", "未显示数据！", "已达末页！", "已达首页！",
     "请输入设置密码", "密码错误", "密码管理", "清除", "确认清除项目编码吗？", "修改失败",
     "确认恢复为默认密码吗？", "删除失败", "拷贝中...", "拷贝失败", "未选择对象",
     "目标已存在，是否覆盖？", "大小：", "总空间：", "剩余空间：", "密码确认", "用户名已存在",
@@ -109,7 +109,7 @@ bool validUtf8(const std::string& s) {
 
 TEST(BuiltinDictionary, CountsAndKeySets) {
     const auto rows = table();
-    ASSERT_EQ(rows.size(), 648u);
+    ASSERT_EQ(rows.size(), 650u);
     std::map<std::string, std::set<std::string>> localesOf;
     size_t en = 0, es = 0;
     for (const auto& r : rows) {
@@ -118,9 +118,9 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
         (locale == "en_US" ? en : es)++;
         localesOf[r.key].insert(locale);
     }
-    EXPECT_EQ(en, 322u);
-    EXPECT_EQ(es, 326u);
-    EXPECT_EQ(localesOf.size(), 323u);
+    EXPECT_EQ(en, 323u);
+    EXPECT_EQ(es, 327u);
+    EXPECT_EQ(localesOf.size(), 324u);
 
     std::set<std::string> both, enOnly, esOnly;
     for (const auto& kv : localesOf)
@@ -128,7 +128,7 @@ TEST(BuiltinDictionary, CountsAndKeySets) {
     EXPECT_EQ(both, std::set<std::string>(std::begin(kBoth), std::end(kBoth)));
     EXPECT_EQ(enOnly, std::set<std::string>(std::begin(kEnglishOnly), std::end(kEnglishOnly)));
     EXPECT_EQ(esOnly, std::set<std::string>(std::begin(kSpanishOnly), std::end(kSpanishOnly)));
-    EXPECT_EQ(both.size(), 316u);
+    EXPECT_EQ(both.size(), 317u);
     EXPECT_EQ(enOnly.size(), 1u);
     EXPECT_EQ(esOnly.size(), 6u);
 }

@@ -6,15 +6,22 @@
 # turning its coil off and on, the controller's alarm on
 # the banner (the running light out) and acknowledged (the active alarms'
 # table empty once it ended), a recipe in the controller's registers, a
-# recipe cell edited with keys typed into its editor, a set-point beyond its
-# limits refused by the cell's editor and the next one typed taken whole, a
-# recipe file whose set-point is no plain number refused whole on import
-# with the recipe's records and the controller's values kept, Home's first
-# frame on its return showing the level and the set-point, the set-point
-# field's refusals (with the range; Chinese text) and its confirmation,
-# and the pictures decoding and showing something (demo_visit_expect.sh); and
-# that the demo worked in the folder it printed, leaving the one it was
-# started from alone, and that its next start removes only the files it
+# recipe file changed elsewhere imported and saved, a recipe cell edited with
+# keys typed into its editor, a set-point beyond its limits refused by the
+# cell's editor (the message gone at the next try's first key) and the next
+# one typed taken whole, a recipe file whose set-point is no plain number
+# refused whole on import with a box naming the bad cell's line and column
+# and the recipe's records and the controller's values kept, a recipe
+# outside its limits not applied (its range on one line in the box), the
+# recipes saved as edited, Home's first frame on its return showing the
+# level and the set-point, the set-point field's refusals (with the range;
+# six Chinese characters: one box, none left after one Close), its
+# confirmation and the slider showing the written set-point at once, the
+# empty event log's export saying there is nothing to export, and the
+# pictures decoding and showing something (demo_visit_expect.sh); and that
+# the demo worked in the folder it printed, leaving the one it was started
+# from alone; that a restart on the same data (--keep) shows the recipes
+# the visit saved; and that its next start removes only the files it
 # wrote. Then a visit file with a bad line (status 2, its line
 # named) and one whose step does not get what it expects (status 1, the
 # step's line and text named).
@@ -36,6 +43,17 @@ for f in board/sys/class/gpio/export plant-clip.mp4 data/default.db data/eventlo
   [ -e "work/$f" ] || fail "the working folder holds no $f"
 done
 [ "$(ls)" = "$(printf 'out.txt\npages\nwork')" ] || fail "written where the demo was started: $(ls | tr '\n' ' ')"
+# Started again on the same data (--keep), the demo shows the recipes as the
+# visit left them saved: edited in their cells and imported.
+printf 'click 465 450\nshot recipes-restarted\nquit\n' > restart.txt
+"$demo" --work work --keep --pages restart-pages --replay restart.txt > restart-out.txt 2>&1
+rc=$?
+cat restart-out.txt
+[ "$rc" -eq 0 ] || fail "the restart on the same data: exit status $rc"
+saved=$(sed -n 's/^demo: the recipes saved: //p' out.txt)
+[ -n "$saved" ] && grep -qxF "demo: the recipes after the restart: $saved" restart-out.txt ||
+  fail "the restart on the same data does not show the recipes saved ($saved)"
+rm -rf restart.txt restart-out.txt restart-pages
 # The next start empties its own folder; a folder it did not make is left
 # alone.
 mkdir mine && echo keep > mine/notes.txt

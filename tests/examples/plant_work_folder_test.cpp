@@ -69,4 +69,43 @@ TEST(PlantWorkFolder, TakesItsOwnFolderWithFilesDatedPast2038OrLargerThan2GiB) {
     }
 }
 
+// A restart that keeps the last run's data: nothing the demo wrote goes. A
+// folder the demo did not make is refused all the same, and one another
+// demo uses too.
+TEST(PlantWorkFolder, ARestartThatKeepsTheDataLeavesWhatTheLastRunWrote) {
+    zel_test::TempDir tmp;
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
+    const std::string work = tmp.path() + "/work";
+    ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((work + "/data").c_str(), 0755), 0);
+    const time_t now = ::time(nullptr);
+    writeFile(work + "/.zel-demo-work", 0, now);
+    writeFile(work + "/data/default.db", 4096, now);
+    writeFile(work + "/data/default.db-journal", 512, now);
+    writeFile(work + "/data/plant_recipes.csv", 10, now);
+    {
+        PlantWorkFolder folder;
+        std::string error;
+        ASSERT_TRUE(folder.enter(work, &error, true)) << error;
+        EXPECT_TRUE(exists(work + "/data/default.db"));
+        EXPECT_TRUE(exists(work + "/data/default.db-journal"));
+        EXPECT_TRUE(exists(work + "/data/plant_recipes.csv"));
+        PlantWorkFolder second;
+        EXPECT_FALSE(second.enter(work, &error, true));
+        EXPECT_NE(error.find("another demo is using it"), std::string::npos) << error;
+    }
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+    const std::string theirs = tmp.path() + "/theirs";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    writeFile(theirs + "/notes.txt", 10, now);
+    PlantWorkFolder folder;
+    std::string error;
+    EXPECT_FALSE(folder.enter(theirs, &error, true));
+    EXPECT_NE(error.find("holds files the demo did not make"), std::string::npos) << error;
+    EXPECT_TRUE(exists(theirs + "/notes.txt"));
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
 }  // namespace

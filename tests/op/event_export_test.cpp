@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct ExportWorld {
     base::internal::NullPageManager* pages = nullptr;
     EventMgr* mgr = nullptr;
 
-    ExportWorld() {
+    // `raise`: the alarm is raised once, so that the log holds a record.
+    explicit ExportWorld(bool raise = true) {
         app = new zel_test::TestApp();
         pages = base::internal::standInDialogs(dynamic_cast<PageMgrBase*>(app->getRuntime()->getIPageMgr()));
         CHILD_CHECK(pages != nullptr);
@@ -52,6 +54,7 @@ struct ExportWorld {
         CHILD_CHECK(db->execute("INSERT INTO S_EVENTS (EID, ENAME, CLSS, WLVL, RVAR, TRIC, CMPR, SAVE, DELY, INFO) "
                                 "VALUES (1, 'pump', 0, 1, 'A', 5, '0', 1, 0, 'a, b')"));
         mgr->load();
+        if (!raise) return;
         v->set("1");
         EventMgr::vct_Event_Handler.at(0)->onDataChanged(nullptr, v);
     }
@@ -77,14 +80,42 @@ TEST(EventExport, ProgressThenResult) {
         const std::vector<std::string> shown = w.pages->shownTexts();
         CHILD_CHECK_EQ(shown[2], std::string("_L(\"正在导出csv...\")"));
         CHILD_CHECK_EQ(shown[3], std::string("_L(\"导出csv文件成功!\")"));
-
-        // Daily mode without today's file: the failure text.
-        util::KVUtil::setVal(op::EventHelper::K_Event_IsByDay, "1");
-        w.mgr->exportCSV("", "exporting", "failed", "done");
-        w.finish(6);
-        const std::vector<std::string> after = w.pages->shownTexts();
-        CHILD_CHECK_EQ(after.back(), std::string("failed"));
     });
+}
+
+// A log that holds no record yet has nothing to export, which the result
+// box says: no failure is reported where nothing went wrong, and no file is
+// written. A file that cannot be written is still a failure.
+TEST(EventExport, ALogWithoutARecordHasNothingToExport) {
+    const std::string nothing = "_L(\"暂无可导出的记录\")";
+    const struct {
+        const char* name;
+        bool raise;       // the log holds a record
+        bool byDay;       // daily files: today's does not exist
+        bool csvBlocked;  // a folder stands at the CSV file's name
+        const char* shown;
+    } kCases[] = {
+        {"a record", true, false, false, "done"},
+        {"no record yet", false, false, false, nullptr},
+        {"daily files, none today", true, true, false, nullptr},
+        {"no record, the CSV file not writable", false, false, true, nullptr},
+        {"a record, the CSV file not writable", true, false, true, "failed"},
+    };
+    for (const auto& c : kCases) {
+        zel_test::runInChild([&] {
+            std::printf("case: %s\n", c.name);
+            ExportWorld w(c.raise);
+            if (c.byDay) util::KVUtil::setVal(op::EventHelper::K_Event_IsByDay, "1");
+            if (c.csvBlocked) CHILD_CHECK(::mkdir("./data/eventlog.csv", 0755) == 0);
+            w.mgr->exportCSV("", "exporting", "failed", "done");
+            w.finish(2);
+            const std::vector<std::string> shown = w.pages->shownTexts();
+            CHILD_CHECK_EQ(shown.back(), c.shown ? std::string(c.shown) : nothing);
+            struct stat st;
+            const bool csv = ::stat("./data/eventlog.csv", &st) == 0 && S_ISREG(st.st_mode);
+            CHILD_CHECK_EQ(csv, std::string(c.shown ? c.shown : "") == "done");
+        });
+    }
 }
 
 TEST(EventExport, TwoExportsStartedTogetherBothFinish) {

@@ -222,6 +222,37 @@ TEST_F(CellEditorTest, ThePanelSitsAboveTheMiddleOfTheScreen) {
     editor->close();
 }
 
+// The panel stays where it was placed while the keyboard is up: a finger
+// dragged over the page or the panel does not scroll it up over what the
+// page below shows at its top (a title bar with the clock and the user).
+TEST_F(CellEditorTest, ADragLeavesThePanelWhereItWasPlaced) {
+    build("ce_drag");
+    doubleTap(0, kA);
+    CellEditor* editor = CellEditor::cellEdtor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(zel_ime_get_ta(), editor->textArea()->getObj()) << "the keyboard is up";
+    const struct {
+        const char* name;
+        lv_point_t from, to;
+    } kCases[] = {
+        {"on the page, upwards", {150, 200}, {150, 40}},
+        {"on the panel, upwards", {300, 228}, {300, 60}},
+        {"on the page, downwards", {150, 60}, {150, 230}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pointer().drag(c.from, c.to, 8);
+        advance(1000);  // a throw's scrolling ends
+        pump();
+        lv_obj_update_layout(lv_scr_act());
+        lv_area_t panel;
+        lv_obj_get_coords(editor->panel()->getObj(), &panel);
+        EXPECT_EQ(panel.x1, 249);
+        EXPECT_EQ(panel.y1, 87);
+    }
+    editor->close();
+}
+
 // What a user sees while a record name is edited: the page lets the table
 // show through, the panel, the field and the two labels in the colours they
 // were given, the field above the input method.
@@ -463,7 +494,15 @@ TEST_F(CellEditorTest, ATryAfterARefusalReplacesTheKeptValue) {
         EXPECT_EQ(field->getText(), kept);
         EXPECT_TRUE(field->textIsSelected()) << "the kept value is selected";
         EXPECT_EQ(editor->closeTimer(), nullptr);
-        enter(c.second);
+        EXPECT_NE(editor->messageLabel()->getText(), "") << "the refusal is told";
+        // The next try's first key takes the last refusal's message away.
+        const std::string first(c.second, 1);
+        if (c.keyboard)
+            kp.key(static_cast<uint8_t>(first[0]));
+        else
+            type(first);
+        EXPECT_EQ(editor->messageLabel()->getText(), "") << "after the first key";
+        enter(c.second + 1);
         EXPECT_EQ(recipe()->getValue(1, "A"), c.second) << "taken whole";
         EXPECT_NE(editor->closeTimer(), nullptr) << "closing";
         editor->close();

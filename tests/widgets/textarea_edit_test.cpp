@@ -24,6 +24,7 @@
 #include "util/Debug.h"
 #include "widgets/InternalUtil.h"
 #include "widgets/NumPad.h"
+#include "widgets/ZELButton.h"
 #include "widgets/ZELKBUtil.h"
 #include "widgets/ZELLabel.h"
 #include "widgets/ZELPage.h"
@@ -90,6 +91,19 @@ protected:
         pointer().click(static_cast<lv_coord_t>((a.x1 + a.x2) / 2), static_cast<lv_coord_t>((a.y1 + a.y2) / 2));
     }
     void tap(const char* key) { ASSERT_TRUE(ime_tap(pointer(), key)) << key; }
+    // A set-point field as the demo's: 10 to 95 on the number pad, asked
+    // before it writes, focused in `g` for a keypad.
+    std::unique_ptr<ZELTextArea> setpointField(Typed& v, lv_group_t* g) {
+        std::unique_ptr<ZELTextArea> ta(new ZELTextArea(kitRuntime(), nullptr, "ta"));
+        ta->setMainArg(10, 10, 300, 60, false, true, 0, 3, 0, 10, 95, false);
+        ta->bindData(&v);
+        ta->setImeMode(2);
+        ta->setConfirm(true, "Write {value}?");
+        ta->refresh();
+        lv_group_add_obj(g, ta->getObj());
+        lv_group_focus_obj(ta->getObj());
+        return ta;
+    }
     static lv_obj_t* ime() { return zel_ime_get_def(); }
     static bool imeShown() { return !lv_obj_has_flag(ime(), LV_OBJ_FLAG_HIDDEN); }
     static std::string var(const std::string& name) {
@@ -570,6 +584,136 @@ TEST_F(TextAreaEdit, AKeyNoNumberHoldsEndsTheEditAndSaysSo) {
             }
         }
         EXPECT_TRUE(v.writes.empty());
+        ta.reset();
+        pages().reset();
+    }
+}
+
+namespace {
+// The message boxes on the screen, oldest first.
+std::vector<zel::MsgBox*> messageBoxes() {
+    std::vector<zel::MsgBox*> out;
+    for (lv_obj_t* layer : {lv_scr_act(), lv_layer_top()})
+        for (uint32_t i = 0; i < lv_obj_get_child_cnt(layer); ++i)
+            if (auto* box = dynamic_cast<zel::MsgBox*>(
+                    zel::util::InternalUtil::findWidget(lv_obj_get_child(layer, static_cast<int32_t>(i)))))
+                out.push_back(box);
+    return out;
+}
+
+// The centre of the first button under `obj`, as a finger would find it.
+bool buttonCentre(lv_obj_t* obj, lv_coord_t& x, lv_coord_t& y) {
+    if (dynamic_cast<zel::ZELButton*>(zel::util::InternalUtil::findWidget(obj))) {
+        lv_area_t a;
+        lv_obj_get_coords(obj, &a);
+        x = static_cast<lv_coord_t>((a.x1 + a.x2) / 2);
+        y = static_cast<lv_coord_t>((a.y1 + a.y2) / 2);
+        return true;
+    }
+    for (uint32_t i = 0; i < lv_obj_get_child_cnt(obj); ++i)
+        if (buttonCentre(lv_obj_get_child(obj, static_cast<int32_t>(i)), x, y)) return true;
+    return false;
+}
+}  // namespace
+
+// A keyboard delivers its keys one at a time, passes of the main loop
+// apart: the refusal of the first key no number holds has opened its box
+// before the next key comes. While that box is up the field takes no key
+// (a digit, a blank, a Backspace alike), so one Close gives the screen
+// back: the next tap reaches the field. A refusal after that box has closed
+// has a box of its own.
+TEST_F(TextAreaEdit, WhileItsRefusalBoxIsUpTheFieldTakesNoKey) {
+    RealMessages pm;
+    usePageManager(&pm);
+    auto packed = [](const char* utf8) {
+        uint32_t k = 0;
+        for (int i = 0; utf8[i] && i < 4; ++i) k |= static_cast<uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
+        return k;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint32_t> keys;
+        bool imeOpen;
+    } kCases[] = {
+        {"six ideographs", {packed("中"), packed("文"), packed("中"), packed("文"), packed("中"), packed("文")}, true},
+        {"two blanks and a digit", {' ', ' ', '7'}, true},
+        {"full-width digits on the keypad", {packed("１"), packed("２"), packed("３")}, false},
+        {"a letter, a Backspace, a digit", {'a', LV_KEY_BACKSPACE, '5', 'x'}, true},
+    };
+    lv_group_t* g = lv_group_create();
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Typed v(17, "50");
+        std::unique_ptr<ZELTextArea> ta = setpointField(v, g);
+        if (c.imeOpen) press(*ta);
+        for (uint32_t k : c.keys) {
+            kp.key(k);
+            pump();
+        }
+        EXPECT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(ta->getText(), "50");
+        EXPECT_TRUE(v.writes.empty());
+
+        // One Close, and the next tap is the field's: it edits again.
+        ASSERT_FALSE(messageBoxes().empty());
+        lv_coord_t x = 0, y = 0;
+        ASSERT_TRUE(buttonCentre(messageBoxes().front()->getObj(), x, y));
+        pointer().click(x, y);
+        pump();
+        EXPECT_TRUE(messageBoxes().empty()) << messageBoxes().size() << " boxes left after one Close";
+        press(*ta);
+        EXPECT_EQ(zel_ime_get_ta(), ta->getObj()) << "the tap after the Close reached the field";
+        EXPECT_EQ(ta->getText(), "50");
+
+        // A key no number holds, now: a refusal, and its box.
+        kp.key('y');
+        pump();
+        kp.key('z');
+        pump();
+        EXPECT_EQ(messageBoxes().size(), 1u);
+        for (zel::MsgBox* box : messageBoxes()) box->dismiss();
+        pump();
+        EXPECT_TRUE(v.writes.empty());
+        ta.reset();
+    }
+}
+
+// The same while its confirm box is up: what the box names is what OK
+// writes, whatever a keyboard still sends the field (a Backspace, a digit,
+// a letter, which opens no refusal over the box either).
+TEST_F(TextAreaEdit, WhileItsConfirmBoxIsUpTheFieldTakesNoKey) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> keys;
+    } kCases[] = {
+        {"a Backspace", {LV_KEY_BACKSPACE}},
+        {"a digit", {'7'}},
+        {"a Backspace and a digit", {LV_KEY_BACKSPACE, '9'}},
+        {"a letter", {'x'}},
+    };
+    lv_group_t* g = lv_group_create();
+    zel::lvkit::FakeKeypad& kp = keypad(g);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Typed v(17, "50");
+        std::unique_ptr<ZELTextArea> ta = setpointField(v, g);
+        press(*ta);
+        tap("1");
+        tap("5");
+        tap(LV_SYMBOL_OK);
+        ASSERT_EQ(pages().boxes.size(), 1u);
+        RecBox* box = pages().lastBox();
+        ASSERT_EQ(box->text, "Write 15?");
+        for (uint32_t k : c.keys) {
+            kp.key(k);
+            pump();
+        }
+        EXPECT_EQ(ta->getText(), "15") << "the field shows what the box names";
+        EXPECT_EQ(pages().boxes.size(), 1u) << "no box over the box";
+        box->answer(1);
+        pump();
+        EXPECT_EQ(v.texts(), Strings{"15.000000"});
         ta.reset();
         pages().reset();
     }

@@ -80,7 +80,7 @@ TEST_F(TextArea, TypedKeysPassTheCheckOrAreRefused) {
         {0, {3, 0, -1, -1}, "1234", "123"},
         {0, {3, 0, -1, -1}, "-12", "-12"},
         {0, {}, "+7", "+7"},
-        {0, {}, "1a2", "12"},
+        {0, {}, "1a2", "1"},  // the letter's refusal is on its way: no key goes in until it has run
         {0, {255, 0, 100, -1}, "10", "10"},    // below the low limit, but more digits may reach it
         {0, {255, 0, -1, 50}, "51", "5"},       // above the up limit: no more digits can help
         {17, {}, "70000", "7000"},

@@ -116,6 +116,8 @@ public:
     virtual void onConfirm(const std::string& text) = 0;
     // Closes the editor without writing.
     virtual void onCancel() = 0;
+    // A key changed the text being edited (a new try begins).
+    virtual void onTyped() {}
 };
 
 // The managers the runtime stops before the databases are committed and

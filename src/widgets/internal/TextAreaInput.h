@@ -55,6 +55,14 @@ struct ZELTextArea::Input {
     // A key no number holds was refused: its refusal is on its way (one box
     // however many such keys arrive before it).
     bool refusalQueued = false;
+    // The box of this field's last refusal is up. A keyboard keeps typing
+    // into the field meanwhile, a key a pass: until the box closes the
+    // field takes none, so that one Close gives the screen back.
+    bool refusalShown = false;
+    bool refusalPending() const { return refusalQueued || refusalShown; }
+    // The text the confirm box names: what its OK writes, whatever keys
+    // come while it is up.
+    std::string askedText;
 
     // The input page this field opened (mode 7), watched: the page may
     // close itself (its own Cancel) and go without the field hearing of

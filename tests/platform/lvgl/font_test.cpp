@@ -337,6 +337,10 @@ TEST_F(TextSize, LinesWidthsAndFlags) {
          {std::max(wHelloSp, wWorld), 2 * lh}},
         {"wrap inside a long word", "hellohello", 0, 0, wHello, 0, {wHello, 2 * lh}},
         {"wrap between CJK letters", "中文中文", 0, 0, 2 * width("中", f), 0, {2 * wzh, 2 * lh}},
+        // A no-break space holds its neighbours together, a hyphen too: the
+        // range goes to the next line whole rather than be cut after "-".
+        {"no break next to a no-break space", "abcdefgh 10\u00A0-\u00A095", 0, 0, width("abcdefgh 10\u00A0-", f), 0,
+         {std::max(width("abcdefgh ", f), width("10\u00A0-\u00A095", f)), 2 * lh}},
         {"expand ignores the width", "hello world", 0, 0, 10, LV_TEXT_FLAG_EXPAND, {width("hello world", f), lh}},
         {"no width: one line", "hello world", 0, 0, 0, 0, {width("hello world", f), lh}},
         {"negative width: one line", "hello world", 0, 0, -5, 0, {width("hello world", f), lh}},

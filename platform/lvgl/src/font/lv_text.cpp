@@ -3,7 +3,8 @@
 // Lines end at "\n" or "\r\n" and, unless the text may expand, where the next
 // word would pass the maximum width. A line may break after a space or one
 // of ",.;:-_", between CJK characters, and inside a word that alone is
-// longer than a line.
+// longer than a line; never next to a no-break space (U+00A0), which holds
+// what stands on either side of it on one line ("10\u00A0-\u00A095").
 #include "font/lv_font_internal.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace zel::lv {
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
+constexpr uint32_t kNoBreakSpace = 0xA0;
 
 bool isCont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -42,6 +44,7 @@ uint32_t nextWord(const char* txt, const lv_font_t* font, lv_coord_t letterSpace
     lv_coord_t cur = 0;
     uint32_t taken = 0;  // letters of the word so far, commands not counted
     uint32_t breakAt = kNoBreak;
+    uint32_t letterBefore = 0;
     while (txt[i] != '\0') {
         uint32_t next = i;
         const uint32_t letter = utf8Next(txt, &next);
@@ -51,7 +54,9 @@ uint32_t nextWord(const char* txt, const lv_font_t* font, lv_coord_t letterSpace
             i = next;
             continue;
         }
-        const bool alone = isBreakChar(letter) || isCjk(letter);
+        const bool glued = letterBefore == kNoBreakSpace || letterNext == kNoBreakSpace;
+        const bool alone = (isBreakChar(letter) || isCjk(letter)) && !glued;
+        letterBefore = letter;
         if (isNewline(letter) || (alone && taken > 0)) break;
         const lv_coord_t w = glyphWidth(font, letter, letterNext);
         cur += w;
