@@ -930,6 +930,9 @@ TEST_F(IntegerWrites, ANumberColumnRefusesATextItsRegisterWouldWriteOtherwise) {
 // changes no row, and its box names the line, and the column where there
 // is one.
 TEST_F(IntegerWrites, AnImportThatIsNotTheRecipesWholeChangesNoRow) {
+    // The recipe's columns are the plant's variables.
+    Plant& pl = plant();
+    ASSERT_EQ(pl.vars.size(), sizeof(kRegs) / sizeof(kRegs[0]));
     BuiltinDefaultFont font;
     Speaking english("en_US");
     KitRecipe recipe("iwfile", {{"S", nameOf(16), -1}, {"V", nameOf(17), -1}},
