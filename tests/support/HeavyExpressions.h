@@ -1,0 +1,53 @@
+#pragma once
+// Expressions that are small but ask the evaluator for much work, as a
+// project file from elsewhere may hold them, each with what refuses it.
+// Before the evaluator had a bound on work, each held the shared database
+// connection for seconds to minutes. Shared by the tests and the benchmark.
+#include <string>
+#include <vector>
+
+namespace zel_test {
+
+struct HeavyExpression {
+    const char* name;
+    std::string text;
+    const char* refusal;  // a part of the WARN line that refuses it
+};
+
+inline std::vector<HeavyExpression> heavyExpressions() {
+    const std::string v = "(VALUES(1),(2),(3),(4),(5),(6),(7),(8),(9),(10))";
+    const std::string mega = "printf('%.*c',1000000,'a')";
+    const std::string half = "printf('%.*c',500000,'a')||'b'";
+    // 1,000 calls in groups of groups, within the depth of nesting the
+    // parser takes.
+    std::string printfs = "0";
+    for (int g = 0; g < 10; ++g) {
+        printfs += "+(0";
+        for (int h = 0; h < 10; ++h) {
+            printfs += "+(0";
+            for (int i = 0; i < 10; ++i) printfs += "+length(printf('%.*c',999999,'x'))";
+            printfs += ")";
+        }
+        printfs += ")";
+    }
+    std::string searches = "0", replaces = "0";
+    for (int i = 0; i < 5; ++i) {
+        searches += "+instr(" + mega + "," + half + ")";
+        replaces += "+length(replace(" + mega + "," + half + ",'x'))";
+    }
+    const char* work = "too much work";
+    return {
+        {"join of 100,000 rows",
+         "(SELECT max(length(printf('%.*c',200000+a.column1-a.column1,'x'))) FROM " + v + " a, " + v + " b, " + v +
+             " c, " + v + " d, " + v + " e)",
+         "not authorized"},
+        {"1,000 printf calls", printfs, work},
+        {"LIKE, long pattern", mega + " LIKE '%'||printf('%.*c',40000,'a')||'b'", work},
+        {"GLOB, long class pattern", mega + " GLOB '*'||replace(printf('%.*c',15000,'x'),'x','[a]')||'b'", work},
+        {"rtrim, long set", "length(rtrim(printf('%.*c',200000,'a'),printf('%.*c',80000,'b')||'a'))", work},
+        {"instr, long needle", searches, work},
+        {"replace, long pattern", replaces, work},
+    };
+}
+
+}  // namespace zel_test
