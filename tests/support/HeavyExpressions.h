@@ -11,7 +11,7 @@ namespace zel_test {
 struct HeavyExpression {
     const char* name;
     std::string text;
-    const char* refusal;  // a part of the WARN line that refuses it
+    const char* refusal;  // a part of the WARN line that refuses it (or the bound on time, if slow)
 };
 
 inline std::vector<HeavyExpression> heavyExpressions() {

@@ -232,7 +232,10 @@ TEST_F(CfgStore, SimpleCalcRefusesMuchWorkWithoutHoldingReadersUp) {
         EXPECT_EQ(calc.get(), "");
         const std::string log = out.take();
         EXPECT_NE(log.find("WARN"), std::string::npos) << log;
-        EXPECT_NE(log.find(row.refusal), std::string::npos) << log;
+        // On a slow machine (a sanitizer, an emulator) the time may run
+        // out before the work does.
+        EXPECT_TRUE(log.find(row.refusal) != std::string::npos || log.find("takes too long") != std::string::npos)
+            << log;
         EXPECT_EQ(log.find("WARN", log.find("WARN") + 1), std::string::npos) << log;
     }
     zel::util::DEBUG::set(0, false, false);

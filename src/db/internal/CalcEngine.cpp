@@ -108,7 +108,7 @@ long long printfWork(int argc, sqlite3_value** argv) {
             break;
         }
         long long width = 0, precision = -1;
-        bool done = false;
+        bool done = false, starPrecision = false;
         do {
             switch (c) {
                 case '-': case '+': case ' ': case '#': case '!': case '0': case ',':
@@ -140,6 +140,7 @@ long long printfWork(int argc, sqlite3_value** argv) {
                     if (c == '*') {
                         sqlite3_value* a = take();
                         precision = a ? starValue(a, -1) : 0;
+                        starPrecision = true;
                         c = *++p;
                     } else {
                         uint32_t px = 0;
@@ -181,11 +182,17 @@ long long printfWork(int argc, sqlite3_value** argv) {
             }
             case 'c': {
                 // The argument's first character (one to four bytes), as often
-                // as the precision says.
+                // as the precision says. The library repeats it one append at a
+                // time, to the end, even past the length limit: a precision
+                // taken from an argument counts as the largest any argument
+                // gives, so no argument read out of turn gets one through.
                 sqlite3_value* a = take();
                 const unsigned char* t = a ? dl_sqlite3_value_text(a) : nullptr;
                 const long long bytes = t && (t[0] & 0xc0) == 0xc0 ? 4 : 1;
-                total += width + bytes * (prec > 1 ? prec : 1) + 4;
+                long long repeats = prec > 1 ? prec : 1;
+                for (int i = 1; starPrecision && i < argc; ++i)
+                    if (starValue(argv[i], 0) > repeats) repeats = starValue(argv[i], 0);
+                total += width + bytes * repeats + 4;
                 break;
             }
             case '%':
