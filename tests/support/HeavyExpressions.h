@@ -4,39 +4,53 @@
 // Before the evaluator had a bound on work, each held the shared database
 // connection for seconds to minutes. Shared by the tests and the benchmark.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel_test {
 
 struct HeavyExpression {
+    HeavyExpression(const char* n, std::string t, const char* r) : name(n), text(std::move(t)), refusal(r) {}
+    HeavyExpression(const char* n, std::string t, const char* r, std::string v)
+        : name(n), text(std::move(t)), refusal(r), condition(true), value(std::move(v)) {}
     const char* name;
     std::string text;
     const char* refusal;  // a part of the WARN line that refuses it (or the bound on time, if slow)
+    bool condition = false;  // a condition ("?" the value) of `value`, else an expression
+    std::string value;
 };
+
+// The sum of a*b*c copies of `term`, in groups of groups, within the depth
+// of nesting the parser takes.
+inline std::string sumOf(const std::string& term, int a, int b, int c) {
+    std::string sum = "0";
+    for (int g = 0; g < a; ++g) {
+        sum += "+(0";
+        for (int h = 0; h < b; ++h) {
+            sum += "+(0";
+            for (int i = 0; i < c; ++i) sum += "+" + term;
+            sum += ")";
+        }
+        sum += ")";
+    }
+    return sum;
+}
 
 inline std::vector<HeavyExpression> heavyExpressions() {
     const std::string v = "(VALUES(1),(2),(3),(4),(5),(6),(7),(8),(9),(10))";
     const std::string mega = "printf('%.*c',1000000,'a')";
     const std::string half = "printf('%.*c',500000,'a')||'b'";
-    // 1,000 calls in groups of groups, within the depth of nesting the
-    // parser takes.
-    std::string printfs = "0";
-    for (int g = 0; g < 10; ++g) {
-        printfs += "+(0";
-        for (int h = 0; h < 10; ++h) {
-            printfs += "+(0";
-            for (int i = 0; i < 10; ++i) printfs += "+length(printf('%.*c',999999,'x'))";
-            printfs += ")";
-        }
-        printfs += ")";
-    }
+    const std::string printfs = sumOf("length(printf('%.*c',999999,'x'))", 10, 10, 10);
     std::string searches = "0", replaces = "0";
     for (int i = 0; i < 5; ++i) {
         searches += "+instr(" + mega + "," + half + ")";
         replaces += "+length(replace(" + mega + "," + half + ",'x'))";
     }
+    // A condition that puts a 1 MB value into 2,000 quoted texts.
+    const std::string reads = sumOf("length('?')", 5, 20, 20);
     const char* work = "too much work";
     return {
+        {"condition reading a 1 MB value 2,000 times", reads, work, std::string(1000000, 'v')},
         {"join of 100,000 rows",
          "(SELECT max(length(printf('%.*c',200000+a.column1-a.column1,'x'))) FROM " + v + " a, " + v + " b, " + v +
              " c, " + v + " d, " + v + " e)",

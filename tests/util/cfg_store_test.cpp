@@ -23,6 +23,7 @@
 #include "util/Util.h"
 #include "util/internal/CfgPassword.h"
 #include "util/internal/ClockSource.h"
+#include "util/internal/ConditionEval.h"
 
 using zel::db::DBMgr;
 using zel::util::KVUtil;
@@ -217,11 +218,12 @@ TEST_F(CfgStore, SimpleCalcRefusesMuchWorkWithoutHoldingReadersUp) {
     const auto bound = std::chrono::seconds(10);
     zel::util::DEBUG::set(2, true, false);
     for (const zel_test::HeavyExpression& row : zel_test::heavyExpressions()) {
-        const std::string& e = row.text;
         SCOPED_TRACE(row.name);
         zel_test::StdoutCapture out;
         const auto start = std::chrono::steady_clock::now();
-        auto calc = std::async(std::launch::async, [&e] { return Util::simpleCalc(e); });
+        auto calc = std::async(std::launch::async, [&row] {
+            return row.condition ? zel::util::internal::evalCondition(row.text, row.value) : Util::simpleCalc(row.text);
+        });
         do {
             auto read = std::async(std::launch::async, [] { return KVUtil::getVal("probe", ""); });
             ASSERT_EQ(read.wait_for(bound), std::future_status::ready) << "a settings read waited on the expression";
@@ -247,15 +249,9 @@ TEST_F(CfgStore, SimpleCalcRefusesMuchWorkWithoutHoldingReadersUp) {
 // 300 ms. One row calls functions, the other only adds.
 TEST_F(CfgStore, SimpleCalcIsRefusedPastItsTime) {
     DBMgr::restore(false);
-    std::string sums = "0";
-    for (int g = 0; g < 12; ++g) {
-        sums += "+(0";
-        for (int i = 0; i < 50; ++i) sums += "+1";
-        sums += ")";
-    }
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"upper('a')||lower('B')||substr('cd',2)||replace('e','e','f')||trim(' g ')||printf('%d',7)", "Abdfg7"},
-        {sums, "600"},
+        {zel_test::sumOf("1", 1, 12, 50), "600"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first.substr(0, 60));

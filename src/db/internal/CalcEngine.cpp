@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "util/internal/ClockSource.h"
 
@@ -340,6 +341,40 @@ int CalcEngine::progress(void* engine) {
     return e->stopped_ ? 1 : 0;  // non-zero interrupts the statement
 }
 
+// A parameter is a value no call made and was charged for, and it may be
+// read at many places, each of which may copy or scan all of it (a condition
+// puts its value into every quoted text that holds a '?'): a text is charged
+// its size for each place, which the statement's program (EXPLAIN) shows as
+// one Variable step each. Where the library cannot explain a statement,
+// every two bytes of the text count as a place.
+bool CalcEngine::chargeParams(const std::string& sql, const std::vector<DBSqlite::CalcParam>& params) {
+    bool texts = false;
+    for (const DBSqlite::CalcParam& p : params) texts = texts || (p.kind == DBSqlite::CalcParam::Text && !p.text.empty());
+    if (!texts) return true;
+    std::vector<long long> reads(params.size() + 1, 0);
+    selects_ = 0;
+    sqlite3_stmt* x = nullptr;
+    if (dl_sqlite3_prepare_v2(eval_, ("EXPLAIN " + sql).c_str(), -1, &x, nullptr) == SQLITE_OK && x) {
+        while (dl_sqlite3_step(x) == SQLITE_ROW) {
+            const unsigned char* op = dl_sqlite3_column_text(x, 1);
+            const long long index = dl_sqlite3_value_int64(dl_sqlite3_column_value(x, 2));
+            if (op && std::strcmp(reinterpret_cast<const char*>(op), "Variable") == 0 && index >= 1 &&
+                index <= static_cast<long long>(params.size()))
+                ++reads[index];
+        }
+    } else {
+        for (long long& r : reads) r = static_cast<long long>(sql.size()) / 2 + 1;
+    }
+    if (x) dl_sqlite3_finalize(x);
+    long long work = 0;
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i].kind == DBSqlite::CalcParam::Text)
+            work += static_cast<long long>(params[i].text.size()) * reads[i + 1];
+    if (work > workLeft_) return false;
+    workLeft_ -= work;
+    return true;
+}
+
 sqlite3_stmt* CalcEngine::libraryCall(int function, int argc) {
     const auto key = std::make_pair(function, argc);
     auto found = calls_.find(key);
@@ -426,6 +461,9 @@ CalcEngine::Outcome CalcEngine::evaluate(const std::string& sql, const std::vect
     } else if ((rc = bindParams(s, params)) != SQLITE_OK) {
         out.code = rc;
         out.message = dl_sqlite3_errmsg(eval_);
+    } else if (!chargeParams(sql, params)) {
+        out.code = SQLITE_TOOBIG;
+        stopped_ = kTooMuchWork;
     } else {
         out.code = dl_sqlite3_step(s);
         if (out.code == SQLITE_ROW) {

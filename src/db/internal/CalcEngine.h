@@ -56,6 +56,9 @@ private:
     void close();
     bool allows(const char* name) const;
     bool timeUp() const;
+    // Charges the texts and blobs among `params` for every place `sql`
+    // reads them; false when that is past the budget.
+    bool chargeParams(const std::string& sql, const std::vector<DBSqlite::CalcParam>& params);
     // The library's own function `function` with `argc` arguments, prepared
     // on the plain connection; null (with its error there) when it does not
     // compile.
