@@ -20,7 +20,7 @@ namespace {
 
 std::vector<zel_test::HeavyExpression> expressions() {
     std::string chain = "length(printf('%.*c',1000000,'a')";
-    for (int i = 0; i < 61; ++i) chain += "||''";
+    for (int i = 0; i < 29; ++i) chain += "||''";
     chain += ")";
     std::vector<zel_test::HeavyExpression> list = {
         {"plain condition (baseline)", "15>10", ""},

@@ -20,34 +20,25 @@ struct HeavyExpression {
     std::string value;
 };
 
-// The sum of a*b*c copies of `term`, in groups of groups, within the depth
-// of nesting the parser takes.
-inline std::string sumOf(const std::string& term, int a, int b, int c) {
-    std::string sum = "0";
-    for (int g = 0; g < a; ++g) {
-        sum += "+(0";
-        for (int h = 0; h < b; ++h) {
-            sum += "+(0";
-            for (int i = 0; i < c; ++i) sum += "+" + term;
-            sum += ")";
-        }
-        sum += ")";
-    }
-    return sum;
+// The sum of `count` copies of `term`, as a balanced tree, within the
+// depth of nesting the parser takes.
+inline std::string sumOf(const std::string& term, int count) {
+    if (count <= 1) return count == 1 ? term : "0";
+    return "(" + sumOf(term, count / 2) + "+" + sumOf(term, count - count / 2) + ")";
 }
 
 inline std::vector<HeavyExpression> heavyExpressions() {
     const std::string v = "(VALUES(1),(2),(3),(4),(5),(6),(7),(8),(9),(10))";
     const std::string mega = "printf('%.*c',1000000,'a')";
     const std::string half = "printf('%.*c',500000,'a')||'b'";
-    const std::string printfs = sumOf("length(printf('%.*c',999999,'x'))", 10, 10, 10);
+    const std::string printfs = sumOf("length(printf('%.*c',999999,'x'))", 1000);
     std::string searches = "0", replaces = "0";
     for (int i = 0; i < 5; ++i) {
         searches += "+instr(" + mega + "," + half + ")";
         replaces += "+length(replace(" + mega + "," + half + ",'x'))";
     }
     // A condition that puts a 1 MB value into 2,000 quoted texts.
-    const std::string reads = sumOf("length('?')", 5, 20, 20);
+    const std::string reads = sumOf("length('?')", 2000);
     const char* work = "too much work";
     return {
         {"condition reading a 1 MB value 2,000 times", reads, work, std::string(1000000, 'v')},

@@ -251,7 +251,7 @@ TEST_F(CfgStore, SimpleCalcIsRefusedPastItsTime) {
     DBMgr::restore(false);
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"upper('a')||lower('B')||substr('cd',2)||replace('e','e','f')||trim(' g ')||printf('%d',7)", "Abdfg7"},
-        {zel_test::sumOf("1", 1, 12, 50), "600"},
+        {zel_test::sumOf("1", 600), "600"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first.substr(0, 60));

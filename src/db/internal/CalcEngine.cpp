@@ -15,12 +15,15 @@ namespace {
 
 // The bounds of one expression. A condition compares a value or two and
 // perhaps formats one; these leave it ample room and keep what a hostile
-// one can do to a few milliseconds of work and at most about a second.
+// one can do to some milliseconds of work, tens of megabytes of memory and
+// at most about a second. What an expression holds at once is about the
+// budget of work times the depth of nesting (every level may keep a copy
+// of a value made within the budget).
 constexpr int kMaxSql = 64 * 1024;             // the statement's text
 constexpr int kMaxLength = 1 << 20;            // any text or value it makes
-constexpr int kMaxDepth = 64;                  // operators and calls nested in one another
+constexpr int kMaxDepth = 32;                  // operators and calls nested in one another
 constexpr int kMaxPattern = 1000;              // a LIKE or GLOB pattern
-constexpr long long kWorkBudget = 4LL << 20;   // bytes its function calls may read, compare and make
+constexpr long long kWorkBudget = 2LL << 20;   // bytes its function calls may read, compare and make
 constexpr int64_t kMaxTimeNs = 1000000000LL;   // on the steady clock
 constexpr int kStepsPerCheck = 100;            // virtual-machine steps between two looks at the clock
 constexpr int kMaxChecks = 100000;             // ten million steps
