@@ -241,7 +241,7 @@ TEST_F(CfgStore, SimpleCalcRefusesMuchWorkWithoutHoldingReadersUp) {
         EXPECT_EQ(log.find("WARN", log.find("WARN") + 1), std::string::npos) << log;
     }
     zel::util::DEBUG::set(0, false, false);
-    EXPECT_EQ(Util::simpleCalc("length(printf('%.*c', 500000, 'x')) + length(upper('ab'))"), "500002");
+    EXPECT_EQ(Util::simpleCalc("length(upper('ab')) + length(printf('%.*c', 500000, 'x'))"), "500002");
 }
 
 // An expression that keeps working past its time is refused, whatever work

@@ -25,7 +25,7 @@ constexpr int kMaxDepth = 32;                  // operators and calls nested in 
 constexpr int kMaxPattern = 1000;              // a LIKE or GLOB pattern
 constexpr long long kWorkBudget = 2LL << 20;   // bytes its function calls may read, compare and make
 constexpr int64_t kMaxTimeNs = 1000000000LL;   // on the steady clock
-constexpr int kStepsPerCheck = 100;            // virtual-machine steps between two looks at the clock
+constexpr int kStepsPerCheck = 100;            // steps between two looks at the clock (where the program jumps)
 constexpr int kMaxChecks = 100000;             // ten million steps
 
 const char* const kTooMuchWork = "expression needs too much work";
