@@ -162,11 +162,12 @@ public:
     // a subquery, a compound, VALUES, a WITH; a pragma, an attachment),
     // SQLITE_ERROR (a function not allowed, a name of a table), or
     // SQLITE_MISUSE when the text holds more than one statement. Its size,
-    // work and time are bounded: a text beyond 64 KB or a value beyond 1 MB
-    // (SQLITE_TOOBIG), calls of functions that together read, compare or
-    // make more than a few MB (SQLITE_TOOBIG), a second on the steady clock
-    // (SQLITE_INTERRUPT) answer "" too, with one WARN line. Calls on one
-    // connection object are serialised.
+    // nesting, work and time are bounded (every bound is in CalcEngine.cpp):
+    // past one it answers "" too, with one WARN line naming it
+    // (SQLITE_TOOBIG for a text or value too long and for the work of its
+    // function calls and of reading `params`, SQLITE_INTERRUPT for its time,
+    // SQLITE_ERROR for its nesting). Calls on one connection object are
+    // serialised.
     std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions);
     // The same with `params` bound to ?1, ?2, ... before the step; a Null
     // entry is left unbound (it reads as NULL).
