@@ -8,8 +8,9 @@
 # scratch folder, never into the committed corpus, and so do the targets'
 # own scratch folders (TMPDIR). A crash, leak or hang fails the run and
 # prints the input that caused it; an input is taken as hung after 60 s
-# (ZEL_FUZZ_INPUT_SECONDS): some correct ones (long printf expressions) take
-# seconds under ASan on a busy machine, which is no fault of the code.
+# (ZEL_FUZZ_INPUT_SECONDS): some correct ones take seconds under ASan on a
+# busy machine, which is no fault of the code. A target's own scratch folder
+# goes when it ends, however it ends (tests/fuzz/FuzzSupport.h).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 NAME="${1:-all}"
 SECONDS_EACH="${2:-10}"

@@ -267,13 +267,14 @@ TEST_F(SqliteTest, RestrictedExpressions) {
     const Case cases[] = {
         {"SELECT abs(-3) + 1", "4", SQLITE_ROW},
         {"select Round(2.5) * 2;", "6.0", SQLITE_ROW},
-        {"SELECT (SELECT 5) % 3", "2", SQLITE_ROW},
+        {"SELECT (SELECT 5) % 3", "", SQLITE_AUTH},  // a second SELECT
         {"SELECT upper('a')", "", SQLITE_ERROR},  // "not authorized to use function: upper"
-        {"SELECT v FROM t", "", SQLITE_AUTH},
+        // The expression never sees the connection's tables: "no such table".
+        {"SELECT v FROM t", "", SQLITE_ERROR},
         {"SELECT abs(type) FROM sqlite_master", "", SQLITE_AUTH},
         {"SELECT 1; DELETE FROM t", "", SQLITE_MISUSE},
-        {"DELETE FROM t", "", SQLITE_AUTH},
-        {"INSERT INTO t(v) VALUES('z')", "", SQLITE_AUTH},
+        {"DELETE FROM t", "", SQLITE_ERROR},
+        {"INSERT INTO t(v) VALUES('z')", "", SQLITE_ERROR},
         {"PRAGMA user_version = 5", "", SQLITE_AUTH},
         {"ATTACH 'other.db' AS o", "", SQLITE_AUTH},
         {"WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c) SELECT n FROM c", "", SQLITE_AUTH},

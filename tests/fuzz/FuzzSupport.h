@@ -4,6 +4,7 @@
 // a scratch folder that goes with the run, and a search for a secret that
 // the fuzzer cannot learn from the search itself.
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
 #include <stdio.h>
@@ -54,9 +55,9 @@ inline void removeScratch() {
 }
 
 // Removes the folders `prefix`<pid>.* under `tmp` of this user that a run
-// left behind: one ended by a crash, a time-out or a kill never reaches its
-// exit handlers, and its folder may hold a secret of the run. Folders of
-// runs still going (their process exists) stay.
+// left behind: one killed together with the process that removes its folder
+// (a SIGKILL to the whole group), whose folder may hold a secret of the run.
+// Folders of runs still going (their process exists) stay.
 inline void removeLeftScratch(const std::string& tmp, const std::string& prefix) {
     DIR* dir = ::opendir(tmp.c_str());
     if (!dir) return;
@@ -74,11 +75,46 @@ inline void removeLeftScratch(const std::string& tmp, const std::string& prefix)
     }
     ::closedir(dir);
 }
+// Removes `path` once this process has ended, however it ends. libFuzzer
+// ends a run on SIGINT, SIGTERM and its time-out with _Exit, which runs no
+// exit handler, and a crash runs none either: a process of its own waits
+// for the end of a pipe that only this process holds, then removes the
+// folder with rm. After the fork it only makes system calls (the run may
+// have threads by then).
+inline void removeWhenGone(const std::string& path) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;  // the next run's sweep removes it
+    const std::string target = path;
+    char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--"),
+                          const_cast<char*>(target.c_str()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Ctrl-C and a TERM for the run's process group reach this process
+        // too: it must see the run out. It keeps no descriptor of the run
+        // (nor the pipe a caller may read the run's output from).
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGTERM, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        ::close(fds[1]);
+        if (::dup2(fds[0], 3) < 0) ::_exit(1);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        ::close_range(4, ~0U, 0);
+        char c;
+        while (::read(3, &c, 1) < 0 && errno == EINTR) {
+        }
+        ::execv("/bin/rm", argv);
+        ::_exit(1);
+    }
+    ::close(fds[0]);
+    if (pid < 0) ::close(fds[1]);
+    // Otherwise the write end stays open, unused, until the process ends.
+}
 }  // namespace detail
 
 // A folder of the run's own under $TMPDIR (else /tmp), made at the first
-// call and removed with everything in it when the run ends; folders that
-// earlier runs of the same target left go first.
+// call and removed with everything in it when the run ends, however it
+// ends; folders that earlier runs of the same target left go first.
 inline const std::string& scratchFolder(const char* name) {
     std::string& path = detail::scratchPath();
     if (path.empty()) {
@@ -90,6 +126,7 @@ inline const std::string& scratchFolder(const char* name) {
         const char* made = ::mkdtemp(&pattern[0]);
         ZEL_FUZZ_CHECK(made != nullptr);
         path = made;
+        detail::removeWhenGone(path);
         std::atexit(detail::removeScratch);
     }
     return path;

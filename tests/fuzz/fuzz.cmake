@@ -11,10 +11,6 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ZEL_SANITIZE STREQUAL "address")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endforeach()
-  # The expression target measures printf calls on SQLite connections of
-  # its own before the evaluator runs them.
-  find_library(ZEL_FUZZ_SQLITE3 NAMES sqlite3 REQUIRED)
-  target_link_libraries(fuzz_expression PRIVATE ${ZEL_FUZZ_SQLITE3})
   # The ini target compares with the board's parser itself.
   target_include_directories(fuzz_ini PRIVATE ${INIPARSER_INCLUDE_DIR})
   target_link_libraries(fuzz_ini PRIVATE ${INIPARSER_LIBRARY})

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,12 +15,15 @@
 #include "db/DBMgr.h"
 #include "db/IDatabase.h"
 #include "misc/EnvVar.h"
+#include "support/HeavyExpressions.h"
 #include "support/TestSupport.h"
 #include "type/TTable.h"
 #include "util/Debug.h"
 #include "util/KVUtil.h"
 #include "util/Util.h"
 #include "util/internal/CfgPassword.h"
+#include "util/internal/ClockSource.h"
+#include "util/internal/ConditionEval.h"
 
 using zel::db::DBMgr;
 using zel::util::KVUtil;
@@ -138,6 +143,14 @@ TEST_F(CfgStore, SimpleCalcRefusesEverythingButExpressions) {
         "1; PRAGMA writable_schema=1",
         "(SELECT name FROM pragma_table_info('S_USER') LIMIT 1)",
         "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c LIMIT 5) SELECT x FROM c)",
+        // Rows a condition never needs: one SELECT, without FROM.
+        "(SELECT 5)",
+        "1 FROM (VALUES(1),(2))",
+        "(VALUES(7))",
+        "EXISTS(SELECT 1)",
+        "3 IN (SELECT 3)",
+        "1 UNION ALL SELECT 2",
+        "(WITH a(x) AS (SELECT 4) SELECT x FROM a)",
     };
     for (const std::string& e : refused) EXPECT_EQ(Util::simpleCalc(e), "") << e;
 
@@ -194,6 +207,68 @@ TEST_F(CfgStore, SimpleCalcWorkAndSizeAreBounded) {
     zel::util::DEBUG::set(0, false, false);
     EXPECT_EQ(Util::simpleCalc("length(printf('%.*c', 500000, 'x'))"), "500000");
     EXPECT_EQ(Util::simpleCalc("1+2*3"), "7");
+}
+
+// Small expressions that ask for much work, as a project file from
+// elsewhere may hold them: each is refused with one WARN within a bound,
+// and settings read on other threads meanwhile are never held up behind it.
+TEST_F(CfgStore, SimpleCalcRefusesMuchWorkWithoutHoldingReadersUp) {
+    DBMgr::restore(false);
+    KVUtil::setVal("probe", "kept");
+    const auto bound = std::chrono::seconds(10);
+    zel::util::DEBUG::set(2, true, false);
+    for (const zel_test::HeavyExpression& row : zel_test::heavyExpressions()) {
+        SCOPED_TRACE(row.name);
+        zel_test::StdoutCapture out;
+        const auto start = std::chrono::steady_clock::now();
+        auto calc = std::async(std::launch::async, [&row] {
+            return row.condition ? zel::util::internal::evalCondition(row.text, row.value) : Util::simpleCalc(row.text);
+        });
+        do {
+            auto read = std::async(std::launch::async, [] { return KVUtil::getVal("probe", ""); });
+            ASSERT_EQ(read.wait_for(bound), std::future_status::ready) << "a settings read waited on the expression";
+            EXPECT_EQ(read.get(), "kept");
+        } while (calc.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+                 std::chrono::steady_clock::now() - start < bound);
+        ASSERT_EQ(calc.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "not refused within the bound";
+        EXPECT_EQ(calc.get(), "");
+        const std::string log = out.take();
+        EXPECT_NE(log.find("WARN"), std::string::npos) << log;
+        // On a slow machine (a sanitizer, an emulator) the time may run
+        // out before the work does.
+        EXPECT_TRUE(log.find(row.refusal) != std::string::npos || log.find("takes too long") != std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("WARN", log.find("WARN") + 1), std::string::npos) << log;
+    }
+    zel::util::DEBUG::set(0, false, false);
+    EXPECT_EQ(Util::simpleCalc("length(upper('ab')) + length(printf('%.*c', 500000, 'x'))"), "500002");
+}
+
+// An expression that keeps working past its time is refused, whatever work
+// it does: every reading of the steady clock on this thread moves it on by
+// 300 ms. One row calls functions, the other only adds.
+TEST_F(CfgStore, SimpleCalcIsRefusedPastItsTime) {
+    DBMgr::restore(false);
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"upper('a')||lower('B')||substr('cd',2)||replace('e','e','f')||trim(' g ')||printf('%d',7)", "Abdfg7"},
+        {zel_test::sumOf("1", 600), "600"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first.substr(0, 60));
+        ASSERT_EQ(Util::simpleCalc(row.first), row.second);
+        zel::util::DEBUG::set(2, true, false);
+        zel_test::StdoutCapture out;
+        zel::util::internal::ClockSource::pin(0, 0, 0, 300 * 1000 * 1000);
+        const std::string pinned = Util::simpleCalc(row.first);
+        const std::string quick = Util::simpleCalc("6*7");
+        zel::util::internal::ClockSource::unpin();
+        zel::util::DEBUG::set(0, false, false);
+        EXPECT_EQ(pinned, "");
+        EXPECT_EQ(quick, "42") << "a short expression reads the clock too seldom to run out of time";
+        const std::string log = out.take();
+        EXPECT_NE(log.find("too long"), std::string::npos) << log;
+        EXPECT_EQ(log.find("WARN", log.find("WARN") + 1), std::string::npos) << log;
+    }
 }
 
 std::string storedCode() {

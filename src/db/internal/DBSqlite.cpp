@@ -1,6 +1,5 @@
 #include "db/internal/DBSqlite.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "db/internal/CalcEngine.h"
 #include "db/internal/ClientLibrary.h"
 #include "type/internal/TableFill.h"
 #include "util/Debug.h"
@@ -52,116 +52,6 @@ ClientLibrary& library() {
 }
 
 std::string libFile() { return library().file(); }
-
-// Authorizer of the restricted calc: a SELECT and the listed functions only.
-struct CalcPolicy {
-    const std::vector<std::string>* allowed;
-};
-
-int authorizeCalc(void* data, int action, const char*, const char* arg2, const char*, const char*) {
-    if (action == SQLITE_SELECT) return SQLITE_OK;
-    if (action == SQLITE_FUNCTION && arg2) {
-        for (const std::string& f : *static_cast<CalcPolicy*>(data)->allowed)
-            if (strcasecmp(f.c_str(), arg2) == 0) return SQLITE_OK;
-    }
-    return SQLITE_DENY;
-}
-
-// Bounds of one restricted calc: an expression needs neither long texts nor
-// many steps, and the statement holds the connection's lock while it runs.
-constexpr int kCalcMaxLength = 1 << 20;
-constexpr int kCalcStepsPerCheck = 1000;
-constexpr int kCalcMaxChecks = 10000;  // 10 million virtual-machine steps
-
-int countCalcSteps(void* data) {
-    int& checks = *static_cast<int*>(data);
-    return ++checks > kCalcMaxChecks ? 1 : 0;  // non-zero interrupts the statement
-}
-
-// The integer a '*' of a printf format takes from an argument: its low 32
-// bits as a signed number, a negative one counting by its size.
-long long starValue(long long arg) {
-    const int v = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(arg)));
-    if (v >= 0) return v;
-    return v == INT32_MIN ? -1 : -static_cast<long long>(v);
-}
-
-// Whether a printf call would repeat a character (%c with a precision) more
-// often than `bound` (the length limit): the library does that one
-// character at a time, for as long as asked, whatever the length limit, in
-// one step that nothing interrupts. A '*' precision of a %c makes every
-// argument count, so a misread argument order cannot let one through.
-bool repeatsTooOften(int argc, sqlite3_value** argv, long long bound) {
-    const unsigned char* f = argc > 0 ? dl_sqlite3_value_text(argv[0]) : nullptr;
-    if (!f) return false;
-    bool starRepeat = false;
-    for (const unsigned char* p = f; *p; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        while (*p && std::strchr("-+ #!0,", *p)) ++p;
-        if (*p == '*') {
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9') ++p;
-        }
-        long long precision = -1;
-        bool star = false;
-        if (*p == '.') {
-            ++p;
-            if (*p == '*') {
-                star = true;
-                ++p;
-            } else {
-                uint32_t px = 0;
-                while (*p >= '0' && *p <= '9') px = px * 10 + static_cast<uint32_t>(*p++ - '0');
-                precision = px & 0x7fffffff;
-            }
-        }
-        while (*p == 'l') ++p;
-        if (!*p) break;
-        if (*p != 'c') continue;
-        if (star) starRepeat = true;
-        if (precision > bound) return true;
-    }
-    if (!starRepeat) return false;
-    for (int i = 1; i < argc; ++i)
-        if (starValue(dl_sqlite3_value_int64(argv[i])) > bound) return true;
-    return false;
-}
-
-// printf on a connection that evaluates expressions: checked, then the
-// library's own printf on a private connection (user data), so results are
-// exactly the library's. Calls are serialised by that connection.
-void boundedPrintf(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    // The calling connection's length limit (lowered while an expression
-    // runs) bounds the repetitions and what the library may build.
-    const int limit = dl_sqlite3_limit(dl_sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
-    if (repeatsTooOften(argc, argv, limit)) {
-        dl_sqlite3_result_error_toobig(ctx);
-        return;
-    }
-    auto* helper = static_cast<sqlite3*>(dl_sqlite3_user_data(ctx));
-    dl_sqlite3_limit(helper, SQLITE_LIMIT_LENGTH, limit);
-    std::string sql = "SELECT printf(";
-    for (int i = 0; i < argc; ++i) sql += (i ? ",?" : "?") + std::to_string(i + 1);
-    sql += ")";
-    sqlite3_stmt* s = nullptr;
-    int rc = dl_sqlite3_prepare_v2(helper, sql.c_str(), -1, &s, nullptr);
-    for (int i = 0; rc == SQLITE_OK && i < argc; ++i) rc = dl_sqlite3_bind_value(s, i + 1, argv[i]);
-    if (rc == SQLITE_OK) rc = dl_sqlite3_step(s);
-    if (rc == SQLITE_ROW) {
-        dl_sqlite3_result_value(ctx, dl_sqlite3_column_value(s, 0));
-    } else {
-        dl_sqlite3_result_error(ctx, dl_sqlite3_errmsg(helper), -1);
-    }
-    if (s) dl_sqlite3_finalize(s);
-}
-
-bool onlySeparatorsLeft(const char* tail) {
-    for (; tail && *tail; ++tail)
-        if (*tail != ';' && *tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n') return false;
-    return true;
-}
 
 }  // namespace
 
@@ -527,10 +417,9 @@ void DBSqlite::closeLocked() {
         errCode = dl_sqlite3_close_v2(db);
         db = nullptr;
     }
-    if (calcHelper_) {
-        dl_sqlite3_close_v2(calcHelper_);
-        calcHelper_ = nullptr;
-    }
+    std::lock_guard<std::mutex> evaluator(calcMutex_);
+    delete calc_;
+    calc_ = nullptr;
 }
 
 bool DBSqlite::closeIfReplaced() {
@@ -573,29 +462,6 @@ void DBSqlite::closeStatment() {
     stmt = nullptr;
 }
 
-namespace {
-
-// The values outlive the step, so the library need not copy texts.
-int bindCalcParams(sqlite3_stmt* s, const std::vector<DBSqlite::CalcParam>& params) {
-    int index = 1;
-    for (const DBSqlite::CalcParam& p : params) {
-        int rc = SQLITE_OK;
-        switch (p.kind) {
-            case DBSqlite::CalcParam::Null: break;
-            case DBSqlite::CalcParam::Int: rc = dl_sqlite3_bind_int64(s, index, p.i); break;
-            case DBSqlite::CalcParam::Real: rc = dl_sqlite3_bind_double(s, index, p.d); break;
-            case DBSqlite::CalcParam::Text:
-                rc = dl_sqlite3_bind_text(s, index, p.text.data(), static_cast<int>(p.text.size()), SQLITE_STATIC);
-                break;
-        }
-        if (rc != SQLITE_OK) return rc;
-        ++index;
-    }
-    return SQLITE_OK;
-}
-
-}  // namespace
-
 std::string DBSqlite::calc(std::string const& sql) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     checkConnection();
@@ -625,65 +491,25 @@ std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string
 
 std::string DBSqlite::calc(std::string const& sql, const std::vector<std::string>& allowedFunctions,
                            const std::vector<CalcParam>& params) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
     checkConnection();
     if (!db) {
         fail(-1, kNotConnected);
         return "";
     }
-    if (!calcHelper_) {
-        // From the first expression on, printf on this connection is the
-        // checked one (the library cannot take its own back once replaced);
-        // it gives the library's own results.
-        sqlite3* helper = nullptr;
-        if (dl_sqlite3_open_v2(":memory:", &helper, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            dl_sqlite3_create_function(db, "printf", -1, SQLITE_UTF8, helper, boundedPrintf, nullptr, nullptr) ==
-                SQLITE_OK) {
-            calcHelper_ = helper;
-        } else if (helper) {
-            dl_sqlite3_close_v2(helper);
-        }
-    }
-    if (!calcHelper_) {
-        fail(SQLITE_NOMEM, "no connection for expressions");
-        ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
-        return "";
-    }
-    // The authorizer is the connection's: it is installed only while this
-    // thread holds the lock, so no other statement is judged by it.
-    CalcPolicy policy{&allowedFunctions};
-    dl_sqlite3_set_authorizer(db, authorizeCalc, &policy);
-    const int oldLength = dl_sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kCalcMaxLength);
-    int checks = 0;
-    dl_sqlite3_progress_handler(db, kCalcStepsPerCheck, countCalcSteps, &checks);
-    sqlite3_stmt* s = nullptr;
-    const char* tail = nullptr;
-    int rc = dl_sqlite3_prepare_v2(db, sql.c_str(), -1, &s, &tail);
-    std::string result;
-    if (rc != SQLITE_OK) {
-        fail(rc, dl_sqlite3_errmsg(db));
-    } else if (!s || !onlySeparatorsLeft(tail)) {
-        fail(SQLITE_MISUSE, kInvalidSql);
-    } else if ((rc = bindCalcParams(s, params)) != SQLITE_OK) {
-        fail(rc, dl_sqlite3_errmsg(db));
-    } else {
-        rc = dl_sqlite3_step(s);
-        errCode = rc;
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = dl_sqlite3_column_text(s, 0);
-            if (text) result = reinterpret_cast<const char*>(text);
-            errMsg = "OK";
-        } else if (rc != SQLITE_DONE) {
-            errMsg = dl_sqlite3_errmsg(db);
-        }
-    }
-    if (s) dl_sqlite3_finalize(s);
-    dl_sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    dl_sqlite3_limit(db, SQLITE_LIMIT_LENGTH, oldLength);
-    dl_sqlite3_set_authorizer(db, nullptr, nullptr);
-    if (errCode != SQLITE_OK && errCode != SQLITE_ROW && errCode != SQLITE_DONE)
-        ZLOG(2, "sqlite: expression refused: %s", errMsg.c_str());
-    return result;
+    // The connection's lock goes once the evaluator's is held: the
+    // expression runs on a connection of the evaluator's own, and closing
+    // this one (which closes the evaluator too) waits for it.
+    std::unique_lock<std::mutex> evaluator(calcMutex_);
+    lock.unlock();
+    if (!calc_) calc_ = new CalcEngine();
+    CalcEngine::Outcome out = calc_->evaluate(sql, allowedFunctions, params);
+    evaluator.unlock();
+    lock.lock();
+    fail(out.code, out.message);
+    if (out.code != SQLITE_OK && out.code != SQLITE_ROW && out.code != SQLITE_DONE)
+        ZLOG(2, "sqlite: expression refused: %s", out.message.c_str());
+    return out.result;
 }
 
 void DBSqlite::dropRowsStatement() {

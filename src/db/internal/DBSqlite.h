@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@
     X(sqlite3_result_error)       \
     X(sqlite3_result_error_toobig) \
     X(sqlite3_value_type)         \
-    X(sqlite3_value_double)
+    X(sqlite3_value_double)       \
+    X(sqlite3_value_bytes)        \
+    X(sqlite3_result_error_code)
 
 namespace zel {
 namespace db {
@@ -77,6 +80,8 @@ extern void* dl_sqlite3_plib;
 #define ZEL_SQLITE_DECLARE(sym) extern decltype(&::sym) dl_##sym;
 ZEL_SQLITE_SYMBOLS(ZEL_SQLITE_DECLARE)
 #undef ZEL_SQLITE_DECLARE
+
+class CalcEngine;
 
 class DBSqlite : public IDatabase {
 public:
@@ -147,18 +152,22 @@ public:
 
     // Text of the first column of the first row ("" for none or SQL NULL).
     virtual std::string calc(std::string const& sql);
-    // The same for a single SELECT of expressions that may call only the
-    // functions named in `allowedFunctions` (case-insensitive) and reads no
-    // table. Anything else is refused before it runs: "" with errCode
-    // SQLITE_AUTH (SQLITE_ERROR for a function not allowed), or SQLITE_MISUSE
-    // when the text holds more than one statement. Its work is bounded,
-    // because it holds the connection's lock: a text or value beyond 1 MB
-    // (SQLITE_TOOBIG) or more than ten million steps (SQLITE_INTERRUPT)
-    // answer "" too; the connection's own limits apply again afterwards.
-    // From the first call on, printf on this connection refuses to repeat a
-    // character (%c with a precision) more often than the length limit
-    // allows (SQLITE_TOOBIG): the library would go on repeating, in one step
-    // that nothing interrupts, long after the result has grown too big.
+    // The same for outside text: a single SELECT of expressions, without
+    // FROM, that may call only the functions named in `allowedFunctions`
+    // (case-insensitive) that the evaluator can bound (CalcEngine). It runs
+    // on an in-memory connection of the evaluator's own, never on this
+    // connection, which it holds only to open the file: it reads no table,
+    // and other threads' statements never wait for it. Anything else is
+    // refused before it runs: "" with errCode SQLITE_AUTH (a second SELECT:
+    // a subquery, a compound, VALUES, a WITH; a pragma, an attachment),
+    // SQLITE_ERROR (a function not allowed, a name of a table), or
+    // SQLITE_MISUSE when the text holds more than one statement. Its size,
+    // nesting, work and time are bounded (every bound is in CalcEngine.cpp):
+    // past one it answers "" too, with one WARN line naming it
+    // (SQLITE_TOOBIG for a text or value too long and for the work of its
+    // function calls and of reading `params`, SQLITE_INTERRUPT for its time,
+    // SQLITE_ERROR for its nesting). Calls on one connection object are
+    // serialised.
     std::string calc(std::string const& sql, const std::vector<std::string>& allowedFunctions);
     // The same with `params` bound to ?1, ?2, ... before the step; a Null
     // entry is left unbound (it reads as NULL).
@@ -183,10 +192,11 @@ public:
 protected:
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    // A private in-memory connection on which the connection's printf runs
-    // the library's own once the arguments have been checked; opened, and
-    // printf replaced, by the first restricted calc.
-    sqlite3* calcHelper_ = nullptr;
+    // The evaluator of the restricted calc, made by its first call; it and
+    // its connections are used and closed only under calcMutex_, which is
+    // taken after the connection's lock, never before it.
+    CalcEngine* calc_ = nullptr;
+    std::mutex calcMutex_;
 
 private:
     // All of these expect the lock held and (except closeLocked) an open handle.

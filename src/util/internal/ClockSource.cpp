@@ -15,6 +15,7 @@ std::atomic<bool> g_pinned{false};
 std::atomic<int64_t> g_wall{0};
 std::atomic<int64_t> g_mono{0};
 std::atomic<int64_t> g_wallStep{0};
+std::atomic<int64_t> g_monoStep{0};
 std::atomic<std::thread::id> g_stepThread{};
 
 // Every narrowing of a time to time_t in the library is this one.
@@ -51,12 +52,17 @@ int64_t ClockSource::wallNowMs() {
 }
 
 int64_t ClockSource::monoNowNs() {
-    if (g_pinned.load(std::memory_order_acquire)) return g_mono.load(std::memory_order_relaxed);
+    if (g_pinned.load(std::memory_order_acquire)) {
+        if (g_stepThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+            return g_mono.load(std::memory_order_relaxed);
+        return g_mono.fetch_add(g_monoStep.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
     return readClock(CLOCK_MONOTONIC);
 }
 
-void ClockSource::pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs) {
+void ClockSource::pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs, int64_t monoStepNs) {
     g_wallStep.store(wallStepNs, std::memory_order_relaxed);
+    g_monoStep.store(monoStepNs, std::memory_order_relaxed);
     g_stepThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     g_wall.store(wallNs, std::memory_order_relaxed);
     g_mono.store(monoNs, std::memory_order_relaxed);

@@ -26,7 +26,9 @@ struct ClockSource {
     // that much after it is read, so a test sees what code that reads it
     // twice makes of a turn; other threads (the tickers) read it unmoved,
     // so their passes cannot take the step meant for the code under test.
-    static void pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs = 0);
+    // `monoStepNs` does the same for the monotonic clock: work on the
+    // calling thread that checks a deadline between its steps sees time pass.
+    static void pin(int64_t wallNs, int64_t monoNs, int64_t wallStepNs = 0, int64_t monoStepNs = 0);
     static void unpin();
 
     // Local-time conversions. The C library serialises them with a lock of
