@@ -50,7 +50,9 @@ bool makeNamespace(std::string& why) {
         why = "no network namespace of its own";
         return false;
     }
-    const bool ok = run({"ip", "link", "add", "eth0", "type", "veth", "peer", "name", "peer0"}) == 0 &&
+    // No IPv6 duplicate check: it would finish while the record is compared.
+    const bool ok = run({"sysctl", "-qw", "net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0"}) == 0 &&
+                    run({"ip", "link", "add", "eth0", "type", "veth", "peer", "name", "peer0"}) == 0 &&
                     run({"ip", "link", "set", "peer0", "up"}) == 0 && run({"ip", "link", "set", "eth0", "up"}) == 0 &&
                     run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}) == 0 &&
                     run({"ip", "-batch", "-"}, routeBatch()) == 0;

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -444,10 +446,40 @@ TEST_F(EthernetOnTheDevice, ThirtyOneAndThirtyTwoBitNetmasksHaveNoBroadcastAddre
 
 // ---- what a failed apply takes away and puts back ----------------------------------
 
+// Whether the kernel's link watch has caught up with the links' states:
+// the operational state of each end of a pair follows, a moment after a
+// change, whether it is up and whether its peer is (and a route shows
+// "linkdown" by it).
+bool linksSettled() {
+    std::string links;
+    zel::util::internal::runProgram("test", {"ip", "-o", "link", "show"}, {}, nullptr, 10000, links);
+    std::map<std::string, bool> up;
+    std::map<std::string, std::string> peer, state;
+    std::istringstream lines(links);
+    for (std::string l; std::getline(lines, l);) {
+        const size_t at = l.find(": "), pair = l.find('@'), colon = l.find(':', at + 2);
+        if (at == std::string::npos || pair == std::string::npos || pair > colon) continue;
+        const std::string name = l.substr(at + 2, pair - at - 2);
+        peer[name] = l.substr(pair + 1, colon - pair - 1);
+        const std::string flags = l.substr(l.find('<'), l.find('>') - l.find('<') + 1);
+        up[name] = flags.find(",UP") != std::string::npos || flags.find("<UP") != std::string::npos;
+        const size_t st = l.find(" state ");
+        state[name] = st == std::string::npos ? "" : l.substr(st + 7, l.find(' ', st + 7) - st - 7);
+    }
+    for (const auto& p : peer) {
+        const std::string& name = p.first;
+        const std::string wanted = !up[name] ? "DOWN" : up[p.second] ? "UP" : "LOWERLAYERDOWN";
+        if (state[name] != wanted) return false;
+    }
+    return true;
+}
+
 // Everything the kernel holds of the namespace's interfaces, as ip shows
 // it with all it knows: every address (with the links' flags), every route
-// of every table, every next-hop object.
+// of every table, every next-hop object; read once the links' states have
+// caught up (bounded).
 std::string everything() {
+    for (int i = 0; i < 500 && !linksSettled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string addr, routes, nexthops;
     zel::util::internal::runProgram("test", {"ip", "-d", "addr", "show"}, {}, nullptr, 10000, addr);
     zel::util::internal::runProgram("test", {"ip", "-d", "route", "show", "table", "all"}, {}, nullptr, 10000, routes);
@@ -556,6 +588,24 @@ const Held kHeld[] = {
        "nexthop", "via", "2001:db8::2", "dev", "eth0"}},
      "192.168.50.7/255.255.255.0, 2001:db8::8/64, 2001:db8::7/64, default routes nexthop via 2001:db8::1 nexthop "
      "via 2001:db8::2 metric 60, routes to 2001:db8:1::/48 via 2001:db8::1 metric 50"},
+    {"default routes of one metric through it and another interface, its own first",
+     {{"ip", "link", "add", "eth1", "type", "veth", "peer", "name", "peer1"},
+      {"ip", "link", "set", "peer1", "up"},
+      {"ip", "link", "set", "eth1", "up"},
+      {"ip", "addr", "add", "10.99.0.7/24", "dev", "eth1"},
+      {"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10"},
+      {"ip", "route", "append", "default", "via", "10.99.0.1", "dev", "eth1", "metric", "10"}},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 10"},
+    {"a link down with a route through it and another interface",
+     {{"ip", "link", "add", "eth1", "type", "veth", "peer", "name", "peer1"},
+      {"ip", "link", "set", "peer1", "up"},
+      {"ip", "link", "set", "eth1", "up"},
+      {"ip", "addr", "add", "10.99.0.7/24", "dev", "eth1"},
+      {"ip", "route", "add", "10.43.0.0/16", "nexthop", "via", "192.168.50.1", "dev", "eth0", "weight", "3",
+       "nexthop", "via", "10.99.0.1", "dev", "eth1"},
+      {"ip", "link", "set", "dev", "eth0", "down"}},
+     "192.168.50.7/255.255.255.0, no default route, routes to 10.43.0.0/16 nexthop via 192.168.50.1 weight 3 "
+     "nexthop via 10.99.0.1 dev eth1 metric 0, the link down"},
     {"a link down holding an IPv6 address",
      {{"ip", "link", "set", "dev", "eth0", "down"}, {"ip", "-6", "addr", "add", "2001:db8::7/64", "dev", "eth0"}},
      "192.168.50.7/255.255.255.0, 2001:db8::7/64, no default route, the link down"},
@@ -568,6 +618,7 @@ const Held kHeld[] = {
 // held on a link that is down, while the state is read.
 void makeEth0(const Held& held) {
     run({"ip", "link", "del", "eth0"});
+    run({"ip", "link", "del", "eth1"});
     ASSERT_EQ(run({"sysctl", "-qw", "net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0"}), 0);
     ASSERT_EQ(run({"ip", "link", "add", "eth0", "type", "veth", "peer", "name", "peer0"}), 0);
     ASSERT_EQ(run({"ip", "link", "set", "peer0", "up"}), 0);

@@ -30,8 +30,9 @@ using Kind = LinkRecord::Kind;
 
 constexpr uint32_t kForever = 0xFFFFFFFFu;
 // How often a restore sends what still differs: taking the link down
-// takes IPv6 addresses with it, which go back in the next round.
-constexpr int kRounds = 3;
+// takes IPv6 addresses with it, which go back in the next round; a next
+// hop whose gateway is reached through a route put back comes in the next.
+constexpr int kRounds = 4;
 // How often a dump the kernel changed under is taken again.
 constexpr int kDumpAttempts = 5;
 // How long a restore waits for the kernel to finish with the IPv6
@@ -133,20 +134,36 @@ std::string addressSame(const std::string& bytes) {
     return out;
 }
 
-// A route less its cache information (an IPv6 route's use counts).
-std::string routeSame(const std::string& bytes) {
+// The hundredths of a second an IPv6 route has left (its cache
+// information), or 0 for one that does not expire.
+uint32_t expiresIn(const Attr& a) {
+    rta_cacheinfo c{};
+    std::memcpy(&c, a.data, std::min(sizeof c, a.size));
+    return c.rta_expires;
+}
+
+// A route less its cache information (an IPv6 route's use counts, and the
+// time it has left, kept only as whether it expires), and where it stands
+// among the routes of its key through other interfaces (`foreignBefore`
+// of them come first): the kernel tries them in that order.
+std::string routeSame(const std::string& bytes, unsigned foreignBefore) {
     std::string out = bytes.substr(0, headerSize(Kind::Route));
     eachAttr(bytes, headerSize(Kind::Route), [&](const Attr& a) {
-        if (a.type != RTA_CACHEINFO) putAttr(out, a.type, a.data, a.size);
+        if (a.type != RTA_CACHEINFO) {
+            putAttr(out, a.type, a.data, a.size);
+            return;
+        }
+        const char expires = expiresIn(a) != 0 ? 'e' : '-';
+        putAttr(out, a.type, &expires, 1);
     });
-    return out;
+    return out + "#" + std::to_string(foreignBefore);
 }
 
 Entry entry(Kind kind, const nlmsghdr& h) {
     Entry e;
     e.kind = kind;
     e.bytes.assign(reinterpret_cast<const char*>(&h) + NLMSG_HDRLEN, h.nlmsg_len - NLMSG_HDRLEN);
-    e.same = kind == Kind::Address ? addressSame(e.bytes) : kind == Kind::Route ? routeSame(e.bytes) : e.bytes;
+    e.same = kind == Kind::Address ? addressSame(e.bytes) : kind == Kind::Route ? routeSame(e.bytes, 0) : e.bytes;
     return e;
 }
 
@@ -578,12 +595,20 @@ bool readOnce(Rtnl& kernel, unsigned index, int& up, std::vector<Entry>& address
     for (int family : {AF_INET, AF_INET6}) {
         rtmsg req{};
         req.rtm_family = static_cast<unsigned char>(family);
+        // How many routes of each key through other interfaces came so far.
+        std::map<std::string, unsigned> foreign;
         status = kernel.dump(RTM_GETROUTE, &req, sizeof req, [&](const nlmsghdr& h) {
             if (h.nlmsg_type != RTM_NEWROUTE || h.nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg))) return;
             Entry e = entry(Kind::Route, h);
             const RouteView v = viewRoute(e.bytes);
-            if (v.m.rtm_family == family && (v.m.rtm_flags & RTM_F_CLONED) == 0 && through(v, index, ids))
-                routes.push_back(std::move(e));
+            if (v.m.rtm_family != family || (v.m.rtm_flags & RTM_F_CLONED) != 0) return;
+            if (!through(v, index, ids)) {
+                ++foreign[v.key];
+                return;
+            }
+            e.foreignBefore = foreign[v.key];
+            e.same = routeSame(e.bytes, e.foreignBefore);
+            routes.push_back(std::move(e));
         });
         if (status != 0) return false;
     }
@@ -594,8 +619,9 @@ bool readOnce(Rtnl& kernel, unsigned index, int& up, std::vector<Entry>& address
 
 // The body of a request that adds (or removes) a route as the kernel gave
 // it: less what the kernel says of it but takes from no one (its state,
-// its cache information, the next hop it shows for a next-hop object's).
-std::string routeRequest(const std::string& bytes) {
+// its cache information, the next hop it shows for a next-hop object's);
+// one that expires gets the seconds it had left less `elapsedMs`.
+std::string routeRequest(const std::string& bytes, int64_t elapsedMs) {
     const RouteView v = viewRoute(bytes);
     rtmsg m = v.m;
     m.rtm_flags &= ~static_cast<unsigned>(RTNH_COMPARE_MASK | RTM_F_OFFLOAD | RTM_F_TRAP | RTM_F_NOTIFY |
@@ -606,7 +632,13 @@ std::string routeRequest(const std::string& bytes) {
     std::string out(reinterpret_cast<const char*>(&m), sizeof m);
     out.resize(headerSize(Kind::Route), '\0');
     eachAttr(bytes, headerSize(Kind::Route), [&](const Attr& a) {
-        if (a.type == RTA_CACHEINFO) return;
+        if (a.type == RTA_CACHEINFO) {
+            const int64_t left = static_cast<int64_t>(expiresIn(a)) / 100 - elapsedMs / 1000;
+            if (expiresIn(a) == 0) return;
+            const uint32_t seconds = static_cast<uint32_t>(std::max<int64_t>(1, left));
+            putAttr(out, RTA_EXPIRES, reinterpret_cast<const char*>(&seconds), sizeof seconds);
+            return;
+        }
         if (v.nhid != 0 && (a.type == RTA_OIF || a.type == RTA_GATEWAY || a.type == RTA_VIA ||
                             a.type == RTA_MULTIPATH || a.type == RTA_FLOW || a.type == RTA_ENCAP ||
                             a.type == RTA_ENCAP_TYPE))
@@ -652,12 +684,40 @@ std::string addressRequest(const std::string& bytes, int64_t elapsedMs) {
     return out;
 }
 
+// A next-hop object as the kernel gave it, less what only the kernel
+// gives (its scope, its state, a group's time out of balance, what newer
+// kernels tell of it).
 std::string nexthopRequest(const std::string& bytes) {
     nhmsg m = header<nhmsg>(bytes);
+    m.nh_scope = 0;
+    m.resvd = 0;
     m.nh_flags &= ~static_cast<unsigned>(RTNH_COMPARE_MASK);
     std::string out(reinterpret_cast<const char*>(&m), sizeof m);
     out.resize(headerSize(Kind::Nexthop), '\0');
-    out.append(bytes, std::min(bytes.size(), headerSize(Kind::Nexthop)), std::string::npos);
+    eachAttr(bytes, headerSize(Kind::Nexthop), [&](const Attr& a) {
+        switch (a.type) {
+            case NHA_ID:
+            case NHA_GROUP:
+            case NHA_GROUP_TYPE:
+            case NHA_BLACKHOLE:
+            case NHA_OIF:
+            case NHA_GATEWAY:
+            case NHA_ENCAP_TYPE:
+            case NHA_ENCAP:
+            case NHA_FDB: putAttr(out, a.type, a.data, a.size); break;
+            case NHA_RES_GROUP: {
+                std::string settings;
+                eachAttr(std::string(a.data, a.size), 0, [&](const Attr& x) {
+                    if (x.type == NHA_RES_GROUP_BUCKETS || x.type == NHA_RES_GROUP_IDLE_TIMER ||
+                        x.type == NHA_RES_GROUP_UNBALANCED_TIMER)
+                        putAttr(settings, x.type, x.data, x.size);
+                });
+                putAttr(out, NLA_F_NESTED | NHA_RES_GROUP, settings.data(), settings.size());
+                break;
+            }
+            default: break;
+        }
+    });
     return out;
 }
 
@@ -688,23 +748,34 @@ public:
     void add(const Entry& e) {
         switch (e.kind) {
             case Kind::Address: {
+                // One there already (the link-local address the kernel
+                // makes when the link comes up) is compared afterwards.
                 send("add " + words(e, index_), RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL,
-                     addressRequest(e.bytes, steadyMs() - readAtMs_), 0);
+                     addressRequest(e.bytes, steadyMs() - readAtMs_), EEXIST);
                 const AddressView v = viewAddress(e.bytes);
                 if (v.m.ifa_family == AF_INET6 && (v.flags & IFA_F_TENTATIVE) == 0) checked_.push_back(v.key);
                 break;
             }
             case Kind::Route: {
-                // IPv4 keeps routes of one key in the order they came (an
-                // append goes last); IPv6 merges one of a gateway into a
-                // multipath route of the same metric.
+                // IPv4 keeps routes of one key in the order they came: an
+                // append goes after every other, a prepend before (so one
+                // that stood before another interface's comes back there).
+                // IPv6 puts a route after those of its metric (exclusive,
+                // it would refuse one beside another interface's), and
+                // would merge one of a gateway into a multipath route of
+                // the same metric only where they were one before.
                 const bool v4 = header<rtmsg>(e.bytes).rtm_family == AF_INET;
-                send("add " + words(e, index_), RTM_NEWROUTE,
-                     static_cast<uint16_t>(NLM_F_CREATE | (v4 ? NLM_F_APPEND : NLM_F_EXCL)), routeRequest(e.bytes), 0);
+                const uint16_t where = !v4 ? 0 : e.foreignBefore == 0 ? 0 : NLM_F_APPEND;
+                send("add " + words(e, index_), RTM_NEWROUTE, static_cast<uint16_t>(NLM_F_CREATE | where),
+                     routeRequest(e.bytes, steadyMs() - readAtMs_), 0);
                 break;
             }
             case Kind::Nexthop:
-                send("add " + words(e, index_), RTM_NEWNEXTHOP, NLM_F_CREATE | NLM_F_EXCL, nexthopRequest(e.bytes), 0);
+                // One of the same id may be there without a next hop of
+                // this interface (a group that lost it): it is made what
+                // it was, and the routes through it stay.
+                send("add " + words(e, index_), RTM_NEWNEXTHOP, NLM_F_CREATE | NLM_F_REPLACE,
+                     nexthopRequest(e.bytes), 0);
                 break;
         }
     }
@@ -713,7 +784,7 @@ public:
     void remove(const Entry& e) {
         switch (e.kind) {
             case Kind::Address: send("remove " + words(e, index_), RTM_DELADDR, 0, e.bytes, EADDRNOTAVAIL); break;
-            case Kind::Route: send("remove " + words(e, index_), RTM_DELROUTE, 0, routeRequest(e.bytes), ESRCH); break;
+            case Kind::Route: send("remove " + words(e, index_), RTM_DELROUTE, 0, routeRequest(e.bytes, 0), ESRCH); break;
             case Kind::Nexthop:
                 send("remove " + words(e, index_), RTM_DELNEXTHOP, 0, nexthopRemoval(e.bytes), ENOENT);
                 break;
@@ -770,20 +841,30 @@ void putAddressesBack(Restorer& r, int family, const std::vector<Entry>& before,
     for (size_t i = b.size() - keep; i-- > 0;) r.add(*b[i]);
 }
 
+// Next-hop objects from `now` to `before`: each of `before` that is not
+// so made again, the next hops before the groups that hold them; then the
+// ones `before` lacks go.
 void putNexthopsBack(Restorer& r, const std::vector<Entry>& before, const std::vector<Entry>& now) {
-    const auto in = [](const Entry& e, const std::vector<Entry>& list) {
-        return std::any_of(list.begin(), list.end(), [&](const Entry& x) { return x.same == e.same; });
+    const auto byId = [](const std::vector<Entry>& list, uint32_t id) -> const Entry* {
+        for (const Entry& e : list)
+            if (viewNexthop(e.bytes).id == id) return &e;
+        return nullptr;
     };
-    for (const Entry& e : now)
-        if (!in(e, before)) r.remove(e);
-    // Groups after the next hops they hold.
     for (bool groups : {false, true})
-        for (const Entry& e : before)
-            if (viewNexthop(e.bytes).group.empty() != groups && !in(e, now)) r.add(e);
+        for (const Entry& e : before) {
+            const NexthopView v = viewNexthop(e.bytes);
+            const Entry* there = byId(now, v.id);
+            if (v.group.empty() != groups && (!there || there->same != e.same)) r.add(e);
+        }
+    for (const Entry& e : now)
+        if (!byId(before, viewNexthop(e.bytes).id)) r.remove(e);
 }
 
 // Routes of one key are one list of the kernel's: where the lists differ,
-// the one there goes whole and `before`'s comes back in its order.
+// the one there goes whole and `before`'s comes back in its order. Routes
+// of a key `before` lacks go last: one of them (the subnet route of an
+// address, on a link to be taken down) may be the way to a gateway of the
+// routes that come back.
 void putRoutesBack(Restorer& r, const std::vector<Entry>& before, const std::vector<Entry>& now) {
     std::map<std::string, std::vector<const Entry*>> b, n;
     std::vector<std::string> order;
@@ -800,11 +881,27 @@ void putRoutesBack(Restorer& r, const std::vector<Entry>& before, const std::vec
                    return p->same == q->same;
                });
     };
+    // Routes on the link first: a gateway is reached through one of them.
+    const auto direct = [&](const std::string& key) {
+        return std::all_of(b[key].begin(), b[key].end(), [](const Entry* e) {
+            const RouteView v = viewRoute(e->bytes);
+            return v.gateway.empty() && v.hops.empty() && v.nhid == 0;
+        });
+    };
+    for (bool onTheLink : {true, false})
+        for (const std::string& key : order) {
+            if (direct(key) != onTheLink || !differ(key)) continue;
+            for (const Entry* e : n[key]) r.remove(*e);
+            // Those that stood before every other interface's go in last
+            // first, each put before the others.
+            const auto& back = b[key];
+            for (auto e = back.rbegin(); e != back.rend(); ++e)
+                if ((*e)->foreignBefore == 0) r.add(**e);
+            for (const Entry* e : back)
+                if (e->foreignBefore != 0) r.add(*e);
+        }
     for (const Entry& e : now)
-        if (differ(viewRoute(e.bytes).key)) r.remove(e);
-    for (const std::string& key : order)
-        if (differ(key))
-            for (const Entry* e : b[key]) r.add(*e);
+        if (b.find(viewRoute(e.bytes).key) == b.end()) r.remove(e);
 }
 
 }  // namespace
@@ -955,15 +1052,19 @@ bool LinkRecord::restore(const std::string& name, const LinkRecord& before, std:
         // Heard from before anything is sent: nothing it tells is missed.
         Rtnl told(RTMGRP_IPV6_IFADDR);
         if (before.up_ == 1 && up == 0) r.link(true);
-        putNexthopsBack(r, before.nexthops_, now.nexthops_);
         for (int family : {AF_INET, AF_INET6}) putAddressesBack(r, family, before.addresses_, now.addresses_);
-        // The kernel adds and takes routes with addresses and next hops:
-        // what is left to change is read again, once it is done with the
-        // addresses.
+        // The kernel adds and takes routes with addresses and next hops
+        // (a next hop's gateway is reached through an address's subnet):
+        // what is left to change is read again after each, once the kernel
+        // is done with the addresses.
         if (r.sent() > 0 && !settle(kernel, told, name, r.checked(), now)) return unread();
+        const int sent = r.sent();
+        putNexthopsBack(r, before.nexthops_, now.nexthops_);
+        if (r.sent() > sent && !readWith(kernel, name, now)) return unread();
         putRoutesBack(r, before.routes_, now.routes_);
         if (before.up_ == 0 && up == 1) r.link(false);
-        if (why.empty()) why = r.why();
+        // What the last round could not do is what stands in the way.
+        why = r.why();
     }
     return readWith(kernel, name, now) ? now == before : unread();
 }

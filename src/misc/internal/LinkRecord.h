@@ -29,6 +29,10 @@ public:
         Kind kind = Kind::Route;
         std::string bytes;  // as the kernel gave it
         std::string same;   // what is compared: `bytes` less what moves by itself
+        // Of a route: how many routes of its key (table, destination,
+        // source, tos, metric) through other interfaces the kernel keeps
+        // before it.
+        unsigned foreignBefore = 0;
     };
 
     // Reads interface `name`'s record in the calling thread's network
