@@ -78,6 +78,11 @@ int unreachable254(const std::vector<std::string>& argv, int timeoutMs, const ze
     return net::runEthTool(run, timeoutMs, stop);
 }
 
+// What the tool runner lets do half-way and what the kernel refuses of a
+// putting back (halfDone and refusedRequest, below).
+const char* g_halfDone = "";
+const char* g_refused = "";
+
 class EthernetOnTheDevice : public PageTest {
 protected:
     void SetUp() override {
@@ -164,6 +169,25 @@ protected:
         StdoutCapture out;
         const std::string shown = apply(page, address, netmask, gateway);
         log = out.take();
+        return shown;
+    }
+
+    // Port 1 given 192.168.50.9/24 via .254 with the address step failing
+    // after it did its work and the kernel refusing what begins with
+    // `refused` of what is put back: the page's message, and in `line` the
+    // failure's log line after "eth0: the address was not set; " (empty
+    // when there is none).
+    std::string failAtTheAddress(PageIP* page, const char* refused, std::string& line) {
+        g_halfDone = "address";
+        g_refused = refused;
+        std::string log;
+        const std::string shown = apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log);
+        g_refused = "";
+        g_halfDone = "";
+        const std::string head = "eth0: the address was not set; ";
+        const size_t at = log.find(head);
+        line = at == std::string::npos ? std::string()
+                                       : log.substr(at + head.size(), log.find('\n', at) + 1 - at - head.size());
         return shown;
     }
 
@@ -492,7 +516,6 @@ std::string everything() {
 // 192.168.50.9, "netmask" the netmask 255.255.0.0 set alone, "with netmask"
 // the address 192.168.51.0 with its netmask, "gateway" a route through
 // 192.168.50.254. Passes every other tool on to the machine's.
-const char* g_halfDone = "";
 int halfDone(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
     const std::string step = g_halfDone;
     const bool ifconfig = argv.size() >= 4 && argv[0] == "ifconfig";
@@ -507,7 +530,6 @@ int halfDone(const std::vector<std::string>& argv, int timeoutMs, const zel::uti
 // Refuses what the restore asks of the kernel when it begins with
 // `g_refused` ("link down", "add route default via 10.9.9.9"), as a kernel
 // that cannot take it would: "File exists".
-const char* g_refused = "";
 int refusedRequest(const std::string& request) {
     const std::string refused = g_refused;
     return !refused.empty() && request.compare(0, refused.size(), refused) == 0 ? EEXIST : 0;
@@ -517,7 +539,8 @@ int refusedRequest(const std::string& request) {
 struct Held {
     const char* what;
     std::vector<std::vector<std::string>> commands;
-    const char* said;  // how the log line names what is back as before
+    const char* said;          // how the log line names what is back as before
+    bool eth1 = false;         // a second interface at 10.99.0.7/24 is there first
 };
 
 const Held kHeld[] = {
@@ -589,23 +612,15 @@ const Held kHeld[] = {
      "192.168.50.7/255.255.255.0, 2001:db8::8/64, 2001:db8::7/64, default routes nexthop via 2001:db8::1 nexthop "
      "via 2001:db8::2 metric 60, routes to 2001:db8:1::/48 via 2001:db8::1 metric 50"},
     {"default routes of one metric through it and another interface, its own first",
-     {{"ip", "link", "add", "eth1", "type", "veth", "peer", "name", "peer1"},
-      {"ip", "link", "set", "peer1", "up"},
-      {"ip", "link", "set", "eth1", "up"},
-      {"ip", "addr", "add", "10.99.0.7/24", "dev", "eth1"},
-      {"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10"},
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10"},
       {"ip", "route", "append", "default", "via", "10.99.0.1", "dev", "eth1", "metric", "10"}},
-     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 10"},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 10", true},
     {"a link down with a route through it and another interface",
-     {{"ip", "link", "add", "eth1", "type", "veth", "peer", "name", "peer1"},
-      {"ip", "link", "set", "peer1", "up"},
-      {"ip", "link", "set", "eth1", "up"},
-      {"ip", "addr", "add", "10.99.0.7/24", "dev", "eth1"},
-      {"ip", "route", "add", "10.43.0.0/16", "nexthop", "via", "192.168.50.1", "dev", "eth0", "weight", "3",
+     {{"ip", "route", "add", "10.43.0.0/16", "nexthop", "via", "192.168.50.1", "dev", "eth0", "weight", "3",
        "nexthop", "via", "10.99.0.1", "dev", "eth1"},
       {"ip", "link", "set", "dev", "eth0", "down"}},
      "192.168.50.7/255.255.255.0, no default route, routes to 10.43.0.0/16 nexthop via 192.168.50.1 weight 3 "
-     "nexthop via 10.99.0.1 dev eth1 metric 0, the link down"},
+     "nexthop via 10.99.0.1 dev eth1 metric 0, the link down", true},
     {"a link down holding an IPv6 address",
      {{"ip", "link", "set", "dev", "eth0", "down"}, {"ip", "-6", "addr", "add", "2001:db8::7/64", "dev", "eth0"}},
      "192.168.50.7/255.255.255.0, 2001:db8::7/64, no default route, the link down"},
@@ -624,6 +639,12 @@ void makeEth0(const Held& held) {
     ASSERT_EQ(run({"ip", "link", "set", "peer0", "up"}), 0);
     ASSERT_EQ(run({"ip", "link", "set", "eth0", "up"}), 0);
     ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}), 0);
+    if (held.eth1) {
+        ASSERT_EQ(run({"ip", "link", "add", "eth1", "type", "veth", "peer", "name", "peer1"}), 0);
+        ASSERT_EQ(run({"ip", "link", "set", "peer1", "up"}), 0);
+        ASSERT_EQ(run({"ip", "link", "set", "eth1", "up"}), 0);
+        ASSERT_EQ(run({"ip", "addr", "add", "10.99.0.7/24", "dev", "eth1"}), 0);
+    }
     for (const auto& c : held.commands) ASSERT_EQ(run(c), 0) << c[2];
 }
 
@@ -698,17 +719,13 @@ TEST_F(EthernetOnTheDevice, WhatAFailedApplyCannotPutBackIsNamed) {
         SCOPED_TRACE(r.held.what);
         ASSERT_NO_FATAL_FAILURE(makeEth0(r.held));
         const std::string before = everything();
-        g_halfDone = "address";
-        g_refused = r.refused;
-        std::string log;
-        EXPECT_EQ(apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log), "设置失败");
-        g_refused = "";
+        std::string line;
+        EXPECT_EQ(failAtTheAddress(page, r.refused, line), "设置失败");
         EXPECT_NE(everything(), before);
         EXPECT_EQ(inet(), "inet 192.168.50.7/24 brd 192.168.50.255");
-        EXPECT_EQ(occurrences(log, std::string("eth0: the address was not set; ") + r.said), 1) << log;
+        EXPECT_EQ(line, r.said);
     }
     zel::util::DEBUG::set(0, false, false);
-    g_halfDone = "";
 }
 
 // A thousand routes through the interface come back whole after a failed
@@ -748,26 +765,18 @@ TEST_F(EthernetOnTheDevice, AThousandRoutesComeBackAndTheLogLineStaysShort) {
                   0)
             << out;
         const std::string before = everything();
-        g_halfDone = "address";
-        g_refused = r.refused;
-        std::string log;
-        EXPECT_EQ(apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log), "设置失败");
-        g_refused = "";
+        std::string line;
+        EXPECT_EQ(failAtTheAddress(page, r.refused, line), "设置失败");
         if (*r.refused)
             EXPECT_NE(everything(), before);
         else
             EXPECT_EQ(everything(), before);
-        const std::string head = "eth0: the address was not set; ";
-        const size_t at = log.find(head);
-        ASSERT_NE(at, std::string::npos) << log.substr(0, 2000);
-        const std::string line = log.substr(at + head.size(), log.find('\n', at) + 1 - at - head.size());
         EXPECT_EQ(line.substr(0, std::strlen(r.said)), r.said);
         EXPECT_GE(line.size(), std::strlen(r.end));
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(r.end))), r.end);
         EXPECT_LT(line.size(), 1000u) << line;
     }
     zel::util::DEBUG::set(0, false, false);
-    g_halfDone = "";
 }
 
 // Two changes of one interface's default routes at once, from two threads:

@@ -117,9 +117,9 @@ std::string interfaceName(unsigned index) {
 
 // ---- what is compared ------------------------------------------------------------
 
-// An address less its time stamps, with a lifetime that is not forever
-// kept only as that: the seconds left move on by themselves.
-std::string addressSame(const std::string& bytes) {
+// An address with its lifetimes and time stamps (IFA_CACHEINFO) made
+// into what `life` makes of them.
+std::string withLife(const std::string& bytes, const std::function<std::string(const ifa_cacheinfo&)>& life) {
     std::string out = bytes.substr(0, headerSize(Kind::Address));
     eachAttr(bytes, headerSize(Kind::Address), [&](const Attr& a) {
         if (a.type != IFA_CACHEINFO) {
@@ -128,10 +128,18 @@ std::string addressSame(const std::string& bytes) {
         }
         ifa_cacheinfo c{};
         std::memcpy(&c, a.data, std::min(sizeof c, a.size));
-        const char forever[2] = {c.ifa_prefered == kForever ? 'p' : '-', c.ifa_valid == kForever ? 'v' : '-'};
-        putAttr(out, a.type, forever, sizeof forever);
+        const std::string made = life(c);
+        putAttr(out, a.type, made.data(), made.size());
     });
     return out;
+}
+
+// An address less its time stamps, with a lifetime that is not forever
+// kept only as that: the seconds left move on by themselves.
+std::string addressSame(const std::string& bytes) {
+    return withLife(bytes, [](const ifa_cacheinfo& c) {
+        return std::string{c.ifa_prefered == kForever ? 'p' : '-', c.ifa_valid == kForever ? 'v' : '-'};
+    });
 }
 
 // The hundredths of a second an IPv6 route has left (its cache
@@ -664,24 +672,16 @@ std::string routeRequest(const std::string& bytes, int64_t elapsedMs) {
 // An address as the kernel gave it, its lifetimes less the time gone
 // since it was read.
 std::string addressRequest(const std::string& bytes, int64_t elapsedMs) {
-    std::string out = bytes.substr(0, headerSize(Kind::Address));
     const uint32_t gone = static_cast<uint32_t>(std::max<int64_t>(0, elapsedMs / 1000));
-    eachAttr(bytes, headerSize(Kind::Address), [&](const Attr& a) {
-        if (a.type != IFA_CACHEINFO) {
-            putAttr(out, a.type, a.data, a.size);
-            return;
-        }
-        ifa_cacheinfo c{};
-        std::memcpy(&c, a.data, std::min(sizeof c, a.size));
+    return withLife(bytes, [gone](const ifa_cacheinfo& c) {
         const auto left = [gone](uint32_t s, uint32_t least) {
             return s == kForever ? s : std::max(least, s > gone ? s - gone : 0u);
         };
         ifa_cacheinfo life{};
         life.ifa_valid = left(c.ifa_valid, 1);
         life.ifa_prefered = std::min(left(c.ifa_prefered, 0), life.ifa_valid);
-        putAttr(out, a.type, reinterpret_cast<const char*>(&life), sizeof life);
+        return std::string(reinterpret_cast<const char*>(&life), sizeof life);
     });
-    return out;
 }
 
 // A next-hop object as the kernel gave it, less what only the kernel
@@ -981,24 +981,20 @@ std::vector<std::string> LinkRecord::differencesFrom(const LinkRecord& before) c
     const auto kind = [&](const std::vector<Entry>& was, const std::vector<Entry>& is) {
         // Each entry of one side that the other lacks; one gone and one new
         // in the same place are one change.
-        std::multiset<std::string> wasSame, isSame;
-        for (const Entry& e : was) wasSame.insert(e.same);
-        for (const Entry& e : is) isSame.insert(e.same);
-        std::vector<const Entry*> gone, added;
-        for (const Entry& e : was) {
-            auto it = isSame.find(e.same);
-            if (it == isSame.end())
-                gone.push_back(&e);
-            else
-                isSame.erase(it);
-        }
-        for (const Entry& e : is) {
-            auto it = wasSame.find(e.same);
-            if (it == wasSame.end())
-                added.push_back(&e);
-            else
-                wasSame.erase(it);
-        }
+        const auto lacking = [](const std::vector<Entry>& from, const std::vector<Entry>& other) {
+            std::multiset<std::string> there;
+            for (const Entry& e : other) there.insert(e.same);
+            std::vector<const Entry*> out;
+            for (const Entry& e : from) {
+                auto it = there.find(e.same);
+                if (it == there.end())
+                    out.push_back(&e);
+                else
+                    there.erase(it);
+            }
+            return out;
+        };
+        const std::vector<const Entry*> gone = lacking(was, is), added = lacking(is, was);
         std::vector<bool> paired(added.size(), false);
         for (const Entry* g : gone) {
             const std::string place = placeOf(*g);
