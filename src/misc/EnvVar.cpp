@@ -32,6 +32,18 @@ std::string envVarPath() {
     return path;
 }
 
+bool writeEnvVars(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    useCoreLog();
+    std::vector<const char*> keys, values;
+    std::vector<size_t> lens;
+    for (const auto& p : pairs) {
+        keys.push_back(p.first.c_str());
+        values.push_back(p.second.data());
+        lens.push_back(p.second.size());
+    }
+    return !pairs.empty() && zel_env_write_all(pairs.size(), keys.data(), values.data(), lens.data()) == 0;
+}
+
 std::string setEnvVarPath(const std::string& path) {
     std::string before = envVarPath();
     zel_env_set_path(path.c_str());
@@ -51,8 +63,7 @@ bool EnvVar::readVar(std::string const& key, std::string& value) {
 }
 
 bool EnvVar::writeVar(std::string const& key, std::string const& value) {
-    useCoreLog();
-    return zel_env_write_len(key.c_str(), value.data(), value.size()) == 0;
+    return internal::writeEnvVars({{key, value}});
 }
 
 }  // namespace misc

@@ -122,8 +122,8 @@ public:
     int callDHCP(const std::string& name) override { return refuse("callDHCP", name); }
     int readLinkState(const std::string& name, internal::LinkState& out) override {
         internal::LinkState state;
-        if (!internal::readRoutes(name, state.routes)) return -1;
-        state.up = isUp(name);
+        if (!internal::LinkRecord::read(name, state.record)) return -1;
+        state.up = state.record.up();
         out = state;
         return 0;
     }

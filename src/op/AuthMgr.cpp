@@ -55,6 +55,24 @@ bool acceptableName(const std::string& name, const char* what) {
     return false;
 }
 
+// A group name as addGroup and renGroup take it (AuthMgr.h), counted in
+// characters, not bytes: a name in Chinese shows as many as one in letters.
+bool acceptableGroupName(const std::string& name, const char* what) {
+    if (name.empty()) return false;
+    size_t chars = 0;
+    for (unsigned char c : name)
+        if ((c & 0xC0) != 0x80) ++chars;
+    if (name.find(',') != std::string::npos) {
+        ZLOG(2, "auth: %s refused: a group name holds no comma (a member's group names are joined with commas)", what);
+        return false;
+    }
+    if (chars > AuthMgr::kMaxGroupNameChars) {
+        ZLOG(2, "auth: %s refused: the group name has %zu characters, more than %zu", what, chars,
+             AuthMgr::kMaxGroupNameChars);
+        return false;
+    }
+    return true;
+}
 
 std::string q(const std::string& text) { return StringUtil::sqlEsc(text); }
 
@@ -361,7 +379,7 @@ AuthMgr::AdminScope::AdminScope() { ++t_adminDepth; }
 AuthMgr::AdminScope::~AdminScope() { --t_adminDepth; }
 
 std::string AuthMgr::addGroup(std::string name) {
-    if (name.empty()) return std::string();
+    if (!acceptableGroupName(name, "new group")) return std::string();
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return std::string();
     // The check and the insert as one unit, so that group names stay unique.
@@ -391,7 +409,7 @@ bool AuthMgr::delGroup(std::string gid) {
 }
 
 bool AuthMgr::renGroup(std::string gid, std::string name) {
-    if (name.empty()) return false;
+    if (!acceptableGroupName(name, "renaming a group")) return false;
     db::IDatabase* db = db::internal::defaultDb();
     if (!db) return false;
     // The checks and the members' name lists in the same unit as the new

@@ -63,16 +63,22 @@ public:
     static constexpr size_t kMaxNameBytes = 64;
     static bool isValidName(const std::string& name);
 
-    // The new group's id (the counter SEED_USERGROUP), or "" for an empty or
-    // taken name or a failed write.
+    // What a group name may be: 1 to kMaxGroupNameChars characters (as
+    // many as the stored field, GNAME TEXT(16), shows) and no comma (a
+    // member's group names are kept joined with commas). addGroup and
+    // renGroup refuse any other name with one WARN line and store nothing.
+    static constexpr size_t kMaxGroupNameChars = 16;
+    // The new group's id (the counter SEED_USERGROUP), or "" for a name the
+    // rule above refuses, a taken name or a failed write.
     static std::string addGroup(std::string name);
     // Deletes the group with its memberships and rewrites the former
     // members' lists of group names (EXT1), all or nothing. False when
     // there is no such group.
     static bool delGroup(std::string gid);
-    // False for an empty name, an unknown group or a name another group has
-    // (checked and written as one unit, as addGroup does); else the
-    // update's success, the members' EXT1 lists renamed with it.
+    // False for a name addGroup would refuse, an unknown group or a name
+    // another group has (checked and written as one unit, as addGroup
+    // does); else the update's success, the members' EXT1 lists renamed
+    // with it.
     static bool renGroup(std::string gid, std::string name);
     // False for a name isValidName refuses, an unknown user, a name another
     // user has (checked and written as one unit, as addUser does) or a

@@ -7,6 +7,7 @@
 #include "base/IVarManager.h"
 #include "base/SysMsg.h"
 #include "misc/EnvVar.h"
+#include "misc/internal/EnvVarStore.h"
 #include "misc/EthInf.h"
 #include "pages/internal/AddressApply.h"
 #include "pages/internal/Ipv4Text.h"
@@ -308,8 +309,10 @@ void PageWifi::wMButton5_clk_cb(uint16_t, zel::LvEvent) {
         message("_L(\"设置失败\")", wMButton5);
         return;
     }
-    const bool kept = EnvVar::writeVar("wifi_ip_on", "1") && EnvVar::writeVar("wifi_ip", ip) &&
-                      EnvVar::writeVar("wifi_mask", netmask) && EnvVar::writeVar("wifi_gateway", gw);
+    // One unit: a switch stored on with the old address (or the address
+    // without its netmask) would be applied at the next start.
+    const bool kept = zel::misc::internal::writeEnvVars(
+        {{"wifi_ip_on", "1"}, {"wifi_ip", ip}, {"wifi_mask", netmask}, {"wifi_gateway", gw}});
     if (!kept) {
         // The address is in place; only the next start will not know it.
         ZLOG(2, "Wi-Fi page: the fixed address of %s is applied but not stored", kWifi);

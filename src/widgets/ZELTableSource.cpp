@@ -16,6 +16,7 @@
 #include "util/StringUtil.h"
 #include "widgets/LVTable.h"
 #include "widgets/ZELLabel.h"
+#include "widgets/ZELStyle.h"
 #include "widgets/ZELTable.h"
 #include "zel_lvgl_ext.h"
 

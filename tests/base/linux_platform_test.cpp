@@ -148,9 +148,10 @@ TEST_F(LinuxPlatformTest, AProcessStartedWithoutTzTakesTheZoneChosenLast) {
 }
 
 // A process takes its zone only from a zone file setTimezone would write
-// (a regular file or a link to one) that holds a zone text: a link to
-// /dev/zero, or zero bytes, read as a zone would be TZ="", UTC whatever
-// zone was chosen.
+// (a regular file or a link to one) that holds what setTimezone writes: a
+// link to /dev/zero, or zero bytes, read as a zone would be TZ="", UTC
+// whatever zone was chosen; another text, or a long line cut where the
+// reader stops, would be a zone no one chose.
 TEST_F(LinuxPlatformTest, AZoneIsTakenOnlyFromAFileSetTimezoneWouldWrite) {
     zel_test::ScopedTz saved("UTC0");
     const std::string path = dir_.file("etc/TZ");
@@ -161,6 +162,12 @@ TEST_F(LinuxPlatformTest, AZoneIsTakenOnlyFromAFileSetTimezoneWouldWrite) {
     } const rows[] = {
         {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, -1},
         {"zero bytes", [](const std::string& p) { zel_test::writeFile(p, std::string(8, '\0')); }, 0},
+        {"a line of words", [](const std::string& p) { zel_test::writeFile(p, "hello world\n"); }, 0},
+        {"a line longer than a zone, cut where it is read",
+         [](const std::string& p) { zel_test::writeFile(p, "UTC-8" + std::string(195, '0') + "\n"); }, 0},
+        {"a zone of another form", [](const std::string& p) { zel_test::writeFile(p, "CST-8\n"); }, 0},
+        {"a zone and more", [](const std::string& p) { zel_test::writeFile(p, "UTC-8\nUTC+3\n"); }, 0},
+        {"a zone no one can choose", [](const std::string& p) { zel_test::writeFile(p, "UTC-13\n"); }, 0},
     };
     LinuxPlatform platform(options());
     for (const Row& r : rows) {

@@ -110,17 +110,19 @@ TEST_F(EthToolsTest, EachSetterRunsItsToolWithAnArgumentVector) {
         int (*set)(const std::string&, const std::string&);
         const char* value;
         Argv argv;
+        int answer;
     } cases[] = {
-        {&EthInf::setLocalIP, "192.168.1.10", {"ifconfig", kIf, "192.168.1.10"}},
-        {&EthInf::setLocalIP, "", {"ifconfig", kIf, "0.0.0.0"}},
-        {&EthInf::setLocalNetmask, "255.255.255.0", {"ifconfig", kIf, "netmask", "255.255.255.0"}},
-        // No default route to replace: only the new one is added.
+        {&EthInf::setLocalIP, "192.168.1.10", {"ifconfig", kIf, "192.168.1.10"}, 0},
+        {&EthInf::setLocalIP, "", {"ifconfig", kIf, "0.0.0.0"}, 0},
+        {&EthInf::setLocalNetmask, "255.255.255.0", {"ifconfig", kIf, "netmask", "255.255.255.0"}, 0},
+        // No default route to replace: only the new one is added. The table
+        // is read back, and the stand-in for the tool added nothing.
         {&EthInf::setLocalGateway, "192.168.1.1",
-         {"ip", "route", "prepend", "default", "via", "192.168.1.1", "dev", kIf, "metric", "0"}},
+         {"ip", "route", "prepend", "default", "via", "192.168.1.1", "dev", kIf, "metric", "0"}, -1},
     };
     for (const Case& c : cases) {
         clear();
-        EXPECT_EQ(c.set(kIf, c.value), 0) << c.value;
+        EXPECT_EQ(c.set(kIf, c.value), c.answer) << c.value;
         ASSERT_EQ(runs().size(), 1u) << c.value;
         EXPECT_EQ(runs()[0], c.argv) << c.value;
         std::lock_guard<std::mutex> lk(g_rec.mtx);

@@ -232,6 +232,51 @@ TEST_F(Auth, UserNamesAreShortAndPlain) {
     EXPECT_EQ(out_->peek().find(std::string(1000, 'n')), std::string::npos) << "names are not logged";
 }
 
+// Group names are 1 to 16 characters without a comma, for a new group and
+// a rename alike: a member's group names are kept joined with commas, and
+// a longer name is more than its field shows. Anything else is refused
+// with one WARN line, and nothing is stored or renamed.
+TEST_F(Auth, GroupNamesAreShortAndHoldNoComma) {
+    ASSERT_EQ(AuthMgr::addGroup("ops"), "1");
+    const std::string longest(AuthMgr::kMaxGroupNameChars, 'g');
+    std::string chinese;
+    for (size_t i = 0; i < AuthMgr::kMaxGroupNameChars; ++i) chinese += "组";
+    struct Case {
+        const char* what;
+        std::string name;
+        bool ok;
+    } const cases[] = {
+        {"a comma", "a,b", false},
+        {"a comma at the end", "ab,", false},
+        {"300 characters", std::string(300, 'g'), false},
+        {"one character too many", longest + "g", false},
+        {"one Chinese character too many", chinese + "组", false},
+        {"as many characters as the field shows", longest, true},
+        {"as many Chinese characters", chinese, true},
+        {"a quote", "op's", true},
+    };
+    const std::string groups = "SELECT group_concat(GID || '=' || GNAME) FROM (SELECT * FROM S_GRP ORDER BY GID)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t seen = out_->peek().size();
+        const std::string before = scalar(groups);
+        const std::string gid = AuthMgr::addGroup(c.name);
+        EXPECT_EQ(!gid.empty(), c.ok);
+        EXPECT_EQ(zel_test::occurrences(out_->peek().substr(seen), "WARN:"), c.ok ? 0 : 1);
+        if (c.ok) {
+            ASSERT_TRUE(AuthMgr::delGroup(gid));
+        } else {
+            EXPECT_EQ(scalar(groups), before);
+        }
+
+        seen = out_->peek().size();
+        EXPECT_EQ(AuthMgr::renGroup("1", c.name), c.ok);
+        EXPECT_EQ(zel_test::occurrences(out_->peek().substr(seen), "WARN:"), c.ok ? 0 : 1);
+        EXPECT_EQ(scalar("SELECT GNAME FROM S_GRP WHERE GID = '1'"), c.ok ? c.name : "ops");
+        ASSERT_TRUE(AuthMgr::renGroup("1", "ops"));
+    }
+}
+
 TEST_F(Auth, MembershipsAndNameLists) {
     ASSERT_TRUE(db_->execute("INSERT INTO S_GRP(GID, GNAME) VALUES ('3', 'three'), ('10', 'ten'), ('4', 'four')"));
     ASSERT_EQ(AuthMgr::addUser("u1", "ann", pw("ann-pass-3"), ""), "u1");

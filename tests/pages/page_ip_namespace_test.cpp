@@ -13,15 +13,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PageTestSupport.h"
 #include "base/IDevicePlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/EthTools.h"
+#include "misc/internal/LinkRecord.h"
 #include "pages/PageIP.h"
 #include "support/InertLinuxPlatform.h"
 #include "util/Debug.h"
@@ -73,6 +78,11 @@ int unreachable254(const std::vector<std::string>& argv, int timeoutMs, const ze
     return net::runEthTool(run, timeoutMs, stop);
 }
 
+// What the tool runner lets do half-way and what the kernel refuses of a
+// putting back (halfDone and refusedRequest, below).
+const char* g_halfDone = "";
+const char* g_refused = "";
+
 class EthernetOnTheDevice : public PageTest {
 protected:
     void SetUp() override {
@@ -101,6 +111,7 @@ protected:
     void TearDown() override {
         if (device_) zel::installDevicePlatform(before_);
         net::installEthToolRunner(nullptr);
+        net::installKernelRequestCheck(nullptr);
         PageTest::TearDown();
         if (hostNs_ >= 0) {
             // The namespace and its interface go with the last reference.
@@ -158,6 +169,25 @@ protected:
         StdoutCapture out;
         const std::string shown = apply(page, address, netmask, gateway);
         log = out.take();
+        return shown;
+    }
+
+    // Port 1 given 192.168.50.9/24 via .254 with the address step failing
+    // after it did its work and the kernel refusing what begins with
+    // `refused` of what is put back: the page's message, and in `line` the
+    // failure's log line after "eth0: the address was not set; " (empty
+    // when there is none).
+    std::string failAtTheAddress(PageIP* page, const char* refused, std::string& line) {
+        g_halfDone = "address";
+        g_refused = refused;
+        std::string log;
+        const std::string shown = apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log);
+        g_refused = "";
+        g_halfDone = "";
+        const std::string head = "eth0: the address was not set; ";
+        const size_t at = log.find(head);
+        line = at == std::string::npos ? std::string()
+                                       : log.substr(at + head.size(), log.find('\n', at) + 1 - at - head.size());
         return shown;
     }
 
@@ -289,18 +319,14 @@ TEST_F(EthernetOnTheDevice, AFailedGatewayChangePutsEachRouteBackAsItWas) {
         << log;
 }
 
-// As unreachable254, and refuses to put back the route through .2.
-int unreachable254NoWayBack(const std::vector<std::string>& argv, int timeoutMs,
-                            const zel::util::internal::ProgramStop* stop) {
-    if (addsRouteVia(argv, "192.168.50.2")) return 2;
-    return unreachable254(argv, timeoutMs, stop);
-}
-
 // A route that cannot be put back is named in the line of the failed
-// request, with what is there instead.
+// request (the kernel refuses it, as one that holds it already would).
 TEST_F(EthernetOnTheDevice, AFailedGatewayChangeNamesTheRoutesNotPutBack) {
     ASSERT_NO_FATAL_FAILURE(addressedWithTwoRoutes());
-    net::installEthToolRunner(&unreachable254NoWayBack);
+    net::installEthToolRunner(&unreachable254);
+    net::installKernelRequestCheck([](const std::string& request) {
+        return request.find("add route default via 192.168.50.2") == 0 ? EEXIST : 0;
+    });
     zel::util::DEBUG::set(2, true, false);
     std::string log;
     {
@@ -310,9 +336,8 @@ TEST_F(EthernetOnTheDevice, AFailedGatewayChangeNamesTheRoutesNotPutBack) {
     }
     zel::util::DEBUG::set(0, false, false);
     EXPECT_EQ(defaultRoutes(), std::vector<std::string>{"192.168.50.1"});
-    EXPECT_EQ(occurrences(log, "the earlier default routes are not all back: they were default routes via "
-                               "192.168.50.1 metric 10, via 192.168.50.2 metric 50, now default routes via "
-                               "192.168.50.1 metric 10\n"),
+    EXPECT_EQ(occurrences(log, "the earlier default routes are not all back: route default via 192.168.50.2 metric "
+                               "50 linkdown (gone)\n"),
               1)
         << log;
 }
@@ -445,30 +470,53 @@ TEST_F(EthernetOnTheDevice, ThirtyOneAndThirtyTwoBitNetmasksHaveNoBroadcastAddre
 
 // ---- what a failed apply takes away and puts back ----------------------------------
 
-// eth0 and its routes in every table, and its link's flags, as ip shows
-// them.
+// Whether the kernel's link watch has caught up with the links' states:
+// the operational state of each end of a pair follows, a moment after a
+// change, whether it is up and whether its peer is (and a route shows
+// "linkdown" by it).
+bool linksSettled() {
+    std::string links;
+    zel::util::internal::runProgram("test", {"ip", "-o", "link", "show"}, {}, nullptr, 10000, links);
+    std::map<std::string, bool> up;
+    std::map<std::string, std::string> peer, state;
+    std::istringstream lines(links);
+    for (std::string l; std::getline(lines, l);) {
+        const size_t at = l.find(": "), pair = l.find('@'), colon = l.find(':', at + 2);
+        if (at == std::string::npos || pair == std::string::npos || pair > colon) continue;
+        const std::string name = l.substr(at + 2, pair - at - 2);
+        peer[name] = l.substr(pair + 1, colon - pair - 1);
+        const std::string flags = l.substr(l.find('<'), l.find('>') - l.find('<') + 1);
+        up[name] = flags.find(",UP") != std::string::npos || flags.find("<UP") != std::string::npos;
+        const size_t st = l.find(" state ");
+        state[name] = st == std::string::npos ? "" : l.substr(st + 7, l.find(' ', st + 7) - st - 7);
+    }
+    for (const auto& p : peer) {
+        const std::string& name = p.first;
+        const std::string wanted = !up[name] ? "DOWN" : up[p.second] ? "UP" : "LOWERLAYERDOWN";
+        if (state[name] != wanted) return false;
+    }
+    return true;
+}
+
+// Everything the kernel holds of the namespace's interfaces, as ip shows
+// it with all it knows: every address (with the links' flags), every route
+// of every table, every next-hop object; read once the links' states have
+// caught up (bounded).
 std::string everything() {
-    std::string addr, link, routes;
-    zel::util::internal::runProgram("test", {"ip", "-4", "addr", "show", "dev", "eth0"}, {}, nullptr, 10000, addr);
-    zel::util::internal::runProgram("test", {"ip", "link", "show", "dev", "eth0"}, {}, nullptr, 10000, link);
-    zel::util::internal::runProgram("test", {"ip", "route", "show", "table", "all"}, {}, nullptr, 10000, routes);
-    return addr + link + routes;
+    for (int i = 0; i < 500 && !linksSettled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string addr, routes, nexthops;
+    zel::util::internal::runProgram("test", {"ip", "-d", "addr", "show"}, {}, nullptr, 10000, addr);
+    zel::util::internal::runProgram("test", {"ip", "-d", "route", "show", "table", "all"}, {}, nullptr, 10000, routes);
+    zel::util::internal::runProgram("test", {"ip", "-d", "nexthop", "show"}, {}, nullptr, 10000, nexthops);
+    return addr + routes + nexthops;
 }
 
 // Lets the tool named by `g_halfDone` do its work and then answers a
 // failure, as a tool that stops half-way would: "address" the address
 // 192.168.50.9, "netmask" the netmask 255.255.0.0 set alone, "with netmask"
 // the address 192.168.51.0 with its netmask, "gateway" a route through
-// 192.168.50.254. Refuses outright, running nothing, what `g_refused` names:
-// "onlink" a route through 10.9.9.9, "down" taking the link down. Passes
-// every other tool on to the machine's.
-const char* g_halfDone = "";
-const char* g_refused = "";
+// 192.168.50.254. Passes every other tool on to the machine's.
 int halfDone(const std::vector<std::string>& argv, int timeoutMs, const zel::util::internal::ProgramStop* stop) {
-    const std::string refused = g_refused;
-    if (refused == "onlink" && addsRouteVia(argv, "10.9.9.9")) return 2;
-    if (refused == "down" && argv.size() >= 2 && argv[0] == "ip" && argv[1] == "link" && argv.back() == "down")
-        return 2;
     const std::string step = g_halfDone;
     const bool ifconfig = argv.size() >= 4 && argv[0] == "ifconfig";
     const bool fails = (step == "address" && ifconfig && argv[2] == "192.168.50.9") ||
@@ -479,57 +527,131 @@ int halfDone(const std::vector<std::string>& argv, int timeoutMs, const zel::uti
     return fails && status == 0 ? 1 : status;
 }
 
+// Refuses what the restore asks of the kernel when it begins with
+// `g_refused` ("link down", "add route default via 10.9.9.9"), as a kernel
+// that cannot take it would: "File exists".
+int refusedRequest(const std::string& request) {
+    const std::string refused = g_refused;
+    return !refused.empty() && request.compare(0, refused.size(), refused) == 0 ? EEXIST : 0;
+}
+
 // What eth0 has besides its address 192.168.50.7/24, made with ip.
 struct Held {
     const char* what;
     std::vector<std::vector<std::string>> commands;
-    const char* said;  // how the log line names the routes and the link
+    const char* said;          // how the log line names what is back as before
+    bool eth1 = false;         // a second interface at 10.99.0.7/24 is there first
 };
 
 const Held kHeld[] = {
     {"a route at metric 32767",
      {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "32767"}},
-     "default routes via 192.168.50.1 metric 32767"},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 32767"},
     {"a backup route at metric 65535",
      {{"ip", "route", "add", "default", "via", "192.168.50.2", "dev", "eth0", "metric", "10"},
       {"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "65535"}},
-     "default routes via 192.168.50.2 metric 10, via 192.168.50.1 metric 65535"},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.2 metric 10, via 192.168.50.1 metric 65535"},
     {"a route at metric 100000",
      {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "100000"}},
-     "default routes via 192.168.50.1 metric 100000"},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 100000"},
     {"a route at the highest metric",
      {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "4294967295"}},
-     "default routes via 192.168.50.1 metric 4294967295"},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 4294967295"},
     {"a gateway on the link outside the subnet",
      {{"ip", "route", "add", "default", "via", "10.9.9.9", "dev", "eth0", "onlink"}},
-     "default routes via 10.9.9.9 metric 0 onlink"},
+     "192.168.50.7/255.255.255.0, default routes via 10.9.9.9 metric 0 onlink"},
     {"a route in table 100 beside one of the main table",
      {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "table", "100"},
       {"ip", "route", "add", "default", "via", "192.168.50.2", "dev", "eth0", "metric", "10"}},
-     "default routes via 192.168.50.1 metric 0 table 100, via 192.168.50.2 metric 10"},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 0 table 100, via 192.168.50.2 metric 10"},
     {"a default route without a gateway",
      {{"ip", "route", "add", "default", "dev", "eth0", "metric", "5"}},
-     "default routes on the link metric 5"},
+     "192.168.50.7/255.255.255.0, default routes on the link metric 5"},
     {"a route to another network",
      {{"ip", "route", "add", "10.1.0.0/16", "via", "192.168.50.1", "dev", "eth0", "proto", "static"}},
-     "no default route, routes to 10.1.0.0/16 via 192.168.50.1 metric 0"},
+     "192.168.50.7/255.255.255.0, no default route, routes to 10.1.0.0/16 via 192.168.50.1 metric 0"},
     {"an administratively down interface", {{"ip", "link", "set", "dev", "eth0", "down"}},
-     "no default route, the link down"},
+     "192.168.50.7/255.255.255.0, no default route, the link down"},
+    {"the only default route through two next hops",
+     {{"ip", "route", "add", "default", "metric", "20", "nexthop", "via", "192.168.50.1", "dev", "eth0", "nexthop",
+       "via", "192.168.50.2", "dev", "eth0"}},
+     "192.168.50.7/255.255.255.0, default routes nexthop via 192.168.50.1 nexthop via 192.168.50.2 metric 20"},
+    {"a route of the kernel's protocol",
+     {{"ip", "route", "add", "10.11.0.0/16", "via", "192.168.50.1", "dev", "eth0", "proto", "kernel", "metric",
+       "100"}},
+     "192.168.50.7/255.255.255.0, no default route, routes to 10.11.0.0/16 via 192.168.50.1 metric 100 proto kernel"},
+    {"a default route with mtu and initcwnd",
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10", "mtu", "1400",
+       "initcwnd", "10"}},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 10 mtu 1400 initcwnd 10"},
+    {"a route with a locked mtu, advmss and a realm",
+     {{"ip", "route", "add", "10.12.0.0/16", "via", "192.168.50.1", "dev", "eth0", "mtu", "lock", "1300", "advmss",
+       "1200", "realm", "5"}},
+     "192.168.50.7/255.255.255.0, no default route, routes to 10.12.0.0/16 via 192.168.50.1 metric 0 mtu lock 1300 "
+     "advmss 1200 realm 5"},
+    {"a second address in the subnet",
+     {{"ip", "addr", "add", "192.168.50.8/24", "dev", "eth0"},
+      {"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0"}},
+     "192.168.50.7/255.255.255.0, 192.168.50.8/255.255.255.0, default routes via 192.168.50.1 metric 0"},
+    {"addresses of another subnet and a labelled /32",
+     {{"ip", "addr", "add", "10.5.0.7/16", "dev", "eth0"},
+      {"ip", "addr", "add", "192.168.60.1/32", "dev", "eth0", "label", "eth0:1"},
+      {"ip", "route", "add", "10.6.0.0/16", "via", "10.5.0.1", "dev", "eth0"}},
+     "192.168.50.7/255.255.255.0, 10.5.0.7/255.255.0.0, 192.168.60.1/255.255.255.255, no default route, routes to "
+     "10.6.0.0/16 via 10.5.0.1 metric 0"},
+    {"a route through a next-hop object",
+     {{"ip", "nexthop", "add", "id", "7", "via", "192.168.50.3", "dev", "eth0"},
+      {"ip", "route", "add", "10.13.0.0/16", "nhid", "7"}},
+     "192.168.50.7/255.255.255.0, no default route, routes to 10.13.0.0/16 nhid 7 metric 0"},
+    {"IPv6 addresses and routes, two next hops among them",
+     {{"ip", "-6", "addr", "add", "2001:db8::7/64", "dev", "eth0"},
+      {"ip", "-6", "addr", "add", "2001:db8::8/64", "dev", "eth0"},
+      {"ip", "-6", "route", "add", "2001:db8:1::/48", "via", "2001:db8::1", "dev", "eth0", "metric", "50"},
+      {"ip", "-6", "route", "add", "default", "metric", "60", "nexthop", "via", "2001:db8::1", "dev", "eth0",
+       "nexthop", "via", "2001:db8::2", "dev", "eth0"}},
+     "192.168.50.7/255.255.255.0, 2001:db8::8/64, 2001:db8::7/64, default routes nexthop via 2001:db8::1 nexthop "
+     "via 2001:db8::2 metric 60, routes to 2001:db8:1::/48 via 2001:db8::1 metric 50"},
+    {"default routes of one metric through it and another interface, its own first",
+     {{"ip", "route", "add", "default", "via", "192.168.50.1", "dev", "eth0", "metric", "10"},
+      {"ip", "route", "append", "default", "via", "10.99.0.1", "dev", "eth1", "metric", "10"}},
+     "192.168.50.7/255.255.255.0, default routes via 192.168.50.1 metric 10", true},
+    {"a link down with a route through it and another interface",
+     {{"ip", "route", "add", "10.43.0.0/16", "nexthop", "via", "192.168.50.1", "dev", "eth0", "weight", "3",
+       "nexthop", "via", "10.99.0.1", "dev", "eth1"},
+      {"ip", "link", "set", "dev", "eth0", "down"}},
+     "192.168.50.7/255.255.255.0, no default route, routes to 10.43.0.0/16 nexthop via 192.168.50.1 weight 3 "
+     "nexthop via 10.99.0.1 dev eth1 metric 0, the link down", true},
+    {"a link down holding an IPv6 address",
+     {{"ip", "link", "set", "dev", "eth0", "down"}, {"ip", "-6", "addr", "add", "2001:db8::7/64", "dev", "eth0"}},
+     "192.168.50.7/255.255.255.0, 2001:db8::7/64, no default route, the link down"},
 };
 
-// eth0 made again at 192.168.50.7/24, up, with what `held` adds.
+// eth0 made again at 192.168.50.7/24, up, with what `held` adds: one end of
+// a pair whose other end is up, so it has a carrier as a cabled port has.
+// IPv6 addresses skip their duplicate check (off for all interfaces of the
+// namespace, as it is only when it is off for all): it would run on, or be
+// held on a link that is down, while the state is read.
 void makeEth0(const Held& held) {
     run({"ip", "link", "del", "eth0"});
-    ASSERT_EQ(run({"ip", "tuntap", "add", "dev", "eth0", "mode", "tap"}), 0);
+    run({"ip", "link", "del", "eth1"});
+    ASSERT_EQ(run({"sysctl", "-qw", "net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0"}), 0);
+    ASSERT_EQ(run({"ip", "link", "add", "eth0", "type", "veth", "peer", "name", "peer0"}), 0);
+    ASSERT_EQ(run({"ip", "link", "set", "peer0", "up"}), 0);
     ASSERT_EQ(run({"ip", "link", "set", "eth0", "up"}), 0);
     ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}), 0);
+    if (held.eth1) {
+        ASSERT_EQ(run({"ip", "link", "add", "eth1", "type", "veth", "peer", "name", "peer1"}), 0);
+        ASSERT_EQ(run({"ip", "link", "set", "peer1", "up"}), 0);
+        ASSERT_EQ(run({"ip", "link", "set", "eth1", "up"}), 0);
+        ASSERT_EQ(run({"ip", "addr", "add", "10.99.0.7/24", "dev", "eth1"}), 0);
+    }
     for (const auto& c : held.commands) ASSERT_EQ(run(c), 0) << c[2];
 }
 
-// A failed apply, whatever step fails, puts back what the interface had:
-// every route through it in every table, each as it was (its metric, on
-// the link, its table, without a gateway), and the link down when it was.
-// The log line says so only when that is what it reads.
+// A failed apply, whatever step fails, puts back what the interface had,
+// as the kernel held it: every address, every route through it in every
+// table with all it holds, the next-hop objects, and the link down when it
+// was. The log line says so only when that is what it reads.
 TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryRouteAndTheLinkAtEveryStep) {
     PageIP* page = open<PageIP>("$PageIP");
     ASSERT_NE(page, nullptr);
@@ -556,9 +678,8 @@ TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryRouteAndTheLinkAtEveryStep)
             std::string log;
             EXPECT_EQ(apply(page, s.address, s.netmask, "192.168.50.254", log), "设置失败");
             EXPECT_EQ(everything(), before);
-            EXPECT_EQ(occurrences(log, std::string("eth0: the ") + s.step +
-                                           " was not set; back as before: 192.168.50.7/255.255.255.0, " + held.said +
-                                           "\n"),
+            EXPECT_EQ(occurrences(log, std::string("eth0: the ") + s.step + " was not set; back as before: " +
+                                           held.said + "\n"),
                       1)
                 << log;
         }
@@ -567,8 +688,9 @@ TEST_F(EthernetOnTheDevice, AFailedApplyPutsBackEveryRouteAndTheLinkAtEveryStep)
     g_halfDone = "";
 }
 
-// What cannot be put back is named in the log line, with what is there
-// instead; what was put back is still said to be.
+// What cannot be put back is named in the log line, one difference after
+// the other (the first few, then a count), with what is there instead;
+// what was put back is still said to be.
 TEST_F(EthernetOnTheDevice, WhatAFailedApplyCannotPutBackIsNamed) {
     PageIP* page = open<PageIP>("$PageIP");
     ASSERT_NE(page, nullptr);
@@ -577,30 +699,120 @@ TEST_F(EthernetOnTheDevice, WhatAFailedApplyCannotPutBackIsNamed) {
         const char* refused;
         const char* said;
     } const rows[] = {
-        {kHeld[4], "onlink",
-         "back as before: 192.168.50.7/255.255.255.0; not put back: default routes via 10.9.9.9 metric 0 onlink "
-         "(now no default route)"},
-        {kHeld[8], "down",
+        {kHeld[4], "add route default via 10.9.9.9",
+         "back as before: 192.168.50.7/255.255.255.0; not put back: route default via 10.9.9.9 metric 0 onlink "
+         "(gone)\n"},
+        {kHeld[11], "add route default via 192.168.50.1",
+         "back as before: 192.168.50.7/255.255.255.0; not put back: route default via 192.168.50.1 metric 10 mtu "
+         "1400 initcwnd 10 (gone)\n"},
+        {kHeld[13], "add address 192.168.50.8",
+         "back as before: default routes via 192.168.50.1 metric 0; not put back: address "
+         "192.168.50.8/255.255.255.0 secondary (gone)\n"},
+        {kHeld[8], "link down",
          "back as before: 192.168.50.7/255.255.255.0, no default route; not put back: the link down (now the link "
-         "up)"},
+         "up)\n"},
     };
     net::installEthToolRunner(&halfDone);
+    net::installKernelRequestCheck(&refusedRequest);
     zel::util::DEBUG::set(2, true, false);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.held.what);
         ASSERT_NO_FATAL_FAILURE(makeEth0(r.held));
         const std::string before = everything();
-        g_halfDone = "address";
-        g_refused = r.refused;
-        std::string log;
-        EXPECT_EQ(apply(page, "192.168.50.9", "255.255.255.0", "192.168.50.254", log), "设置失败");
-        g_refused = "";
+        std::string line;
+        EXPECT_EQ(failAtTheAddress(page, r.refused, line), "设置失败");
         EXPECT_NE(everything(), before);
         EXPECT_EQ(inet(), "inet 192.168.50.7/24 brd 192.168.50.255");
-        EXPECT_EQ(occurrences(log, std::string("eth0: the address was not set; ") + r.said + "\n"), 1) << log;
+        EXPECT_EQ(line, r.said);
     }
     zel::util::DEBUG::set(0, false, false);
-    g_halfDone = "";
+}
+
+// A thousand routes through the interface come back whole after a failed
+// apply, and its log line stays short, whether they came back (the first
+// few named, the others counted) or not (the first few differences, the
+// others counted).
+TEST_F(EthernetOnTheDevice, AThousandRoutesComeBackAndTheLogLineStaysShort) {
+    PageIP* page = open<PageIP>("$PageIP");
+    ASSERT_NE(page, nullptr);
+    struct Row {
+        const char* refused;  // what the kernel refuses of the restore
+        const char* said;     // how the log line begins and ends after "was not set; "
+        const char* end;
+    } const rows[] = {
+        {"",
+         "back as before: 192.168.50.7/255.255.255.0, no default route, routes to 10.0.0.0/24 via 192.168.50.1 "
+         "metric 0, to 10.0.1.0/24 via 192.168.50.1 metric 1, ",
+         ", and 992 more routes\n"},
+        {"add route 10.",
+         "back as before: 192.168.50.7/255.255.255.0; not put back: route 10.0.0.0/24 via 192.168.50.1 metric 0 "
+         "(gone), route 10.0.1.0/24 via 192.168.50.1 metric 1 (gone), ",
+         ", and 995 more\n"},
+    };
+    std::string batch;
+    for (int i = 0; i < 1000; ++i)
+        batch += "route add 10." + std::to_string(i / 250) + "." + std::to_string(i % 250) +
+                 ".0/24 via 192.168.50.1 dev eth0 metric " + std::to_string(i) + "\n";
+    net::installEthToolRunner(&halfDone);
+    net::installKernelRequestCheck(&refusedRequest);
+    zel::util::DEBUG::set(2, true, false);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(*r.refused ? "every route refused" : "every route put back");
+        ASSERT_NO_FATAL_FAILURE(makeEth0(Held{"", {}, ""}));
+        std::string out;
+        ASSERT_EQ(zel::util::internal::runProgram("test", {"ip", "-batch", "-"},
+                                                  std::vector<uint8_t>(batch.begin(), batch.end()), nullptr, 20000, out),
+                  0)
+            << out;
+        const std::string before = everything();
+        std::string line;
+        EXPECT_EQ(failAtTheAddress(page, r.refused, line), "设置失败");
+        if (*r.refused)
+            EXPECT_NE(everything(), before);
+        else
+            EXPECT_EQ(everything(), before);
+        EXPECT_EQ(line.substr(0, std::strlen(r.said)), r.said);
+        EXPECT_GE(line.size(), std::strlen(r.end));
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(r.end))), r.end);
+        EXPECT_LT(line.size(), 1000u) << line;
+    }
+    zel::util::DEBUG::set(0, false, false);
+}
+
+// Two changes of one interface's default routes at once, from two threads:
+// each is made whole, one after the other, so the table is one request's,
+// and each call answers 0 only when its own table stood when it returned.
+TEST_F(EthernetOnTheDevice, TwoChangesAtOnceLeaveOneRequestsTable) {
+    using Route = zel::IDevicePlatform::DefaultRoute;
+    ASSERT_EQ(run({"ip", "addr", "add", "192.168.50.7/24", "brd", "+", "dev", "eth0"}), 0);
+    const int ns = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(ns, 0);
+    const std::vector<Route> one{{"192.168.50.1", 10}, {"192.168.50.2", 20}}, other{{"192.168.50.3", 5}};
+    const auto text = [](const std::vector<Route>& routes) {
+        std::string t;
+        for (const Route& r : routes) t += r.gateway + " metric " + std::to_string(r.metric) + "; ";
+        return t;
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int first = -2, second = -2;
+        bool moved = false;
+        // The other thread changes the table of the test's namespace too.
+        std::thread t([&] {
+            moved = ::setns(ns, CLONE_NEWNET) == 0;
+            if (moved) first = zel::devicePlatform().setDefaultRoutes("eth0", round % 2 ? one : other);
+        });
+        second = zel::devicePlatform().setDefaultRoutes("eth0", round % 2 ? other : one);
+        t.join();
+        ASSERT_TRUE(moved);
+        std::vector<Route> now;
+        ASSERT_EQ(zel::devicePlatform().getDefaultRoutes("eth0", now), 0);
+        EXPECT_TRUE(text(now) == text(one) || text(now) == text(other)) << text(now);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 0);
+        if (HasFailure()) break;
+    }
+    ::close(ns);
 }
 
 // Default routes keep their 32-bit metrics through the platform; a metric

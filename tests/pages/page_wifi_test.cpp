@@ -4,7 +4,12 @@
 // time-out), status reports and the poll, the fixed address applied to the
 // fake's "wlan0" and stored only on success, DHCP, and a page closed while
 // its waiting box is open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -13,6 +18,7 @@
 #include "WifiPageSupport.h"
 #include "base/internal/ReplyMailbox.h"
 #include "misc/EthInf.h"
+#include "misc/internal/EnvVarStore.h"
 #include "base/IDevicePlatform.h"
 #include "pages/PagePrompt.h"
 #include "pages/PageWifi.h"
@@ -508,6 +514,79 @@ TEST_F(WifiPage, FixedAddressAndDhcp) {
 // Well formed, but the panel would be cut off by it: the address field's
 // own message in the panel's language, nothing asked of the interface and
 // nothing stored.
+// The fixed address is stored as one unit, all four keys or none, with a
+// store that fails after its first write: a small tmpfs (in a mount
+// namespace of the test thread's own) where a second write, or one that
+// grows the store past a page, finds no room. Stored apart, the switch
+// would be on with no address, or with the old one, at the next start.
+TEST_F(WifiPage, AFixedAddressIsStoredWholeOrNotAtAll) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a mount namespace of its own";
+    // Opened with the Wi-Fi feature on in the fixture's store.
+    PageWifi* page = openWifi();
+    ASSERT_NE(page, nullptr);
+    click(page->wMSwitch4);
+    ASSERT_TRUE(page->wMSwitch4->isOn());
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const int hostNs = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(hostNs, 0);
+    // This thread moves; the process's other threads stay where they are.
+    if (::unshare(CLONE_NEWNS) != 0) {
+        ::close(hostNs);
+        GTEST_SKIP() << "no mount namespace of its own";
+    }
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    const std::string small = folder().file("small");
+    ASSERT_EQ(::mkdir(small.c_str(), 0700), 0);
+    const std::string path = small + "/envvar.json";
+    const std::string before = zel::misc::internal::setEnvVarPath(path);
+    struct Row {
+        const char* what;
+        const char* size;  // of the tmpfs
+        bool full;         // the store holds an older address and fills its page but a few bytes
+        const char* message;
+        std::vector<std::string> stored;  // wifi_ip_on, wifi_ip, wifi_mask, wifi_gateway afterwards
+    } const rows[] = {
+        {"a store with room for one write", "4k", false, "设置成功",
+         {"1", "192.168.1.10", "255.255.255.0", "192.168.1.1"}},
+        {"a store that cannot grow past its page", "8k", true, "已设置，但未保存",
+         {"0", "10.0.0.20", "255.0.0.0", "10.0.0.1"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, (std::string("size=") + r.size).c_str()), 0);
+        if (r.full) {
+            using zel::misc::EnvVar;
+            for (const auto& kv : std::vector<std::pair<const char*, const char*>>{
+                     {"wifi_ip_on", "0"}, {"wifi_ip", "10.0.0.20"}, {"wifi_mask", "255.0.0.0"},
+                     {"wifi_gateway", "10.0.0.1"}})
+                ASSERT_TRUE(EnvVar::writeVar(kv.first, kv.second));
+            // Padded to 4,095 bytes: a write that keeps its size fits, one
+            // that grows it (a longer address) does not.
+            ASSERT_TRUE(EnvVar::writeVar("pad", ""));
+            const size_t bare = readFile(path).size();
+            ASSERT_LT(bare, 4095u);
+            ASSERT_TRUE(EnvVar::writeVar("pad", std::string(4095 - bare, 'p')));
+            ASSERT_EQ(readFile(path).size(), 4095u);
+        }
+        page->ipField->setTextValue("192.168.1.10");
+        page->maskField->setTextValue("255.255.255.0");
+        page->gatewayField->setTextValue("192.168.1.1");
+        click(page->wMButton5);
+        EXPECT_EQ(messages(), std::vector<std::string>{r.message});
+        dismissMessages();
+        EXPECT_EQ((std::vector<std::string>{stored("wifi_ip_on"), stored("wifi_ip"), stored("wifi_mask"),
+                                            stored("wifi_gateway")}),
+                  r.stored);
+        ASSERT_EQ(::umount(small.c_str()), 0);
+    }
+    zel::misc::internal::setEnvVarPath(before);
+    // The namespace and its mounts go with the last reference.
+    EXPECT_EQ(::setns(hostNs, CLONE_NEWNS), 0);
+    EXPECT_EQ(::chdir(cwd), 0);
+    ::close(hostNs);
+}
+
 TEST_F(WifiPage, AnAddressThatCutsThePanelOffIsTheFieldsOwnMistake) {
     struct Row {
         const char* language;

@@ -5,20 +5,31 @@
 // process, held in mid-write until it is killed. Two writers replacing one
 // target over and over, as threads, processes, processes of two PID
 // namespaces, and on a tmpfs of a mount namespace of the test's own, lose
-// no commit.
+// no commit. A target that is a link stays one, its final target replaced
+// whole, on a full disk too; a FIFO nobody reads is refused at once; on a
+// file system without locks the temporaries of writers that are gone are
+// removed all the same.
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -76,6 +87,7 @@ public:
     }
     ~HeldWriter() { kill(); }
     bool held() const { return held_; }
+    pid_t pid() const { return pid_; }
     void kill() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
@@ -323,6 +335,220 @@ TEST(ReplacingFile, TwoWritersOfOneTargetLoseNoCommit) {
         close(found[0]);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "lost=0+0 left=0");
+    }
+}
+
+
+// ---- what the target is --------------------------------------------------------------
+
+// Runs `body` in a child process in a mount namespace of its own, with a
+// tmpfs of `size` on `dir`, and gives back what the body said through a
+// pipe ("no mount namespace" when it could not be made). The child is
+// given `limit` seconds (SIGALRM ends it: a writer that waits for ever).
+template <class Body>
+std::string inSmallTmpfs(const std::string& dir, const char* size, unsigned limit, Body body) {
+    int found[2];
+    if (pipe(found) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(found[0]);
+        alarm(limit);
+        const std::string options = std::string("size=") + size + ",mode=0700";
+        const std::string said =
+            unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0
+                ? "no mount namespace"
+                : body();
+        _exit(write(found[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    close(found[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(found[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(found[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return "no child";
+    if (WIFSIGNALED(status)) return said + "(ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+    return said;
+}
+
+// A target that is a link (as a settings file kept on the writable
+// partition, linked from where programs look for it): the file it names
+// at last is replaced whole, its temporary beside it, so a reader that had
+// it open still reads the old text, and the link stays a link. On a full
+// disk (a 64 KiB tmpfs) the commit fails and the final target keeps its
+// old content.
+TEST(ReplacingFile, ALinksFinalTargetIsReplacedWholeAndTheLinkStays) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a mount namespace";
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link name, what it points to
+        size_t bytes;                                             // written
+        bool committed;
+    } const rows[] = {
+        {"a link to a file on a full disk", {{"wifi.ini", "small/real.ini"}}, 200000, false},
+        {"a link to a file", {{"wifi.ini", "small/real.ini"}}, 1000, true},
+        {"a link to a link to a file", {{"wifi.ini", "second"}, {"second", "small/real.ini"}}, 1000, true},
+        {"a link by its whole path", {{"wifi.ini", "@/small/real.ini"}}, 1000, true},
+        {"a link from inside the folder it names", {{"small/wifi.ini", "real.ini"}}, 1000, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        zel_test::TempDir root;
+        const std::string dir = root.path();
+        const std::string small = root.file("small");
+        ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+        const std::string said = inSmallTmpfs(small, "64k", 20, [&]() -> std::string {
+            const std::string real = small + "/real.ini", old = "[s]\nk = old\n";
+            zel_test::writeFile(real, old);
+            for (const auto& l : r.links) {
+                const std::string to = l.second[0] == '@' ? dir + l.second.substr(1) : l.second;
+                if (symlink(to.c_str(), (dir + "/" + l.first).c_str()) != 0) return "no link";
+            }
+            const std::string target = dir + "/" + r.links.front().first;
+            const int reader = open(real.c_str(), O_RDONLY);
+            const std::string text = "[s]\nk = " + std::string(r.bytes, 'n') + "\n";
+            bool committed = false;
+            {
+                ReplacingFile out(target);
+                committed = out.write(text) && out.commit();
+            }
+            std::string held(old.size() + 1, '\0');
+            const ssize_t n = pread(reader, &held[0], held.size(), 0);
+            close(reader);
+            held.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            struct stat st {};
+            const bool link = lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+            const std::string now = zel_test::readFile(real);
+            return std::string(committed ? "committed" : "refused") + (link ? "" : ", no link any more") +
+                   (held == old ? "" : ", the open file changed") +
+                   (now == (committed ? text : old) ? "" : ", the file holds " + std::to_string(now.size()) +
+                                                               " bytes of something else") +
+                   (hidden(small).empty() ? "" : ", a temporary left");
+        });
+        EXPECT_EQ(said, r.committed ? "committed" : "refused");
+    }
+}
+
+// A FIFO where the file is to go, or a link to one: nobody reads it, and
+// the writer is refused at once rather than waiting for a reader for ever.
+TEST(ReplacingFile, AFifoNobodyReadsIsRefusedAtOnce) {
+    struct Row {
+        const char* what;
+        const char* name;  // the target, beside the FIFO "pipe"
+    } const rows[] = {{"the FIFO", "pipe"}, {"a link to the FIFO", "link"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        zel_test::TempDir root;
+        ASSERT_EQ(mkfifo(root.file("pipe").c_str(), 0600), 0);
+        ASSERT_EQ(symlink("pipe", root.file("link").c_str()), 0);
+        const std::string target = root.file(r.name);
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(10);
+            ReplacingFile out(target);
+            const char said = out.isOpen() ? 'o' : errno == ENXIO ? 'r' : 'e';
+            _exit(write(answer[1], &said, 1) == 1 ? 0 : 1);
+        }
+        close(answer[1]);
+        char said = 0;
+        const ssize_t n = read(answer[0], &said, 1);
+        close(answer[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "still waiting for a reader after 10 s";
+        EXPECT_EQ(n == 1 ? said : '-', 'r');
+    }
+}
+
+// ---- a file system without locks -----------------------------------------------------
+
+// Makes every flock of this process (and of the processes it starts)
+// answer ENOLCK, as a file system without locks does. False when the
+// kernel takes no such filter.
+bool withoutLocks() {
+#if defined(__x86_64__)
+    const unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    const unsigned arch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+    const unsigned arch = AUDIT_ARCH_ARM;
+#elif defined(__i386__)
+    const unsigned arch = AUDIT_ARCH_I386;
+#else
+    return false;
+#endif
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog prog = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// On a file system without locks (ENOLCK), the next replacement removes a
+// temporary whose writer is gone all the same: one whose writer is no
+// process any more once it has not changed for a minute (a killed export),
+// and any that has not changed for a day. One just written may be a
+// writer's of another PID namespace, and one of a writer that runs has
+// its writer: both stay.
+TEST(ReplacingFile, WithoutLocksATemporaryWhoseWriterIsGoneIsRemoved) {
+    struct Writer {
+        bool killed;
+        int secondsUnchanged;
+        bool removed;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Writer> writers;
+    } const rows[] = {
+        {"a minute unchanged", {{true, 120, true}, {true, 0, false}, {false, 120, false}}},
+        {"a day unchanged", {{true, 2 * 86400, true}, {false, 2 * 86400, true}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        zel_test::TempDir root;
+        const std::string target = root.file("data.csv");
+        zel_test::writeFile(target, "old\n");
+        const int status = inChild([&] {
+            if (!withoutLocks()) return 3;
+            std::vector<std::unique_ptr<HeldWriter>> held;
+            std::vector<std::string> names;
+            for (const Writer& w : r.writers) {
+                held.emplace_back(new HeldWriter(target));
+                if (!held.back()->held()) return 4;
+                const std::string mine = "." + std::to_string(held.back()->pid()) + "-";
+                std::string name;
+                for (const std::string& h : hidden(root.path()))
+                    if (h.find(mine) != std::string::npos) name = h;
+                if (name.empty()) return 5;
+                names.push_back(name);
+                const struct timespec when[2] = {{time(nullptr) - w.secondsUnchanged, 0},
+                                                 {time(nullptr) - w.secondsUnchanged, 0}};
+                if (utimensat(AT_FDCWD, root.file(name).c_str(), when, 0) != 0) return 6;
+                if (w.killed) held.back()->kill();
+            }
+            ReplacingFile next(target);
+            if (!next.write(std::string("new\n")) || !next.commit()) return 7;
+            const std::vector<std::string> left = hidden(root.path());
+            int wrong = 0;
+            for (size_t i = 0; i < names.size(); ++i) {
+                const bool gone = std::find(left.begin(), left.end(), names[i]) == left.end();
+                if (gone != r.writers[i].removed) wrong |= 1 << i;
+            }
+            return wrong == 0 ? 0 : 16 + wrong;
+        });
+        if (status == 3) GTEST_SKIP() << "the kernel takes no filter that makes locks fail";
+        // 16 + a bit for each writer whose temporary was not as the row says.
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(zel_test::readFile(target), "new\n");
     }
 }
 

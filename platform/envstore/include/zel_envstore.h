@@ -29,6 +29,11 @@ int zel_env_read(const char* key, char* buf, size_t size);
 int zel_env_read_len(const char* key, char** value, size_t* len);
 int zel_env_write_len(const char* key, const char* value, size_t len);
 
+/* Stores `n` pairs as one unit: all of them in one write of the file, or
+ * none. `lens` gives each value's length (values of any bytes). 0 when
+ * stored, -1 otherwise (an empty or null key refuses them all). */
+int zel_env_write_all(size_t n, const char* const* keys, const char* const* values, const size_t* lens);
+
 /* The store's file. The getter writes the path into `buf` and returns its
  * full length (as snprintf does). The setter takes effect for the next read
  * or write; null restores the default. */

@@ -221,21 +221,25 @@ API int zel_env_read(const char* key, char* buf, size_t size)
     return rc;
 }
 
-API int zel_env_write_len(const char* key, const char* value, size_t len)
+API int zel_env_write_all(size_t n, const char* const* keys, const char* const* values, const size_t* lens)
 {
-    if (!key || !*key) {
-        logf_(2, "%s", "envvar: write with an empty key refused");
+    if (n == 0 || !keys || !values || !lens)
         return -1;
+    for (size_t i = 0; i < n; ++i) {
+        if (!keys[i] || !*keys[i]) {
+            logf_(2, "%s", "envvar: write with an empty key refused");
+            return -1;
+        }
+        if (!values[i] && lens[i])
+            return -1;
     }
-    if (!value && len)
-        return -1;
     pthread_mutex_lock(&g_mtx);
     const char* path = current_path();
     json_object* obj = NULL;
     const Load state = load(path, &obj);
     int rc = 0;
     if (state == LOAD_UNREADABLE) {
-        logf_(3, "envvar: %s not written", key);
+        logf_(3, "envvar: %s not written", keys[0]);
         rc = -1;
     }
     if (rc == 0 && state == LOAD_CORRUPT) {
@@ -247,7 +251,7 @@ API int zel_env_write_len(const char* key, const char* value, size_t len)
         } else if (rename(path, aside) == 0) {
             logf_(2, "envvar: unreadable store moved to %s", aside);
         } else if (errno != ENOENT) {
-            logf_(3, "envvar: unreadable store %s left in place, %s not written", path, key);
+            logf_(3, "envvar: unreadable store %s left in place, %s not written", path, keys[0]);
             rc = -1;
         }
         free(aside);
@@ -257,7 +261,8 @@ API int zel_env_write_len(const char* key, const char* value, size_t len)
     if (rc == 0 && !obj)
         rc = -1;
     if (rc == 0) {
-        json_object_object_add(obj, key, json_object_new_string_len(value ? value : "", (int)len));
+        for (size_t i = 0; i < n; ++i)
+            json_object_object_add(obj, keys[i], json_object_new_string_len(values[i] ? values[i] : "", (int)lens[i]));
         const char* text =
             json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_NOSLASHESCAPE);
         size_t tlen = strlen(text);
@@ -275,6 +280,15 @@ API int zel_env_write_len(const char* key, const char* value, size_t len)
     json_object_put(obj);
     pthread_mutex_unlock(&g_mtx);
     return rc;
+}
+
+API int zel_env_write_len(const char* key, const char* value, size_t len)
+{
+    if (!key || !*key) {
+        logf_(2, "%s", "envvar: write with an empty key refused");
+        return -1;
+    }
+    return zel_env_write_all(1, &key, &value, &len);
 }
 
 API int setEnvVar(const char* key, const char* value)

@@ -193,8 +193,10 @@ std::string LinuxPlatform::zoneText(int hoursEast) {
 
 // The zone file is read where setTimezone would write it: a regular file or
 // a link to one (checked again on what was opened, should it have changed
-// in between). A zone text holds no zero byte. No log line: this runs
-// while the library is being loaded.
+// in between), and only what setTimezone writes is taken: one of its zone
+// texts and a line end, nothing else (a line cut at the buffer, or any
+// other text, would set a zone no one chose). No log line: this runs while
+// the library is being loaded.
 bool LinuxPlatform::adoptZoneFile() const {
     std::lock_guard<std::mutex> lk(ClockSource::tzMutex());
     if (::getenv("TZ")) return false;
@@ -207,12 +209,15 @@ bool LinuxPlatform::adoptZoneFile() const {
     char buf[64] = {0};
     const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, buf, sizeof buf - 1) : -1;
     ::close(fd);
-    std::string zone(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    zone = zone.substr(0, zone.find_first_of("\r\n"));
-    if (zone.empty() || zone.find('\0') != std::string::npos) return false;
-    ::setenv("TZ", zone.c_str(), 1);
-    ::tzset();
-    return true;
+    const std::string text(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    for (int hoursEast = -12; hoursEast <= 12; ++hoursEast) {
+        const std::string zone = zoneText(hoursEast);
+        if (text != zone + "\n") continue;
+        ::setenv("TZ", zone.c_str(), 1);
+        ::tzset();
+        return true;
+    }
+    return false;
 }
 
 int LinuxPlatform::setTimezone(int hoursEast) {

@@ -60,7 +60,8 @@ public:
     // the zone chosen last holds whatever the C library reads by itself.
     // False when TZ was set already, when the file is one setTimezone
     // would refuse to write (no regular file, nor a link to one) or when
-    // it holds no zone.
+    // it holds anything but what setTimezone writes (a zone text of its
+    // own and a line end).
     bool adoptZoneFile() const;
 
 private:

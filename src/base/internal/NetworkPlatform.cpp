@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "misc/internal/HostAddress.h"
+#include "misc/internal/InterfaceLock.h"
 #include "util/Debug.h"
 
 namespace zel {
@@ -46,6 +47,7 @@ bool addressRefused(const char* what, const std::string& name, const std::string
 // broadcast address. An interface without an address gets its class's from
 // the system, and the address is checked against that.
 int NetworkPlatform::setLocalIP(const std::string& name, const std::string& value) {
+    misc::internal::InterfaceLock lock(name);
     uint32_t address = 0, netmask = 0;
     std::string mask;
     const bool haveMask = net_.getLocalNetmask(name, mask) == 0 && parseIpv4(mask, netmask);
@@ -58,6 +60,7 @@ int NetworkPlatform::setLocalIP(const std::string& name, const std::string& valu
 }
 
 int NetworkPlatform::setLocalAddress(const std::string& name, const std::string& value, const std::string& netmask) {
+    misc::internal::InterfaceLock lock(name);
     if (netmask.empty()) return setLocalIP(name, value);
     uint32_t mask = 0;
     if (parseIpv4(netmask, mask) && addressRefused("setLocalIP", name, value, mask)) return -1;
@@ -65,6 +68,7 @@ int NetworkPlatform::setLocalAddress(const std::string& name, const std::string&
 }
 
 int NetworkPlatform::setLocalNetmask(const std::string& name, const std::string& value) {
+    misc::internal::InterfaceLock lock(name);
     uint32_t netmask = 0, address = 0;
     if (parseIpv4(value, netmask) && current(&misc::internal::EthBackend::getLocalIP, net_, name, address)) {
         const AddressProblem p = misc::internal::addressProblem(address, netmask);
@@ -95,14 +99,21 @@ bool NetworkPlatform::gatewayRefused(const char* what, const std::string& name, 
 }
 
 int NetworkPlatform::setLocalGateway(const std::string& name, const std::string& value) {
+    misc::internal::InterfaceLock lock(name);
     if (gatewayRefused("setLocalGateway", name, value)) return -1;
     return net_.setLocalGateway(name, value);
 }
 
 int NetworkPlatform::setDefaultRoutes(const std::string& name, const std::vector<DefaultRoute>& routes) {
+    misc::internal::InterfaceLock lock(name);
     for (const DefaultRoute& r : routes)
         if (gatewayRefused("setDefaultRoutes", name, r.gateway)) return -1;
     return net_.setDefaultRoutes(name, routes);
+}
+
+int NetworkPlatform::restoreLinkState(const std::string& name, const misc::internal::LinkState& state) {
+    misc::internal::InterfaceLock lock(name);
+    return net_.restoreLinkState(name, state);
 }
 
 }  // namespace internal

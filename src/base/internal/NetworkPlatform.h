@@ -3,7 +3,9 @@
 // build's own platforms and the fake system service's stand-in share it.
 // An address or gateway that would cut the panel off its network
 // (misc/internal/HostAddress.h) is refused here, before the backend runs
-// anything; the subnet is the one the interface has when asked.
+// anything; the subnet is the one the interface has when asked. Changes of
+// one interface are made one at a time, from whatever thread
+// (misc/internal/InterfaceLock.h).
 #include <string>
 #include <vector>
 
@@ -47,9 +49,7 @@ public:
     int readLinkState(const std::string& name, misc::internal::LinkState& out) {
         return net_.readLinkState(name, out);
     }
-    int restoreLinkState(const std::string& name, const misc::internal::LinkState& state) {
-        return net_.restoreLinkState(name, state);
-    }
+    int restoreLinkState(const std::string& name, const misc::internal::LinkState& state);
 
 private:
     bool gatewayRefused(const char* what, const std::string& name, const std::string& value);

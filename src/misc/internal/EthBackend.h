@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/IDevicePlatform.h"
+#include "misc/internal/LinkRecord.h"
 #include "misc/internal/RouteTable.h"
 
 namespace zel {
@@ -15,12 +16,19 @@ namespace internal {
 
 // What a new address takes from an interface besides its address and
 // netmask: every route through it, in every table, goes with the old
-// address, and the tools that set one raise the link. A failed change
-// reads it first and puts it back after.
+// address, a second address of the subnet goes with the first, and the
+// tools that set one raise the link. A failed change reads it first and
+// puts it back after.
 struct LinkState {
     int up = -1;  // 1 up, 0 down (administratively), -1 unknown
+    // The kernel's own record of the interface, whole, where a kernel is
+    // asked (misc/internal/LinkRecord.h).
+    LinkRecord record;
+    // Where none is (a stand-in for the system), the routes it keeps.
     std::vector<Route> routes;
-    bool operator==(const LinkState& o) const { return up == o.up && routes == o.routes; }
+    bool operator==(const LinkState& o) const {
+        return record.valid() || o.record.valid() ? record == o.record : up == o.up && routes == o.routes;
+    }
     bool operator!=(const LinkState& o) const { return !(*this == o); }
 };
 
@@ -46,9 +54,11 @@ public:
     virtual int callDHCP(const std::string& name) = 0;
     // 0 with `out` set; -1 when it cannot be read.
     virtual int readLinkState(const std::string& name, LinkState& out) = 0;
-    // Makes the routes through the interface and the link's state those of
-    // `state` again, whatever checks a new gateway would face (a route on
-    // the link may have a gateway outside the subnet). 0 when done.
+    // Makes the interface what `state` holds again (with a kernel's
+    // record: its addresses, its routes and the link's state; without one,
+    // the routes and the link's state), whatever checks a new gateway
+    // would face (a route on the link may have a gateway outside the
+    // subnet). 0 when done.
     virtual int restoreLinkState(const std::string& name, const LinkState& state) = 0;
 };
 

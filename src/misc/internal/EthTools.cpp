@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "misc/internal/HostAddress.h"
+#include "misc/internal/LinkRecord.h"
 #include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
 #include "util/internal/OneShotThreads.h"
@@ -161,82 +162,63 @@ int routeChange(const char* verb, const std::string& name, const Route& r) {
     return run(routeArgv(verb, name, r), kToolLimitMs);
 }
 
-// Removes `gone` and adds `added`, routes of one metric in their order:
-// since an added route goes before the others of its metric, the last one
-// goes first. True when every tool did its part; else `why` has the first
-// failing one's complaint (": " and its words, or "").
-bool changeRoutes(const std::string& name, const std::vector<Route>& gone, const std::vector<Route>& added,
-                  std::string& why) {
-    bool ok = true;
-    const auto change = [&](const char* verb, const Route& r) {
-        if (routeChange(verb, name, r) == 0) return;
-        if (ok) why = complaint();
-        ok = false;
-    };
-    for (const Route& r : gone) change("del", r);
-    for (auto r = added.rbegin(); r != added.rend(); ++r) change("prepend", *r);
-    return ok;
-}
-
-// What of `before` and `now` is not in the other, each in its order.
-void differences(const std::vector<Route>& before, const std::vector<Route>& now, std::vector<Route>& missing,
-                 std::vector<Route>& extra) {
-    for (const Route& r : before)
-        if (std::find(now.begin(), now.end(), r) == now.end()) missing.push_back(r);
-    for (const Route& r : now)
-        if (std::find(before.begin(), before.end(), r) == before.end()) extra.push_back(r);
-}
+// How many differences a log line names; the others are counted.
+constexpr size_t kNamedDifferences = 5;
 
 // Makes `wanted` the main table's default routes through a gateway of
-// `name`, in its order: the old ones go first and come back, each as it
-// was (on the link, its protocol, its source), when a new one cannot be
-// added. With `oneGateway`, one route through the gateway already in place,
-// whatever its metric, is as asked. `shown` names the request in the log
-// line of a failure, which says whether the routes read afterwards are
-// the ones read before.
+// `name`, in its order. With `oneGateway`, one route through the gateway
+// already in place, whatever its metric, is as asked. When a tool fails,
+// what the kernel held before is put back whole from its record, and the
+// log line of the failure (naming the request as `shown`) says whether a
+// record read afterwards is the one read before, or what differs. 0 only
+// when the table read at the end is the one asked for.
 int replaceDefaultRoutes(const char* what, const std::string& name, const std::string& shown,
                          const std::vector<DefaultRoute>& wanted, bool oneGateway) {
-    std::vector<Route> before;
-    if (!readRoutes(name, before)) {
+    std::vector<Route> routes;
+    if (!readRoutes(name, routes)) {
         ZLOG(2, "EthTools: %s of %s: the routing table cannot be read", what, name.c_str());
         return -1;
     }
-    const std::vector<Route> old = mainDefaultRoutes(before);
-    const std::vector<DefaultRoute> oldPlain = defaultRoutes(before);
-    if (oldPlain == wanted ||
-        (oneGateway && old.size() == 1 && wanted.size() == 1 && oldPlain[0].gateway == wanted[0].gateway))
-        return 0;
-    std::vector<Route> removed, added;
+    // Without one (no such interface) the tools fail, and nothing was
+    // changed to put back.
+    LinkRecord record;
+    LinkRecord::read(name, record);
+    const auto asked = [&](const std::vector<DefaultRoute>& now) {
+        return now == wanted ||
+               (oneGateway && now.size() == 1 && wanted.size() == 1 && now[0].gateway == wanted[0].gateway);
+    };
+    if (asked(defaultRoutes(routes))) return 0;
     bool ok = true;
-    for (const Route& r : old) {
-        if (routeChange("del", name, r) != 0) {
-            ok = false;
-            break;
-        }
-        removed.push_back(r);
+    for (const Route& r : mainDefaultRoutes(routes)) {
+        ok = routeChange("del", name, r) == 0;
+        if (!ok) break;
     }
-    for (auto r = wanted.rbegin(); ok && r != wanted.rend(); ++r) {
-        const Route route = mainDefaultRoute(*r);
-        ok = routeChange("prepend", name, route) == 0;
-        if (ok) added.insert(added.begin(), route);
+    // An added route goes before the others of its metric: the last first.
+    for (auto r = wanted.rbegin(); ok && r != wanted.rend(); ++r) ok = routeChange("prepend", name, mainDefaultRoute(*r)) == 0;
+    if (ok) {
+        // Another program may have changed them meanwhile.
+        if (readRoutes(name, routes) && asked(defaultRoutes(routes))) return 0;
+        ZLOG(2, "EthTools: %s of %s to \"%s\": the table now holds %s", what, name.c_str(), shown.c_str(),
+             routesText(defaultRoutes(routes)).c_str());
+        return -1;
     }
-    if (ok) return 0;
     const std::string why = complaint();
-    std::string ignored;
-    changeRoutes(name, added, removed, ignored);
-    std::vector<Route> now;
-    const std::string back = readRoutes(name, now) && now == before
-                                 ? "the earlier default routes are back as they were"
-                                 : "the earlier default routes are not all back: they were " + routesText(before) +
-                                       ", now " + routesText(now);
+    if (!record.valid()) {
+        ZLOG(2, "EthTools: %s of %s to \"%s\" failed%s; nothing was read before it to put back", what, name.c_str(),
+             shown.c_str(), why.c_str());
+        return -1;
+    }
+    std::string refused;
+    LinkRecord now;
+    const std::string back =
+        LinkRecord::restore(name, record, refused, &now)
+            ? "the earlier default routes are back as they were"
+            : "the earlier default routes are not all back: " +
+                  firstOf(now.valid() ? now.differencesFrom(record) : std::vector<std::string>{refused},
+                          kNamedDifferences);
     ZLOG(2, "EthTools: %s of %s to \"%s\" failed%s; %s", what, name.c_str(), shown.c_str(), why.c_str(),
          back.c_str());
     return -1;
-}
-
-// The link up or down with ip(8).
-int setLink(const std::string& name, bool up) {
-    return run({"ip", "link", "set", "dev", name, up ? "up" : "down"}, kToolLimitMs);
 }
 
 class ToolsBackend : public EthBackend {
@@ -299,27 +281,18 @@ public:
         if (checked("setDefaultRoutes", name, std::string()) != 0) return -1;
         return replaceDefaultRoutes("setDefaultRoutes", name, routesText(routes), routes, false);
     }
-    // Routes that are not as they were go, the ones that went come back;
-    // the link is raised before them and taken down after them (a link
-    // that is down keeps no route).
+    // What the kernel held is put back from its record, whole.
     int restoreLinkState(const std::string& name, const LinkState& state) override {
         if (checked("restoreLinkState", name, std::string()) != 0) return -1;
-        LinkState now;
-        if (readLinkState(name, now) != 0) {
-            ZLOG(2, "EthTools: restoreLinkState of %s: the routing table cannot be read", name.c_str());
+        if (!state.record.valid()) {
+            ZLOG(2, "EthTools: restoreLinkState of %s: no record of the kernel's to put back", name.c_str());
             return -1;
         }
-        bool ok = true;
-        if (state.up == 1 && now.up == 0) ok = result("restoreLinkState", name, setLink(name, true)) == 0;
-        std::vector<Route> missing, extra;
-        differences(state.routes, now.routes, missing, extra);
         std::string why;
-        if (!changeRoutes(name, extra, missing, why)) {
-            ok = false;
-            ZLOG(2, "EthTools: restoreLinkState of %s: a route was not changed%s", name.c_str(), why.c_str());
-        }
-        if (state.up == 0 && now.up == 1) ok = result("restoreLinkState", name, setLink(name, false)) == 0 && ok;
-        return ok ? 0 : -1;
+        if (LinkRecord::restore(name, state.record, why)) return 0;
+        if (!why.empty()) why = "; " + why;
+        ZLOG(2, "EthTools: restoreLinkState of %s: not all is back%s", name.c_str(), why.c_str());
+        return -1;
     }
     int callDHCP(const std::string& name) override {
         if (checked("callDHCP", name, std::string()) != 0) return -1;

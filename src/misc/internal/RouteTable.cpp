@@ -4,9 +4,6 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,15 +13,13 @@
 #include <vector>
 
 #include "misc/internal/HostAddress.h"
+#include "misc/internal/Rtnl.h"
 
 namespace zel {
 namespace misc {
 namespace internal {
 
 namespace {
-
-// How long the kernel may take to answer a dump; it answers at once.
-constexpr int kReplyLimitMs = 2000;
 
 uint32_t address(const rtattr* a) {
     uint32_t v = 0;
@@ -75,39 +70,10 @@ bool parseRoute(const nlmsghdr* h, unsigned index, Route& out) {
     return true;
 }
 
-// Reads the answers to dump request `seq` on `fd` into `out`. False when
-// the kernel refused it or did not answer in time.
-bool readDump(int fd, unsigned seq, unsigned index, std::vector<Route>& out) {
-    std::vector<char> buf(64 * 1024);
-    for (;;) {
-        pollfd p = {fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kReplyLimitMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        const ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
-        const size_t got = static_cast<size_t>(n);
-        for (size_t at = 0; at + sizeof(nlmsghdr) <= got;) {
-            const auto* h = reinterpret_cast<const nlmsghdr*>(buf.data() + at);
-            if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > got - at) return false;
-            at += NLMSG_ALIGN(h->nlmsg_len);
-            if (h->nlmsg_seq != seq) continue;
-            if (h->nlmsg_type == NLMSG_DONE) return true;
-            if (h->nlmsg_type == NLMSG_ERROR) return false;
-            Route r;
-            if (parseRoute(h, index, r)) out.push_back(r);
-        }
-    }
-}
+// How many routes a log line names; the others are counted.
+constexpr size_t kNamedRoutes = 8;
 
-// One route of a log line, without its destination.
-std::string item(const std::string& gateway, unsigned long long metric, bool onlink, uint32_t table) {
-    std::string text = (gateway.empty() ? "on the link" : "via " + gateway) + " metric " + std::to_string(metric);
-    if (onlink) text += " onlink";
-    if (table != Route::kMainTable) text += " table " + std::to_string(table);
-    return text;
-}
+std::string way(const std::string& gateway) { return gateway.empty() ? "on the link" : "via " + gateway; }
 
 }  // namespace
 
@@ -122,29 +88,20 @@ bool readRoutes(const std::string& name, std::vector<Route>& out) {
     if (name.empty() || name.size() >= IFNAMSIZ) return false;
     const unsigned index = ::if_nametoindex(name.c_str());
     if (index == 0) return errno == ENODEV || errno == ENXIO;
-    // Opened by the calling thread: its network namespace, which a thread
-    // may have apart from the process's first one.
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return false;
-    struct {
-        nlmsghdr h;
-        rtmsg r;
-    } req;
-    std::memset(&req, 0, sizeof req);
-    req.h.nlmsg_len = sizeof req;
-    req.h.nlmsg_type = RTM_GETROUTE;
-    req.h.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    req.h.nlmsg_seq = 1;
-    req.r.rtm_family = AF_INET;
-    sockaddr_nl kernel;
-    std::memset(&kernel, 0, sizeof kernel);
-    kernel.nl_family = AF_NETLINK;
-    bool ok = ::sendto(fd, &req, sizeof req, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
-              static_cast<ssize_t>(sizeof req);
-    ok = ok && readDump(fd, req.h.nlmsg_seq, index, out);
-    ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+    Rtnl kernel;
+    rtmsg req{};
+    req.rtm_family = AF_INET;
+    // A dump the table changed under is taken again.
+    int status = EINTR;
+    for (int attempt = 0; attempt < 5 && status == EINTR; ++attempt) {
+        out.clear();
+        status = kernel.dump(RTM_GETROUTE, &req, sizeof req, [&](const nlmsghdr& h) {
+            Route r;
+            if (parseRoute(&h, index, r)) out.push_back(r);
+        });
+    }
+    if (status != 0) out.clear();
+    return status == 0;
 }
 
 std::vector<Route> mainDefaultRoutes(const std::vector<Route>& routes) {
@@ -195,27 +152,48 @@ std::vector<std::string> routeArgv(const char* verb, const std::string& name, co
     return argv;
 }
 
-std::string routesText(const std::vector<Route>& routes) {
-    std::vector<std::string> defaults, others;
-    for (const Route& r : routes) {
-        const std::string one = item(r.gateway != 0 ? formatIpv4(r.gateway) : std::string(), r.metric, r.onlink, r.table);
-        if (r.prefix == 0)
-            defaults.push_back(one);
-        else
-            others.push_back(formatIpv4(r.destination) + "/" + std::to_string(r.prefix) + " " + one);
-    }
-    std::string text = defaults.empty() ? "no default route" : "default routes ";
-    for (const std::string& d : defaults) text += (&d == &defaults.front() ? "" : ", ") + d;
-    for (const std::string& o : others) text += (&o == &others.front() ? ", routes to " : ", to ") + o;
+std::string routeRestAfter(const std::string& way, unsigned long long metric, bool onlink, uint32_t table) {
+    std::string text = way + " metric " + std::to_string(metric);
+    if (onlink) text += " onlink";
+    if (table != Route::kMainTable) text += " table " + (table == RT_TABLE_LOCAL ? "local" : std::to_string(table));
     return text;
 }
 
-std::string routesText(const std::vector<DefaultRoute>& routes) {
-    if (routes.empty()) return "no default route";
-    std::string text = "default routes ";
-    for (const DefaultRoute& r : routes)
-        text += (&r == &routes.front() ? "" : ", ") + item(r.gateway, r.metric, false, Route::kMainTable);
+
+std::string routesText(const std::vector<RouteWords>& routes) {
+    std::vector<const RouteWords*> defaults, others;
+    for (const RouteWords& r : routes) (r.isDefault ? defaults : others).push_back(&r);
+    std::string text = defaults.empty() ? "no default route" : "default routes ";
+    size_t named = 0;
+    for (const RouteWords* d : defaults) {
+        if (named == kNamedRoutes) break;
+        text += (named++ == 0 ? "" : ", ") + d->rest;
+    }
+    bool first = true;
+    for (const RouteWords* o : others) {
+        if (named == kNamedRoutes) break;
+        ++named;
+        text += (first ? ", routes to " : ", to ") + o->destination + " " + o->rest;
+        first = false;
+    }
+    if (named < routes.size()) text += ", and " + std::to_string(routes.size() - named) + " more routes";
     return text;
+}
+
+std::string routesText(const std::vector<Route>& routes) {
+    std::vector<RouteWords> words;
+    for (const Route& r : routes)
+        words.push_back(RouteWords{r.prefix == 0, formatIpv4(r.destination) + "/" + std::to_string(r.prefix),
+                                   routeRestAfter(way(r.gateway != 0 ? formatIpv4(r.gateway) : std::string()),
+                                                  r.metric, r.onlink, r.table)});
+    return routesText(words);
+}
+
+std::string routesText(const std::vector<DefaultRoute>& routes) {
+    std::vector<RouteWords> words;
+    for (const DefaultRoute& r : routes)
+        words.push_back(RouteWords{true, "default", routeRestAfter(way(r.gateway), r.metric, false, Route::kMainTable)});
+    return routesText(words);
 }
 
 }  // namespace internal

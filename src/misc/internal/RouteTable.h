@@ -64,9 +64,25 @@ Route mainDefaultRoute(const DefaultRoute& r);
 // taken for it.
 std::vector<std::string> routeArgv(const char* verb, const std::string& name, const Route& r);
 
+// One route of a log line: whether it is a default route, its
+// destination ("10.1.0.0/16") and the rest of it ("via 192.168.1.1 metric
+// 10 onlink table 100", "on the link metric 5").
+struct RouteWords {
+    bool isDefault = false;
+    std::string destination;
+    std::string rest;
+};
+// The rest of a route's words, as routesText gives them: its way out
+// (`way`: "via 192.168.1.1", "on the link", "nhid 7", "nexthop via
+// 192.168.1.1 nexthop via 192.168.1.2"), its metric, "onlink" and a table
+// other than the main one ("table 100", "table local").
+std::string routeRestAfter(const std::string& way, unsigned long long metric, bool onlink, uint32_t table);
+
 // The routes for a log line: "default routes via 192.168.1.1 metric 10,
 // via 10.9.9.9 metric 0 onlink, on the link metric 5 table 100" (then
-// "routes to 10.1.0.0/16 via ..." for the others), or "no default route".
+// "routes to 10.1.0.0/16 via ..." for the others), or "no default route";
+// the first few and a count of the others ("and 992 more routes").
+std::string routesText(const std::vector<RouteWords>& routes);
 std::string routesText(const std::vector<Route>& routes);
 std::string routesText(const std::vector<DefaultRoute>& routes);
 

@@ -7,6 +7,8 @@
 #include "base/internal/NetworkPlatform.h"
 #include "misc/EthInf.h"
 #include "misc/internal/HostAddress.h"
+#include "misc/internal/InterfaceLock.h"
+#include "misc/internal/LinkRecord.h"
 #include "misc/internal/RouteTable.h"
 #include "util/Debug.h"
 
@@ -28,8 +30,12 @@ using DefaultRoutes = std::vector<IDevicePlatform::DefaultRoute>;
 // an application's own, which is asked through its public operations.
 NetworkPlatform* ownPlatform() { return dynamic_cast<NetworkPlatform*>(&devicePlatform()); }
 
+// How many differences a log line names; the others are counted.
+constexpr size_t kNamedDifferences = 5;
+
 // What the interface has, as far as its platform tells: its address and
-// netmask, and the routes a new address takes away with the old one.
+// netmask, and the routes a new address takes away with the old one; on
+// the build's own platforms the kernel's own record of all of it.
 struct Held {
     enum class Routes {
         All,       // `link`: every route through it, and whether the link is up
@@ -43,20 +49,31 @@ struct Held {
     std::string gateway;
     int up = -1;  // 1 up, 0 down, -1 unknown
 
-    std::string addressText() const { return address.empty() ? "no address" : address + "/" + netmask; }
+    bool kernel() const { return routes == Routes::All && link.record.valid(); }
+    std::string addressText() const {
+        if (kernel()) return link.record.addressesText();
+        return address.empty() ? "no address" : address + "/" + netmask;
+    }
     std::string routesText() const {
         switch (routes) {
-            case Routes::All: return misc::internal::routesText(link.routes);
+            case Routes::All:
+                return link.record.valid() ? link.record.routesText() : misc::internal::routesText(link.routes);
             case Routes::Defaults: return misc::internal::routesText(defaults);
             case Routes::Gateway: break;
         }
         return gateway.empty() ? "no default route" : "default route via " + gateway;
     }
+    bool sameAddresses(const Held& o) const {
+        if (kernel() && o.kernel()) return link.record.sameAddresses(o.link.record);
+        return address == o.address && netmask == o.netmask;
+    }
     bool sameRoutes(const Held& o) const {
+        if (kernel() && o.kernel()) return link.record.sameRoutes(o.link.record);
         return routes == o.routes && link.routes == o.link.routes && defaults == o.defaults && gateway == o.gateway;
     }
     bool same(const Held& o) const {
-        return address == o.address && netmask == o.netmask && sameRoutes(o) && up == o.up;
+        if (kernel() && o.kernel()) return link.record == o.link.record;
+        return sameAddresses(o) && sameRoutes(o) && up == o.up;
     }
 };
 
@@ -110,15 +127,16 @@ std::string setAddress(const std::string& name, const std::string& address, cons
     return std::string();
 }
 
-// Gives the interface back what `before` read: its address and netmask,
-// then its routes and the link's state.
+// Gives the interface back what `before` read: from the kernel's record,
+// all of it at once; otherwise its address and netmask, then its routes
+// and the link's state.
 void putBack(const std::string& name, const Held& before, const std::string& failed, const std::string& address,
              const std::string& netmask) {
     bool ignored = false;
-    setAddress(name, before.address, before.netmask, ignored);
+    if (!before.kernel()) setAddress(name, before.address, before.netmask, ignored);
     switch (before.routes) {
         case Held::Routes::All:
-            // Routes and a link still as they were are left alone.
+            // What is still as it was is left alone.
             if (NetworkPlatform* own = ownPlatform()) own->restoreLinkState(name, before.link);
             break;
         case Held::Routes::Defaults: devicePlatform().setDefaultRoutes(name, before.defaults); break;
@@ -133,21 +151,31 @@ void putBack(const std::string& name, const Held& before, const std::string& fai
 }
 
 // The log line of a failed apply: what reads as it did before, and what
-// does not, with what it reads now.
+// does not, named one by one (the first few, and a count of the others).
 void logPutBack(const std::string& name, const std::string& failed, const Held& before, const Held& after) {
-    std::string back, lost;
-    const auto part = [&](bool same, const std::string& was, const std::string& now) {
-        std::string& into = same ? back : lost;
-        into += (into.empty() ? "" : ", ") + was + (same ? "" : " (now " + now + ")");
-    };
-    part(after.address == before.address && after.netmask == before.netmask, before.addressText(),
-         after.addressText());
-    part(after.sameRoutes(before), before.routesText(), after.routesText());
-    // Worth a word only when it is down, or no longer as it was.
     const auto link = [](int up) { return up == 1 ? "the link up" : up == 0 ? "the link down" : "the link unknown"; };
-    if (before.up == 0 || after.up != before.up) part(after.up == before.up, link(before.up), link(after.up));
-    std::string said = back.empty() ? std::string() : "back as before: " + back;
-    if (!lost.empty()) said += (said.empty() ? "" : "; ") + std::string("not put back: ") + lost;
+    std::vector<std::string> back, lost;
+    if (before.kernel() && after.kernel()) {
+        if (after.sameAddresses(before)) back.push_back(before.addressText());
+        if (after.sameRoutes(before)) back.push_back(before.routesText());
+        if (before.up == 0 && after.up == 0) back.push_back(link(0));
+        lost = after.link.record.differencesFrom(before.link.record);
+    } else {
+        const auto part = [&](bool same, const std::string& was, const std::string& now) {
+            if (same)
+                back.push_back(was);
+            else
+                lost.push_back(was + " (now " + now + ")");
+        };
+        part(after.sameAddresses(before), before.addressText(), after.addressText());
+        part(after.sameRoutes(before), before.routesText(), after.routesText());
+        // Worth a word only when it is down, or no longer as it was.
+        if (before.up == 0 || after.up != before.up) part(after.up == before.up, link(before.up), link(after.up));
+    }
+    std::string said = back.empty() ? std::string() : "back as before: " + misc::internal::firstOf(back, back.size());
+    if (!lost.empty())
+        said += (said.empty() ? "" : "; ") + std::string("not put back: ") +
+                misc::internal::firstOf(lost, kNamedDifferences);
     ZLOG(2, "%s: the %s was not set; %s", name.c_str(), failed.c_str(), said.c_str());
 }
 
@@ -167,6 +195,9 @@ bool usableGateway(const std::string& gateway, const std::string& address, const
 
 std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
                       const std::string& gateway) {
+    // The platform's own steps take it too; held over all of them, no other
+    // change of the interface comes between them and their putting back.
+    misc::internal::InterfaceLock lock(name);
     const Held before = held(name);
     bool changed = false;
     std::string failed = setAddress(name, address, netmask, changed);

@@ -19,12 +19,15 @@ bool usableAddress(const std::string& address, const std::string& netmask);
 // subnet, and not the address itself.
 bool usableGateway(const std::string& gateway, const std::string& address, const std::string& netmask);
 
-// Sets the three values of interface `name` (plain dotted decimal). Empty
-// when all three are set; otherwise the name of the step that failed
-// ("address", "netmask" or "gateway"), after the interface got back the
-// address and netmask it had, every route through it, each with its metric
-// and in its order, and the link's state (one log line says what reads as
-// it did before and what does not).
+// Sets the three values of interface `name` (plain dotted decimal), as one
+// change of the interface: no other change of it from any thread comes in
+// between. Empty when all three are set; otherwise the name of the step
+// that failed ("address", "netmask" or "gateway"), after the interface got
+// back what it had: on the build's own platforms what the kernel held, as
+// it held it (every address, every route through it in every table, the
+// link's state); otherwise its address and netmask, its routes each with
+// its metric and in its order, and the link's state. One log line says
+// what reads as it did before and names what does not.
 std::string applyIpv4(const std::string& name, const std::string& address, const std::string& netmask,
                       const std::string& gateway);
 

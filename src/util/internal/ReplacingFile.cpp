@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +21,16 @@ namespace internal {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// How many links are followed to the file they name at last (the kernel's
+// own limit).
+constexpr int kMaxLinks = 40;
+// Where no lock can be taken (a file system without them): a temporary
+// unchanged this long whose writer is no process here any more is left
+// over (a writer of another PID namespace, whose number says nothing here,
+// writes at least every buffer), and one unchanged a day is left over
+// whoever wrote it.
+constexpr time_t kQuietSeconds = 60;
+constexpr time_t kStaleSeconds = 24 * 60 * 60;
 std::atomic<unsigned> g_serial{0};
 
 // What a temporary name keeps of the target's name `base` before a tail of
@@ -82,10 +94,21 @@ bool stillNamed(int dirFd, const char* name, int fd) {
 // removed it already: either way the writer starts over under a new name
 // (going on would leave it writing a file that is gone, its commit lost),
 // and never removes the name itself (it may by then be someone else's). On
-// a file system without locks no cleaner removes it, and it is kept.
+// a file system without locks it is kept: a cleaner there removes only a
+// temporary left unchanged for a while (leftWithoutLocks).
 bool ownTemporary(int fd, const std::string& name) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
     return stillNamed(AT_FDCWD, name.c_str(), fd);
+}
+
+// Whether a temporary that cannot be locked (a file system without locks)
+// is left over: its writer `pid` is no process here and it has not changed
+// for a while, or it has not changed for a day.
+bool leftWithoutLocks(const struct stat& st, pid_t pid) {
+    const time_t now = ::time(nullptr);
+    const time_t quiet = now - st.st_mtime;
+    const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH && pid != ::getpid();
+    return (gone && quiet >= kQuietSeconds) || quiet >= kStaleSeconds;
 }
 
 // Removes from the folder `dir` ("" for the working folder) the temporary
@@ -94,44 +117,86 @@ bool ownTemporary(int fd, const std::string& name) {
 // A writer holds a lock on its temporary until it is renamed into place,
 // and the lock is gone with the writer, whichever process namespace it ran
 // in (a process number would not tell: the same number may be another
-// process there). A temporary that cannot be locked for another reason (a
-// file system without locks) stays; only regular files are removed, never
+// process there). Where no lock can be taken (ENOLCK: a file system
+// without locks), the number in the name and the time it last changed
+// tell instead (leftWithoutLocks). Only regular files are removed, never
 // what a link points to.
 void removeLeftTemporaries(const std::string& dir, const std::string& base) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return;
     const int dirFd = ::dirfd(d);
-    std::vector<std::string> candidates;
+    std::vector<std::pair<std::string, pid_t>> candidates;
     while (const struct dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         pid_t pid = 0;
-        if (temporaryOf(name, base, pid)) candidates.push_back(name);
+        if (temporaryOf(name, base, pid)) candidates.emplace_back(name, pid);
     }
-    for (const std::string& name : candidates) {
-        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    for (const auto& c : candidates) {
+        const char* name = c.first.c_str();
+        const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(dirFd, name.c_str(), fd))
-            ::unlinkat(dirFd, name.c_str(), 0);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno == ENOLCK && leftWithoutLocks(st, c.second));
+            if (unheld && stillNamed(dirFd, name, fd)) ::unlinkat(dirFd, name, 0);
+        }
         ::close(fd);
     }
     ::closedir(d);
 }
 
+// The file `path` names at last, following links (a relative one from the
+// folder it is in); a name that is no link, or one that names nothing yet,
+// is itself. False (errno ELOOP) for a loop of links.
+bool finalTarget(const std::string& path, std::string& out) {
+    std::string at = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = at;
+            return true;
+        }
+        std::string to(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : PATH_MAX, '\0');
+        const ssize_t n = ::readlink(at.c_str(), &to[0], to.size());
+        if (n < 0) {
+            out = at;
+            return true;
+        }
+        to.resize(static_cast<std::size_t>(n));
+        if (to.empty() || to[0] != '/') {
+            const std::size_t slash = at.rfind('/');
+            to = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + to;
+        }
+        at = to;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& path, mode_t mode, Existing existing) : path_(path) {
-    struct stat st {};
-    if (existing == Existing::WriteInPlace && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        return;
+    if (existing == Existing::WriteInPlace) {
+        // A link stays a link: the file it names at last is the one replaced.
+        if (!finalTarget(path, path_)) return;
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            // Opened without waiting: a FIFO nobody reads is refused (ENXIO)
+            // rather than waited on for ever; once open, writes wait for
+            // the reader as a device's do.
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, mode);
+            if (fd_ >= 0) {
+                const int flags = ::fcntl(fd_, F_GETFL);
+                if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+            }
+            return;
+        }
     }
     // A hidden name beside the target, unique to this process and call;
     // O_EXCL never takes over a file someone else made.
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     const int saved = errno;
     removeLeftTemporaries(dir, base);
     errno = saved;

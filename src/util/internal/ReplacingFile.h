@@ -2,10 +2,15 @@
 // A file that replaces another only once it is complete: it is written under
 // a temporary name in the same folder, synced, and renamed over the target,
 // so a reader, a full disk or a killed process finds the previous file or
-// the new one, never part of one. A target that exists and is not a regular
-// file (a device such as /dev/full, a FIFO, a symbolic link) is written in
-// place as before: renaming over it would replace the node itself; with
-// Existing::Replace the node is replaced like a file.
+// the new one, never part of one. A target that is a symbolic link stays
+// one: the file it names at last (through every link, a relative one read
+// from its own folder) is the file replaced, its temporary beside it. A
+// target that exists and is not a regular file (a device such as
+// /dev/full, a FIFO, a folder), or a link to one, is written in place as
+// before: renaming over it would replace the node itself; it is opened
+// without waiting (a FIFO nobody reads is refused, not waited on). With
+// Existing::Replace the name itself is replaced like a file, whatever node
+// it is.
 //
 // Each object writes under a name of its own, so two writers of one target
 // never share a temporary file: the last to commit wins, whole. The
@@ -13,7 +18,9 @@
 // (".NAME.PID-N.tmp"). The writer holds a lock on its temporary until it is
 // renamed into place: a replacement first removes the temporaries of its
 // target that no writer holds any more (killed in mid-write), never those of
-// a writer that still runs, in whatever process namespace it runs.
+// a writer that still runs, in whatever process namespace it runs. On a
+// file system without locks, it removes one whose writer is no process
+// here and that has not changed for a minute, or one unchanged for a day.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -36,7 +43,8 @@ public:
     enum class Existing { WriteInPlace, Replace };
 
     // Creates the temporary file with `mode` (less the umask), or opens the
-    // target in place. isOpen() tells whether that worked (errno kept).
+    // target in place. isOpen() tells whether that worked (errno kept; ELOOP
+    // for a loop of links).
     explicit ReplacingFile(const std::string& path, mode_t mode = 0666,
                            Existing existing = Existing::WriteInPlace);
     // Removes the temporary file unless commit() renamed it.
